@@ -1,0 +1,63 @@
+# The layers of the program are CMake targets; what each may link is the architecture.
+# Sources are picked up by folder, so adding a file to a subsystem needs no edit here.
+
+# A layer with no files yet still exists as a target, so the link graph stays the same.
+function(larkspan_library name)
+    if(ARGN)
+        add_library(${name} STATIC ${ARGN})
+    else()
+        add_library(${name} INTERFACE)
+    endif()
+endfunction()
+
+function(larkspan_link name)
+    get_target_property(kind ${name} TYPE)
+    if(kind STREQUAL "INTERFACE_LIBRARY")
+        target_link_libraries(${name} INTERFACE ${ARGN})
+    else()
+        target_link_libraries(${name} PUBLIC ${ARGN})
+    endif()
+endfunction()
+
+function(larkspan_sources out)
+    set(files)
+    foreach(dir IN LISTS ARGN)
+        file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+        list(APPEND files ${found})
+    endforeach()
+    set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# --- platform: interfaces, the Linux implementations and the simulated desktop
+larkspan_sources(PLATFORM_SOURCES src/platform src/platform/linux src/platform/sim)
+add_library(larkspan_platform STATIC ${PLATFORM_SOURCES})
+target_include_directories(larkspan_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(larkspan_platform PUBLIC Qt6::Core Qt6::Network Qt6::Gui Qt6::DBus Qt6Keychain::Qt6Keychain)
+
+# --- core: engines and logic; no widgets, no GUI
+set(CORE_DIRS src/engine src/meeting src/endpoint src/vault src/producer src/zoomlink)
+larkspan_sources(CORE_SOURCES ${CORE_DIRS})
+larkspan_library(larkspan_core ${CORE_SOURCES})
+larkspan_link(larkspan_core larkspan_platform Qt6::Core Qt6::Network PkgConfig::SODIUM)
+
+# --- views: panels, the shell and each subsystem's views/
+set(VIEW_DIRS src/panels src/shell)
+foreach(dir IN LISTS CORE_DIRS)
+    list(APPEND VIEW_DIRS ${dir}/views)
+endforeach()
+larkspan_sources(VIEW_SOURCES ${VIEW_DIRS})
+larkspan_library(larkspan_views ${VIEW_SOURCES})
+larkspan_link(larkspan_views larkspan_core Qt6::Widgets Qt6::Svg)
+
+# --- the application (and its command line)
+add_executable(larkspan ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
+target_link_libraries(larkspan PRIVATE larkspan_views)
+
+# --- the MCP tool server: QtCore and QtNetwork only, none of the libraries above
+file(GLOB MCP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/mcp-server/*.cpp ${CMAKE_SOURCE_DIR}/src/mcp-server/*.h)
+list(FILTER MCP_SOURCES EXCLUDE REGEX "/main\\.cpp$")
+larkspan_library(larkspan_mcp_lib ${MCP_SOURCES})
+larkspan_link(larkspan_mcp_lib Qt6::Core Qt6::Network)
+target_include_directories(larkspan_mcp_lib INTERFACE ${CMAKE_SOURCE_DIR}/src/mcp-server)
+add_executable(larkspan-mcp ${CMAKE_SOURCE_DIR}/src/mcp-server/main.cpp)
+target_link_libraries(larkspan-mcp PRIVATE larkspan_mcp_lib)

@@ -1,0 +1,78 @@
+# Tests mirror src/: every folder under tests/ that holds *_test.cpp files becomes one test
+# program labelled "unit", its *_itest.cpp files one labelled "integration", and *_bench.cpp
+# files become Google Benchmark programs that are built but not run by ctest. A folder may add
+# tests of its own (peer tests, scripts) in a tests.cmake beside them.
+find_package(GTest REQUIRED)
+find_package(benchmark QUIET)
+include(GoogleTest)
+
+foreach(variant core gui)
+    add_library(test_support_${variant} STATIC
+        ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp
+        ${CMAKE_SOURCE_DIR}/tests/support/temp_home.cpp
+        ${CMAKE_SOURCE_DIR}/tests/support/temp_home.h)
+    target_include_directories(test_support_${variant} PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
+    target_link_libraries(test_support_${variant} PUBLIC Qt6::Core GTest::gtest GTest::gmock)
+    target_compile_definitions(test_support_${variant} PUBLIC
+        LARKSPAN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        LARKSPAN_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
+        LARKSPAN_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+endforeach()
+target_compile_definitions(test_support_gui PRIVATE LARKSPAN_TEST_GUI)
+target_link_libraries(test_support_gui PUBLIC Qt6::Widgets)
+
+function(larkspan_test_links dir out)
+    if(dir MATCHES "^mcp-server")
+        set(${out} larkspan_mcp_lib test_support_core PARENT_SCOPE)
+    elseif(dir MATCHES "^(panels|shell)" OR dir MATCHES "/views$")
+        set(${out} larkspan_views test_support_gui PARENT_SCOPE)
+    else()
+        set(${out} larkspan_core test_support_core PARENT_SCOPE)
+    endif()
+endfunction()
+
+file(GLOB_RECURSE TEST_FILES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/tests
+    ${CMAKE_SOURCE_DIR}/tests/*_test.cpp ${CMAKE_SOURCE_DIR}/tests/*_itest.cpp ${CMAKE_SOURCE_DIR}/tests/*_bench.cpp)
+set(TEST_DIRS)
+foreach(f IN LISTS TEST_FILES)
+    get_filename_component(d ${f} DIRECTORY)
+    list(APPEND TEST_DIRS ${d})
+endforeach()
+list(REMOVE_DUPLICATES TEST_DIRS)
+
+foreach(dir IN LISTS TEST_DIRS)
+    string(REPLACE "/" "_" name ${dir})
+    string(REPLACE "-" "_" name ${name})
+    larkspan_test_links(${dir} links)
+    file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*_fixture.cpp ${CMAKE_SOURCE_DIR}/tests/${dir}/*_fixture.h)
+    foreach(kind test itest)
+        file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*_${kind}.cpp)
+        if(NOT files)
+            continue()
+        endif()
+        if(kind STREQUAL "test")
+            set(target test_${name})
+            set(label unit)
+        else()
+            set(target itest_${name})
+            set(label integration)
+        endif()
+        add_executable(${target} ${files} ${helpers})
+        target_link_libraries(${target} PRIVATE ${links})
+        gtest_discover_tests(${target}
+            DISCOVERY_MODE PRE_TEST
+            PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            DISCOVERY_TIMEOUT 30)
+    endforeach()
+    file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*_bench.cpp)
+    if(benches AND benchmark_FOUND)
+        add_executable(bench_${name} ${benches} ${helpers})
+        list(GET links 0 lib)
+        target_link_libraries(bench_${name} PRIVATE ${lib} benchmark::benchmark)
+    endif()
+endforeach()
+
+file(GLOB_RECURSE EXTRA_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*/tests.cmake)
+foreach(extra IN LISTS EXTRA_TESTS)
+    include(${extra})
+endforeach()

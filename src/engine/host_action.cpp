@@ -1,0 +1,95 @@
+#include "engine/host_action.h"
+
+#include <array>
+
+namespace larkspan::hostAction {
+
+namespace {
+
+struct Row {
+    HostAction action;
+    const char* raw;
+    const char* displayName;
+};
+
+// clang-format off
+constexpr std::array<Row, 15> rows { {
+    { HostAction::waitingRoomOn, "waiting-room-on", "Waiting room: on" },
+    { HostAction::waitingRoomOff, "waiting-room-off", "Waiting room: off" },
+    { HostAction::waitingRoomToggle, "waiting-room-toggle", "Waiting room: toggle" },
+    { HostAction::lockOn, "lock-on", "Lock meeting" },
+    { HostAction::lockOff, "lock-off", "Unlock meeting" },
+    { HostAction::shareAudio, "share-audio", "Share computer audio" },
+    { HostAction::stopShare, "stop-share", "Stop share" },
+    { HostAction::shareHostOnly, "share-host-only", "Sharing: host only" },
+    { HostAction::shareEveryone, "share-everyone", "Sharing: everyone" },
+    { HostAction::polls, "polls", "Open polls/quizzes" },
+    { HostAction::livestream, "livestream", "Go live (custom service)" },
+    { HostAction::admitAll, "admit-all", "Waiting room: admit everyone" },
+    { HostAction::admitPeople, "admit-people", "Waiting room: admit people, hold notetakers" },
+    { HostAction::messageWaitingRoom, "message-waiting-room", "Waiting room: send them a message" },
+    { HostAction::clearSpotlight, "clear-spotlight", "Remove spotlight" },
+} };
+// clang-format on
+
+const Row& row(HostAction action) { return rows[static_cast<size_t>(action)]; }
+
+} // namespace
+
+std::optional<HostAction> fromRawValue(const QString& raw)
+{
+    for (const Row& r : rows) {
+        if (raw == QLatin1String(r.raw))
+            return r.action;
+    }
+    return std::nullopt;
+}
+
+QString rawValue(HostAction action) { return QString::fromLatin1(row(action).raw); }
+
+QString displayName(HostAction action) { return QString::fromUtf8(row(action).displayName); }
+
+bool needsZoomLink(HostAction action)
+{
+    switch (action) {
+    case HostAction::admitAll:
+    case HostAction::admitPeople:
+    case HostAction::messageWaitingRoom:
+    case HostAction::clearSpotlight:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool hostOnly(HostAction action)
+{
+    return action == HostAction::admitAll || action == HostAction::admitPeople
+        || action == HostAction::messageWaitingRoom;
+}
+
+const QList<HostAction>& allCases()
+{
+    static const QList<HostAction> all = [] {
+        QList<HostAction> list;
+        for (const Row& r : rows)
+            list.append(r.action);
+        return list;
+    }();
+    return all;
+}
+
+const QList<HostAction>& offered()
+{
+    static const QList<HostAction> list = [] {
+        QList<HostAction> result;
+        for (HostAction a : allCases()) {
+            if (!needsZoomLink(a))
+                result.append(a);
+        }
+        return result;
+    }();
+    return list;
+}
+
+} // namespace larkspan::hostAction

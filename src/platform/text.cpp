@@ -1,0 +1,95 @@
+#include "platform/text.h"
+
+#include <QTextBoundaryFinder>
+#include <QUuid>
+
+namespace larkspan::text {
+
+namespace {
+
+bool isSpaceOrTab(QChar c) { return c == u' ' || c == u'\t'; }
+
+template <typename Pred>
+QString trimBy(const QString& s, Pred drop)
+{
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && drop(s.at(begin)))
+        ++begin;
+    while (end > begin && drop(s.at(end - 1)))
+        --end;
+    return s.mid(begin, end - begin);
+}
+
+} // namespace
+
+QString trimSpacesTabs(const QString& s) { return trimBy(s, isSpaceOrTab); }
+
+QString trimWhitespace(const QString& s)
+{
+    return trimBy(s, [](QChar c) { return c.isSpace(); });
+}
+
+bool isBlank(const QString& s) { return trimWhitespace(s).isEmpty(); }
+
+int graphemeCount(const QString& s)
+{
+    if (s.isEmpty())
+        return 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    int count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+QString graphemePrefix(const QString& s, int n)
+{
+    if (n <= 0)
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    int count = 0;
+    qsizetype pos = 0;
+    while (count < n) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next == -1)
+            return s;
+        pos = next;
+        ++count;
+    }
+    return s.left(pos);
+}
+
+int scalarCount(const QString& s)
+{
+    int count = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate())
+            ++i;
+        ++count;
+    }
+    return count;
+}
+
+QString lower(const QString& s) { return s.toLower(); }
+
+QString caseFold(const QString& s) { return s.toCaseFolded(); }
+
+QString isoUtc(const QDateTime& t)
+{
+    return t.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + u'Z';
+}
+
+std::optional<QDateTime> parseIsoUtc(const QString& s)
+{
+    QDateTime t = QDateTime::fromString(s, Qt::ISODate);
+    if (!t.isValid())
+        return std::nullopt;
+    return t.toUTC();
+}
+
+QString isoUtcForFileName(const QDateTime& t) { return isoUtc(t).replace(u':', u'-'); }
+
+QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+} // namespace larkspan::text

@@ -1,0 +1,39 @@
+#pragma once
+
+// The one Unicode layer of the project: every trim, count, cut and case change goes through
+// here, built on QtCore (QString, QTextBoundaryFinder), so all subsystems agree on what a
+// "character" is.
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace larkspan::text {
+
+// Spaces and tabs only, at both ends.
+QString trimSpacesTabs(const QString& s);
+// White space and line breaks (any Unicode space, CR, LF, NEL, …) at both ends.
+QString trimWhitespace(const QString& s);
+bool isBlank(const QString& s);
+
+// User-perceived characters (extended grapheme clusters): an emoji with a modifier counts once.
+int graphemeCount(const QString& s);
+// The first n grapheme clusters (all of s when it has fewer).
+QString graphemePrefix(const QString& s, int n);
+
+// Unicode scalars (code points), as the vault's word lengths count them.
+int scalarCount(const QString& s);
+
+QString lower(const QString& s);
+QString caseFold(const QString& s);
+
+// ISO 8601 in UTC with whole seconds and "Z": 2025-03-04T09:15:30Z.
+QString isoUtc(const QDateTime& t);
+std::optional<QDateTime> parseIsoUtc(const QString& s);
+// The same moment written for a file name, every ":" as "-": 2025-03-04T09-15-30Z.
+QString isoUtcForFileName(const QDateTime& t);
+
+// A new random UUID in the upper-case form the stored files use.
+QString newUuid();
+
+} // namespace larkspan::text
