@@ -22,10 +22,20 @@ std::unique_ptr<TempHome> home;
 class FreshHome : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override
     {
+        if (inheritsHome())
+            return;
         home = std::make_unique<TempHome>();
         home->install();
     }
-    void OnTestEnd(const ::testing::TestInfo&) override { home.reset(); }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        if (!inheritsHome())
+            home.reset();
+    }
+
+public:
+    // A test program started by a test as a helper process works in its parent's HOME.
+    static bool inheritsHome() { return qEnvironmentVariableIsSet("LARKSPAN_TEST_INHERIT_HOME"); }
 };
 
 } // namespace
@@ -38,8 +48,10 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleMock(&argc, argv);
     // Created before the application object, so Qt reads the test's folders from the start.
-    larkspan::testing::home = std::make_unique<larkspan::testing::TempHome>();
-    larkspan::testing::home->install();
+    if (!larkspan::testing::FreshHome::inheritsHome()) {
+        larkspan::testing::home = std::make_unique<larkspan::testing::TempHome>();
+        larkspan::testing::home->install();
+    }
     TestApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     ::testing::UnitTest::GetInstance()->listeners().Append(new larkspan::testing::FreshHome);

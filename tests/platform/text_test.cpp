@@ -1,0 +1,65 @@
+#include "platform/text.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+using namespace larkspan;
+
+TEST(Text, TrimsOnlyWhatEachFlavourPromises)
+{
+    const QString s = QStringLiteral("\n\t  word \t\n");
+    EXPECT_EQ(text::trimSpacesTabs(s), QStringLiteral("\n\t  word \t\n"));
+    EXPECT_EQ(text::trimSpacesTabs(QStringLiteral(" \t word\t ")), QStringLiteral("word"));
+    EXPECT_EQ(text::trimWhitespace(s), QStringLiteral("word"));
+    // No-break space and the next-line character are white space too.
+    EXPECT_EQ(text::trimWhitespace(QStringLiteral("\u00a0x\u0085")), QStringLiteral("x"));
+    EXPECT_TRUE(text::isBlank(QStringLiteral(" \n\r\t")));
+    EXPECT_FALSE(text::isBlank(QStringLiteral(" . ")));
+}
+
+TEST(Text, CountsAndCutsUserPerceivedCharacters)
+{
+    const QString thumbs = QStringLiteral("\U0001F44D\U0001F3FD"); // thumbs up with a skin tone
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    const QString accented = QStringLiteral("e\u0301");
+    EXPECT_EQ(text::graphemeCount(QStringLiteral("Hello")), 5);
+    EXPECT_EQ(text::graphemeCount(thumbs), 1);
+    EXPECT_EQ(text::graphemeCount(family), 1);
+    EXPECT_EQ(text::graphemeCount(accented + thumbs + "!"), 3);
+    EXPECT_EQ(text::graphemeCount({}), 0);
+
+    EXPECT_EQ(text::graphemePrefix(thumbs + "ab", 1), thumbs);
+    EXPECT_EQ(text::graphemePrefix(QStringLiteral("abc"), 10), QStringLiteral("abc"));
+    EXPECT_EQ(text::graphemePrefix(QStringLiteral("abc"), 0), QString());
+
+    EXPECT_EQ(text::scalarCount(thumbs), 2);
+    EXPECT_EQ(text::scalarCount(accented), 2);
+}
+
+TEST(Text, LowerAndFoldAreUnicodeAware)
+{
+    EXPECT_EQ(text::lower(QStringLiteral("ÄÖÜ Straße")), QStringLiteral("äöü straße"));
+    EXPECT_EQ(text::caseFold(QStringLiteral("Σ")), text::caseFold(QStringLiteral("σ")));
+}
+
+TEST(Text, WritesUtcTimesWithWholeSecondsAndZ)
+{
+    const QDateTime t(QDate(2025, 3, 4), QTime(10, 15, 30, 789), QTimeZone(3600));
+    EXPECT_EQ(text::isoUtc(t), QStringLiteral("2025-03-04T09:15:30Z"));
+    EXPECT_EQ(text::isoUtcForFileName(t), QStringLiteral("2025-03-04T09-15-30Z"));
+    const auto parsed = text::parseIsoUtc(QStringLiteral("2025-03-04T09:15:30Z"));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(text::isoUtc(*parsed), QStringLiteral("2025-03-04T09:15:30Z"));
+    EXPECT_FALSE(text::parseIsoUtc(QStringLiteral("yesterday")));
+}
+
+TEST(Text, UuidsAreUpperCaseAndFresh)
+{
+    const QString a = text::newUuid();
+    const QString b = text::newUuid();
+    static const QRegularExpression form(QStringLiteral(
+        "^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    EXPECT_TRUE(form.match(a).hasMatch()) << a.toStdString();
+    EXPECT_NE(a, b);
+}
