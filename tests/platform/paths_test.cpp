@@ -35,7 +35,10 @@ TEST(DataFolder, MovesTheOlderFolderOnceAndIsRecreatedWhenMissing)
 
 TEST(Paths, ResourcesSitBesideTheExecutableUnlessOverridden)
 {
-    EXPECT_TRUE(QFileInfo(paths::resources()).isDir()) << paths::resources().toStdString();
+    // The build tree links share/larkspan to the source's resources/, as an install would hold them.
+    EXPECT_EQ(paths::resources(), QDir::cleanPath(paths::executableDir() + "/../share/larkspan"));
+    EXPECT_EQ(QFileInfo(paths::resources()).canonicalFilePath(),
+        QFileInfo(QStringLiteral(LARKSPAN_SOURCE_DIR "/resources")).canonicalFilePath());
     qputenv("LARKSPAN_RESOURCES", "/somewhere/else");
     EXPECT_EQ(paths::resources(), QStringLiteral("/somewhere/else"));
     qunsetenv("LARKSPAN_RESOURCES");
