@@ -1,0 +1,10 @@
+#pragma once
+
+#include <ostream>
+#include <QString>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
