@@ -42,8 +42,9 @@ void walk(const AppSettings& settings, std::initializer_list<Step> steps, const 
             continue;
         }
         const SendDecision got = guard.decide(id, settings, step.op == Op::force);
-        if (step.expected)
+        if (step.expected) {
             EXPECT_EQ(name(got), std::string(name(*step.expected))) << "at " << step.at;
+        }
     }
 }
 
