@@ -1,26 +1,27 @@
 #include "platform/paths.h"
 
+#include <mutex>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <atomic>
 
 namespace larkspan::paths {
 
-QString home() { return QDir::homePath(); }
+QString home()
+{
+    return QDir::homePath();
+}
 
 QString applicationSupport()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
 
-namespace {
-
-// The product's earlier name: its folder and log are carried over once.
-void moveOlderFolder(const QString& support, const QString& folder)
+void moveOlderDataFolder(const QString& support)
 {
+    const QString folder = support + "/Larkspan";
     if (QFileInfo::exists(folder))
         return;
     const QString older = support + "/Vortaline";
@@ -33,15 +34,14 @@ void moveOlderFolder(const QString& support, const QString& folder)
         QFile::rename(folder + "/vortaline.log", log);
 }
 
-} // namespace
-
 QString dataFolder()
 {
-    static std::atomic<bool> firstAccess { true };
+    // Threads that reach the data folder first at the same moment wait for the one move, so
+    // none of them creates an empty "Larkspan" in the older folder's way.
+    static std::once_flag moved;
     const QString support = applicationSupport();
+    std::call_once(moved, [&] { moveOlderDataFolder(support); });
     const QString folder = support + "/Larkspan";
-    if (firstAccess.exchange(false))
-        moveOlderFolder(support, folder);
     if (!QFileInfo(folder).isDir())
         QDir().mkpath(folder);
     return folder;

@@ -17,6 +17,12 @@ QString applicationSupport();
 // creates "Larkspan".
 QString dataFolder();
 
+// The once-only move itself, which dataFolder() runs on its first call in a process: when
+// `support` has no "Larkspan" but has the older "Vortaline" folder, that folder takes the new
+// name, and then its "vortaline.log" becomes "larkspan.log" unless that exists. Failures are
+// ignored.
+void moveOlderDataFolder(const QString& support);
+
 // Read-only resources shipped with the program: $LARKSPAN_RESOURCES when set, else
 // "../share/larkspan" beside the executable (the build tree links it there too).
 QString resources();

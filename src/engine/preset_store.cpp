@@ -1,0 +1,211 @@
+#include "engine/preset_store.h"
+
+#include "engine/event_log.h"
+#include "engine/host_action.h"
+#include "engine/legacy_import.h"
+#include "engine/settings_codec.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+#include <cerrno>
+#include <cstring>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace larkspan {
+
+PresetStore::Locations PresetStore::Locations::standard()
+{
+    return Locations { [] { return paths::dataFolder(); }, [] { return paths::home(); } };
+}
+
+PresetStore::PresetStore(QObject* parent)
+    : PresetStore(steadyClock(), Locations::standard(), parent)
+{
+}
+
+PresetStore::PresetStore(Clock& clock, Locations locations, QObject* parent)
+    : QObject(parent)
+    , clock_(clock)
+    , locations_(std::move(locations))
+{
+    load();
+}
+
+void PresetStore::setPresets(const QList<Preset>& presets)
+{
+    presets_ = presets;
+    Q_EMIT presetsChanged();
+}
+
+void PresetStore::setSettings(const AppSettings& settings)
+{
+    settings_ = settings;
+    Q_EMIT settingsChanged();
+}
+
+QString PresetStore::filePath() const
+{
+    return locations_.dataFolder() + QStringLiteral("/presets.json");
+}
+
+QList<Preset> PresetStore::starterPresets()
+{
+    return {
+        { "welcome", "Welcome",
+            "Welcome! We'll kick off in a couple of minutes. Say hi in the chat and tell us where you're "
+            "joining from." },
+        { "worksheet", "Worksheet",
+            QString::fromUtf8(
+                "Grab today's worksheet here: [your link] — open it now so you can follow along.") },
+        { "break", "Break",
+            QString::fromUtf8("Quick break — we're back in 5 minutes. Stand up, grab some water, and keep "
+                              "the chat going.") },
+    };
+}
+
+void PresetStore::load()
+{
+    const QString path = filePath();
+    if (QFileInfo::exists(path)) {
+        const std::optional<QByteArray> bytes = files::read(path);
+        const std::optional<PresetFile> file = bytes ? settingsCodec::decode(*bytes) : std::nullopt;
+        if (file) {
+            setPresets(file->presets);
+            setSettings(file->settings);
+            return;
+        }
+
+        // Keep the unreadable file for support under a dated name. The rename refuses to
+        // replace an existing file, so an earlier set-aside copy is never lost either.
+        const QString asideName = QStringLiteral("presets.unreadable-")
+            + text::isoUtcForFileName(clock_.wallNow()) + QStringLiteral(".json");
+        const QString asidePath = QFileInfo(path).absolutePath() + u'/' + asideName;
+        if (files::renameNoReplace(path, asidePath)) {
+            loadWarning_
+                = QString::fromUtf8("Larkspan couldn't read your saved messages, so it has started with "
+                                    "the three starter messages. Your file was kept as “")
+                + asideName + QString::fromUtf8("” — support can recover your messages and vault from it.");
+            eventLog::log(QStringLiteral("settings"), QStringLiteral("WARN"), 0,
+                QString::fromUtf8("presets.json could not be read — kept as ") + asideName
+                    + QStringLiteral(", starting fresh"));
+        } else {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            saveDisabled_ = true;
+            loadWarning_ = QString::fromUtf8(
+                "Larkspan couldn't read your saved messages, and couldn't set the file aside either. "
+                "Nothing will be saved this session so that file stays untouched — quit Larkspan and "
+                "contact support.");
+            eventLog::log(QStringLiteral("settings"), QStringLiteral("FAIL"), 0,
+                QStringLiteral("presets.json unreadable and could not be moved (") + reason
+                    + QString::fromUtf8(") — saving disabled"));
+        }
+    }
+
+    if (migrateFromLegacy())
+        return;
+    setPresets(starterPresets());
+    save();
+}
+
+bool PresetStore::migrateFromLegacy()
+{
+    const std::optional<QByteArray> bytes
+        = files::read(locations_.home() + QStringLiteral("/.pellamore/messages.json"));
+    if (!bytes)
+        return false;
+    const std::optional<legacyImport::Imported> imported = legacyImport::read(*bytes, settings_);
+    if (!imported)
+        return false;
+    setPresets(imported->presets);
+    setSettings(imported->settings);
+    save();
+    eventLog::log(QStringLiteral("migration"), QStringLiteral("OK"), 0,
+        QStringLiteral("imported ") + QString::number(imported->presets.size())
+            + QStringLiteral(" presets from Pellamore"));
+    return true;
+}
+
+void PresetStore::save()
+{
+    if (saveDisabled_)
+        return;
+    const QString folder = locations_.dataFolder();
+    QDir().mkpath(folder);
+    files::writeAtomically(
+        folder + QStringLiteral("/presets.json"), settingsCodec::encode(PresetFile { settings_, presets_ }));
+}
+
+std::optional<Preset> PresetStore::preset(const QString& id) const
+{
+    for (const Preset& p : presets_) {
+        if (p.id == id)
+            return p;
+    }
+    return std::nullopt;
+}
+
+QString PresetStore::label(const QuickItem& item) const
+{
+    const QString target = item.targetId();
+    if (item.isPreset()) {
+        const auto p = preset(target);
+        return p ? p->label : target;
+    }
+    const auto action = hostAction::fromRawValue(target);
+    return action ? hostAction::displayName(*action) : target;
+}
+
+QList<QuickItem> PresetStore::effectiveQuickItems() const
+{
+    QList<QuickItem> result;
+    QSet<QString> listed;
+    for (const QuickItem& item : settings_.quickItems) {
+        const bool stays = item.isPreset() ? preset(item.targetId()).has_value()
+                                           : hostAction::fromRawValue(item.targetId()).has_value();
+        if (!stays)
+            continue;
+        result.append(item);
+        listed.insert(item.id);
+    }
+
+    QSet<QString> usedKeys;
+    for (const QuickItem& item : result) {
+        if (!item.panelKey.isEmpty())
+            usedKeys.insert(item.panelKey);
+    }
+
+    for (const Preset& p : presets_) {
+        if (listed.contains(QStringLiteral("preset:") + p.id))
+            continue;
+        QString key;
+        for (char digit = '1'; digit <= '9'; ++digit) {
+            const QString candidate(QLatin1Char { digit });
+            if (!usedKeys.contains(candidate)) {
+                key = candidate;
+                usedKeys.insert(candidate);
+                break;
+            }
+        }
+        result.append(QuickItem::preset(p.id, key, true));
+    }
+
+    for (HostAction action : hostAction::offered()) {
+        const QString raw = hostAction::rawValue(action);
+        if (!listed.contains(QStringLiteral("action:") + raw))
+            result.append(QuickItem::action(raw, false));
+    }
+    return result;
+}
+
+void PresetStore::saveQuickItems(const QList<QuickItem>& items)
+{
+    AppSettings changed = settings_;
+    changed.quickItems = items;
+    setSettings(changed);
+    save();
+}
+
+} // namespace larkspan

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <QList>
+#include <QString>
+
+namespace larkspan {
+
+// The four modifier keys a shortcut may use. The declaration order is the display order of the
+// whole application: ⌘ first, then ⌥, ⌃ and ⇧.
+enum class ShortcutModifier {
+    command,
+    option,
+    control,
+    shift,
+};
+
+namespace shortcutModifier {
+
+// command, option, control, shift.
+const QList<ShortcutModifier>& allCases();
+// Exact, case-sensitive: "command", "option", "control" or "shift"; anything else is none.
+std::optional<ShortcutModifier> fromRawValue(const QString& raw);
+// The stored form in presets.json.
+QString rawValue(ShortcutModifier modifier);
+// One character: ⌘, ⌥, ⌃ or ⇧.
+QString symbol(ShortcutModifier modifier);
+// The Carbon modifier mask the hotkey registration expects.
+std::uint32_t carbonMask(ShortcutModifier modifier);
+// The bitwise OR of the members' masks; 0 for an empty list.
+std::uint32_t carbonModifiers(const QList<ShortcutModifier>& modifiers);
+
+} // namespace shortcutModifier
+
+namespace keyCodes {
+
+// The 36 keys a shortcut may use (a–z, 0–9) and the virtual key code of each key's position
+// on the ANSI keyboard layout.
+struct Entry {
+    char key;
+    std::uint32_t code;
+};
+const QList<Entry>& map();
+
+// The key code of one character, lower-cased first; none for anything outside a–z and 0–9
+// (and for a text that is not exactly one character).
+std::optional<std::uint32_t> code(const QString& character);
+
+} // namespace keyCodes
+
+// The label of a combination: the symbols of the modifiers present, in display order and each
+// once, then the key upper-cased. Key s with option and command reads ⌘⌥S.
+QString comboDisplay(const QString& key, const QList<ShortcutModifier>& mods);
+
+} // namespace larkspan

@@ -1,0 +1,57 @@
+#include "engine/preset.h"
+#include "engine/quick_item.h"
+
+#include <gtest/gtest.h>
+
+using namespace larkspan;
+
+TEST(QuickItem, TargetIdNamesWhatTheRowFires)
+{
+    const std::pair<QString, QString> cases[] = {
+        { "preset:welcome", "welcome" },
+        { "action:polls", "polls" },
+        { "preset:a:b", "a:b" },
+        { "preset::a", ":a" },
+        { "preset:", "preset" },
+        { ":x", "x" },
+        { "::x", "x" },
+        { "::", "" },
+        { "", "" },
+        { "plain", "plain" },
+    };
+    for (const auto& [id, target] : cases)
+        EXPECT_EQ(QuickItem::make(id, true).targetId(), target) << id.toStdString();
+}
+
+TEST(QuickItem, ConstructorsAndKeys)
+{
+    const QuickItem p = QuickItem::preset("welcome", "1");
+    EXPECT_EQ(p, QuickItem::make("preset:welcome", true, "1"));
+    EXPECT_TRUE(p.isPreset());
+    EXPECT_TRUE(p.hasPanelKey());
+    EXPECT_FALSE(p.hasGlobal());
+
+    const QuickItem a = QuickItem::action("polls");
+    EXPECT_EQ(a, QuickItem::make("action:polls", false));
+    EXPECT_FALSE(a.isPreset());
+
+    EXPECT_FALSE(QuickItem::make("x", true, "").hasPanelKey());
+    EXPECT_FALSE(QuickItem::make("x", true, "12").hasPanelKey());
+}
+
+TEST(QuickItem, GlobalDisplayUsesTheFixedModifierOrder)
+{
+    using M = ShortcutModifier;
+    EXPECT_EQ(QuickItem::make("x", true, "", "s", { M::option, M::command }).globalDisplay(), "⌘⌥S");
+    EXPECT_EQ(QuickItem::make("x", true, "", "q", { M::shift, M::command, M::shift }).globalDisplay(), "⌘⇧Q");
+    EXPECT_EQ(QuickItem::make("x", true, "", "q", {}).globalDisplay(), "");
+    EXPECT_EQ(QuickItem::make("x", true, "", "", { M::command }).globalDisplay(), "");
+    EXPECT_TRUE(QuickItem::make("x", true, "", "q", { M::control }).hasGlobal());
+}
+
+TEST(Preset, BlankMeansOnlyWhiteSpace)
+{
+    EXPECT_TRUE((Preset { "a", "A", "   \n" }).isBlank());
+    EXPECT_TRUE((Preset { "a", "A", "" }).isBlank());
+    EXPECT_FALSE((Preset { "a", "A", "." }).isBlank());
+}

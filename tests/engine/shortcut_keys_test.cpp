@@ -1,0 +1,42 @@
+#include "engine/shortcut_keys.h"
+
+#include <gtest/gtest.h>
+
+using namespace larkspan;
+using M = ShortcutModifier;
+
+TEST(ShortcutKeys, KeyCodesFollowTheAnsiLayout)
+{
+    EXPECT_EQ(keyCodes::map().size(), 36);
+    EXPECT_EQ(keyCodes::code("Z"), 6u);
+    EXPECT_EQ(keyCodes::code("z"), 6u);
+    EXPECT_EQ(keyCodes::code("A"), 0u);
+    EXPECT_EQ(keyCodes::code("5"), 23u);
+    EXPECT_EQ(keyCodes::code("s"), 1u);
+    EXPECT_EQ(keyCodes::code("0"), 29u);
+    for (const char* none : { "é", "-", " ", "", "ab" })
+        EXPECT_FALSE(keyCodes::code(QString::fromUtf8(none))) << none;
+}
+
+TEST(ShortcutKeys, ComboDisplay)
+{
+    EXPECT_EQ(comboDisplay("s", { M::option, M::command }), "⌘⌥S");
+    EXPECT_EQ(comboDisplay("s", { M::shift, M::command }), "⌘⇧S");
+    EXPECT_EQ(comboDisplay("s", { M::command, M::command }), "⌘S");
+    EXPECT_EQ(comboDisplay("k", {}), "K");
+    EXPECT_EQ(comboDisplay("", { M::shift }), "⇧");
+    EXPECT_EQ(comboDisplay("", {}), "");
+    EXPECT_EQ(comboDisplay("1", { M::shift, M::control, M::option, M::command }), "⌘⌥⌃⇧1");
+}
+
+TEST(ShortcutKeys, ModifierNamesAndMasks)
+{
+    EXPECT_EQ(shortcutModifier::allCases(), (QList { M::command, M::option, M::control, M::shift }));
+    for (M m : shortcutModifier::allCases())
+        EXPECT_EQ(shortcutModifier::fromRawValue(shortcutModifier::rawValue(m)), m);
+    for (const char* bad : { "Command", "cmd", "opt", "" })
+        EXPECT_FALSE(shortcutModifier::fromRawValue(bad)) << bad;
+    EXPECT_EQ(shortcutModifier::carbonModifiers({ M::command, M::option }), 2304u);
+    EXPECT_EQ(shortcutModifier::carbonModifiers({ M::control, M::shift }), 4608u);
+    EXPECT_EQ(shortcutModifier::carbonModifiers({}), 0u);
+}
