@@ -123,8 +123,7 @@ QString refresh(const QString& from, const SelectorStore::RefreshOptions& option
         return failedPrefix + *error;
 
     return QStringLiteral("Compatibility data updated to v%1 (%2)")
-        .arg(candidate->packVersion)
-        .arg(candidate->packDate);
+        .arg(QString::number(candidate->packVersion), candidate->packDate);
 }
 
 } // namespace
