@@ -326,9 +326,10 @@ TEST(SelectorPackDecode, ShippedCopySpellsOutEveryKey)
         for (const QString& key : section.value().toObject().keys()) {
             const QJsonValue value = top.value(section.key()).toObject().value(key);
             EXPECT_FALSE(value.isUndefined()) << section.key().toStdString() << "." << key.toStdString();
-            if (value.isArray())
+            if (value.isArray()) {
                 EXPECT_FALSE(value.toArray().isEmpty())
                     << section.key().toStdString() << "." << key.toStdString();
+            }
         }
     }
     for (const char* key : { "recipientEveryoneVariants", "recipientLabelVariants" })

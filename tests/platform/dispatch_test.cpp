@@ -45,6 +45,9 @@ TEST(SerialQueue, RunsWorkInOrderOneAtATimeOnItsOwnThread)
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(order[i], i);
     EXPECT_FALSE(queue.isCurrent());
+    // sync() returns as its work ends, a moment before the queue counts itself idle again.
+    for (int i = 0; i < 100 && !queue.isIdle(); ++i)
+        QThread::msleep(5);
     EXPECT_TRUE(queue.isIdle());
 }
 
