@@ -1,16 +1,13 @@
 #pragma once
 
 #include "endpoint_client.h"
+#include "tool_table.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
 namespace larkspan::mcp {
-
-// The twelve tools as "tools/list" hands them to the agent, in order. Built on first use (the
-// program calls it once at start-up) and never changed.
-const QJsonArray& tools();
 
 // {"content": [{"type": "text", "text": text}], "isError": isError}
 QJsonObject textResult(const QString& text, bool isError = false);

@@ -167,8 +167,9 @@ TEST(McpHttp, RepliesAreReadToTheirAnnouncedEnd)
     for (const auto& c : cases) {
         const HttpReply reply = parseHttpReply(c.raw, c.closed);
         EXPECT_EQ(reply.state, c.state) << c.raw;
-        if (c.state == State::complete)
+        if (c.state == State::complete) {
             EXPECT_EQ(reply.body, c.body) << c.raw;
+        }
     }
 }
 

@@ -200,10 +200,11 @@ TEST(McpTools, EachToolSendsItsRequestWithItsTimeOut)
         EXPECT_EQ(sent.method, c.method) << c.tool;
         EXPECT_EQ(sent.path, c.path) << c.tool;
         EXPECT_EQ(sent.timeout, c.timeout) << c.tool;
-        if (c.body)
+        if (c.body) {
             EXPECT_EQ(sent.body, parseObject(c.body)) << c.tool << " " << c.arguments;
-        else
+        } else {
             EXPECT_FALSE(sent.body.has_value()) << c.tool;
+        }
     }
 }
 
