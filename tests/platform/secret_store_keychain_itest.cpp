@@ -97,8 +97,9 @@ TEST(KeychainChild, RealKeyring)
     EXPECT_EQ(tokenStore::load(tokenStore::kimiAccount), QString("sk-moonshot-2"));
     const auto items = runToEnd(processRunner(),
         loginShellSpec("secret-tool search --all user kimi-api-key 2>&1 | grep -c '^secret = '", {}));
-    if (items && !QStandardPaths::findExecutable("secret-tool").isEmpty())
+    if (items && !QStandardPaths::findExecutable("secret-tool").isEmpty()) {
         EXPECT_EQ(items->standardOutput.trimmed(), "1");
+    }
 
     // An empty value never reaches the keyring.
     EXPECT_FALSE(tokenStore::save(" \n\"\" ", tokenStore::kimiAccount));
