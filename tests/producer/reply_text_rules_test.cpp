@@ -1,5 +1,7 @@
 #include "producer/reply_text_rules.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace larkspan {
@@ -52,6 +54,53 @@ TEST(DraftVoice, RemovesListedLeadInsOnlyWhenTheRestIsLongEnough)
     };
     for (const auto& c : cases)
         EXPECT_EQ(draftVoice::tidy(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+// Every phrase of the three lists, each with a partner from another list: a phrase mistyped in
+// the code would let a real complaint through as a draft.
+TEST(BlockerHeuristic, EveryListedPhraseCounts)
+{
+    const QStringList capability = { "permission", "access to", "web search", "websearch", "web fetch",
+        "webfetch", "web_search", "web_fetch", "search access", "internet access", "mcp", "api key",
+        "credential", "not authorized", "unauthorized", "tool access", "allowedtools", "granted access" };
+    const QStringList lacking = { "i need", "i don't have", "i do not have", "i dont have", "i lack",
+        "i'm unable", "i am unable", "im unable", "i cannot", "i can't", "i cant", "i was unable",
+        "i wasn't able", "i was not able", "unable to access" };
+    const QStringList hostAsk = { "can you grant", "could you grant", "please grant", "can you enable",
+        "could you enable", "please enable", "can you give me", "please provide", "let me know if you can" };
+    for (const auto& phrase : capability) {
+        EXPECT_TRUE(blockerHeuristic::looksLikeBlocker("Sorry, " + phrase.toUpper() + " — I lack it."))
+            << phrase.toStdString();
+        EXPECT_FALSE(blockerHeuristic::looksLikeBlocker("Found it via " + phrase + "."))
+            << phrase.toStdString();
+    }
+    for (const auto& phrase : lacking + hostAsk) {
+        EXPECT_TRUE(blockerHeuristic::looksLikeBlocker("About the API key: " + phrase + " it"))
+            << phrase.toStdString();
+        EXPECT_FALSE(blockerHeuristic::looksLikeBlocker("About the deck: " + phrase + " it"))
+            << phrase.toStdString();
+    }
+}
+
+TEST(DraftVoice, EveryListedLeadInIsRemoved)
+{
+    const QStringList exact
+        = { "sure", "of course", "absolutely", "certainly", "got it", "done", "here you go", "here it is",
+              "found it", "as requested", "per your request", "no problem", "happy to help" };
+    const QStringList prefixes = { "i found it", "i found the", "i've found the", "i have found the",
+        "i located the", "i've located the", "i tracked down the", "i dug up the", "here's the",
+        "here is the", "here's what i found", "here's what i've found", "based on my search",
+        "based on my research", "after searching", "i searched and found", "the article you asked for",
+        "the link you asked for", "the essay you asked for" };
+    const QString rest = "https://example.com/essay";
+    for (const auto& leadIn : exact) {
+        EXPECT_EQ(draftVoice::tidy(" " + leadIn.toUpper() + ": " + rest), rest) << leadIn.toStdString();
+        // An exact lead-in must be the whole opener.
+        EXPECT_EQ(draftVoice::tidy(leadIn + " thing: " + rest), leadIn + " thing: " + rest)
+            << leadIn.toStdString();
+    }
+    for (const auto& prefix : prefixes)
+        EXPECT_EQ(draftVoice::tidy(prefix + " x\n" + rest), rest) << prefix.toStdString();
 }
 
 TEST(DraftVoice, CountsTheRestInUserPerceivedCharacters)
