@@ -9,6 +9,7 @@
 #include "producer/staging_logic.h"
 #include "producer/token_store.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QStringDecoder>
 
@@ -41,7 +42,13 @@ StagingCenter& StagingCenter::shared()
 {
     // Never destroyed: a QObject must not outlive the application object in a static's exit
     // handler, and the staging area lives as long as the process.
-    static auto* center = new StagingCenter;
+    static auto* center = [] {
+        auto* created = new StagingCenter;
+        // The lists belong to the main thread even when a background queue asks first.
+        if (auto* app = QCoreApplication::instance())
+            created->moveToThread(app->thread());
+        return created;
+    }();
     return *center;
 }
 

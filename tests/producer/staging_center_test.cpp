@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace larkspan {
 namespace {
@@ -316,6 +317,22 @@ TEST_F(StagingCenterTest, RefusedAsksDismissingAndPruning)
     center->dismiss(center->staged().first().id);
     EXPECT_EQ(center->pending().size(), 1);
     EXPECT_TRUE(center->staged().isEmpty());
+}
+
+TEST_F(StagingCenterTest, OtherThreadsOnlyQueueTheirListChanges)
+{
+    std::thread endpoint([this] {
+        center->stage("A reply from the endpoint's queue", "", "", StagedKind::draft);
+        center->failInstruction("refused", "Not ready", false);
+    });
+    endpoint.join();
+    EXPECT_EQ(logLines("stage"), QStringList({ "OK\t0\tmessage staged for approval" }));
+    EXPECT_TRUE(center->staged().isEmpty());
+    EXPECT_TRUE(center->pending().isEmpty());
+    drainMainQueue();
+    EXPECT_EQ(center->staged().size(), 1);
+    EXPECT_EQ(center->pending().size(), 1);
+    EXPECT_EQ(events, QStringList({ "arrival", "attention", "attention" }));
 }
 
 TEST_F(StagingCenterTest, PanelShowsAllIsPublished)
