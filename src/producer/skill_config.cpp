@@ -20,7 +20,10 @@ QJsonObject encode(const SkillConfig& config)
 
 namespace {
 
-bool absent(const QJsonValue& v) { return v.isUndefined() || v.isNull(); }
+bool absent(const QJsonValue& v)
+{
+    return v.isUndefined() || v.isNull();
+}
 
 } // namespace
 

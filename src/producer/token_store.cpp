@@ -1,0 +1,76 @@
+#include "producer/token_store.h"
+
+#include "platform/secret_store.h"
+
+#include <QStringDecoder>
+
+namespace larkspan::tokenStore {
+
+namespace {
+
+const QString legacyClaudeAccount = QStringLiteral("claude-oauth-token");
+
+bool isQuote(QChar c)
+{
+    return c == u'"' || c == u'\'';
+}
+
+} // namespace
+
+QString sanitize(const QString& value)
+{
+    QString bare;
+    bare.reserve(value.size());
+    for (const QChar c : value) {
+        // QChar::isSpace covers every Unicode space and line separator (and CR, LF, NEL).
+        if (!c.isSpace())
+            bare.append(c);
+    }
+    qsizetype begin = 0;
+    qsizetype end = bare.size();
+    while (begin < end && isQuote(bare[begin]))
+        ++begin;
+    while (end > begin && isQuote(bare[end - 1]))
+        --end;
+    return bare.mid(begin, end - begin);
+}
+
+bool save(const QString& value, const QString& account)
+{
+    const QString clean = sanitize(value);
+    if (clean.isEmpty())
+        return false;
+    return platform::secretStore().write(service, account, clean.toUtf8());
+}
+
+std::optional<QString> load(const QString& account)
+{
+    const auto bytes = platform::secretStore().read(service, account);
+    if (!bytes)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decoded = decoder(*bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    const QString clean = sanitize(decoded);
+    if (clean.isEmpty())
+        return std::nullopt;
+    return clean;
+}
+
+void remove(const QString& account)
+{
+    platform::secretStore().remove(service, account);
+}
+
+bool legacyClaudeTokenExists()
+{
+    return platform::secretStore().read(service, legacyClaudeAccount).has_value();
+}
+
+void removeLegacyClaudeToken()
+{
+    remove(legacyClaudeAccount);
+}
+
+} // namespace larkspan::tokenStore

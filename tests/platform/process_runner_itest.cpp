@@ -1,0 +1,121 @@
+#include "platform/process_runner.h"
+
+#include "temp_home.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+namespace larkspan::platform {
+namespace {
+
+// The processes (zombies aside) whose process group is `group`.
+QList<int> liveMembersOf(qint64 group)
+{
+    QList<int> members;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const int pid = entry.toInt(&isPid);
+        if (!isPid)
+            continue;
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // "pid (comm) state ppid pgrp …": comm may hold spaces, so read after its last ")".
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z")
+            members << pid;
+    }
+    return members;
+}
+
+TEST(ProcessRunner, DrainsBothPipesOfAChildWritingMoreThanAPipeHolds)
+{
+    // Standard error first: a runner that read only standard output would stall here.
+    const auto exit = runToEnd(processRunner(),
+        loginShellSpec(
+            "head -c 512000 /dev/zero | tr '\\0' e >&2; head -c 512000 /dev/zero | tr '\\0' o; exit 3", {}));
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->status, 3);
+    EXPECT_FALSE(exit->signalled);
+    EXPECT_EQ(exit->standardOutput, QByteArray(512000, 'o'));
+    EXPECT_EQ(exit->standardError, QByteArray(512000, 'e'));
+}
+
+TEST(ProcessRunner, AChildEndedByASignalReportsItsNumber)
+{
+    const auto exit = runToEnd(processRunner(), loginShellSpec("kill -KILL $$", {}));
+    ASSERT_TRUE(exit);
+    EXPECT_TRUE(exit->signalled);
+    EXPECT_EQ(exit->status, 9);
+}
+
+TEST(ProcessRunner, VariablesArriveAsTheyWereWithNothingEvaluated)
+{
+    const QString home = testing::currentHome().path();
+    const QString tricky = "She said \"hi\" and 'bye'; $(touch " + home + "/evaluated) `touch " + home
+        + "/evaluated` %s %n $HOME \\n\nsecond line\n";
+    const auto exit = runToEnd(processRunner(),
+        loginShellSpec("printf '%s' \"$LARKSPAN_INSTRUCTION\"", { { "LARKSPAN_INSTRUCTION", tricky } }));
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->status, 0);
+    EXPECT_EQ(QString::fromUtf8(exit->standardOutput), tricky);
+    EXPECT_FALSE(QFile::exists(home + "/evaluated"));
+}
+
+TEST(ProcessRunner, TerminateEndsTheChildsWholeProcessGroup)
+{
+    const QString ready = testing::currentHome().path() + "/ready";
+    // The shell stays (two commands) and starts two more processes; only a signal to the whole
+    // group reaches all three.
+    std::atomic<bool> exited = false;
+    const Launch launch = processRunner().start(
+        loginShellSpec("sleep 300 & sleep 300 & echo started > '" + ready + "'; wait", {}),
+        [&](const ProcessExit&) { exited = true; });
+    ASSERT_TRUE(launch.process) << launch.error.toStdString();
+    for (int i = 0; i < 500 && !QFile::exists(ready); ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(QFile::exists(ready));
+    const qint64 group = launch.process->pid();
+    EXPECT_EQ(liveMembersOf(group).size(), 3);
+    EXPECT_TRUE(launch.process->isRunning());
+
+    launch.process->terminate();
+    for (int i = 0; i < 500 && (!exited || !liveMembersOf(group).isEmpty()); ++i)
+        QThread::msleep(10);
+    EXPECT_TRUE(exited);
+    EXPECT_TRUE(liveMembersOf(group).isEmpty());
+    EXPECT_FALSE(launch.process->isRunning());
+    launch.process->terminate(); // collected: nothing is signalled any more
+}
+
+TEST(ProcessRunner, LaunchFailuresCarryTheSystemsReason)
+{
+    Launch missing = processRunner().start({ "/nonexistent/zsh", { "-l", "-c", "true" }, {} }, [](auto&) {});
+    EXPECT_FALSE(missing.process);
+    EXPECT_EQ(missing.error, "No such file or directory");
+
+    // One environment string over 128 KiB: Linux refuses the whole child.
+    const QString huge(maxEnvironmentEntryBytes, u'x');
+    EXPECT_FALSE(fitsEnvironment("LARKSPAN_INSTRUCTION", huge));
+    Launch tooLong
+        = processRunner().start(loginShellSpec("true", { { "LARKSPAN_INSTRUCTION", huge } }), [](auto&) {});
+    EXPECT_FALSE(tooLong.process);
+    EXPECT_EQ(tooLong.error, "Argument list too long");
+}
+
+TEST(ProcessRunner, TheLoginShellIsZshWhenInstalled)
+{
+    if (!QFile::exists("/bin/zsh"))
+        GTEST_SKIP() << "zsh is not installed here (scripts/install-deps installs it)";
+    EXPECT_EQ(loginShellProgram(), "/bin/zsh");
+    const auto exit
+        = runToEnd(processRunner(), loginShellSpec("echo $ZSH_NAME; [[ -o login ]] && echo login", {}));
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->standardOutput, "zsh\nlogin\n");
+}
+
+} // namespace
+} // namespace larkspan::platform
