@@ -84,8 +84,8 @@ public:
     std::optional<Element> element() const;
     std::optional<QPointF> point() const;
     std::optional<QSizeF> size() const;
-    // Empty for any other kind.
-    const std::vector<Value>& array() const { return items_; }
+    // Empty for any other kind. A copy, so it is safe to loop over the array of a temporary reading.
+    std::vector<Value> array() const { return items_; }
 
     friend bool operator==(const Value& a, const Value& b);
 
