@@ -1,6 +1,7 @@
 #include "endpoint/updater.h"
 
 #include "engine/app_version.h"
+#include "platform/desktop.h"
 #include "platform/dispatch.h"
 
 #include <limits>
@@ -168,8 +169,7 @@ void Updater::offer(const Appcast& appcast)
     if (!url.isValid() || url.host().isEmpty()
         || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
         return;
-    if (services().openURL)
-        services().openURL(url);
+    platform::desktop().workspace().openUrl(url);
 }
 
 } // namespace larkspan

@@ -13,13 +13,13 @@ namespace larkspan {
 
 // The update check: fetches the feed, compares its version with ours, tells the application
 // when a newer one exists, and on request offers the download. Nothing is ever downloaded or
-// installed here: the download address goes to the user's browser.
+// installed here: the download address goes to the user's browser through the installed
+// desktop's workspace (platform/desktop.h).
 class Updater {
 public:
     // What the check needs from outside core. Start-up installs the real ones; tests fakes.
     struct Services {
         AlertPresenter* alert = nullptr; // none: the offer shows nothing (headless)
-        std::function<void(const QUrl&)> openURL; // the user's browser
         std::optional<QSslConfiguration> ssl; // none: the system's trust store
         std::optional<QString> version; // none: this build's version
     };

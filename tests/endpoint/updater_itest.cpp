@@ -1,6 +1,7 @@
 #include "endpoint/updater.h"
 
 #include "https_server_fixture.h"
+#include "platform/sim/sim_desktop.h"
 #include "recording_alert_fixture.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,17 @@ protected:
     {
         ASSERT_TRUE(server.start()) << server.error().toStdString();
         Updater::resetForTests();
-        Updater::install({ &alert, [this](const QUrl& url) { opened.append(url); }, server.configuration(),
-            QString("1.4.2") });
+        platform::installDesktop(desktop);
+        Updater::install({ &alert, server.configuration(), QString("1.4.2") });
         Updater::onUpdateFound = [this](const Appcast& a) { found.append(a); };
     }
-    void TearDown() override { Updater::resetForTests(); }
+    void TearDown() override
+    {
+        Updater::resetForTests();
+        platform::installDesktop(platform::makeUnavailableDesktop());
+    }
+    // What the download button opened in the (simulated) browser.
+    QStringList opened() const { return desktop->world().openedUrls(); }
 
     QString check(const QString& feed, bool interactive)
     {
@@ -31,7 +38,7 @@ protected:
 
     testing::LocalHttpsServer server;
     testing::RecordingAlert alert;
-    QList<QUrl> opened;
+    std::shared_ptr<sim::SimDesktop> desktop = std::make_shared<sim::SimDesktop>();
     QList<Appcast> found;
 };
 
@@ -98,7 +105,7 @@ TEST_F(UpdateCheck, InteractiveOffersAtOnceWithTheSameSentence)
     ASSERT_EQ(alert.shown.size(), 1);
     EXPECT_EQ(alert.shown[0].message, "Larkspan 1.5 is available");
     EXPECT_EQ(alert.shown[0].informativeText, "A new version is ready to download.");
-    EXPECT_EQ(opened, QList<QUrl>({ QUrl("https://example.com/Larkspan-1.5.dmg") }));
+    EXPECT_EQ(opened(), QStringList({ "https://example.com/Larkspan-1.5.dmg" }));
     EXPECT_EQ(found.size(), 1);
 
     EXPECT_EQ(check(server.url("appcast.json"), false), "Larkspan 1.5 is available");
@@ -114,7 +121,7 @@ TEST_F(UpdateCheck, NetworkFailuresAreReported)
 
     // The server's certificate is trusted only through the injected configuration.
     server.addFile("appcast.json", R"({"version":"1.5","downloadURL":"https://example.com/d"})");
-    Updater::install({ &alert, {}, std::nullopt, QString("1.4.2") });
+    Updater::install({ &alert, std::nullopt, QString("1.4.2") });
     const QString untrusted = check(server.url("appcast.json"), true);
     EXPECT_TRUE(untrusted.startsWith("Couldn't check for updates: ")) << untrusted.toStdString();
     EXPECT_NE(untrusted, "Couldn't check for updates: ");

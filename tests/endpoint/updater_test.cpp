@@ -2,6 +2,7 @@
 
 #include "engine/app_version.h"
 #include "https_server_fixture.h"
+#include "platform/sim/sim_desktop.h"
 #include "recording_alert_fixture.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,19 @@ protected:
     void SetUp() override
     {
         Updater::resetForTests();
-        Updater::install(
-            { &alert, [this](const QUrl& url) { opened.append(url); }, std::nullopt, std::nullopt });
+        platform::installDesktop(desktop);
+        Updater::install({ &alert, std::nullopt, std::nullopt });
     }
-    void TearDown() override { Updater::resetForTests(); }
+    void TearDown() override
+    {
+        Updater::resetForTests();
+        platform::installDesktop(platform::makeUnavailableDesktop());
+    }
+    // What the download button opened in the (simulated) browser.
+    QStringList opened() const { return desktop->world().openedUrls(); }
 
     testing::RecordingAlert alert;
-    QList<QUrl> opened;
+    std::shared_ptr<sim::SimDesktop> desktop = std::make_shared<sim::SimDesktop>();
 };
 
 TEST(UpdaterVersions, IsNewer)
@@ -50,7 +57,7 @@ TEST(UpdaterVersions, IsNewer)
 TEST_F(UpdaterTest, CurrentVersionIsTheBuildsOrZeros)
 {
     EXPECT_EQ(Updater::currentVersion(), appVersion());
-    Updater::install({ &alert, {}, std::nullopt, QString() });
+    Updater::install({ &alert, std::nullopt, QString() });
     EXPECT_EQ(Updater::currentVersion(), "0.0.0");
     EXPECT_TRUE(Updater::isNewer("0.0.1", Updater::currentVersion()));
 }
@@ -66,11 +73,11 @@ TEST_F(UpdaterTest, OfferShowsNotesOrTheDefaultAndOpensOnlyOnDownload)
     EXPECT_EQ(alert.shown[0].buttons, QStringList({ "Download", "Later" }));
     EXPECT_EQ(alert.shown[1].informativeText, "A new version is ready to download.");
     EXPECT_EQ(alert.shown[2].informativeText, "");
-    EXPECT_TRUE(opened.isEmpty()); // "Later" every time
+    EXPECT_TRUE(opened().isEmpty()); // "Later" every time
 
     alert.answer = 0;
     Updater::offer({ "2.1", "https://example.com/Larkspan-2.1.dmg", std::nullopt });
-    EXPECT_EQ(opened, QList<QUrl>({ QUrl("https://example.com/Larkspan-2.1.dmg") }));
+    EXPECT_EQ(opened(), QStringList({ "https://example.com/Larkspan-2.1.dmg" }));
 }
 
 TEST_F(UpdaterTest, DownloadOpensOnlyAWebAddress)
@@ -81,7 +88,7 @@ TEST_F(UpdaterTest, DownloadOpensOnlyAWebAddress)
         SCOPED_TRACE(bad);
         Updater::offer({ "2.1", bad, std::nullopt });
     }
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(opened().isEmpty());
     EXPECT_EQ(alert.shown.size(), 6);
 }
 
