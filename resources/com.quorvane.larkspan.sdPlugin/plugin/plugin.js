@@ -38,6 +38,3 @@ function connectElgatoStreamDeckSocket(port, pluginUUID, registerEvent, info) {
         send({ event: "openUrl", payload: { url: url } });
     };
 }
-
-if (typeof module !== "undefined")
-    module.exports = { larkspanURL, SEND_ACTION, DO_ACTION };
