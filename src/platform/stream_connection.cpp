@@ -1,5 +1,6 @@
 #include "platform/stream_connection.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -35,16 +36,18 @@ StreamConnection::Chunk StreamConnection::read(qint64 maxBytes)
         chunk.error = QStringLiteral("connection closed");
         return chunk;
     }
-    chunk.bytes.resize(maxBytes);
+    // Read into a reused buffer and copy out only what came: most reads are a few hundred
+    // bytes, and a fresh 64 KiB block per read costs more than the read itself.
+    thread_local std::array<char, 65536> scratch;
+    const size_t wanted = static_cast<size_t>(std::min<qint64>(maxBytes, scratch.size()));
     ssize_t got;
     do {
-        got = ::recv(descriptor_, chunk.bytes.data(), static_cast<size_t>(maxBytes), 0);
+        got = ::recv(descriptor_, scratch.data(), wanted, 0);
     } while (got < 0 && errno == EINTR);
     if (got > 0) {
-        chunk.bytes.truncate(got);
+        chunk.bytes = QByteArray(scratch.data(), got);
         return chunk;
     }
-    chunk.bytes.clear();
     if (got == 0) {
         // The end of the peer's data stays readable for ever; one report of it is enough.
         chunk.finished = true;
