@@ -21,6 +21,8 @@ namespace larkspan {
 
 namespace {
 
+constexpr int resourceRetryMs = 250;
+
 void logWarning(const QString& reason)
 {
     eventLog::log(QStringLiteral("localapi"), QStringLiteral("WARN"), 0, reason);
@@ -237,11 +239,20 @@ void LocalAPI::start()
                 delete listener;
                 return;
             }
-            QObject::connect(listener, &QTcpServer::acceptError, listener, [listener, shared] {
-                logWarning(QStringLiteral("local endpoint unavailable: ") + listener->errorString());
-                // Dead from now on, and stays stored: a later start() does nothing.
-                listener->close();
-            });
+            QObject::connect(
+                listener, &QTcpServer::acceptError, listener, [listener](QAbstractSocket::SocketError error) {
+                    // Qt stops accepting on any accept error. Running out of descriptors or
+                    // memory passes once connections close, so that is waited out instead of
+                    // taking the endpoint down for the rest of the session.
+                    if (error == QAbstractSocket::SocketResourceError) {
+                        QTimer::singleShot(
+                            resourceRetryMs, listener, [listener] { listener->resumeAccepting(); });
+                        return;
+                    }
+                    logWarning(QStringLiteral("local endpoint unavailable: ") + listener->errorString());
+                    // Dead from now on, and stays stored: a later start() does nothing.
+                    listener->close();
+                });
             std::lock_guard lock(shared->mutex);
             shared->listener = listener;
         },

@@ -9,6 +9,7 @@
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QTcpSocket>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace larkspan;
@@ -228,4 +229,33 @@ TEST_F(LocalApiTest, StopClosesOpenConnectionsAndFreesThePort)
     LocalAPI again(LocalAPI::Options { was, 10.0, &records });
     again.start();
     EXPECT_TRUE(again.isListening());
+}
+
+TEST_F(LocalApiTest, RunningOutOfDescriptorsOnlyDelaysAnAnswer)
+{
+    start();
+    // Use up every descriptor but one: the client's socket takes it, so the endpoint cannot
+    // accept the connection until some are given back.
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 512);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::dup(0)) >= 0;)
+        fillers.push_back(fd);
+    ::close(fillers.back());
+    fillers.pop_back();
+    RawClient client(port());
+    const bool connected = client.connected() && client.send("GET /health HTTP/1.1\r\n\r\n");
+    const bool quiet = client.quietFor(0.4);
+    for (int fd : fillers)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    ASSERT_TRUE(connected);
+    EXPECT_TRUE(quiet);
+    EXPECT_EQ(client.readToEnd(), expectedReply("health.http"));
+    EXPECT_EQ(exchange(port(), "GET /health HTTP/1.1\r\n\r\n"), expectedReply("health.http"));
+    EXPECT_TRUE(eventLog::tail(5).isEmpty());
 }
