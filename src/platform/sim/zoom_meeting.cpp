@@ -347,3 +347,28 @@ QString ZoomMeeting::composerText() const
 }
 
 } // namespace larkspan::sim
+
+namespace larkspan::sim {
+
+QStringList ZoomMeeting::tags()
+{
+    return { QStringLiteral("zoom.advancedListMarker"), QStringLiteral("zoom.advancedShareEntry"),
+        QStringLiteral("zoom.advancedTab"), QStringLiteral("zoom.audioTile"),
+        QStringLiteral("zoom.backButton"), QStringLiteral("zoom.chatWindow"), QStringLiteral("zoom.composer"),
+        QStringLiteral("zoom.hostToolsButton"), QStringLiteral("zoom.hostToolsPanel"),
+        QStringLiteral("zoom.livestreamCustom"), QStringLiteral("zoom.livestreamItem"),
+        QStringLiteral("zoom.livestreamMenu"), QStringLiteral("zoom.lockCheckbox"),
+        QStringLiteral("zoom.meetingMenu"), QStringLiteral("zoom.meetingWindow"),
+        QStringLiteral("zoom.messageList"), QStringLiteral("zoom.moreButton"),
+        QStringLiteral("zoom.moreMenu"), QStringLiteral("zoom.picker"),
+        QStringLiteral("zoom.pickerAdvancedTab"), QStringLiteral("zoom.pickerClose"),
+        QStringLiteral("zoom.pollsItem"), QStringLiteral("zoom.pollsWindow"),
+        QStringLiteral("zoom.recipient"), QStringLiteral("zoom.sendButton"),
+        QStringLiteral("zoom.shareButton"), QStringLiteral("zoom.shareConfirm"),
+        QStringLiteral("zoom.shareToolbar"), QStringLiteral("zoom.showChatItem"),
+        QStringLiteral("zoom.stopShareButton"), QStringLiteral("zoom.stopShareItem"),
+        QStringLiteral("zoom.waitingRoomCheckbox"), QStringLiteral("zoom.whoCanShare"),
+        QStringLiteral("zoom.whoCanShareMenu") };
+}
+
+} // namespace larkspan::sim
