@@ -31,7 +31,7 @@ std::shared_ptr<ZoomMeeting> ZoomMeeting::build(
     World::Access access(world);
     world.keep(z);
     z->pid_ = world.addProcess(
-        words.first(QStringLiteral("zoom"), QStringLiteral("bundleId"), QStringLiteral("us.zoom.xos")));
+        words.text(QStringLiteral("zoom"), QStringLiteral("bundleId"), QStringLiteral("us.zoom.xos")));
     world.install(world.process(z->pid_)->bundleId, QStringLiteral("/Applications/zoom.us.app"));
     z->waitingRoom_ = options.waitingRoom;
     z->locked_ = options.locked;
