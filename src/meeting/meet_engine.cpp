@@ -1,6 +1,6 @@
 #include "meeting/meet_engine.h"
 
-#include "meeting/meet_engine_text.h"
+#include "meeting/zoom_engine.h"
 #include "platform/events.h"
 #include "platform/text.h"
 
@@ -56,16 +56,9 @@ bool containsAny(const QString& text, const QStringList& entries)
 
 } // namespace
 
-MeetEngine::MeetEngine(SelectorPack selectors)
-    : desktop_(platform::currentDesktop())
-    , clock_(&desktop_->clock())
-    , sel_(std::move(selectors))
-{
-}
-
-MeetEngine::MeetEngine(SelectorPack selectors, Clock& clock)
-    : desktop_(platform::currentDesktop())
-    , clock_(&clock)
+MeetEngine::MeetEngine(SelectorPack selectors, std::shared_ptr<platform::Desktop> desktop, Clock* clock)
+    : desktop_(desktop ? std::move(desktop) : platform::currentDesktop())
+    , clock_(clock ? clock : &desktop_->clock())
     , sel_(std::move(selectors))
 {
 }
@@ -111,19 +104,13 @@ std::vector<ax::Element> MeetEngine::windows()
 {
     if (!appEl_)
         return {};
-    std::vector<ax::Element> list;
-    for (const auto& v : ax::copyAttributeValue(appEl_, QStringLiteral("AXWindows")).value.array()) {
-        if (auto e = v.element())
-            list.push_back(*e);
-    }
-    return list;
+    return ZoomEngine::axArray(ax::copyAttributeValue(appEl_, QStringLiteral("AXWindows")).value);
 }
 
 ax::Element MeetEngine::meetWindow()
 {
     for (const auto& w : windows()) {
-        if (containsAny(
-                meetText::stringAttribute(w, QStringLiteral("AXTitle")), sel_.meet.windowTitleContains))
+        if (containsAny(ZoomEngine::stringOf(w, QStringLiteral("AXTitle")), sel_.meet.windowTitleContains))
             return w;
     }
     return {};
@@ -133,19 +120,12 @@ ax::Element MeetEngine::meetWindow()
 
 std::vector<ax::Element> MeetEngine::children(const ax::Element& element)
 {
-    std::vector<ax::Element> list;
-    for (const auto& v : ax::copyAttributeValue(element, QStringLiteral("AXChildren")).value.array()) {
-        if (auto e = v.element())
-            list.push_back(*e);
-    }
-    return list;
+    return ZoomEngine::childrenOf(element);
 }
 
 QString MeetEngine::labelOf(const ax::Element& element)
 {
-    const QString description = meetText::stringAttribute(element, QStringLiteral("AXDescription"));
-    return description.isEmpty() ? meetText::stringAttribute(element, QStringLiteral("AXTitle"))
-                                 : description;
+    return ZoomEngine::labelOf(element);
 }
 
 bool MeetEngine::labelContains(const ax::Element& element, const QStringList& entries) const
@@ -170,14 +150,14 @@ ax::Element MeetEngine::find(
 bool MeetEngine::callIsLive(const ax::Element& window)
 {
     return !find(window, 1, [&](const ax::Element& e) {
-        return meetText::roleOf(e) == axButton && labelContains(e, sel_.meet.inCallMarkers);
+        return ZoomEngine::roleOf(e) == axButton && labelContains(e, sel_.meet.inCallMarkers);
     }).isNull();
 }
 
 ax::Element MeetEngine::composer(const ax::Element& window)
 {
     return find(window, 1, [&](const ax::Element& e) {
-        const QString role = meetText::roleOf(e);
+        const QString role = ZoomEngine::roleOf(e);
         return (role == QLatin1String("AXTextArea") || role == QLatin1String("AXTextField"))
             && labelContains(e, sel_.meet.composerLabels);
     });
@@ -186,15 +166,15 @@ ax::Element MeetEngine::composer(const ax::Element& window)
 ax::Element MeetEngine::chatToggle(const ax::Element& window)
 {
     return find(window, 1, [&](const ax::Element& e) {
-        return meetText::roleOf(e) == axButton && labelContains(e, sel_.meet.chatToggleLabels);
+        return ZoomEngine::roleOf(e) == axButton && labelContains(e, sel_.meet.chatToggleLabels);
     });
 }
 
 bool MeetEngine::transcriptContains(const QString& text, const ax::Element& window)
 {
     return !find(window, 1, [&](const ax::Element& e) {
-        return meetText::roleOf(e) == QLatin1String("AXStaticText")
-            && meetText::stringAttribute(e, QStringLiteral("AXValue")).contains(text);
+        return ZoomEngine::roleOf(e) == QLatin1String("AXStaticText")
+            && ZoomEngine::stringOf(e, QStringLiteral("AXValue")).contains(text);
     }).isNull();
 }
 

@@ -25,10 +25,10 @@ namespace larkspan {
 
 class MeetEngine : public MeetingPlatform {
 public:
-    // Drives the installed desktop and waits by its clock.
-    explicit MeetEngine(SelectorPack selectors);
-    // Waits by the given clock instead; it must outlive the engine.
-    MeetEngine(SelectorPack selectors, Clock& clock);
+    // `desktop` defaults to the installed one; `clock` to that desktop's clock (a given clock
+    // must outlive the engine).
+    explicit MeetEngine(
+        SelectorPack selectors, std::shared_ptr<platform::Desktop> desktop = {}, Clock* clock = nullptr);
 
     QString id() const override { return QStringLiteral("meet"); }
     QString displayName() const override { return QStringLiteral("Google Meet"); }

@@ -1,6 +1,6 @@
 #include "meeting/meet_engine.h"
 
-#include "meeting/meet_engine_text.h"
+#include "meeting/zoom_engine.h"
 #include "platform/text.h"
 
 #include <algorithm>
@@ -30,7 +30,7 @@ QStringList MeetEngine::inCallButtonLabels(const ax::Element& window)
         for (const auto& child : children(in)) {
             if (labels.size() >= inCallButtonsShown)
                 return;
-            if (meetText::roleOf(child) == QLatin1String("AXButton")) {
+            if (ZoomEngine::roleOf(child) == QLatin1String("AXButton")) {
                 const QString label = labelOf(child);
                 if (!label.isEmpty() && labelContains(child, sel_.meet.inCallMarkers))
                     labels.append(label);
@@ -65,8 +65,7 @@ QString MeetEngine::diagnose()
     lines << QStringLiteral("windows seen: ") + QString::number(seen.size());
     for (const auto& w : seen)
         lines << QStringLiteral("   [")
-                + text::graphemePrefix(
-                    meetText::stringAttribute(w, QStringLiteral("AXTitle")), windowTitleLength)
+                + text::graphemePrefix(ZoomEngine::stringOf(w, QStringLiteral("AXTitle")), windowTitleLength)
                 + QStringLiteral("]");
     lines << QStringLiteral("title needles: ") + sel_.meet.windowTitleContains.join(QStringLiteral(" | "));
 
@@ -76,8 +75,7 @@ QString MeetEngine::diagnose()
         return lines.join(QLatin1Char('\n'));
     }
     lines << QStringLiteral("meetWindow(): [")
-            + text::graphemePrefix(
-                meetText::stringAttribute(window, QStringLiteral("AXTitle")), meetTitleLength)
+            + text::graphemePrefix(ZoomEngine::stringOf(window, QStringLiteral("AXTitle")), meetTitleLength)
             + QStringLiteral("]");
     lines << QStringLiteral("inCall markers: ") + sel_.meet.inCallMarkers.join(QStringLiteral(" | "));
     const QStringList buttons = inCallButtonLabels(window);

@@ -1,6 +1,6 @@
 #include "meeting/meet_engine.h"
 
-#include "meeting/meet_engine_text.h"
+#include "meeting/zoom_engine.h"
 #include "platform/events.h"
 #include "platform/pasteboard.h"
 #include "platform/text.h"
@@ -63,7 +63,7 @@ private:
 
 QString MeetEngine::composerText(const ax::Element& box)
 {
-    return meetText::stringAttribute(box, QStringLiteral("AXValue"));
+    return ZoomEngine::stringOf(box, QStringLiteral("AXValue"));
 }
 
 bool MeetEngine::browserInFront()
@@ -152,8 +152,8 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
         return stopped();
     clock_->sleepFor(beforePaste);
 
-    const QString wanted = meetText::normalize(text);
-    auto placed = [&] { return meetText::normalize(composerText(box)) == wanted; };
+    const QString wanted = ZoomEngine::normalize(text);
+    auto placed = [&] { return ZoomEngine::normalize(composerText(box)) == wanted; };
 
     if (!browserInFront())
         return stopped();
@@ -180,8 +180,8 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
 
     if (!key(platform::keys::returnKey))
         return stopped();
-    const bool cleared = waitUntil(
-        *clock_, clearedWait, pollInterval, [&] { return meetText::normalize(composerText(box)).isEmpty(); });
+    const bool cleared = waitUntil(*clock_, clearedWait, pollInterval,
+        [&] { return ZoomEngine::normalize(composerText(box)).isEmpty(); });
 
     const bool shown = transcriptContains(text::graphemePrefix(text, transcriptProbeLength), window);
     giveFocusBack(front);

@@ -93,7 +93,7 @@ TEST(MeetEngine, SearchesReachExactlyTheDataDepth)
         MeetFixture f(options([](auto& o) { o.chatOpen = true; }));
         SelectorPack pack = f.pack();
         pack.meet.maxDepth = c.maxDepth;
-        MeetEngine engine(pack, f.clock());
+        MeetEngine engine(pack, {}, &f.clock());
         EXPECT_EQ(engine.send(QStringLiteral("Hi"), {}, false).code, c.code);
     }
 }
@@ -124,7 +124,7 @@ TEST(MeetEngine, DiagnoseWalksToTheBrowserThatShowsTheCall)
         chrome, sim::NodeSpec().withTitle(QStringLiteral("New Tab")).withFrame(QRectF(0, 0, 800, 600)));
     SelectorPack pack = f.pack();
     pack.meet.inCallMarkers = { QStringLiteral("Leave call"), QStringLiteral("chat WITH") };
-    MeetEngine engine(pack, f.clock());
+    MeetEngine engine(pack, {}, &f.clock());
 
     EXPECT_EQ(engine.diagnose(),
         QStringLiteral("AX trusted: true\n"

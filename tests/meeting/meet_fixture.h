@@ -30,7 +30,7 @@ public:
     const SelectorPack& pack() const { return pack_; }
     const sim::SelectorWords& words() const { return words_; }
     sim::MeetCall& call() { return *call_; }
-    MeetEngine engine() { return MeetEngine(pack_, clock()); }
+    MeetEngine engine() { return MeetEngine(pack_, {}, &clock()); }
 
     sim::ProcessId notes() const { return notes_; }
     QString notesText();

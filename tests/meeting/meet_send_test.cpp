@@ -53,10 +53,12 @@ TEST(MeetSend, TypesWhenThePasteDoesNotLandKeepingLinesInOneMessage)
     auto engine = f.engine();
 
     // CR LF and trailing blanks count as placed: the box's text is compared in normal form.
-    const auto result = engine.send(QStringLiteral("Break until 11:00\nthen we meet again in room B \r\n"), {}, false);
+    const auto result
+        = engine.send(QStringLiteral("Break until 11:00\nthen we meet again in room B \r\n"), {}, false);
 
     EXPECT_EQ(result, EngineResult::success(sent));
-    EXPECT_EQ(f.call().posted(), QStringList { QStringLiteral("Break until 11:00\nthen we meet again in room B") });
+    EXPECT_EQ(
+        f.call().posted(), QStringList { QStringLiteral("Break until 11:00\nthen we meet again in room B") });
     EXPECT_EQ(f.notesText(), QStringLiteral("agenda"));
 }
 
