@@ -43,6 +43,12 @@ QString SelectorWords::first(const QString& section, const QString& key, const Q
     return words.isEmpty() ? fallback : words.first();
 }
 
+QString SelectorWords::text(const QString& section, const QString& key, const QString& fallback) const
+{
+    const QJsonValue v = root_.value(section).toObject().value(key);
+    return v.isString() ? v.toString() : fallback;
+}
+
 int SelectorWords::integer(const QString& section, const QString& key, int fallback) const
 {
     const QJsonValue v = root_.value(section).toObject().value(key);

@@ -21,6 +21,8 @@ public:
     QStringList list(const QString& section, const QString& key) const;
     // The first entry of a list, or `fallback` when the list is missing or empty.
     QString first(const QString& section, const QString& key, const QString& fallback) const;
+    // A text value (such as zoom.bundleId), or `fallback`.
+    QString text(const QString& section, const QString& key, const QString& fallback) const;
     int integer(const QString& section, const QString& key, int fallback) const;
 
 private:

@@ -233,6 +233,8 @@ NodeId World::add(NodeId parent, const NodeSpec& spec)
     n.pid = up->pid;
     n.parent = parent;
     n.spec = spec;
+    if (!spec.tag.isEmpty())
+        n.faults = tagFaults_.value(spec.tag);
     up->children.push_back(n.id);
     nodes_[n.id] = n;
     return n.id;
@@ -297,6 +299,22 @@ std::optional<NodeId> World::byTag(const QString& tag) const
             return id;
     }
     return std::nullopt;
+}
+
+void World::setFaults(const QString& tag, const Faults& faults)
+{
+    Access access(*this);
+    tagFaults_.insert(tag, faults);
+    for (auto& [id, n] : nodes_) {
+        if (n.spec.tag == tag)
+            n.faults = faults;
+    }
+}
+
+Faults World::faultsFor(const QString& tag) const
+{
+    Access access(*this);
+    return tagFaults_.value(tag);
 }
 
 QStringList World::tags() const

@@ -179,6 +179,10 @@ public:
     std::optional<Node> node(NodeId id) const;
     void update(NodeId id, const std::function<void(Node&)>& change);
     std::optional<NodeId> byTag(const QString& tag) const;
+    // Gives every element with this tag these faults, now and whenever one is made later (a chat
+    // box that exists only once the chat opens).
+    void setFaults(const QString& tag, const Faults& faults);
+    Faults faultsFor(const QString& tag) const;
     QStringList tags() const;
     std::vector<NodeId> children(NodeId id) const; // as accessibility lists them
     std::vector<NodeId> windowsOf(ProcessId pid) const; // front to back
@@ -263,6 +267,7 @@ private:
     bool windowListReadable_ = true;
     double systemTimeout_ = 6.0;
     std::vector<std::shared_ptr<void>> owned_;
+    QHash<QString, Faults> tagFaults_;
     QString transcriptFile_;
     QStringList transcript_;
 };

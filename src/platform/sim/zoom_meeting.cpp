@@ -31,7 +31,7 @@ std::shared_ptr<ZoomMeeting> ZoomMeeting::build(
     World::Access access(world);
     world.keep(z);
     z->pid_ = world.addProcess(
-        words.first(QStringLiteral("zoom"), QStringLiteral("bundleId"), QStringLiteral("us.zoom.xos")));
+        words.text(QStringLiteral("zoom"), QStringLiteral("bundleId"), QStringLiteral("us.zoom.xos")));
     world.install(world.process(z->pid_)->bundleId, QStringLiteral("/Applications/zoom.us.app"));
     z->waitingRoom_ = options.waitingRoom;
     z->locked_ = options.locked;
@@ -344,6 +344,31 @@ QString ZoomMeeting::composerText() const
     World::Access access(world_);
     const auto box = world_.node(composerNode_);
     return box ? box->spec.value.string().value_or(QString()) : QString();
+}
+
+} // namespace larkspan::sim
+
+namespace larkspan::sim {
+
+QStringList ZoomMeeting::tags()
+{
+    return { QStringLiteral("zoom.advancedListMarker"), QStringLiteral("zoom.advancedShareEntry"),
+        QStringLiteral("zoom.advancedTab"), QStringLiteral("zoom.audioTile"),
+        QStringLiteral("zoom.backButton"), QStringLiteral("zoom.chatWindow"), QStringLiteral("zoom.composer"),
+        QStringLiteral("zoom.hostToolsButton"), QStringLiteral("zoom.hostToolsPanel"),
+        QStringLiteral("zoom.livestreamCustom"), QStringLiteral("zoom.livestreamItem"),
+        QStringLiteral("zoom.livestreamMenu"), QStringLiteral("zoom.lockCheckbox"),
+        QStringLiteral("zoom.meetingMenu"), QStringLiteral("zoom.meetingWindow"),
+        QStringLiteral("zoom.messageList"), QStringLiteral("zoom.moreButton"),
+        QStringLiteral("zoom.moreMenu"), QStringLiteral("zoom.picker"),
+        QStringLiteral("zoom.pickerAdvancedTab"), QStringLiteral("zoom.pickerClose"),
+        QStringLiteral("zoom.pollsItem"), QStringLiteral("zoom.pollsWindow"),
+        QStringLiteral("zoom.recipient"), QStringLiteral("zoom.sendButton"),
+        QStringLiteral("zoom.shareButton"), QStringLiteral("zoom.shareConfirm"),
+        QStringLiteral("zoom.shareToolbar"), QStringLiteral("zoom.showChatItem"),
+        QStringLiteral("zoom.stopShareButton"), QStringLiteral("zoom.stopShareItem"),
+        QStringLiteral("zoom.waitingRoomCheckbox"), QStringLiteral("zoom.whoCanShare"),
+        QStringLiteral("zoom.whoCanShareMenu") };
 }
 
 } // namespace larkspan::sim

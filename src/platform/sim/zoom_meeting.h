@@ -78,6 +78,8 @@ public:
         World& world, const SelectorWords& words, const ZoomMeetingOptions& options);
 
     ProcessId pid() const { return pid_; }
+    // The tags of the elements it may show, for tests and scenario faults to find them by.
+    static QStringList tags();
 
     // What the meeting's state is now, as a host would see it.
     bool waitingRoom() const;

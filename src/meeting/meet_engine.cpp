@@ -1,0 +1,275 @@
+#include "meeting/meet_engine.h"
+
+#include "meeting/zoom_engine.h"
+#include "platform/events.h"
+#include "platform/text.h"
+
+#include <algorithm>
+#include <mutex>
+#include <QTextBoundaryFinder>
+
+namespace larkspan {
+
+namespace {
+
+// How long an application may take to answer one accessibility call.
+constexpr double messagingTimeout = 5.0;
+constexpr double afterManualAccessibility = 0.25;
+constexpr double inCallWait = 1.5;
+constexpr double pollInterval = 0.12;
+constexpr double afterKeyEvent = 0.035;
+constexpr double afterTypedCharacter = 0.012;
+constexpr double afterClickHalf = 0.07;
+constexpr double clickMargin = 5.0;
+
+const QString axButton = QStringLiteral("AXButton");
+
+std::mutex warmedMutex;
+QSet<ax::ProcessId>& warmedSet()
+{
+    static QSet<ax::ProcessId> set;
+    return set;
+}
+
+void warm(ax::ProcessId pid)
+{
+    std::lock_guard lock(warmedMutex);
+    warmedSet().insert(pid);
+}
+
+bool isWarm(ax::ProcessId pid)
+{
+    std::lock_guard lock(warmedMutex);
+    return warmedSet().contains(pid);
+}
+
+// "contains" for Meet: both sides lower-cased.
+bool containsAny(const QString& text, const QStringList& entries)
+{
+    const QString lowered = text::lower(text);
+    for (const QString& entry : entries) {
+        if (lowered.contains(text::lower(entry)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+MeetEngine::MeetEngine(SelectorPack selectors, std::shared_ptr<platform::Desktop> desktop, Clock* clock)
+    : desktop_(desktop ? std::move(desktop) : platform::currentDesktop())
+    , clock_(clock ? clock : &desktop_->clock())
+    , sel_(std::move(selectors))
+{
+}
+
+QSet<ax::ProcessId> MeetEngine::warmedBrowsers()
+{
+    std::lock_guard lock(warmedMutex);
+    return warmedSet();
+}
+
+void MeetEngine::resetWarmedBrowsersForTests()
+{
+    std::lock_guard lock(warmedMutex);
+    warmedSet().clear();
+}
+
+// --- attaching
+
+bool MeetEngine::connect()
+{
+    const auto running = desktop_->workspace().runningApplications();
+    for (const QString& bundleId : sel_.meet.browserBundleIds) {
+        const auto app = std::find_if(running.begin(), running.end(),
+            [&](const platform::RunningApplication& a) { return a.bundleId == bundleId; });
+        if (app == running.end())
+            continue;
+        const ax::Element element = ax::application(app->pid);
+        ax::setMessagingTimeout(element, messagingTimeout);
+        // Chromium-based browsers publish their page contents only when asked to.
+        ax::setAttributeValue(element, QStringLiteral("AXManualAccessibility"), ax::Value(true));
+        clock_->sleepFor(afterManualAccessibility);
+        browser_ = *app;
+        appEl_ = element;
+        if (meetWindow())
+            return true;
+    }
+    browser_.reset();
+    appEl_ = {};
+    return false;
+}
+
+std::vector<ax::Element> MeetEngine::windows()
+{
+    if (!appEl_)
+        return {};
+    return ZoomEngine::axArray(ax::copyAttributeValue(appEl_, QStringLiteral("AXWindows")).value);
+}
+
+ax::Element MeetEngine::meetWindow()
+{
+    for (const auto& w : windows()) {
+        if (containsAny(ZoomEngine::stringOf(w, QStringLiteral("AXTitle")), sel_.meet.windowTitleContains))
+            return w;
+    }
+    return {};
+}
+
+// --- searching
+
+std::vector<ax::Element> MeetEngine::children(const ax::Element& element)
+{
+    return ZoomEngine::childrenOf(element);
+}
+
+QString MeetEngine::labelOf(const ax::Element& element)
+{
+    return ZoomEngine::labelOf(element);
+}
+
+bool MeetEngine::labelContains(const ax::Element& element, const QStringList& entries) const
+{
+    return containsAny(labelOf(element), entries);
+}
+
+ax::Element MeetEngine::find(
+    const ax::Element& in, int depth, const std::function<bool(const ax::Element&)>& match)
+{
+    if (depth > sel_.meet.maxDepth)
+        return {};
+    for (const auto& child : children(in)) {
+        if (match(child))
+            return child;
+        if (auto found = find(child, depth + 1, match))
+            return found;
+    }
+    return {};
+}
+
+bool MeetEngine::callIsLive(const ax::Element& window)
+{
+    return !find(window, 1, [&](const ax::Element& e) {
+        return ZoomEngine::roleOf(e) == axButton && labelContains(e, sel_.meet.inCallMarkers);
+    }).isNull();
+}
+
+ax::Element MeetEngine::composer(const ax::Element& window)
+{
+    return find(window, 1, [&](const ax::Element& e) {
+        const QString role = ZoomEngine::roleOf(e);
+        return (role == QLatin1String("AXTextArea") || role == QLatin1String("AXTextField"))
+            && labelContains(e, sel_.meet.composerLabels);
+    });
+}
+
+ax::Element MeetEngine::chatToggle(const ax::Element& window)
+{
+    return find(window, 1, [&](const ax::Element& e) {
+        return ZoomEngine::roleOf(e) == axButton && labelContains(e, sel_.meet.chatToggleLabels);
+    });
+}
+
+bool MeetEngine::transcriptContains(const QString& text, const ax::Element& window)
+{
+    return !find(window, 1, [&](const ax::Element& e) {
+        return ZoomEngine::roleOf(e) == QLatin1String("AXStaticText")
+            && ZoomEngine::stringOf(e, QStringLiteral("AXValue")).contains(text);
+    }).isNull();
+}
+
+// --- availability
+
+bool MeetEngine::liveOrWait(const ax::Element& window, bool useWarmed)
+{
+    if (callIsLive(window))
+        return true;
+    if (useWarmed && browser_ && isWarm(browser_->pid))
+        return false;
+    return waitUntil(*clock_, inCallWait, pollInterval, [&] { return callIsLive(window); });
+}
+
+bool MeetEngine::isAvailable()
+{
+    if (!connect())
+        return false;
+    const ax::Element window = meetWindow();
+    if (!window)
+        return false;
+    if (!liveOrWait(window, true))
+        return false;
+    warm(browser_->pid);
+    return true;
+}
+
+EngineResult MeetEngine::perform(HostAction action)
+{
+    return EngineResult::failure(
+        4, hostAction::displayName(action) + QStringLiteral(" works in Zoom only, for now"));
+}
+
+// --- frames, clicks and keys
+
+std::optional<QRectF> MeetEngine::frameOf(const ax::Element& element)
+{
+    const auto position = ax::copyAttributeValue(element, QStringLiteral("AXPosition")).value.point();
+    const auto size = ax::copyAttributeValue(element, QStringLiteral("AXSize")).value.size();
+    if (!position || !size)
+        return std::nullopt;
+    return QRectF(*position, *size);
+}
+
+bool MeetEngine::safeClick(const ax::Element& element, const ax::Element& window)
+{
+    const auto frame = frameOf(element);
+    const auto bounds = frameOf(window);
+    if (!frame || !bounds)
+        return false;
+    // A click lands on whatever is on screen there: outside the call's window it could press
+    // something in another application.
+    const QPointF centre = frame->center();
+    if (!bounds->adjusted(-clickMargin, -clickMargin, clickMargin, clickMargin).contains(centre))
+        return false;
+    auto& events = desktop_->events();
+    events.postMouse(platform::MouseEvent::leftDown, centre);
+    clock_->sleepFor(afterClickHalf);
+    events.postMouse(platform::MouseEvent::leftUp, centre);
+    clock_->sleepFor(afterClickHalf);
+    return true;
+}
+
+void MeetEngine::pressKey(quint16 key, bool command, bool shift)
+{
+    const platform::KeyFlags flags { command, shift };
+    auto& events = desktop_->events();
+    events.postKey(key, true, flags);
+    clock_->sleepFor(afterKeyEvent);
+    events.postKey(key, false, flags);
+    clock_->sleepFor(afterKeyEvent);
+}
+
+bool MeetEngine::typeText(const QString& text, const std::function<bool()>& keepGoing)
+{
+    auto& events = desktop_->events();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = finder.toNextBoundary();
+        if (end < 0 || end <= start)
+            end = text.size();
+        const QString character = text.mid(start, end - start);
+        start = end;
+        if (keepGoing && !keepGoing())
+            return false;
+        if (character == QLatin1String("\n")) {
+            pressKey(platform::keys::returnKey, false, true);
+            continue;
+        }
+        events.postKey(platform::keys::a, true, {}, character);
+        events.postKey(platform::keys::a, false, {}, character);
+        clock_->sleepFor(afterTypedCharacter);
+    }
+    return true;
+}
+
+} // namespace larkspan

@@ -1,0 +1,95 @@
+#pragma once
+
+// Posts chat messages into a Google Meet call that runs in a browser tab. Unlike the Zoom engine
+// it has to bring the browser to the front: it raises the call's window, opens the chat panel
+// when needed, pastes the text (typing it key by key when the paste does not land), presses
+// Return, checks that the chat box cleared, and gives the focus back to whichever application
+// was in front. Every browser identifier, title word, label and marker comes from the `meet`
+// section of the compatibility data.
+
+#include "engine/meeting_platform.h"
+#include "meeting/selector_pack.h"
+#include "platform/ax.h"
+#include "platform/clock.h"
+#include "platform/desktop.h"
+#include "platform/workspace.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <QRectF>
+#include <QSet>
+#include <vector>
+
+namespace larkspan {
+
+class MeetEngine : public MeetingPlatform {
+public:
+    // `desktop` defaults to the installed one; `clock` to that desktop's clock (a given clock
+    // must outlive the engine).
+    explicit MeetEngine(
+        SelectorPack selectors, std::shared_ptr<platform::Desktop> desktop = {}, Clock* clock = nullptr);
+
+    QString id() const override { return QStringLiteral("meet"); }
+    QString displayName() const override { return QStringLiteral("Google Meet"); }
+    QList<HostAction> supportedActions() const override { return {}; }
+    bool stealsFocusOnSend() const override { return true; }
+
+    // Whether a supported browser shows a Meet call. A browser that has shown the call's marker
+    // once this run is answered at once from then on; any other waits up to 1.5 s for it.
+    bool isAvailable() override;
+    // `recipient` is ignored: Meet's chat always goes to everyone.
+    EngineResult send(const QString& text, const QString& recipient, bool dryRun) override;
+    // Meet has no host controls here: always code 4.
+    EngineResult perform(HostAction action) override;
+    // The multi-line detection report, for the command line's "diagnose" and the Help tab.
+    QString diagnose();
+
+    // Attaches to the first supported browser that shows a Meet window.
+    bool connect();
+    std::vector<ax::Element> windows();
+    ax::Element meetWindow();
+    // Depth-first, each child before its descendants, within the data's depth limit; `depth` is
+    // the depth of `in`'s children (searches start at 1).
+    ax::Element find(const ax::Element& in, int depth, const std::function<bool(const ax::Element&)>& match);
+    bool callIsLive(const ax::Element& window);
+    ax::Element composer(const ax::Element& window);
+    ax::Element chatToggle(const ax::Element& window);
+    // Whether a static text under the window holds `text` (case-sensitive).
+    bool transcriptContains(const QString& text, const ax::Element& window);
+
+    static std::vector<ax::Element> children(const ax::Element& element);
+    static std::optional<QRectF> frameOf(const ax::Element& element);
+    // AXDescription, or AXTitle when the description is missing or empty.
+    static QString labelOf(const ax::Element& element);
+    // Clicks the element's centre only when it lies inside the window's frame grown by 5 points.
+    bool safeClick(const ax::Element& element, const ax::Element& window);
+    // Types the text as key events; a line feed becomes Shift-Return, so it stays one message.
+    // Before each character `keepGoing`, when given, may stop it; answers whether all was typed.
+    bool typeText(const QString& text, const std::function<bool()>& keepGoing = {});
+
+    const SelectorPack& sel() const { return sel_; }
+    const std::optional<platform::RunningApplication>& browser() const { return browser_; }
+    const ax::Element& appEl() const { return appEl_; }
+
+    // The browser processes that have shown the in-call marker this run.
+    static QSet<ax::ProcessId> warmedBrowsers();
+    static void resetWarmedBrowsersForTests();
+
+private:
+    bool labelContains(const ax::Element& element, const QStringList& entries) const;
+    bool liveOrWait(const ax::Element& window, bool useWarmed);
+    void pressKey(quint16 key, bool command = false, bool shift = false);
+    bool browserInFront();
+    void giveFocusBack(const std::optional<platform::RunningApplication>& front);
+    QString composerText(const ax::Element& box);
+    QStringList inCallButtonLabels(const ax::Element& window);
+
+    std::shared_ptr<platform::Desktop> desktop_;
+    Clock* clock_;
+    SelectorPack sel_;
+    std::optional<platform::RunningApplication> browser_;
+    ax::Element appEl_;
+};
+
+} // namespace larkspan

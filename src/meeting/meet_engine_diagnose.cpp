@@ -1,0 +1,93 @@
+#include "meeting/meet_engine.h"
+
+#include "meeting/zoom_engine.h"
+#include "platform/text.h"
+
+#include <algorithm>
+
+namespace larkspan {
+
+namespace {
+
+constexpr int windowTitleLength = 70;
+constexpr int meetTitleLength = 60;
+constexpr int inCallButtonsShown = 8;
+
+QString yesNo(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+// The labels, as shown, of the first buttons under the window whose label holds a marker.
+QStringList MeetEngine::inCallButtonLabels(const ax::Element& window)
+{
+    QStringList labels;
+    std::function<void(const ax::Element&, int)> walk = [&](const ax::Element& in, int depth) {
+        if (depth > sel_.meet.maxDepth)
+            return;
+        for (const auto& child : children(in)) {
+            if (labels.size() >= inCallButtonsShown)
+                return;
+            if (ZoomEngine::roleOf(child) == QLatin1String("AXButton")) {
+                const QString label = labelOf(child);
+                if (!label.isEmpty() && labelContains(child, sel_.meet.inCallMarkers))
+                    labels.append(label);
+            }
+            walk(child, depth + 1);
+        }
+    };
+    walk(window, 1);
+    return labels;
+}
+
+QString MeetEngine::diagnose()
+{
+    QStringList lines;
+    lines << QStringLiteral("AX trusted: ") + yesNo(ax::isProcessTrusted());
+
+    const auto running = desktop_->workspace().runningApplications();
+    QStringList present;
+    for (const QString& bundleId : sel_.meet.browserBundleIds) {
+        if (std::any_of(running.begin(), running.end(),
+                [&](const platform::RunningApplication& a) { return a.bundleId == bundleId; }))
+            present << bundleId;
+    }
+    lines << QStringLiteral("browsers running: ")
+            + (present.isEmpty() ? QStringLiteral("none") : present.join(QStringLiteral(", ")));
+
+    const bool connected = connect();
+    lines << QStringLiteral("connect(): ") + yesNo(connected) + QStringLiteral(" (attached: ")
+            + (browser_ ? browser_->bundleId : QStringLiteral("-")) + QStringLiteral(")");
+
+    const auto seen = windows();
+    lines << QStringLiteral("windows seen: ") + QString::number(seen.size());
+    for (const auto& w : seen)
+        lines << QStringLiteral("   [")
+                + text::graphemePrefix(ZoomEngine::stringOf(w, QStringLiteral("AXTitle")), windowTitleLength)
+                + QStringLiteral("]");
+    lines << QStringLiteral("title needles: ") + sel_.meet.windowTitleContains.join(QStringLiteral(" | "));
+
+    const ax::Element window = meetWindow();
+    if (!window) {
+        lines << QStringLiteral("meetWindow(): none matched");
+        return lines.join(QLatin1Char('\n'));
+    }
+    lines << QStringLiteral("meetWindow(): [")
+            + text::graphemePrefix(ZoomEngine::stringOf(window, QStringLiteral("AXTitle")), meetTitleLength)
+            + QStringLiteral("]");
+    lines << QStringLiteral("inCall markers: ") + sel_.meet.inCallMarkers.join(QStringLiteral(" | "));
+    const QStringList buttons = inCallButtonLabels(window);
+    lines << QStringLiteral("in-call buttons found: ")
+            + (buttons.isEmpty() ? QStringLiteral("NONE") : buttons.join(QStringLiteral(", ")));
+    lines << QStringLiteral("callIsLive(): ") + yesNo(callIsLive(window));
+    lines << QStringLiteral("composer: ")
+            + (composer(window) ? QStringLiteral("found") : QStringLiteral("not found (chat panel closed?)"));
+    lines << QStringLiteral("chat toggle: ")
+            + (chatToggle(window) ? QStringLiteral("found") : QStringLiteral("not found"));
+    lines << QStringLiteral("isAvailable(): ") + yesNo(isAvailable());
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace larkspan
