@@ -1,8 +1,10 @@
 #include "temp_home.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace larkspan::testing;
 
@@ -15,21 +17,18 @@ TEST(EntryPoint, ALarkspanLinkGoesToTheRunningApplication)
     app.start(binaryPath("larkspan"), {});
     ASSERT_TRUE(app.waitForStarted());
 
-    int status = -1;
-    QByteArray err;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QThread::msleep(100);
-        QProcess link;
-        link.setProcessEnvironment(currentHome().environment());
-        link.start(binaryPath("larkspan"), { "larkspan://send/welcome" });
-        ASSERT_TRUE(link.waitForFinished(10000));
-        status = link.exitCode();
-        err = link.readAllStandardError();
-        if (status == 0)
-            break;
-    }
-    EXPECT_EQ(status, 0);
-    EXPECT_FALSE(err.contains("usage:"));
+    // Until the application listens, a second start would become the application itself.
+    const QString socket = currentHome().runtimeDir() + QStringLiteral("/larkspan-%1.sock").arg(::getuid());
+    for (int i = 0; i < 600 && !QFileInfo::exists(socket); ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(QFileInfo::exists(socket));
+
+    QProcess link;
+    link.setProcessEnvironment(currentHome().environment());
+    link.start(binaryPath("larkspan"), { "larkspan://send/welcome" });
+    ASSERT_TRUE(link.waitForFinished(30000));
+    EXPECT_EQ(link.exitCode(), 0);
+    EXPECT_FALSE(link.readAllStandardError().contains("usage:"));
     EXPECT_EQ(app.state(), QProcess::Running);
     app.terminate();
     app.waitForFinished(5000);

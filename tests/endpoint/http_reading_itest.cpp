@@ -50,7 +50,7 @@ const QByteArray stageHead = "POST /stage HTTP/1.1\r\n" + trustedHost;
 TEST_F(HttpReadingTest, AHeadSplitOverSeveralWritesIsAnsweredOnceComplete)
 {
     RawClient client(port());
-    for (const QByteArray piece :
+    for (const QByteArray& piece :
         { QByteArray("GET /hea"), QByteArray("lth HTTP/1.1\r"), QByteArray("\nHost: x\r\n\r") }) {
         ASSERT_TRUE(client.send(piece));
         EXPECT_TRUE(client.quietFor(0.1)) << piece.toStdString();

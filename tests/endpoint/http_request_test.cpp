@@ -104,7 +104,7 @@ TEST(HttpRequest, ParsesRequestLineHeadAndBody)
 
 TEST(HttpRequest, NothingToAnswerInUnreadableOrEmptyRequests)
 {
-    for (const QByteArray raw :
+    for (const QByteArray& raw :
         { QByteArray(""), QByteArray("\r\n\r\n\r\n"), QByteArray("POST /stage HTTP/1.1\r\n\r\nab\xff"),
             QByteArray("GET /\xc3 HTTP/1.1\r\n\r\n"), QByteArray("GET /\xed\xa0\x80 HTTP/1.1\r\n\r\n") })
         EXPECT_FALSE(http::parseRequest(raw)) << raw.toHex().toStdString();
