@@ -203,6 +203,12 @@ TEST(ProducerSetup, TheLibraryIsRewrittenOnlyIntoAnExistingFolder)
     producerSetup::writeLibrary(hostAssets());
     EXPECT_FALSE(QFileInfo::exists(folder()));
 
+    // Something that is not a folder: the write fails, and quietly.
+    ASSERT_TRUE(writeFile(folder(), "not a folder"));
+    producerSetup::writeLibrary(hostAssets());
+    EXPECT_EQ(readFile(folder()), "not a folder");
+    ASSERT_TRUE(QFile::remove(folder()));
+
     ASSERT_TRUE(QDir().mkpath(folder()));
     producerSetup::writeLibrary(hostAssets());
     EXPECT_EQ(
