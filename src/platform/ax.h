@@ -31,8 +31,6 @@ enum class Error {
     apiDisabled, // this process is not trusted for accessibility
 };
 
-QString errorName(Error error);
-
 class Backend;
 
 // A handle to one element of another application's interface. Two handles are equal when they

@@ -43,6 +43,16 @@ TEST(SimScenario, BuildsTheApplicationsInOrderWithFrontAndFaults)
     ASSERT_TRUE(send);
     EXPECT_EQ(
         ax::performAction(desktop.element(*send), QStringLiteral("AXPress")), ax::Error::cannotComplete);
+    const auto composer = desktop.element(*desktop.world().byTag(QStringLiteral("zoom.composer")));
+    EXPECT_EQ(ax::copyAttributeValue(composer, QStringLiteral("AXValue")).error, ax::Error::cannotComplete);
+    EXPECT_EQ(ax::copyAttributeValue(composer, QStringLiteral("AXRole")).error, ax::Error::success);
+    EXPECT_EQ(desktop.world().node(*desktop.world().byTag(QStringLiteral("zoom.composer")))->faults.valueSet,
+        sim::Faults::ValueSet::altered);
+    const auto notes = desktop.workspace().runningApplications().first();
+    EXPECT_EQ(
+        ax::copyAttributeValue(desktop.accessibility()->application(notes.pid), QStringLiteral("AXWindows"))
+            .error,
+        ax::Error::cannotComplete);
 
     // A Stream Deck that never quits stays running after the request.
     const auto deck = desktop.workspace().runningApplications().last();

@@ -1,6 +1,8 @@
 #include "sim_fixture.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace larkspan;
 using larkspan::sim::NodeId;
@@ -373,6 +375,30 @@ TEST(SimWorld, WindowListReportsOnScreenWindowsWithOwnersAndBounds)
     EXPECT_EQ(list->at(1).bounds.value(QStringLiteral("Y")), 20.0);
     EXPECT_EQ(list->at(1).bounds.value(QStringLiteral("Width")), 300.0);
     EXPECT_EQ(list->at(1).bounds.value(QStringLiteral("Height")), 200.0);
+}
+
+TEST(SimWorld, ReadersAndTimeOnOtherThreadsDoNotDeadlock)
+{
+    // The radar reads the chat on its own queue while an engine sleeps (and so runs scheduled
+    // changes) on another.
+    SimFixture sim;
+    auto& world = sim.world();
+    const auto app = makeApp(world, QStringLiteral("com.example.app"), QRectF(0, 0, 400, 300));
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        while (!done) {
+            for (const auto& child :
+                SimFixture::elements(sim.element(app.group), QStringLiteral("AXChildren")))
+                SimFixture::text(child, QStringLiteral("AXRole"));
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        world.after(0.01, [&] { world.add(app.group, NodeSpec::of(QStringLiteral("AXStaticText"))); });
+        sim.clock().sleepFor(0.02);
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(world.children(app.group).size(), 302u);
 }
 
 } // namespace

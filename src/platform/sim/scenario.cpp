@@ -320,9 +320,8 @@ QString applyFault(World& world, const QJsonValue& value, int index, const QStri
             faults.noSize = it.value().toBool();
         else if (key == QLatin1String("timeout") && it.value().isBool())
             faults.everyReadTimesOut = it.value().toBool();
-        else if (key == QLatin1String("timeout") && strings(it.value()))
-            faults.timeoutAttributes
-                = QSet<QString>(strings(it.value())->begin(), strings(it.value())->end());
+        else if (const auto attributes = strings(it.value()); key == QLatin1String("timeout") && attributes)
+            faults.timeoutAttributes = QSet<QString>(attributes->begin(), attributes->end());
         else
             return QStringLiteral("%1 has an unknown fault \"%2\"").arg(where, key);
     }

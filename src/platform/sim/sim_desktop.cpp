@@ -208,6 +208,7 @@ public:
     }
     std::optional<platform::RunningApplication> frontmostApplication() override
     {
+        World::Access access(world_);
         const auto pid = world_.frontProcess();
         if (!pid)
             return std::nullopt;

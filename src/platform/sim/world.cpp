@@ -3,6 +3,8 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <QDir>
+#include <QFileInfo>
 
 namespace larkspan::sim {
 
@@ -483,9 +485,11 @@ void World::appendTranscript(const QString& line)
     flat.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
     flat.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
     flat.replace(QLatin1Char('\r'), QStringLiteral("\\n"));
-    transcript_.append(flat);
-    if (!transcriptFile_.isEmpty())
+    transcript_.append(line);
+    if (!transcriptFile_.isEmpty()) {
+        QDir().mkpath(QFileInfo(transcriptFile_).absolutePath());
         files::appendLine(transcriptFile_, flat.toUtf8() + '\n');
+    }
 }
 
 QStringList World::transcript() const

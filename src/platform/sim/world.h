@@ -216,7 +216,8 @@ public:
     double systemTimeout() const;
     void setSystemTimeout(double seconds);
 
-    // --- the transcript: one line per posted message, also appended to a file when named.
+    // --- the transcript: every posted message, also appended to a file when named, one line each
+    // (line breaks inside a message written as a backslash and "n").
     void setTranscriptFile(const QString& path);
     void appendTranscript(const QString& line);
     QStringList transcript() const;

@@ -368,7 +368,8 @@ QStringList ZoomMeeting::tags()
         QStringLiteral("zoom.shareToolbar"), QStringLiteral("zoom.showChatItem"),
         QStringLiteral("zoom.stopShareButton"), QStringLiteral("zoom.stopShareItem"),
         QStringLiteral("zoom.waitingRoomCheckbox"), QStringLiteral("zoom.whoCanShare"),
-        QStringLiteral("zoom.whoCanShareMenu") };
+        QStringLiteral("zoom.whoCanShareMenu"), QStringLiteral("zoom.whoEveryone"),
+        QStringLiteral("zoom.whoHostOnly") };
 }
 
 } // namespace larkspan::sim

@@ -149,17 +149,23 @@ void ZoomMeeting::openWhoCanShareMenu()
             .withTag(QStringLiteral("zoom.whoCanShareMenu")));
     world_.update(whoMenuWindow_, [](Node& n) { n.dismissOnEscape = true; });
     const NodeId menu = world_.add(whoMenuWindow_, NodeSpec::of(QStringLiteral("AXMenu")));
-    const QStringList labels {
-        words_.first(QStringLiteral("hostTools"), QStringLiteral("whoHostOnly"), QStringLiteral("Host only")),
-        words_.first(
-            QStringLiteral("hostTools"), QStringLiteral("whoEveryone"), QStringLiteral("All participants")),
+    const QList<std::pair<QString, QString>> options {
+        { words_.first(
+              QStringLiteral("hostTools"), QStringLiteral("whoHostOnly"), QStringLiteral("Host only")),
+            QStringLiteral("zoom.whoHostOnly") },
+        { words_.first(
+              QStringLiteral("hostTools"), QStringLiteral("whoEveryone"), QStringLiteral("All participants")),
+            QStringLiteral("zoom.whoEveryone") },
     };
     qreal y = 595;
-    for (const QString& label : labels) {
+    for (const auto& [label, tag] : options) {
         const NodeId item = world_.add(menu,
-            NodeSpec::of(QStringLiteral("AXMenuItem")).withTitle(label).withFrame(QRectF(165, y, 290, 30)));
+            NodeSpec::of(QStringLiteral("AXMenuItem"))
+                .withTitle(label)
+                .withFrame(QRectF(165, y, 290, 30))
+                .withTag(tag));
         world_.update(
-            item, [this, label](Node& n) { n.action = [this, label] { chooseWhoCanShare(label); }; });
+            item, [this, label = label](Node& n) { n.action = [this, label] { chooseWhoCanShare(label); }; });
         y += 35;
     }
 }
