@@ -1,4 +1,7 @@
 #include "meeting/question_radar.h"
+#include "meeting/question_radar_wiring.h"
+#include "meeting/selector_store.h"
+#include "platform/files.h"
 
 #include "engine/event_log.h"
 #include "temp_home.h"
@@ -8,6 +11,9 @@
 #include <mutex>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 
 using namespace larkspan;
@@ -227,4 +233,31 @@ TEST(QuestionRadar, TheTimerPollsOnItsOwn)
     }
     EXPECT_EQ(texts(radar.questions()), QStringList { QStringLiteral("Ann:Timer?") });
     EXPECT_GE(waited.elapsed(), 900);
+}
+
+TEST(QuestionRadar, WiredToZoomReadsTheCompatibilityDataAfreshOnEveryPoll)
+{
+    sim::ZoomMeetingOptions options;
+    options.chatOpen = true;
+    options.messages = { { QStringLiteral("Tomás Ortega"), QStringLiteral("Everyone"),
+        QStringLiteral("Will the slides be shared afterwards?") } };
+    ZoomSim sim(larkspan::testing::fixturePath(QStringLiteral("sim/selectors.json")), options);
+    QuestionRadar radar(sim.clock());
+    wireQuestionRadarToZoom(radar);
+    radar.setAllowed(true);
+
+    // A downloaded copy whose harvest reaches the messages (they sit below the chat box).
+    QFile shipped(*SelectorStore::bundledURL());
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    QJsonObject root = QJsonDocument::fromJson(shipped.readAll()).object();
+    root[QStringLiteral("packVersion")] = 99;
+    QJsonObject radarLimits = root[QStringLiteral("radar")].toObject();
+    radarLimits[QStringLiteral("maxDepth")] = 30;
+    root[QStringLiteral("radar")] = radarLimits;
+    ASSERT_TRUE(files::writeAtomically(SelectorStore::overrideURL(), QJsonDocument(root).toJson()));
+
+    radar.pollNow();
+    drainMainQueue();
+    EXPECT_EQ(texts(radar.questions()),
+        QStringList { QStringLiteral("Tomás Ortega:Will the slides be shared afterwards?") });
 }
