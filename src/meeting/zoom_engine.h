@@ -125,6 +125,23 @@ public:
     QList<RadarText> chatTextsIfOpen();
     void harvestTexts(const ax::Element& element, qint64 depth, QList<RadarText>& into);
 
+    // --- host controls (perform() connects first, then runs one of these)
+    // Sets a Host tools checkbox on, off, or (no `desired`) to the opposite of what it shows.
+    EngineResult setHostToolsCheckbox(
+        const QStringList& labels, std::optional<bool> desired, const QString& name);
+    EngineResult shareComputerAudio();
+    EngineResult stopShare();
+    EngineResult setWhoCanShare(const QString& label);
+    ax::Element hostToolsButton(const ax::Element& window);
+
+    // --- polls and livestream, behind the More menu
+    EngineResult openPolls();
+    EngineResult goLiveCustom();
+    ax::Element moreMenuWindow();
+    ax::Element openMoreMenu();
+    bool pressMoreItem(const QStringList& prefixes);
+    ax::Element pollsWindow();
+
     const SelectorPack& selectors() const { return sel_; }
     const std::optional<platform::RunningApplication>& zoomApplication() const { return zoom_; }
     const ax::Element& applicationElement() const { return appEl_; }
@@ -133,6 +150,23 @@ private:
     platform::Desktop& desktop() { return *desktop_; }
     Clock& clock() { return *clock_; }
     bool waitFor(double seconds, const std::function<bool()>& test);
+    void activateZoom();
+    void pressEscape();
+    // Who-can-share steps (zoom_engine_who.cpp).
+    ax::Element whoMenu(const ax::Element& window);
+    ax::Element securityBox(const ax::Element& window);
+    ax::Element advancedList(const ax::Element& window);
+    // Set when a marker child decided the search (the entry itself may still be null).
+    std::optional<ax::Element> findShareSibling(const ax::Element& element, qint64 depth);
+    ax::Element whoMenuItem(const QString& label);
+    // Share steps (zoom_engine_share.cpp).
+    ax::Element picker();
+    ax::Element audioTile();
+    ax::Element confirmButton();
+    void closePicker();
+    // The polls window's marker within a window.
+    bool holdsPollsMarker(const ax::Element& window);
+    ax::Element submenu();
 
     SelectorPack sel_;
     std::optional<platform::RunningApplication> zoom_;
