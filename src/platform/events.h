@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPointF>
+#include <QString>
+#include <QtGlobal>
+
+namespace larkspan::platform {
+
+enum class MouseEvent { leftDown, leftUp };
+
+// Modifier keys held with a synthesized key event.
+struct KeyFlags {
+    bool command = false;
+    bool shift = false;
+};
+
+// Virtual key codes the engines post.
+namespace keys {
+constexpr quint16 a = 0; // also carries typed text in its Unicode string
+constexpr quint16 v = 9;
+constexpr quint16 returnKey = 36;
+constexpr quint16 deleteKey = 51;
+constexpr quint16 escape = 53;
+} // namespace keys
+
+// Synthesized keyboard and mouse events, delivered as if the user made them: a click goes to
+// whatever is on screen at that point, keys go to the focused element of the front application.
+class EventPoster {
+public:
+    virtual ~EventPoster() = default;
+    // False when the event cannot be made (nothing was posted).
+    virtual bool postMouse(MouseEvent type, QPointF point) = 0;
+    // `text`, when not empty, is the Unicode string the event carries (its UTF-16 units).
+    virtual bool postKey(quint16 virtualKey, bool down, KeyFlags flags, const QString& text = {}) = 0;
+};
+
+} // namespace larkspan::platform

@@ -1,0 +1,86 @@
+#include "platform/linux/clipboard_pasteboard.h"
+
+#include "platform/dispatch.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace larkspan::platform {
+
+namespace {
+
+QClipboard* clipboard()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard()
+                                                                        : nullptr;
+}
+
+// The clipboard belongs to the main thread.
+void onMain(const std::function<void()>& work)
+{
+    dispatch::main().sync(work);
+}
+
+} // namespace
+
+std::optional<QString> ClipboardPasteboard::string()
+{
+    if (!clipboard())
+        return fallback_.string();
+    std::optional<QString> result;
+    onMain([&] {
+        const QMimeData* data = clipboard()->mimeData();
+        if (data && data->hasText())
+            result = data->text();
+    });
+    return result;
+}
+
+void ClipboardPasteboard::clearContents()
+{
+    if (!clipboard())
+        return fallback_.clearContents();
+    onMain([] { clipboard()->clear(); });
+}
+
+bool ClipboardPasteboard::setString(const QString& text)
+{
+    if (!clipboard())
+        return fallback_.setString(text);
+    onMain([&] { clipboard()->setText(text); });
+    return true;
+}
+
+PasteboardSnapshot ClipboardPasteboard::snapshot()
+{
+    if (!clipboard())
+        return fallback_.snapshot();
+    PasteboardSnapshot snapshot;
+    onMain([&] {
+        const QMimeData* data = clipboard()->mimeData();
+        if (!data)
+            return;
+        for (const QString& format : data->formats())
+            snapshot.items.append({ format, data->data(format) });
+    });
+    return snapshot;
+}
+
+void ClipboardPasteboard::restore(const PasteboardSnapshot& snapshot)
+{
+    if (!clipboard())
+        return fallback_.restore(snapshot);
+    onMain([&] {
+        if (snapshot.isEmpty()) {
+            clipboard()->clear();
+            return;
+        }
+        auto* data = new QMimeData;
+        for (const auto& item : snapshot.items)
+            data->setData(item.first, item.second);
+        clipboard()->setMimeData(data);
+    });
+}
+
+} // namespace larkspan::platform

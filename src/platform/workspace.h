@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/ax.h"
+
+#include <optional>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+namespace larkspan::platform {
+
+// One running application as the workspace lists it.
+struct RunningApplication {
+    ax::ProcessId pid = 0;
+    QString bundleId; // empty when the application has none
+
+    friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
+};
+
+// The running applications and the ways to start, activate and quit them.
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+    // In the workspace's own order; the engines take the first match.
+    virtual QList<RunningApplication> runningApplications() = 0;
+    // The application in front, when there is one.
+    virtual std::optional<RunningApplication> frontmostApplication() = 0;
+    // Brings the application to the front (an ordinary activation, no options).
+    virtual bool activate(ax::ProcessId pid) = 0;
+    // Asks the application to quit, as its Quit command would; it may take its time or refuse.
+    virtual bool terminate(ax::ProcessId pid) = 0;
+    // Where the application with this bundle identifier is installed; none when it is not.
+    virtual std::optional<QString> urlForApplication(const QString& bundleId) = 0;
+    // Starts the application installed there (default configuration).
+    virtual bool openApplication(const QString& location) = 0;
+    // Opens a web address or a settings pane in the user's default handler.
+    virtual bool openUrl(const QUrl& url) = 0;
+};
+
+} // namespace larkspan::platform
