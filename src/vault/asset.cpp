@@ -4,7 +4,10 @@
 
 namespace larkspan {
 
-Asset Asset::make() { return Asset { text::newUuid(), {}, {}, {}, {} }; }
+Asset Asset::make()
+{
+    return Asset { text::newUuid(), {}, {}, {}, {} };
+}
 
 bool Asset::isLink() const
 {
@@ -12,7 +15,10 @@ bool Asset::isLink() const
     return b.startsWith(u"http://") || b.startsWith(u"https://");
 }
 
-bool Asset::isBlank() const { return text::trimSpacesTabs(title).isEmpty() && text::isBlank(body); }
+bool Asset::isBlank() const
+{
+    return text::trimSpacesTabs(title).isEmpty() && text::isBlank(body);
+}
 
 namespace assetJson {
 

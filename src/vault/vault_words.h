@@ -1,0 +1,58 @@
+#pragma once
+
+// Words and word comparison for the vault's search: folding, splitting into scalar arrays,
+// plural stems and the graded match levels.
+
+#include <cstdint>
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <vector>
+
+namespace larkspan {
+
+// One word as Unicode scalars, with its plural stem prepared once.
+struct VTok {
+    std::u32string u;
+    std::u32string stem;
+    // One bit per scalar value modulo 64: a cheap test that rules out most comparisons (a word
+    // cannot contain a scalar whose bit the other lacks).
+    std::uint64_t mask = 0;
+
+    explicit VTok(std::u32string word);
+
+    // "cities" → "city", "boxes" → "box", "links" → "link"; words under 4 scalars or not
+    // ending in "s" are their own stem.
+    static std::u32string stripPlural(const std::u32string& word);
+};
+
+// How well one query word matches one item word, weakest first.
+enum class VLevel : std::uint8_t { none, substring, nearMiss, prefix, stem, exact };
+
+double levelValue(VLevel level);
+
+namespace vaultSearch {
+
+// Case- and accent-folded, without a locale: "Café" and "CAFE" both become "cafe".
+QString fold(const QString& text);
+// The folded text's maximal runs of letters, marks and numbers, as scalar arrays.
+std::vector<std::u32string> words(const QString& text);
+// The same words as texts.
+QStringList tokens(const QString& text);
+
+} // namespace vaultSearch
+
+namespace vMatch {
+
+// `word` is `base` followed by "s" or "es", and `base` has at least 4 scalars.
+bool isPlural(const std::u32string& base, const std::u32string& word);
+// `needle` is non-empty, no longer than `haystack`, and occurs in it as a contiguous run.
+bool contains(const std::u32string& haystack, const std::u32string& needle);
+// Optimal-string-alignment distance over scalars; cap + 1 as soon as it must exceed the cap.
+int distance(const std::u32string& a, const std::u32string& b, int cap);
+// The highest level at which query word q matches item word t; `qIsLast` allows a one-scalar
+// prefix for the word being typed.
+VLevel level(const VTok& q, bool qIsLast, const VTok& t);
+
+} // namespace vMatch
+} // namespace larkspan

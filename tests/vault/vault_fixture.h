@@ -1,0 +1,28 @@
+#pragma once
+
+// Shared by the vault's tests and benchmark: item makers, readable failure output and a
+// realistic synthetic vault.
+
+#include "vault/asset.h"
+#include "vault/vault_search.h"
+
+#include <ostream>
+#include <QList>
+#include <QString>
+
+namespace larkspan {
+
+inline Asset item(const QString& id, const QString& title, const QString& body, const QString& tags = {},
+    const QString& note = {})
+{
+    return Asset { id, title, body, tags, note };
+}
+
+// A vault of `count` items shaped like a host's: about a third links, the rest canned answers,
+// with titles, tags and notes drawn from a workshop vocabulary. The same seed gives the same vault.
+QList<Asset> syntheticVault(int count, unsigned seed = 7);
+
+void PrintTo(const Asset& asset, std::ostream* os);
+void PrintTo(const VaultHit& hit, std::ostream* os);
+
+} // namespace larkspan

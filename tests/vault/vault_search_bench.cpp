@@ -1,0 +1,71 @@
+// The command bar searches on every keystroke, so VaultIndex::search over a full vault must stay
+// well inside a frame or two; VaultSearch::search (index build included) serves the Vault tab.
+
+#include "vault/vault_search.h"
+#include "vault_fixture.h"
+
+#include <benchmark/benchmark.h>
+
+namespace larkspan {
+namespace {
+
+constexpr int fullVault = 5000;
+
+const QStringList& queries()
+{
+    static const QStringList list { "zoom", "refund policy", "pricing page for hosts", "onboarding checklist",
+        "brekout", "grab the zoom link", "webinar replay video", "cert", "accessibility captions guide tips",
+        "send everyone the survey" };
+    return list;
+}
+
+void keystrokeSearch(benchmark::State& state)
+{
+    const QList<Asset> vault = syntheticVault(fullVault);
+    const VaultIndex index(vault);
+    qsizetype i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(index.search(queries()[i % queries().size()], 6));
+        ++i;
+    }
+    state.SetLabel("limit 6, 5000 items, index built once");
+}
+BENCHMARK(keystrokeSearch)->Unit(benchmark::kMillisecond);
+
+// Typing "onboarding checklist" one character at a time, as the command bar sees it.
+void typingSearch(benchmark::State& state)
+{
+    const VaultIndex index(syntheticVault(fullVault));
+    const QString typed = QStringLiteral("onboarding checklist");
+    qsizetype n = 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(index.search(typed.left(n), 6));
+        n = n % typed.size() + 1;
+    }
+}
+BENCHMARK(typingSearch)->Unit(benchmark::kMillisecond);
+
+void buildAndSearch(benchmark::State& state)
+{
+    const QList<Asset> vault = syntheticVault(fullVault);
+    qsizetype i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(vaultSearch::search(queries()[i % queries().size()], vault, 200));
+        ++i;
+    }
+    state.SetLabel("limit 200, 5000 items, index built every time");
+}
+BENCHMARK(buildAndSearch)->Unit(benchmark::kMillisecond);
+
+void buildIndex(benchmark::State& state)
+{
+    const QList<Asset> vault = syntheticVault(fullVault);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VaultIndex(vault).count());
+}
+BENCHMARK(buildIndex)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace larkspan
+
+BENCHMARK_MAIN();
