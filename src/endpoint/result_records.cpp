@@ -39,7 +39,10 @@ std::optional<ResultRecord> LocalAPI::result(const QString& id)
     return *it;
 }
 
-void LocalAPI::setClock(Clock& clock) { records().clock.store(&clock); }
+void LocalAPI::setClock(Clock& clock)
+{
+    records().clock.store(&clock);
+}
 
 void LocalAPI::resetForTests()
 {

@@ -80,7 +80,10 @@ ActionRunner& ActionRunner::shared()
     return *instance;
 }
 
-void ActionRunner::installServices(Services services) { installedServices() = std::move(services); }
+void ActionRunner::installServices(Services services)
+{
+    installedServices() = std::move(services);
+}
 
 void ActionRunner::resetForTests()
 {
@@ -124,7 +127,10 @@ void ActionRunner::setShowPanelWelcome(bool value)
     Q_EMIT showPanelWelcomeChanged();
 }
 
-void ActionRunner::dismissPanelWelcome() { setShowPanelWelcome(false); }
+void ActionRunner::dismissPanelWelcome()
+{
+    setShowPanelWelcome(false);
+}
 
 void ActionRunner::setAvailableUpdate(const QVariant& value)
 {
@@ -202,7 +208,8 @@ platform::Notification finishNotification(const EngineResult& result, const std:
     else if (notifyAsWarning)
         n.title = warningTitle;
     else
-        n.title = label ? *label + QStringLiteral(" didn't go through") : QStringLiteral("That didn't go through");
+        n.title = label ? *label + QStringLiteral(" didn't go through")
+                        : QStringLiteral("That didn't go through");
     n.body = result.message;
     n.category = result.ok ? QStringLiteral("ok") : QStringLiteral("failure");
     const bool loudFailure = !result.ok && !notifyAsWarning;
@@ -211,15 +218,18 @@ platform::Notification finishNotification(const EngineResult& result, const std:
     return n;
 }
 
-void ActionRunner::finish(const QString& logId, const QString& plain, const EngineResult& result,
-    const FinishOptions& options)
+void ActionRunner::finish(
+    const QString& logId, const QString& plain, const EngineResult& result, const FinishOptions& options)
 {
-    eventLog::log(logId, result.ok ? QStringLiteral("OK") : QStringLiteral("FAIL"), result.code, result.message);
+    eventLog::log(
+        logId, result.ok ? QStringLiteral("OK") : QStringLiteral("FAIL"), result.code, result.message);
     LocalAPI::record(plain, result.ok, result.message);
 
     if (!result.ok && !(options.notifyAsWarning && !options.alwaysBanner)) {
-        onMain([this, message = result.message, warning = options.notifyAsWarning, always = options.alwaysBanner] {
-            if (!always && (interface_->isVisible(quickPanelWindowId) || interface_->isOpen(onboardingWindowId)))
+        onMain([this, message = result.message, warning = options.notifyAsWarning,
+                   always = options.alwaysBanner] {
+            if (!always
+                && (interface_->isVisible(quickPanelWindowId) || interface_->isOpen(onboardingWindowId)))
                 return;
             if (warning)
                 interface_->showWarning(message);
@@ -233,9 +243,9 @@ void ActionRunner::finish(const QString& logId, const QString& plain, const Engi
     // Read now, not from the settings that travelled with the operation: turning
     // notifications on while a send runs makes that send notify.
     if (notificationsOn_.load()) {
-        onMain([this, n = finishNotification(result, options.label, options.notifyAsWarning, options.warningTitle)] {
-            notifier_->post(n);
-        });
+        onMain([this,
+                   n = finishNotification(result, options.label, options.notifyAsWarning,
+                       options.warningTitle)] { notifier_->post(n); });
     }
 }
 

@@ -59,6 +59,8 @@ struct FinishOptions {
     bool notifyAsWarning = false;
     bool alwaysBanner = false;
     QString warningTitle;
+
+    static FinishOptions labelled(const QString& label) { return { label, false, false, {} }; }
 };
 
 // The one front through which every trigger reaches a meeting: saved messages, host controls,
@@ -77,8 +79,10 @@ class ActionRunner : public QObject {
             lastResultChanged)
     Q_PROPERTY(std::optional<QDateTime> lastStatusAt READ lastStatusAt NOTIFY lastStatusAtChanged)
     Q_PROPERTY(bool justSucceeded READ justSucceeded NOTIFY justSucceededChanged)
-    Q_PROPERTY(bool showPanelWelcome READ showPanelWelcome WRITE setShowPanelWelcome NOTIFY showPanelWelcomeChanged)
-    Q_PROPERTY(QVariant availableUpdate READ availableUpdate WRITE setAvailableUpdate NOTIFY availableUpdateChanged)
+    Q_PROPERTY(
+        bool showPanelWelcome READ showPanelWelcome WRITE setShowPanelWelcome NOTIFY showPanelWelcomeChanged)
+    Q_PROPERTY(
+        QVariant availableUpdate READ availableUpdate WRITE setAvailableUpdate NOTIFY availableUpdateChanged)
     Q_PROPERTY(std::optional<larkspan::EngineResult> lastEngineResult READ lastEngineResult NOTIFY
             lastEngineResultChanged)
     Q_PROPERTY(QStringList hotkeyConflicts READ hotkeyConflicts NOTIFY hotkeyConflictsChanged)
@@ -169,8 +173,8 @@ private:
     };
 
     Delivery deliver(const QString& text, const AppSettings& settings, bool dryRun) const;
-    void finish(const QString& logId, const QString& plain, const EngineResult& result,
-        const FinishOptions& options);
+    void finish(
+        const QString& logId, const QString& plain, const EngineResult& result, const FinishOptions& options);
     void markInFlight(const QString& plain);
     void restampForStreamDeck(const QString& plain);
     void act(const ZoomPerson& person, const QString& verb, const QString& label,

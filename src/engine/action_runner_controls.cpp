@@ -40,7 +40,8 @@ void ActionRunner::run(HostAction action)
             result = zoomLink_->perform(action);
             logId += QStringLiteral("@zoom-link");
         } else {
-            const auto resolution = platformRouter::resolve(platformPreference::fromSetting(settings.platform));
+            const auto resolution
+                = platformRouter::resolve(platformPreference::fromSetting(settings.platform));
             if (!resolution.platform) {
                 result = EngineResult::failure(3, resolution.reason);
             } else if (!resolution.platform->supportedActions().contains(action)) {
@@ -52,7 +53,7 @@ void ActionRunner::run(HostAction action)
                 logId += u'@' + resolution.platform->id();
             }
         }
-        finish(logId, raw, result, { hostAction::displayName(action) });
+        finish(logId, raw, result, FinishOptions::labelled(hostAction::displayName(action)));
     });
 }
 
@@ -61,7 +62,8 @@ void ActionRunner::sendFreeText(const QString& rawText)
     const QString agent = QStringLiteral("agent");
     const QString trimmed = text::trimWhitespace(rawText);
     if (trimmed.isEmpty()) {
-        finish(agent, agent, EngineResult::failure(1, QStringLiteral("Refusing to send an empty message")), {});
+        finish(
+            agent, agent, EngineResult::failure(1, QStringLiteral("Refusing to send an empty message")), {});
         return;
     }
     const AppSettings settings = store_->settings();
@@ -70,7 +72,7 @@ void ActionRunner::sendFreeText(const QString& rawText)
     queue_->async([this, agent, trimmed, settings] {
         const Delivery delivery = deliver(trimmed, settings, false);
         const QString logId = delivery.route ? agent + u'@' + *delivery.route : agent;
-        finish(logId, agent, delivery.result, { QStringLiteral("Agent message") });
+        finish(logId, agent, delivery.result, FinishOptions::labelled(QStringLiteral("Agent message")));
     });
 }
 
@@ -78,7 +80,8 @@ void ActionRunner::sendVault(const Asset& asset)
 {
     const QString vault = QStringLiteral("vault");
     const QString plain = QStringLiteral("vault:") + asset.id;
-    const QString label = text::trimSpacesTabs(asset.title).isEmpty() ? QStringLiteral("Vault item") : asset.title;
+    const QString label
+        = text::trimSpacesTabs(asset.title).isEmpty() ? QStringLiteral("Vault item") : asset.title;
     const QString chatText = vaultLogic::chatText(asset);
 
     // A vault item's banner shows over the Quick Panel too: the host picked it there.
@@ -100,7 +103,8 @@ void ActionRunner::sendVault(const Asset& asset)
         return;
     case SendDecision::confirm:
         finish(vault, plain,
-            EngineResult::failure(8, QStringLiteral("That was just sent — choose it again to send it anyway")),
+            EngineResult::failure(
+                8, QStringLiteral("That was just sent — choose it again to send it anyway")),
             { std::nullopt, true, true, QStringLiteral("Just sent — choose it again to confirm") });
         return;
     case SendDecision::block:

@@ -19,7 +19,8 @@ void ActionRunner::act(const ZoomPerson& person, const QString& verb, const QStr
     markInFlight(plain);
     queue_->async([this, person, verb, label, call, plain] {
         const EngineResult result = (zoomLink_->*call)(person);
-        finish(QStringLiteral("do:") + verb + QStringLiteral("@zoom-link"), plain, result, { label });
+        finish(QStringLiteral("do:") + verb + QStringLiteral("@zoom-link"), plain, result,
+            FinishOptions::labelled(label));
     });
 }
 
@@ -67,12 +68,13 @@ personMatch::Resolution ActionRunner::spotlight(const QString& named)
                 + QStringLiteral(" people could match that name — pick one in the panel");
         break;
     case personMatch::Resolution::Kind::none:
-        message = zoomLink_->meetingIsLive() ? QStringLiteral("Couldn't find that person in the meeting")
-                                             : QStringLiteral("Spotlight needs Larkspan connected to Zoom and a live meeting");
+        message = zoomLink_->meetingIsLive()
+            ? QStringLiteral("Couldn't find that person in the meeting")
+            : QStringLiteral("Spotlight needs Larkspan connected to Zoom and a live meeting");
         break;
     }
-    finish(QStringLiteral("do:spotlight@zoom-link"), QStringLiteral("spotlight"), EngineResult::failure(4, message),
-        { QStringLiteral("Spotlight") });
+    finish(QStringLiteral("do:spotlight@zoom-link"), QStringLiteral("spotlight"),
+        EngineResult::failure(4, message), FinishOptions::labelled(QStringLiteral("Spotlight")));
     return resolution;
 }
 

@@ -16,11 +16,15 @@ namespace {
 
 const QString debounceReason = QStringLiteral("debounced repeated trigger");
 
-QString quoted(const QString& label) { return QStringLiteral("\"") + label + QStringLiteral("\""); }
+QString quoted(const QString& label)
+{
+    return QStringLiteral("\"") + label + QStringLiteral("\"");
+}
 
 } // namespace
 
-ActionRunner::Delivery ActionRunner::deliver(const QString& text, const AppSettings& settings, bool dryRun) const
+ActionRunner::Delivery ActionRunner::deliver(
+    const QString& text, const AppSettings& settings, bool dryRun) const
 {
     const PlatformPreference preference = platformPreference::fromSetting(settings.platform);
     if (preference != PlatformPreference::meet && directSend::allowed(settings.recipient)) {
@@ -37,7 +41,8 @@ void ActionRunner::sendPreset(const QString& id, bool dryRun, bool force)
 {
     const std::optional<Preset> preset = store_->preset(id);
     if (!preset) {
-        finish(id, id, EngineResult::failure(1, QStringLiteral("Unknown message \"") + id + QStringLiteral("\"")), {});
+        finish(id, id,
+            EngineResult::failure(1, QStringLiteral("Unknown message \"") + id + QStringLiteral("\"")), {});
         return;
     }
     const AppSettings settings = store_->settings();
@@ -51,14 +56,16 @@ void ActionRunner::sendPreset(const QString& id, bool dryRun, bool force)
             return;
         case SendDecision::confirm:
             finish(id, id,
-                EngineResult::failure(
-                    8, quoted(preset->label) + QStringLiteral(" was just sent — press again to send it anyway")),
+                EngineResult::failure(8,
+                    quoted(preset->label) + QStringLiteral(" was just sent — press again to send it anyway")),
                 { preset->label, true, false, QStringLiteral("Press again to confirm") });
             return;
         case SendDecision::block:
             finish(id, id,
-                EngineResult::failure(
-                    8, quoted(preset->label) + QStringLiteral(" was just sent — skipped so it doesn't post twice")), {});
+                EngineResult::failure(8,
+                    quoted(preset->label)
+                        + QStringLiteral(" was just sent — skipped so it doesn't post twice")),
+                {});
             return;
         case SendDecision::send:
             break;
@@ -71,7 +78,7 @@ void ActionRunner::sendPreset(const QString& id, bool dryRun, bool force)
         if (delivery.result.ok && !dryRun)
             guard_->recordSuccess(preset.id);
         const QString logId = delivery.route ? preset.id + u'@' + *delivery.route : preset.id;
-        finish(logId, preset.id, delivery.result, { preset.label });
+        finish(logId, preset.id, delivery.result, FinishOptions::labelled(preset.label));
     });
 }
 

@@ -39,7 +39,8 @@ void ActionRunner::refreshPlatformStatus()
         } else {
             const auto resolution = platformRouter::resolve(preference);
             live = resolution.platform != nullptr;
-            status = live ? resolution.platform->displayName() + QStringLiteral(" meeting detected") : resolution.reason;
+            status = live ? resolution.platform->displayName() + QStringLiteral(" meeting detected")
+                          : resolution.reason;
         }
         onMain([this, status, live, trusted] { applyProbe(status, live, trusted); });
         onMain([this] { refreshInFlight_ = false; });

@@ -16,7 +16,8 @@ namespace larkspan {
 
 namespace {
 
-const char* const usageLine = "usage: larkspan [list | version | send <id> | dry <id> | force <id> | do <action>]";
+const char* const usageLine
+    = "usage: larkspan [list | version | send <id> | dry <id> | force <id> | do <action>]";
 
 void writeAll(int fd, const QByteArray& bytes)
 {
@@ -77,7 +78,10 @@ private:
         return std::nullopt;
     }
 
-    PlatformPreference preference() const { return platformPreference::fromSetting(store_.settings().platform); }
+    PlatformPreference preference() const
+    {
+        return platformPreference::fromSetting(store_.settings().platform);
+    }
 
     int list()
     {
@@ -125,7 +129,8 @@ private:
         const auto resolution = platformRouter::resolve(preference());
         if (!resolution.platform)
             return fail(resolution.reason, 3);
-        const EngineResult result = resolution.platform->send(preset->text, store_.settings().recipient, dryRun);
+        const EngineResult result
+            = resolution.platform->send(preset->text, store_.settings().recipient, dryRun);
         return report(id, result);
     }
 

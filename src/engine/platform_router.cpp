@@ -39,7 +39,10 @@ void installFactory(EngineFactory factory)
     installed() = std::move(factory);
 }
 
-void resetForTests() { installFactory({}); }
+void resetForTests()
+{
+    installFactory({});
+}
 
 EngineFactory factory()
 {
@@ -49,11 +52,15 @@ EngineFactory factory()
 
 QString permissionSentence()
 {
-    return QStringLiteral("Larkspan needs Accessibility permission — fix it from Larkspan's Home tab (menu bar "
-                          "icon → Settings)");
+    return QStringLiteral(
+        "Larkspan needs Accessibility permission — fix it from Larkspan's Home tab (menu bar "
+        "icon → Settings)");
 }
 
-QString noMeetingSentence() { return QStringLiteral("No active meeting detected in Zoom or Google Meet"); }
+QString noMeetingSentence()
+{
+    return QStringLiteral("No active meeting detected in Zoom or Google Meet");
+}
 
 QList<EnginePtr> all()
 {
@@ -96,9 +103,11 @@ Resolution resolve(PlatformPreference preference)
             continue;
         if (engine->isAvailable())
             return { engine, engine->displayName() };
-        return { nullptr, QStringLiteral("No active ") + engine->displayName() + QStringLiteral(" meeting detected") };
+        return { nullptr,
+            QStringLiteral("No active ") + engine->displayName() + QStringLiteral(" meeting detected") };
     }
-    return { nullptr, QStringLiteral("No active ") + fallbackName(preference) + QStringLiteral(" meeting detected") };
+    return { nullptr,
+        QStringLiteral("No active ") + fallbackName(preference) + QStringLiteral(" meeting detected") };
 }
 
 QString status(PlatformPreference preference)

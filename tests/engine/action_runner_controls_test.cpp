@@ -29,17 +29,20 @@ TEST(ActionRunnerControls, HostControlFailuresAndTheirLogIds)
         bool meetLive;
         QString log;
     };
-    const QString permission = QStringLiteral(
-        "Larkspan needs Accessibility permission — fix it from Larkspan's Home tab (menu bar icon → Settings)");
+    const QString permission = QStringLiteral("Larkspan needs Accessibility permission — fix it from "
+                                              "Larkspan's Home tab (menu bar icon → Settings)");
     const QList<Case> cases {
         { "meet supports none", HostAction::lockOn, QStringLiteral("auto"), true, false, true,
             QStringLiteral("do:lock-on\tFAIL\t4\tLock meeting isn't supported on Google Meet") },
-        { "link action skips the router", HostAction::clearSpotlight, QStringLiteral("meet"), true, true, true,
-            QStringLiteral("do:clear-spotlight@zoom-link\tFAIL\t4\tRemove spotlight needs Larkspan's Zoom connection, "
-                           "which this build doesn't include") },
+        { "link action skips the router", HostAction::clearSpotlight, QStringLiteral("meet"), true, true,
+            true,
+            QStringLiteral(
+                "do:clear-spotlight@zoom-link\tFAIL\t4\tRemove spotlight needs Larkspan's Zoom connection, "
+                "which this build doesn't include") },
         { "waiting room link action", HostAction::admitAll, QStringLiteral("zoom"), false, true, false,
-            QStringLiteral("do:admit-all@zoom-link\tFAIL\t4\tWaiting room: admit everyone needs Larkspan's Zoom "
-                           "connection, which this build doesn't include") },
+            QStringLiteral(
+                "do:admit-all@zoom-link\tFAIL\t4\tWaiting room: admit everyone needs Larkspan's Zoom "
+                "connection, which this build doesn't include") },
         { "no permission", HostAction::polls, QStringLiteral("auto"), false, true, false,
             QStringLiteral("do:polls\tFAIL\t3\t") + permission },
         { "no meeting", HostAction::stopShare, QStringLiteral("zoom"), true, false, true,
@@ -56,7 +59,8 @@ TEST(ActionRunnerControls, HostControlFailuresAndTheirLogIds)
         EXPECT_EQ(h.logLines().last(), c.log) << c.name;
         EXPECT_TRUE(h.engines.zoom->performed().isEmpty()) << c.name;
         EXPECT_EQ(h.runner->lastResult()->id, hostAction::rawValue(c.action)) << c.name;
-        EXPECT_EQ(h.notifier->posted().last().title, hostAction::displayName(c.action) + " didn't go through");
+        EXPECT_EQ(
+            h.notifier->posted().last().title, hostAction::displayName(c.action) + " didn't go through");
         if (hostAction::needsZoomLink(c.action)) {
             EXPECT_EQ(h.engines.zoom->availabilityAsks() + h.engines.meet->availabilityAsks(), 0) << c.name;
         }
@@ -87,7 +91,8 @@ TEST(ActionRunnerControls, FreeTextIsTrimmedAndNeverHeldBack)
     RunnerHarness h;
     h.runner->sendFreeText(QStringLiteral(" \n\t "));
     h.pumpMain();
-    EXPECT_EQ(h.runner->lastEngineResult(), EngineResult::failure(1, QStringLiteral("Refusing to send an empty message")));
+    EXPECT_EQ(h.runner->lastEngineResult(),
+        EngineResult::failure(1, QStringLiteral("Refusing to send an empty message")));
     EXPECT_EQ(h.logLines().last(), QStringLiteral("agent\tFAIL\t1\tRefusing to send an empty message"));
     EXPECT_EQ(h.notifier->posted().last().title, QStringLiteral("That didn't go through"));
 
@@ -104,7 +109,8 @@ TEST(ActionRunnerControls, FreeTextIsTrimmedAndNeverHeldBack)
 TEST(ActionRunnerControls, VaultItemPostsItsChatTextUnderItsOwnIds)
 {
     RunnerHarness h;
-    Asset link { QStringLiteral("A1"), QStringLiteral("Slides:"), QStringLiteral(" https://example.org/deck "), {}, {} };
+    Asset link { QStringLiteral("A1"), QStringLiteral("Slides:"),
+        QStringLiteral(" https://example.org/deck "), {}, {} };
     h.runner->sendVault(link);
     h.settle();
     ASSERT_EQ(h.engines.zoom->sent().size(), 1);
@@ -125,7 +131,8 @@ TEST(ActionRunnerControls, VaultItemPostsItsChatTextUnderItsOwnIds)
 
 TEST(ActionRunnerControls, VaultItemGuardOutcomes)
 {
-    const Asset item { QStringLiteral("B7"), QStringLiteral("Survey"), QStringLiteral("Please fill in the survey"), {}, {} };
+    const Asset item { QStringLiteral("B7"), QStringLiteral("Survey"),
+        QStringLiteral("Please fill in the survey"), {}, {} };
     {
         // Debounced: an orange banner, a SKIP line, and no record or state change.
         RunnerHarness h;
@@ -139,7 +146,8 @@ TEST(ActionRunnerControls, VaultItemGuardOutcomes)
         h.settle();
         EXPECT_EQ(h.logLines().last(), QStringLiteral("vault\tSKIP\t0\tdebounced repeated trigger"));
         EXPECT_EQ(h.ui->calls,
-            QStringList { QStringLiteral("orange:Pressed twice in quick succession — the second press was ignored") });
+            QStringList {
+                QStringLiteral("orange:Pressed twice in quick succession — the second press was ignored") });
         EXPECT_EQ(LocalAPI::result(QStringLiteral("vault:B7")), before);
         EXPECT_EQ(h.runner->lastStatusAt(), status);
     }
@@ -170,16 +178,20 @@ TEST(ActionRunnerControls, VaultItemGuardOutcomes)
         h.clock.advance(5);
         h.runner->sendVault(item);
         h.settle();
-        EXPECT_EQ(h.ui->calls, QStringList { QStringLiteral("red:That was just sent — skipped so it doesn't post twice") });
+        EXPECT_EQ(h.ui->calls,
+            QStringList { QStringLiteral("red:That was just sent — skipped so it doesn't post twice") });
         EXPECT_EQ(h.notifier->posted().last().title, QStringLiteral("That didn't go through"));
     }
     {
         RunnerHarness h;
         h.ui->visible << QStringLiteral("quick");
-        h.runner->sendVault(Asset { QStringLiteral("C1"), QStringLiteral("Empty"), QStringLiteral("   "), {}, {} });
+        h.runner->sendVault(
+            Asset { QStringLiteral("C1"), QStringLiteral("Empty"), QStringLiteral("   "), {}, {} });
         h.settle();
-        EXPECT_EQ(h.ui->calls, QStringList { QStringLiteral("red:That vault item has nothing to post — nothing sent") });
-        EXPECT_EQ(h.logLines().last(), QStringLiteral("vault\tFAIL\t1\tThat vault item has nothing to post — nothing sent"));
+        EXPECT_EQ(h.ui->calls,
+            QStringList { QStringLiteral("red:That vault item has nothing to post — nothing sent") });
+        EXPECT_EQ(h.logLines().last(),
+            QStringLiteral("vault\tFAIL\t1\tThat vault item has nothing to post — nothing sent"));
         EXPECT_FALSE(LocalAPI::result(QStringLiteral("vault:C1"))->ok);
         EXPECT_TRUE(h.engines.zoom->sent().isEmpty());
     }

@@ -41,7 +41,8 @@ TEST(ActionRunnerSend, UnknownIdIsReportedEverywhereAsCodeOne)
 TEST(ActionRunnerSend, FinishRunsLogRecordBannerStateNotificationInThatOrder)
 {
     RunnerHarness h;
-    h.engines.zoom->setSendResult(EngineResult::failure(6, QStringLiteral("The chat box did not take the focus")));
+    h.engines.zoom->setSendResult(
+        EngineResult::failure(6, QStringLiteral("The chat box did not take the focus")));
     h.ui->watchedResultId = QStringLiteral("hello");
     h.runner->setLastStatus(QStringLiteral("before"));
     h.runner->sendPreset(QStringLiteral("hello"));
@@ -52,9 +53,11 @@ TEST(ActionRunnerSend, FinishRunsLogRecordBannerStateNotificationInThatOrder)
     ASSERT_TRUE(h.ui->recordAtBanner);
     EXPECT_EQ(h.ui->recordAtBanner->message, QStringLiteral("The chat box did not take the focus"));
     EXPECT_EQ(h.ui->lastStatusAtBanner, QStringLiteral("before"));
-    EXPECT_EQ(h.notifier->statusAtPost, QStringList { QStringLiteral("The chat box did not take the focus") });
+    EXPECT_EQ(
+        h.notifier->statusAtPost, QStringList { QStringLiteral("The chat box did not take the focus") });
     EXPECT_EQ(h.notifier->posted().first().title, QStringLiteral("Hello didn't go through"));
-    EXPECT_EQ(h.logLines(), QStringList { QStringLiteral("hello@zoom\tFAIL\t6\tThe chat box did not take the focus") });
+    EXPECT_EQ(h.logLines(),
+        QStringList { QStringLiteral("hello@zoom\tFAIL\t6\tThe chat box did not take the focus") });
 }
 
 TEST(ActionRunnerSend, BannerRuleFollowsTheQuickPanelAndTheFirstRunWindow)
@@ -64,7 +67,8 @@ TEST(ActionRunnerSend, BannerRuleFollowsTheQuickPanelAndTheFirstRunWindow)
         bool onboardingOpen;
         bool banner;
     };
-    for (const Case c : { Case { false, false, true }, Case { true, false, false }, Case { false, true, false } }) {
+    for (const Case c :
+        { Case { false, false, true }, Case { true, false, false }, Case { false, true, false } }) {
         RunnerHarness h;
         if (c.quickVisible)
             h.ui->visible << QStringLiteral("quick");
@@ -90,7 +94,8 @@ TEST(ActionRunnerSend, SuccessPostsTheStoredTextAndFlashesForOnePointTwoSeconds)
     h.settle();
 
     EXPECT_EQ(h.engines.zoom->sent(),
-        (QList<FakeEngine::Sent> { { QStringLiteral("  Hi all 👋🏽 "), QStringLiteral("Everyone"), false } }));
+        (QList<FakeEngine::Sent> {
+            { QStringLiteral("  Hi all 👋🏽 "), QStringLiteral("Everyone"), false } }));
     EXPECT_TRUE(h.runner->inFlight().isEmpty());
     EXPECT_EQ(h.logLines(), QStringList { QStringLiteral("hello@zoom\tOK\t0\tMessage sent") });
     ASSERT_TRUE(h.runner->lastResult());
@@ -274,7 +279,8 @@ TEST(ActionRunnerSend, NoUsableEngineEndsAtTheRouterWithoutARoute)
         h.changeSettings([&](AppSettings& s) { s.platform = c.platform; });
         h.runner->sendPreset(QStringLiteral("hello"));
         h.settle();
-        EXPECT_EQ(h.logLines().last(), QStringLiteral("hello\tFAIL\t3\t") + c.reason) << qPrintable(c.platform);
+        EXPECT_EQ(h.logLines().last(), QStringLiteral("hello\tFAIL\t3\t") + c.reason)
+            << qPrintable(c.platform);
         EXPECT_EQ(h.runner->lastEngineResult(), EngineResult::failure(3, c.reason));
     }
 }
@@ -297,7 +303,8 @@ TEST(ActionRunnerSend, RecipientAndPlatformTravelWithThePress)
     h.engines.meet->release();
     h.settle();
     EXPECT_EQ(h.engines.meet->sent(),
-        (QList<FakeEngine::Sent> { { QStringLiteral("Ten minute break"), QStringLiteral("Co-host"), false } }));
+        (QList<FakeEngine::Sent> {
+            { QStringLiteral("Ten minute break"), QStringLiteral("Co-host"), false } }));
     EXPECT_TRUE(h.engines.zoom->sent().isEmpty());
     EXPECT_EQ(h.logLines().last(), QStringLiteral("break@meet\tOK\t0\tMessage sent"));
 }

@@ -2,10 +2,10 @@
 
 #include "platform/files.h"
 
+#include <gtest/gtest.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <gtest/gtest.h>
 
 using namespace larkspan;
 using namespace larkspan::testing;
@@ -49,8 +49,8 @@ TEST(ActionRunnerState, StatusProbePublishesOnlyChangesAndDropsRepeatsInFlight)
     h.runner->refreshPlatformStatus();
     h.settle();
     EXPECT_EQ(h.runner->platformStatus(),
-        QStringLiteral(
-            "Larkspan needs Accessibility permission — fix it from Larkspan's Home tab (menu bar icon → Settings)"));
+        QStringLiteral("Larkspan needs Accessibility permission — fix it from Larkspan's Home tab (menu bar "
+                       "icon → Settings)"));
     EXPECT_FALSE(h.runner->meetingLive());
     EXPECT_FALSE(h.runner->axTrusted());
 
@@ -111,8 +111,11 @@ TEST(ActionRunnerState, VaultCommitsSaveEachTimeAndWriteTheLibraryOnceAfterTheLa
         h.runner->commitVault(list);
         const auto saved = files::read(h.store->filePath());
         ASSERT_TRUE(saved);
-        const auto assets = QJsonDocument::fromJson(*saved).object().value(QStringLiteral("settings")).toObject().value(
-            QStringLiteral("producerAssets"));
+        const auto assets = QJsonDocument::fromJson(*saved)
+                                .object()
+                                .value(QStringLiteral("settings"))
+                                .toObject()
+                                .value(QStringLiteral("producerAssets"));
         EXPECT_TRUE(assets.isArray());
         EXPECT_EQ(h.store->settings().producerAssets, list);
         h.clock.advance(0.2);
@@ -130,9 +133,12 @@ TEST(ActionRunnerState, HotkeysKeepActionsAndNonBlankPresetsAndFireThem)
     h.changeSettings([](AppSettings& s) {
         s.globalHotkeyEnabled = false;
         s.quickItems = {
-            QuickItem::make(QStringLiteral("preset:hello"), false, {}, QStringLiteral("h"), { ShortcutModifier::control }),
-            QuickItem::make(QStringLiteral("preset:blank"), true, {}, QStringLiteral("b"), { ShortcutModifier::control }),
-            QuickItem::make(QStringLiteral("action:polls"), false, {}, QStringLiteral("p"), { ShortcutModifier::control }),
+            QuickItem::make(QStringLiteral("preset:hello"), false, {}, QStringLiteral("h"),
+                { ShortcutModifier::control }),
+            QuickItem::make(
+                QStringLiteral("preset:blank"), true, {}, QStringLiteral("b"), { ShortcutModifier::control }),
+            QuickItem::make(QStringLiteral("action:polls"), false, {}, QStringLiteral("p"),
+                { ShortcutModifier::control }),
         };
     });
     h.ui->refusedHotkeys = { QStringLiteral("⌃P") };

@@ -3,10 +3,10 @@
 #include "engine/preset_store.h"
 #include "platform/paths.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <gtest/gtest.h>
 
 using namespace larkspan;
 using namespace larkspan::testing;
@@ -33,9 +33,10 @@ CliRun runLarkspan(const QStringList& arguments, const QProcessEnvironment& extr
     return { p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError() };
 }
 
-const QByteArray offeredUsage = "larkspan: usage: larkspan do <waiting-room-on|waiting-room-off|waiting-room-toggle|"
-                                "lock-on|lock-off|share-audio|stop-share|share-host-only|share-everyone|polls|"
-                                "livestream>\n";
+const QByteArray offeredUsage
+    = "larkspan: usage: larkspan do <waiting-room-on|waiting-room-off|waiting-room-toggle|"
+      "lock-on|lock-off|share-audio|stop-share|share-host-only|share-everyone|polls|"
+      "livestream>\n";
 
 // The child's data folder ($XDG_DATA_HOME/Larkspan; this process's own is moved by the test mode).
 QString childDataFolder()
@@ -77,7 +78,8 @@ TEST(CommandLine, UnknownCommandsGetTheUsageLineAndStatusOne)
         EXPECT_EQ(r.status, 1) << word;
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_EQ(r.err,
-            QByteArray("larkspan: usage: larkspan [list | version | send <id> | dry <id> | force <id> | do <action>]\n"));
+            QByteArray("larkspan: usage: larkspan [list | version | send <id> | dry <id> | force <id> | do "
+                       "<action>]\n"));
     }
 }
 

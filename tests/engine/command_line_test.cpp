@@ -42,7 +42,10 @@ void storePresets(const std::function<void(AppSettings&)>& change = {})
     store.save();
 }
 
-QString lastLogLine() { return eventLog::tail(1).value(0).section(u'\t', 1); }
+QString lastLogLine()
+{
+    return eventLog::tail(1).value(0).section(u'\t', 1);
+}
 
 } // namespace
 
@@ -52,12 +55,14 @@ TEST(CommandLineEngines, SendPostsThroughTheRoutersEngineAndLogsWithoutARoute)
     FakeEngines engines;
     engines.zoom->setAvailable(true);
     engines.zoom->setSendResult(EngineResult::success(QStringLiteral("Sent to Everyone")));
-    const Outcome o = runCommand({ QStringLiteral("send"), QStringLiteral("hello"), QStringLiteral("ignored") });
+    const Outcome o
+        = runCommand({ QStringLiteral("send"), QStringLiteral("hello"), QStringLiteral("ignored") });
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, QStringList { QStringLiteral("Sent to Everyone") });
     EXPECT_TRUE(o.err.isEmpty());
     EXPECT_EQ(engines.zoom->sent(),
-        (QList<FakeEngine::Sent> { { QStringLiteral("Hi all 👋🏽"), QStringLiteral("Everyone"), false } }));
+        (QList<FakeEngine::Sent> {
+            { QStringLiteral("Hi all 👋🏽"), QStringLiteral("Everyone"), false } }));
     EXPECT_EQ(lastLogLine(), QStringLiteral("hello\tOK\t0\tSent to Everyone (cli)"));
 }
 
@@ -104,14 +109,16 @@ TEST(CommandLineEngines, HostActions)
     const int lines = eventLog::tail(100).size();
     o = runCommand({ QStringLiteral("do"), QStringLiteral("admit-all") });
     EXPECT_EQ(o.status, 4);
-    EXPECT_EQ(o.err, QStringList { QStringLiteral("larkspan: Waiting room: admit everyone isn't supported on Zoom") });
+    EXPECT_EQ(o.err,
+        QStringList { QStringLiteral("larkspan: Waiting room: admit everyone isn't supported on Zoom") });
     EXPECT_EQ(eventLog::tail(100).size(), lines);
 
     engines.zoom->setAvailable(false);
     engines.meet->setAvailable(true);
     o = runCommand({ QStringLiteral("do"), QStringLiteral("polls") });
     EXPECT_EQ(o.status, 4);
-    EXPECT_EQ(o.err, QStringList { QStringLiteral("larkspan: Open polls/quizzes isn't supported on Google Meet") });
+    EXPECT_EQ(
+        o.err, QStringList { QStringLiteral("larkspan: Open polls/quizzes isn't supported on Google Meet") });
     EXPECT_EQ(engines.zoom->performed().size(), 1);
 }
 
@@ -129,8 +136,9 @@ TEST(CommandLineEngines, RouterRefusalsEndWithStatusThree)
     o = runCommand({ QStringLiteral("do"), QStringLiteral("lock-on") });
     EXPECT_EQ(o.status, 3);
     EXPECT_EQ(o.err,
-        QStringList { QStringLiteral("larkspan: Larkspan needs Accessibility permission — fix it from Larkspan's "
-                                     "Home tab (menu bar icon → Settings)") });
+        QStringList {
+            QStringLiteral("larkspan: Larkspan needs Accessibility permission — fix it from Larkspan's "
+                           "Home tab (menu bar icon → Settings)") });
 }
 
 TEST(CommandLineEngines, StatusAndDiagnoseAlwaysSucceed)
@@ -158,7 +166,8 @@ TEST(CommandLineEngines, DesktopThatCannotBeSetUpStopsBeforeAnyEngine)
     CommandLineIO io;
     io.out = [&](const QString& line) { o.out << line; };
     io.err = [&](const QString& line) { o.err << line; };
-    io.prepareDesktop = [] { return std::optional<QString>(QStringLiteral("The scenario file x.json is missing.")); };
+    io.prepareDesktop
+        = [] { return std::optional<QString>(QStringLiteral("The scenario file x.json is missing.")); };
     o.status = runCLI({ QStringLiteral("send"), QStringLiteral("hello") }, io);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, QStringList { QStringLiteral("larkspan: The scenario file x.json is missing.") });

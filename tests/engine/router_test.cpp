@@ -27,12 +27,14 @@ TEST(PlatformRouter, ResolvesByPreferenceInZoomThenMeetOrder)
     };
     const QList<Case> cases {
         { "auto prefers zoom", true, true, true, PlatformPreference::automatic, "zoom", "Zoom", 1, 0 },
-        { "auto falls to meet", true, false, true, PlatformPreference::automatic, "meet", "Google Meet", 1, 1 },
+        { "auto falls to meet", true, false, true, PlatformPreference::automatic, "meet", "Google Meet", 1,
+            1 },
         { "auto nothing", true, false, false, PlatformPreference::automatic, "",
             "No active meeting detected in Zoom or Google Meet", 1, 1 },
         { "meet only", true, true, false, PlatformPreference::meet, "",
             "No active Google Meet meeting detected", 0, 1 },
-        { "zoom only", true, false, true, PlatformPreference::zoom, "", "No active Zoom meeting detected", 1, 0 },
+        { "zoom only", true, false, true, PlatformPreference::zoom, "", "No active Zoom meeting detected", 1,
+            0 },
         { "zoom live", true, true, true, PlatformPreference::zoom, "zoom", "Zoom", 1, 0 },
         { "untrusted auto", false, true, true, PlatformPreference::automatic, "", permission, 0, 0 },
         { "untrusted meet", false, true, true, PlatformPreference::meet, "", permission, 0, 0 },
@@ -71,5 +73,6 @@ TEST(PlatformRouter, WithoutEnginesNothingIsEverAvailable)
         QStringLiteral("No active meeting detected in Zoom or Google Meet"));
     EXPECT_EQ(platformRouter::resolve(PlatformPreference::meet).reason,
         QStringLiteral("No active Google Meet meeting detected"));
-    EXPECT_EQ(platformRouter::resolve(PlatformPreference::zoom).reason, QStringLiteral("No active Zoom meeting detected"));
+    EXPECT_EQ(platformRouter::resolve(PlatformPreference::zoom).reason,
+        QStringLiteral("No active Zoom meeting detected"));
 }

@@ -104,12 +104,14 @@ int FakeEngine::availabilityAsks() const
 
 std::shared_ptr<FakeEngine> makeFakeZoom()
 {
-    return std::make_shared<FakeEngine>(QStringLiteral("zoom"), QStringLiteral("Zoom"), hostAction::offered());
+    return std::make_shared<FakeEngine>(
+        QStringLiteral("zoom"), QStringLiteral("Zoom"), hostAction::offered());
 }
 
 std::shared_ptr<FakeEngine> makeFakeMeet()
 {
-    return std::make_shared<FakeEngine>(QStringLiteral("meet"), QStringLiteral("Google Meet"), QList<HostAction> {});
+    return std::make_shared<FakeEngine>(
+        QStringLiteral("meet"), QStringLiteral("Google Meet"), QList<HostAction> {});
 }
 
 FakeEngines::FakeEngines()
@@ -122,7 +124,10 @@ FakeEngines::FakeEngines()
     platformRouter::installFactory(std::move(f));
 }
 
-FakeEngines::~FakeEngines() { platformRouter::resetForTests(); }
+FakeEngines::~FakeEngines()
+{
+    platformRouter::resetForTests();
+}
 
 void RecordingInterface::showFailure(const QString& message)
 {

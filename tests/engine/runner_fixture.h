@@ -18,13 +18,16 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
-#include <ostream>
 
 // Readable failures for the texts the tests compare.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace larkspan::testing {
 

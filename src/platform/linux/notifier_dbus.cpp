@@ -22,7 +22,8 @@ QVariantMap DBusNotifier::hints(const Notification& n)
     QVariantMap h;
     // Categories outside the protocol's own list carry a vendor prefix.
     h.insert(QStringLiteral("category"), QStringLiteral("x-larkspan.") + n.category);
-    h.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(n.timeSensitive ? urgencyCritical : urgencyNormal));
+    h.insert(QStringLiteral("urgency"),
+        QVariant::fromValue<uchar>(n.timeSensitive ? urgencyCritical : urgencyNormal));
     if (n.sound)
         h.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
     else
@@ -49,6 +50,9 @@ void DBusNotifier::post(const Notification& notification)
     connection_.send(notifyMessage(notification));
 }
 
-std::shared_ptr<Notifier> makeDesktopNotifier() { return std::make_shared<DBusNotifier>(); }
+std::shared_ptr<Notifier> makeDesktopNotifier()
+{
+    return std::make_shared<DBusNotifier>();
+}
 
 } // namespace larkspan::platform
