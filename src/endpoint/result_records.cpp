@@ -1,55 +1,41 @@
 #include "endpoint/result_records.h"
 
-#include <atomic>
-#include <mutex>
-#include <QHash>
+#include <chrono>
 
 namespace larkspan {
 
-namespace {
-
-struct Records {
-    std::mutex mutex;
-    QHash<QString, ResultRecord> byId;
-    std::atomic<Clock*> clock { &steadyClock() };
-};
-
-Records& records()
+double ResultRecords::systemEpochSeconds()
 {
-    static Records r;
-    return r;
+    using namespace std::chrono;
+    const auto micros = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    return static_cast<double>(micros) / 1e6;
 }
 
-} // namespace
-
-void LocalAPI::record(const QString& id, bool ok, const QString& message)
+ResultRecords::ResultRecords(EpochClock clock)
+    : clock_(std::move(clock))
 {
-    Records& r = records();
-    std::lock_guard lock(r.mutex);
-    r.byId.insert(id, ResultRecord { r.clock.load()->wallNow(), ok, message });
 }
 
-std::optional<ResultRecord> LocalAPI::result(const QString& id)
+ResultRecords& ResultRecords::shared()
 {
-    Records& r = records();
-    std::lock_guard lock(r.mutex);
-    const auto it = r.byId.constFind(id);
-    if (it == r.byId.constEnd())
+    static ResultRecords records;
+    return records;
+}
+
+void ResultRecords::record(const QString& id, bool ok, const QString& message)
+{
+    std::lock_guard lock(mutex_);
+    // Stamped under the lock, so of two writes the later one also carries the later time.
+    records_.insert(id, { clock_(), ok, message });
+}
+
+std::optional<ResultRecord> ResultRecords::result(const QString& id) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = records_.constFind(id);
+    if (it == records_.constEnd())
         return std::nullopt;
     return *it;
-}
-
-void LocalAPI::setClock(Clock& clock)
-{
-    records().clock.store(&clock);
-}
-
-void LocalAPI::resetForTests()
-{
-    Records& r = records();
-    std::lock_guard lock(r.mutex);
-    r.byId.clear();
-    r.clock.store(&steadyClock());
 }
 
 } // namespace larkspan

@@ -1,34 +1,45 @@
 #pragma once
 
-#include "platform/clock.h"
-
+#include <functional>
+#include <mutex>
 #include <optional>
-#include <QDateTime>
+#include <QHash>
 #include <QString>
 
 namespace larkspan {
 
-// The outcome last written under one result id, as GET "/result?id=" serves it.
+// The last outcome written under a result id.
 struct ResultRecord {
-    QDateTime at;
+    double at = 0; // seconds since 1970, with a fractional part
     bool ok = false;
     QString message;
 
     friend bool operator==(const ResultRecord&, const ResultRecord&) = default;
 };
 
-// The in-memory result records of the local endpoint: one per result id ever written, never
-// persisted, never removed. Safe from any thread (the main thread, the engine queue, the
-// endpoint's queue): every read and write happens under one lock.
-class LocalAPI {
+// The outcomes a caller of the local endpoint polls for ("/result?id="), one per result id,
+// in memory only. Safe from any thread.
+class ResultRecords {
 public:
-    // Stores a record with the current time under the id, replacing any earlier one.
-    static void record(const QString& id, bool ok, const QString& message);
-    static std::optional<ResultRecord> result(const QString& id);
+    // Seconds since 1970. A caller notes its own time before asking and waits for a newer
+    // record, so the default keeps microseconds: a record written within the same millisecond
+    // must not look older than the request that caused it.
+    using EpochClock = std::function<double()>;
+    static double systemEpochSeconds();
 
-    // The clock whose wall time stamps the records (the real one unless a test sets another).
-    static void setClock(Clock& clock);
-    static void resetForTests();
+    explicit ResultRecords(EpochClock clock = &ResultRecords::systemEpochSeconds);
+
+    // The store the application's operations write to.
+    static ResultRecords& shared();
+
+    // Stores a record stamped now under the id, replacing any earlier one.
+    void record(const QString& id, bool ok, const QString& message);
+    std::optional<ResultRecord> result(const QString& id) const;
+
+private:
+    EpochClock clock_;
+    mutable std::mutex mutex_;
+    QHash<QString, ResultRecord> records_;
 };
 
 } // namespace larkspan

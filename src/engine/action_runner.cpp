@@ -55,6 +55,7 @@ ActionRunner::ActionRunner(Services services, QObject* parent)
     interface_ = services.interface ? services.interface : std::make_shared<NoInterfaceHooks>();
     producer_ = services.producer ? services.producer : std::make_shared<NoProducerHooks>();
     notifier_ = services.notifier ? services.notifier : platform::makeDesktopNotifier();
+    records_ = services.records ? services.records : &ResultRecords::shared();
     clock_ = services.clock ? services.clock : &steadyClock();
     mainAfter_ = services.mainAfter;
 
@@ -189,10 +190,10 @@ void ActionRunner::restampForStreamDeck(const QString& plain)
         // A running operation records its own outcome.
         if (inFlight_.contains(plain))
             return;
-        if (auto previous = LocalAPI::result(plain))
-            LocalAPI::record(plain, previous->ok, previous->message);
+        if (auto previous = records_->result(plain))
+            records_->record(plain, previous->ok, previous->message);
         else
-            LocalAPI::record(plain, true, QStringLiteral("Ignored repeat press"));
+            records_->record(plain, true, QStringLiteral("Ignored repeat press"));
     });
 }
 
@@ -223,7 +224,7 @@ void ActionRunner::finish(
 {
     eventLog::log(
         logId, result.ok ? QStringLiteral("OK") : QStringLiteral("FAIL"), result.code, result.message);
-    LocalAPI::record(plain, result.ok, result.message);
+    records_->record(plain, result.ok, result.message);
 
     if (!result.ok && !(options.notifyAsWarning && !options.alwaysBanner)) {
         onMain([this, message = result.message, warning = options.notifyAsWarning,

@@ -26,6 +26,7 @@ namespace larkspan {
 class Clock;
 class DuplicateGuard;
 class PresetStore;
+class ResultRecords;
 class UserDefaults;
 class ZoomLink;
 
@@ -47,6 +48,7 @@ struct ActionRunnerServices {
     std::shared_ptr<ProducerHooks> producer;
     std::shared_ptr<platform::Notifier> notifier;
     UserDefaults* defaults = nullptr;
+    ResultRecords* records = nullptr; // the endpoint's shared result records when none
     Clock* clock = nullptr; // the wall time of published results
     // Runs work on the main thread after a delay: the success flash reset, the quit
     // deadline, the library write.
@@ -196,6 +198,7 @@ private:
     std::shared_ptr<ProducerHooks> producer_;
     std::shared_ptr<platform::Notifier> notifier_;
     UserDefaults* defaults_ = nullptr;
+    ResultRecords* records_ = nullptr;
     Clock* clock_ = nullptr;
     std::function<dispatch::Cancellable(double, dispatch::Work)> mainAfter_;
 

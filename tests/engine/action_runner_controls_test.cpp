@@ -13,7 +13,7 @@ TEST(ActionRunnerControls, HostControlThroughTheChosenEngine)
     h.settle();
     EXPECT_EQ(h.engines.zoom->performed(), QList<HostAction> { HostAction::lockOn });
     EXPECT_EQ(h.logLines().last(), QStringLiteral("do:lock-on@zoom\tOK\t0\tMeeting locked"));
-    EXPECT_EQ(LocalAPI::result(QStringLiteral("lock-on"))->message, QStringLiteral("Meeting locked"));
+    EXPECT_EQ(h.records.result(QStringLiteral("lock-on"))->message, QStringLiteral("Meeting locked"));
     EXPECT_EQ(h.runner->lastResult()->id, QStringLiteral("lock-on"));
     EXPECT_EQ(h.notifier->posted().last().title, QStringLiteral("✓ Lock meeting"));
 }
@@ -72,13 +72,13 @@ TEST(ActionRunnerControls, RepeatedHostControlIsDebouncedAndRestamped)
     RunnerHarness h;
     h.runner->run(HostAction::polls);
     h.settle();
-    const auto first = LocalAPI::result(QStringLiteral("polls"));
+    const auto first = h.records.result(QStringLiteral("polls"));
     h.clock.advance(1);
     h.runner->run(HostAction::polls);
     h.settle();
     EXPECT_EQ(h.engines.zoom->performed().size(), 1);
     EXPECT_EQ(h.logLines().last(), QStringLiteral("do:polls\tSKIP\t0\tdebounced repeated trigger"));
-    EXPECT_GT(LocalAPI::result(QStringLiteral("polls"))->at, first->at);
+    EXPECT_GT(h.records.result(QStringLiteral("polls"))->at, first->at);
     // Never confirmed: once the bounce time is over it simply runs again.
     h.clock.advance(2);
     h.runner->run(HostAction::polls);
@@ -103,7 +103,7 @@ TEST(ActionRunnerControls, FreeTextIsTrimmedAndNeverHeldBack)
     EXPECT_EQ(h.engines.zoom->sent().at(1).text, QStringLiteral("Links are in the chat"));
     EXPECT_EQ(h.logLines().last(), QStringLiteral("agent@zoom\tOK\t0\tMessage sent"));
     EXPECT_EQ(h.notifier->posted().last().title, QStringLiteral("✓ Agent message"));
-    EXPECT_TRUE(LocalAPI::result(QStringLiteral("agent"))->ok);
+    EXPECT_TRUE(h.records.result(QStringLiteral("agent"))->ok);
 }
 
 TEST(ActionRunnerControls, VaultItemPostsItsChatTextUnderItsOwnIds)
@@ -116,7 +116,7 @@ TEST(ActionRunnerControls, VaultItemPostsItsChatTextUnderItsOwnIds)
     ASSERT_EQ(h.engines.zoom->sent().size(), 1);
     EXPECT_EQ(h.engines.zoom->sent().first().text, QStringLiteral("Slides: https://example.org/deck"));
     EXPECT_EQ(h.logLines().last(), QStringLiteral("vault@zoom\tOK\t0\tMessage sent"));
-    EXPECT_TRUE(LocalAPI::result(QStringLiteral("vault:A1"))->ok);
+    EXPECT_TRUE(h.records.result(QStringLiteral("vault:A1"))->ok);
     EXPECT_EQ(h.notifier->posted().last().title, QStringLiteral("✓ Slides:"));
 
     Asset untitled { QStringLiteral("A2"), QStringLiteral(" \t"), QStringLiteral("Coffee at 11"), {}, {} };
@@ -139,7 +139,7 @@ TEST(ActionRunnerControls, VaultItemGuardOutcomes)
         h.ui->visible << QStringLiteral("quick");
         h.runner->sendVault(item);
         h.settle();
-        const auto before = LocalAPI::result(QStringLiteral("vault:B7"));
+        const auto before = h.records.result(QStringLiteral("vault:B7"));
         const auto status = h.runner->lastStatusAt();
         h.clock.advance(0.5);
         h.runner->sendVault(item);
@@ -148,7 +148,7 @@ TEST(ActionRunnerControls, VaultItemGuardOutcomes)
         EXPECT_EQ(h.ui->calls,
             QStringList {
                 QStringLiteral("orange:Pressed twice in quick succession — the second press was ignored") });
-        EXPECT_EQ(LocalAPI::result(QStringLiteral("vault:B7")), before);
+        EXPECT_EQ(h.records.result(QStringLiteral("vault:B7")), before);
         EXPECT_EQ(h.runner->lastStatusAt(), status);
     }
     {
@@ -192,7 +192,7 @@ TEST(ActionRunnerControls, VaultItemGuardOutcomes)
             QStringList { QStringLiteral("red:That vault item has nothing to post — nothing sent") });
         EXPECT_EQ(h.logLines().last(),
             QStringLiteral("vault\tFAIL\t1\tThat vault item has nothing to post — nothing sent"));
-        EXPECT_FALSE(LocalAPI::result(QStringLiteral("vault:C1"))->ok);
+        EXPECT_FALSE(h.records.result(QStringLiteral("vault:C1"))->ok);
         EXPECT_TRUE(h.engines.zoom->sent().isEmpty());
     }
 }

@@ -40,7 +40,7 @@ TEST(ActionRunnerPeople, PersonActionsEndInTheConnectionsRefusal)
             = c.label + QStringLiteral(" needs Larkspan's Zoom connection, which this build doesn't include");
         EXPECT_EQ(h.logLines().last(),
             QStringLiteral("do:") + c.verb + QStringLiteral("@zoom-link\tFAIL\t4\t") + message);
-        EXPECT_EQ(LocalAPI::result(QStringLiteral("person:42"))->message, message);
+        EXPECT_EQ(h.records.result(QStringLiteral("person:42"))->message, message);
         EXPECT_EQ(h.runner->lastResult()->id, QStringLiteral("person:42"));
         EXPECT_TRUE(h.runner->inFlight().isEmpty());
         EXPECT_EQ(h.notifier->posted().last().title, c.label + QStringLiteral(" didn't go through"));
@@ -56,7 +56,7 @@ TEST(ActionRunnerPeople, SpotlightByNameWithNobodyKnown)
     h.pumpMain();
     const QString message = QStringLiteral("Spotlight needs Larkspan connected to Zoom and a live meeting");
     EXPECT_EQ(h.logLines().last(), QStringLiteral("do:spotlight@zoom-link\tFAIL\t4\t") + message);
-    EXPECT_EQ(LocalAPI::result(QStringLiteral("spotlight"))->message, message);
+    EXPECT_EQ(h.records.result(QStringLiteral("spotlight"))->message, message);
     EXPECT_EQ(h.notifier->posted().last().title, QStringLiteral("Spotlight didn't go through"));
 }
 
@@ -86,5 +86,5 @@ TEST(ActionRunnerPeople, ExactNameWithATagSpotlightsThatPersonAndNeverTheHost)
     ASSERT_EQ(resolution.kind, personMatch::Resolution::Kind::one);
     EXPECT_EQ(resolution.people.first().id, 9u);
     EXPECT_EQ(h.runner->lastResult()->id, QStringLiteral("person:9"));
-    EXPECT_FALSE(LocalAPI::result(QStringLiteral("spotlight")));
+    EXPECT_FALSE(h.records.result(QStringLiteral("spotlight")));
 }

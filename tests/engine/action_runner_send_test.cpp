@@ -21,7 +21,7 @@ TEST(ActionRunnerSend, UnknownIdIsReportedEverywhereAsCodeOne)
 
     const QString message = QStringLiteral("Unknown message \"nope\"");
     EXPECT_EQ(h.logLines(), QStringList { QStringLiteral("nope\tFAIL\t1\t") + message });
-    const auto record = LocalAPI::result(QStringLiteral("nope"));
+    const auto record = h.records.result(QStringLiteral("nope"));
     ASSERT_TRUE(record);
     EXPECT_FALSE(record->ok);
     EXPECT_EQ(record->message, message);
@@ -101,7 +101,7 @@ TEST(ActionRunnerSend, SuccessPostsTheStoredTextAndFlashesForOnePointTwoSeconds)
     ASSERT_TRUE(h.runner->lastResult());
     EXPECT_EQ(h.runner->lastResult()->id, QStringLiteral("hello"));
     EXPECT_TRUE(h.runner->lastResult()->ok);
-    EXPECT_TRUE(LocalAPI::result(QStringLiteral("hello"))->ok);
+    EXPECT_TRUE(h.records.result(QStringLiteral("hello"))->ok);
     EXPECT_TRUE(h.ui->calls.isEmpty());
     const auto n = h.notifier->posted().value(0);
     EXPECT_EQ(n.title, QStringLiteral("✓ Hello"));
@@ -151,7 +151,7 @@ TEST(ActionRunnerSend, DebouncedPressRestampsTheRecordForPollers)
     RunnerHarness h;
     h.runner->sendPreset(QStringLiteral("hello"));
     h.settle();
-    const QDateTime firstAt = LocalAPI::result(QStringLiteral("hello"))->at;
+    const double firstAt = h.records.result(QStringLiteral("hello"))->at;
     const int posted = h.notifier->posted().size();
 
     h.clock.advance(0.5);
@@ -159,7 +159,7 @@ TEST(ActionRunnerSend, DebouncedPressRestampsTheRecordForPollers)
     h.settle();
     EXPECT_EQ(h.engines.zoom->sent().size(), 1);
     EXPECT_EQ(h.logLines().last(), QStringLiteral("hello\tSKIP\t0\tdebounced repeated trigger"));
-    const auto record = LocalAPI::result(QStringLiteral("hello"));
+    const auto record = h.records.result(QStringLiteral("hello"));
     EXPECT_TRUE(record->ok);
     EXPECT_EQ(record->message, QStringLiteral("Message sent"));
     EXPECT_GT(record->at, firstAt);
@@ -177,8 +177,8 @@ TEST(ActionRunnerSend, DebouncedPressWithoutRecordOrWhileInFlight)
         h.guard.decide(QStringLiteral("hello"), h.settings());
         h.runner->sendPreset(QStringLiteral("hello"));
         h.settle();
-        EXPECT_EQ(LocalAPI::result(QStringLiteral("hello"))->message, QStringLiteral("Ignored repeat press"));
-        EXPECT_TRUE(LocalAPI::result(QStringLiteral("hello"))->ok);
+        EXPECT_EQ(h.records.result(QStringLiteral("hello"))->message, QStringLiteral("Ignored repeat press"));
+        EXPECT_TRUE(h.records.result(QStringLiteral("hello"))->ok);
     }
     {
         RunnerHarness h;
@@ -188,10 +188,10 @@ TEST(ActionRunnerSend, DebouncedPressWithoutRecordOrWhileInFlight)
         h.runner->sendPreset(QStringLiteral("hello"));
         h.pumpMain();
         // The running press will record its own outcome.
-        EXPECT_FALSE(LocalAPI::result(QStringLiteral("hello")));
+        EXPECT_FALSE(h.records.result(QStringLiteral("hello")));
         h.engines.zoom->release();
         h.settle();
-        EXPECT_EQ(LocalAPI::result(QStringLiteral("hello"))->message, QStringLiteral("Message sent"));
+        EXPECT_EQ(h.records.result(QStringLiteral("hello"))->message, QStringLiteral("Message sent"));
     }
 }
 
@@ -210,7 +210,7 @@ TEST(ActionRunnerSend, ConfirmIsAQuietWarningAndTheNextPressGoesThrough)
     EXPECT_TRUE(h.ui->calls.isEmpty());
     EXPECT_EQ(h.runner->lastStatus(), message);
     EXPECT_EQ(h.runner->lastEngineResult()->code, 8);
-    EXPECT_EQ(LocalAPI::result(QStringLiteral("hello"))->message, message);
+    EXPECT_EQ(h.records.result(QStringLiteral("hello"))->message, message);
     EXPECT_EQ(h.logLines().last(), QStringLiteral("hello\tFAIL\t8\t") + message);
     const auto n = h.notifier->posted().last();
     EXPECT_EQ(n.title, QStringLiteral("Press again to confirm"));

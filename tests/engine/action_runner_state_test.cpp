@@ -21,6 +21,13 @@ TEST(ActionRunnerState, StartsWithTheDocumentedValues)
     EXPECT_FALSE(h.runner->justSucceeded());
     EXPECT_EQ(h.runner->panelComboText(), QStringLiteral("⌘⌥S"));
     EXPECT_EQ(h.runner->barComboText(), QStringLiteral("⌘⌥K"));
+    // Views observe the same fields through the object's properties.
+    EXPECT_EQ(h.runner->property("platformStatus").toString(), QStringLiteral("Checking for meetings…"));
+    EXPECT_EQ(h.runner->property("axTrusted").toBool(), true);
+    h.runner->sendPreset(QStringLiteral("hello"));
+    h.settle();
+    EXPECT_TRUE(h.runner->property("justSucceeded").toBool());
+    EXPECT_EQ(h.runner->property("lastStatus").toString(), QStringLiteral("Message sent"));
 }
 
 TEST(ActionRunnerState, StatusProbePublishesOnlyChangesAndDropsRepeatsInFlight)

@@ -134,7 +134,7 @@ void RecordingInterface::showFailure(const QString& message)
     calls << QStringLiteral("red:") + message;
     if (runner)
         lastStatusAtBanner = runner->lastStatus();
-    recordAtBanner = LocalAPI::result(watchedResultId);
+    recordAtBanner = records ? records->result(watchedResultId) : std::nullopt;
 }
 
 void RecordingInterface::showWarning(const QString& message)
@@ -142,7 +142,7 @@ void RecordingInterface::showWarning(const QString& message)
     calls << QStringLiteral("orange:") + message;
     if (runner)
         lastStatusAtBanner = runner->lastStatus();
-    recordAtBanner = LocalAPI::result(watchedResultId);
+    recordAtBanner = records ? records->result(watchedResultId) : std::nullopt;
 }
 
 QStringList RecordingInterface::rebuildHotkeys(const HotkeyRequest& request)
@@ -153,8 +153,6 @@ QStringList RecordingInterface::rebuildHotkeys(const HotkeyRequest& request)
 
 RunnerHarness::RunnerHarness(bool withPresets)
 {
-    LocalAPI::resetForTests();
-    LocalAPI::setClock(clock);
     link.start();
     store = std::make_unique<PresetStore>(clock, PresetStore::Locations::standard());
     if (withPresets) {
@@ -174,7 +172,6 @@ RunnerHarness::~RunnerHarness()
     engines.meet->release();
     runner.reset();
     QCoreApplication::sendPostedEvents();
-    LocalAPI::resetForTests();
 }
 
 void RunnerHarness::makeRunner()
@@ -188,6 +185,7 @@ void RunnerHarness::makeRunner()
     s.producer = producer;
     s.notifier = notifier;
     s.defaults = &defaults;
+    s.records = &records;
     s.clock = &clock;
     s.mainAfter = [this](double seconds, dispatch::Work work) {
         dispatch::Cancellable handle;
@@ -199,6 +197,7 @@ void RunnerHarness::makeRunner()
     };
     runner = std::make_unique<ActionRunner>(s, nullptr);
     ui->runner = runner.get();
+    ui->records = &records;
     notifier->runner = runner.get();
 }
 

@@ -118,6 +118,7 @@ public:
     QString lastStatusAtBanner;
     std::optional<ResultRecord> recordAtBanner;
     ActionRunner* runner = nullptr;
+    ResultRecords* records = nullptr;
     QString watchedResultId;
 };
 
@@ -172,6 +173,7 @@ struct RunnerHarness {
 
     ManualClock clock;
     DuplicateGuard guard { clock };
+    ResultRecords records { [this] { return clock.wallNow().toMSecsSinceEpoch() / 1000.0; } };
     std::unique_ptr<PresetStore> store;
     PeopleZoomLink link;
     FakeEngines engines;

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "endpoint/result_records.h"
+#include "endpoint/routes.h"
+
+#include <memory>
+#include <optional>
+#include <QString>
+
+namespace larkspan {
+
+class EndpointBackend;
+
+// The local endpoint: HTTP/1.1 on 127.0.0.1 for the tools on this machine (the MCP server, the
+// Stream Deck plug-in, the host's scripts). One request per connection, one reply, then the
+// connection is closed. Connections are read on a thread of the endpoint's own; requests are
+// parsed and routed on the shared pool, several at once.
+class LocalAPI {
+public:
+    static constexpr quint16 port = localEndpointPort;
+
+    struct Options {
+        quint16 port = LocalAPI::port; // 0 takes any free port (tests)
+        // A connection that has not delivered its whole request by then is closed unanswered;
+        // so is one that will not take its reply.
+        double stallTimeout = 10.0;
+        ResultRecords* records = nullptr; // the shared records when none
+    };
+
+    // The application's endpoint, created on first use; never destroyed.
+    static LocalAPI& shared();
+
+    explicit LocalAPI(Options options);
+    LocalAPI();
+    ~LocalAPI(); // stops
+    LocalAPI(const LocalAPI&) = delete;
+    LocalAPI& operator=(const LocalAPI&) = delete;
+
+    // Before start(): what the routes reach of the application, and the table to plug the
+    // application's routes into.
+    void setBackend(std::shared_ptr<EndpointBackend> backend);
+    RouteTable& routes();
+
+    // Main thread. Does nothing while a listener is stored; otherwise starts listening and
+    // returns once the listener is up or has failed. A failure is logged, never returned.
+    void start();
+    // Stops listening and closes every open connection.
+    void stop();
+
+    bool isListening() const;
+    quint16 serverPort() const; // 0 when not listening
+    // Connections accepted and not yet closed.
+    int openConnections() const;
+
+    // The result records the application's operations write and "/result?id=" serves.
+    static void record(const QString& id, bool ok, const QString& message);
+    static std::optional<ResultRecord> result(const QString& id);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace larkspan

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "endpoint/http_request.h"
+
+#include <functional>
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace larkspan {
+
+class EndpointBackend;
+class ResultRecords;
+
+// The endpoint's TCP port, and the one the same-machine guard expects in the Host header.
+inline constexpr quint16 localEndpointPort = 49317;
+
+struct EndpointReply {
+    QByteArray body;
+    bool readableByPages = false; // adds the cross-origin header: only the open routes
+};
+
+// Which refusal a route answers while agent access is off.
+enum class AgentGate {
+    none,
+    vault,
+    producer,
+    brief, // "agent access off"
+};
+
+struct RouteContext {
+    const http::HttpRequest& request;
+    EndpointBackend* backend; // never null when the route has an agent gate
+    ResultRecords& records;
+};
+using RouteHandler = std::function<QByteArray(const RouteContext&)>;
+
+// Every route of the endpoint with how it is matched, whether it is open to any caller, and
+// which refusal it answers while agent access is off. Handlers run on the endpoint's worker
+// threads, several at once; the table is read-only once the endpoint has started.
+class RouteTable {
+public:
+    // The routes that need nothing but the result records and fixed data come with their
+    // handlers; those that drive the rest of the application are plugged in by it.
+    RouteTable();
+
+    // Gives the declared route `method` + `path` (as the table names it: "/vault", "/send", …)
+    // its handler. False when the table declares no such route.
+    bool plug(const QString& method, const QString& path, RouteHandler handler);
+
+    // Classifies, guards and routes one request. backend may be null: agent access then
+    // counts as off.
+    EndpointReply answer(
+        const http::HttpRequest& request, EndpointBackend* backend, ResultRecords& records) const;
+
+    // A GET of "/health", "/presets", "/actions" or a path beginning "/result?id=": answered
+    // for any caller, without the guard.
+    bool isOpen(const http::HttpRequest& request) const;
+
+private:
+    enum class Match {
+        exact,
+        prefix, // the path begins with the declared text
+        exactOrQuery, // the declared path, or it followed by "?" and a query
+    };
+    struct Route {
+        QString method;
+        QString path;
+        Match match;
+        bool open;
+        AgentGate gate;
+        RouteHandler handler;
+    };
+    static bool matches(const Route& route, const http::HttpRequest& request);
+    const Route* find(const http::HttpRequest& request) const;
+
+    QList<Route> routes_;
+};
+
+namespace routes {
+
+// GET "/actions": the offered host actions as [{"id","label"}].
+QByteArray actionsJSON();
+// GET "/result?id=…": the record under the id in the path, or "{}".
+QByteArray resultJSON(const QString& path, const ResultRecords& records);
+// Percent-decoding that fails on a malformed escape or bytes that are not UTF-8; "+" stays.
+std::optional<QString> percentDecoded(const QString& text);
+
+} // namespace routes
+} // namespace larkspan

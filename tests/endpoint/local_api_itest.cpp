@@ -1,0 +1,261 @@
+#include "endpoint/local_api.h"
+#include "engine/event_log.h"
+#include "local_api_fixture.h"
+#include "platform/clock.h"
+
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QTcpSocket>
+#include <sys/resource.h>
+#include <thread>
+
+using namespace larkspan;
+using namespace larkspan::testing;
+
+namespace {
+
+struct LocalApiTest : ::testing::Test {
+    double now = 1741079730.5;
+    ResultRecords records { [this] { return now; } };
+    std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>();
+    std::unique_ptr<LocalAPI> api;
+
+    void SetUp() override
+    {
+        api = std::make_unique<LocalAPI>(LocalAPI::Options { 0, 10.0, &records });
+        api->setBackend(backend);
+    }
+    void start()
+    {
+        api->start();
+        ASSERT_TRUE(api->isListening());
+    }
+    quint16 port() const { return api->serverPort(); }
+
+    QByteArray curl(const QStringList& arguments)
+    {
+        QProcess process;
+        process.start("curl", QStringList { "-s", "-i", "--max-time", "5" } + arguments);
+        if (!process.waitForFinished(10000))
+            return "<curl hung>";
+        return process.readAllStandardOutput();
+    }
+    QString url(const QString& path) const { return QString("http://127.0.0.1:%1%2").arg(port()).arg(path); }
+};
+
+} // namespace
+
+TEST_F(LocalApiTest, FixedRepliesByteForByte)
+{
+    start();
+    struct Case {
+        QByteArray request;
+        const char* fixture;
+    };
+    const Case cases[] = {
+        { "GET /health HTTP/1.1\r\n\r\n", "health.http" },
+        { "GET /health HTTP/1.1\r\nOrigin: http://evil.example\r\nSec-Fetch-Site: cross-site\r\n\r\n",
+            "health.http" },
+        { "GET /actions HTTP/1.1\r\n\r\n", "actions.http" },
+        { "GET /result?id=never HTTP/1.1\r\n\r\n", "result_unknown.http" },
+        { "GET /nowhere HTTP/1.1\r\n\r\n", "web_page_refusal.http" },
+        { "GET\r\n\r\n", "web_page_refusal.http" },
+        { "GET\r\n" + trustedHost + "\r\n", "not_found.http" },
+        { "GET /health?x HTTP/1.1\r\n" + trustedHost + "\r\n", "not_found.http" },
+        { "OPTIONS /send HTTP/1.1\r\nOrigin: http://evil.example\r\n" + trustedHost + "\r\n",
+            "web_page_refusal.http" },
+        { "POST /send HTTP/1.1\r\n" + trustedHost + "Content-Length: 2\r\n\r\n{}", "producer_refusal.http" },
+        { "POST /do HTTP/1.1\r\n" + trustedHost + "\r\n", "producer_refusal.http" },
+        { "POST /stage HTTP/1.1\r\n" + trustedHost + "\r\n", "producer_refusal.http" },
+        { "GET /status HTTP/1.1\r\n" + trustedHost + "\r\n", "short_refusal.http" },
+        { "GET /questions HTTP/1.1\r\n" + trustedHost + "\r\n", "short_refusal.http" },
+        { "GET /vault?q=zoom HTTP/1.1\r\n" + trustedHost + "\r\n", "vault_refusal.http" },
+        { "POST /vault HTTP/1.1\r\n" + trustedHost + "\r\n", "vault_refusal.http" },
+        { "POST /status HTTP/1.1\r\n" + trustedHost + "\r\n", "not_found.http" },
+        { "GET /send HTTP/1.1\r\n" + trustedHost + "\r\n", "not_found.http" },
+        // Empty lines before the request line are skipped.
+        { "\r\nGET /health HTTP/1.1\r\n\r\n", "health.http" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(exchange(port(), c.request), expectedReply(c.fixture)) << c.request.toStdString();
+}
+
+TEST_F(LocalApiTest, GuardTableOnAGuardedRoute)
+{
+    start();
+    // "/status" while agent access is off: a trusted caller gets the route's refusal, any other
+    // the web-page refusal.
+    const QByteArray trustedReply = expectedReply("short_refusal.http");
+    const QByteArray refused = expectedReply("web_page_refusal.http");
+    struct Case {
+        QByteArray headers;
+        bool trusted;
+    };
+    const Case cases[] = {
+        { "", false },
+        { "Host: 127.0.0.1:49317\r\n", true },
+        { "Host: LOCALHOST:49317\r\n", true },
+        { "Host: localhost:49317  \r\n", true },
+        { "Host: 127.0.0.1:49317\r\nOrigin:\r\n", true },
+        { "Host: 127.0.0.1:49317\r\nOrigin: http://127.0.0.1:8080\r\n", false },
+        { "Host: 127.0.0.1:49317\r\nSec-Fetch-Site:\r\n", false },
+        { "Host: 127.0.0.1:49317\r\nSec-Fetch-Site: same-site\r\n", false },
+        { "Host: attacker.example:49317\r\n", false },
+        { "Host: localhost\r\n", false },
+        { "Host: 127.0.0.1:8080\r\n", false },
+        { "Host: [::1]:49317\r\n", false },
+        { "User-Agent: script\r\n", false },
+    };
+    for (const Case& c : cases) {
+        const QByteArray reply = exchange(port(), "GET /status HTTP/1.1\r\n" + c.headers + "\r\n");
+        EXPECT_EQ(reply, c.trusted ? trustedReply : refused) << c.headers.toStdString();
+    }
+    // The four open routes answer a caller the guard would refuse.
+    for (const char* path : { "/health", "/presets", "/actions", "/result?id=x" }) {
+        const QByteArray reply
+            = exchange(port(), QByteArray("GET ") + path + " HTTP/1.1\r\nOrigin: http://evil\r\n\r\n");
+        EXPECT_TRUE(reply.contains("\r\nAccess-Control-Allow-Origin: *\r\n")) << path;
+        EXPECT_FALSE(reply.contains("only answers its own tools")) << path;
+    }
+}
+
+TEST_F(LocalApiTest, CurlAsTheClient)
+{
+    records.record("welcome note", true, "Sent “welcome”.");
+    start();
+    EXPECT_EQ(curl({ url("/health") }), expectedReply("health.http"));
+    EXPECT_EQ(curl({ url("/result?id=welcome%20note") }),
+        replyWith(R"j({"message":"Sent “welcome”.","ok":true,"ts":1741079730.5})j", true));
+    // curl names the port it connects to; the guard wants the endpoint's own.
+    EXPECT_EQ(curl({ url("/status") }), expectedReply("web_page_refusal.http"));
+    EXPECT_EQ(curl({ "-H", "Host: localhost:49317", url("/status") }), expectedReply("short_refusal.http"));
+    EXPECT_EQ(curl({ "-H", "Host: localhost:49317", "-H", "Origin: http://evil.example", "--data",
+                  "{\"text\":\"hi\"}", url("/send") }),
+        expectedReply("web_page_refusal.http"));
+    EXPECT_EQ(curl({ "-H", "Host: localhost:49317", "--data", "{\"text\":\"hi\"}", url("/nowhere") }),
+        expectedReply("not_found.http"));
+}
+
+TEST_F(LocalApiTest, AResultRecordedLaterIsSeenByTheNextPoll)
+{
+    start();
+    EXPECT_EQ(
+        exchange(port(), "GET /result?id=agent HTTP/1.1\r\n\r\n"), expectedReply("result_unknown.http"));
+    std::thread writer([this] { records.record("agent", false, "Zoom isn't running."); });
+    writer.join();
+    EXPECT_EQ(exchange(port(), "GET /result?id=agent HTTP/1.1\r\n\r\n"),
+        replyWith(R"j({"message":"Zoom isn't running.","ok":false,"ts":1741079730.5})j", true));
+}
+
+TEST_F(LocalApiTest, ASlowRouteHoldsUpNoOtherRequest)
+{
+    backend->access = true;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool release = false;
+    api->routes().plug("GET", "/status", [&](const RouteContext&) {
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+        return QByteArray(R"j({"live":false,"platform":"","detail":"slow"})j");
+    });
+    start();
+
+    RawClient slow(port());
+    ASSERT_TRUE(slow.send("GET /status HTTP/1.1\r\n" + trustedHost + "\r\n"));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(exchange(port(), "GET /health HTTP/1.1\r\n\r\n"), expectedReply("health.http"));
+    EXPECT_TRUE(slow.quietFor(0.05));
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    wake.notify_all();
+    EXPECT_EQ(slow.readToEnd(), replyWith(R"j({"live":false,"platform":"","detail":"slow"})j", false));
+}
+
+TEST_F(LocalApiTest, ListensOnTheIPv4LoopbackOnly)
+{
+    start();
+    EXPECT_EQ(exchange(port(), "GET /health HTTP/1.1\r\n\r\n"), expectedReply("health.http"));
+    int tried = 0;
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        if (address == QHostAddress(QHostAddress::LocalHost))
+            continue;
+        QTcpSocket socket;
+        socket.connectToHost(address, port());
+        EXPECT_FALSE(socket.waitForConnected(2000)) << address.toString().toStdString();
+        ++tried;
+    }
+    // The IPv6 loopback included.
+    EXPECT_GE(tried, 1);
+}
+
+TEST_F(LocalApiTest, ABusyPortIsLoggedAndNotRetried)
+{
+    start();
+    LocalAPI second(LocalAPI::Options { port(), 10.0, &records });
+    second.start();
+    EXPECT_FALSE(second.isListening());
+    const QStringList lines = eventLog::tail(5);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(
+        "\tlocalapi\tWARN\t0\tcould not start local endpoint: The bound address is already in use"))
+        << lines[0].toStdString();
+
+    // The first endpoint is untouched, and starting it again does nothing.
+    const quint16 first = port();
+    api->start();
+    EXPECT_EQ(port(), first);
+    EXPECT_EQ(exchange(port(), "GET /health HTTP/1.1\r\n\r\n"), expectedReply("health.http"));
+    EXPECT_EQ(eventLog::tail(5).size(), 1);
+}
+
+TEST_F(LocalApiTest, StopClosesOpenConnectionsAndFreesThePort)
+{
+    start();
+    const quint16 was = port();
+    RawClient waiting(was);
+    ASSERT_TRUE(waiting.send("GET /health HTTP/1.1\r\n"));
+    ASSERT_TRUE(waitUntil(steadyClock(), 2.0, 0.01, [&] { return api->openConnections() == 1; }));
+    api->stop();
+    EXPECT_FALSE(api->isListening());
+    EXPECT_EQ(waiting.readToEnd(2), QByteArray());
+    EXPECT_FALSE(waiting.timedOut());
+    EXPECT_FALSE(RawClient(was).connected());
+
+    LocalAPI again(LocalAPI::Options { was, 10.0, &records });
+    again.start();
+    EXPECT_TRUE(again.isListening());
+}
+
+TEST_F(LocalApiTest, RunningOutOfDescriptorsOnlyDelaysAnAnswer)
+{
+    start();
+    // Use up every descriptor but one: the client's socket takes it, so the endpoint cannot
+    // accept the connection until some are given back.
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 512);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::dup(0)) >= 0;)
+        fillers.push_back(fd);
+    ::close(fillers.back());
+    fillers.pop_back();
+    RawClient client(port());
+    const bool connected = client.connected() && client.send("GET /health HTTP/1.1\r\n\r\n");
+    const bool quiet = client.quietFor(0.4);
+    for (int fd : fillers)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    ASSERT_TRUE(connected);
+    EXPECT_TRUE(quiet);
+    EXPECT_EQ(client.readToEnd(), expectedReply("health.http"));
+    EXPECT_EQ(exchange(port(), "GET /health HTTP/1.1\r\n\r\n"), expectedReply("health.http"));
+    EXPECT_TRUE(eventLog::tail(5).isEmpty());
+}
