@@ -4,31 +4,6 @@
 
 namespace larkspan::ax {
 
-QString errorName(Error error)
-{
-    switch (error) {
-    case Error::success:
-        return QStringLiteral("success");
-    case Error::failure:
-        return QStringLiteral("failure");
-    case Error::illegalArgument:
-        return QStringLiteral("illegal argument");
-    case Error::invalidElement:
-        return QStringLiteral("invalid element");
-    case Error::cannotComplete:
-        return QStringLiteral("cannot complete");
-    case Error::attributeUnsupported:
-        return QStringLiteral("attribute unsupported");
-    case Error::actionUnsupported:
-        return QStringLiteral("action unsupported");
-    case Error::noValue:
-        return QStringLiteral("no value");
-    case Error::apiDisabled:
-        return QStringLiteral("api disabled");
-    }
-    return QStringLiteral("failure");
-}
-
 Element::Element(std::shared_ptr<Backend> backend, quint64 id)
     : backend_(std::move(backend))
     , id_(id)

@@ -31,8 +31,6 @@ enum class Error {
     apiDisabled, // this process is not trusted for accessibility
 };
 
-QString errorName(Error error);
-
 class Backend;
 
 // A handle to one element of another application's interface. Two handles are equal when they
@@ -84,8 +82,8 @@ public:
     std::optional<Element> element() const;
     std::optional<QPointF> point() const;
     std::optional<QSizeF> size() const;
-    // Empty for any other kind.
-    const std::vector<Value>& array() const { return items_; }
+    // Empty for any other kind. A copy, so it is safe to loop over the array of a temporary reading.
+    std::vector<Value> array() const { return items_; }
 
     friend bool operator==(const Value& a, const Value& b);
 

@@ -22,14 +22,12 @@ void MemoryPasteboard::clearContents()
 {
     std::lock_guard lock(mutex_);
     contents_.items.clear();
-    ++changeCount_;
 }
 
 bool MemoryPasteboard::setString(const QString& text)
 {
     std::lock_guard lock(mutex_);
     contents_.items = { { plainText, text.toUtf8() } };
-    ++changeCount_;
     return true;
 }
 
@@ -43,18 +41,11 @@ void MemoryPasteboard::restore(const PasteboardSnapshot& snapshot)
 {
     std::lock_guard lock(mutex_);
     contents_ = snapshot;
-    ++changeCount_;
 }
 
 void MemoryPasteboard::setItems(const PasteboardSnapshot& contents)
 {
     restore(contents);
-}
-
-int MemoryPasteboard::changeCount() const
-{
-    std::lock_guard lock(mutex_);
-    return changeCount_;
 }
 
 } // namespace larkspan::platform

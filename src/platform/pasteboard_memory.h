@@ -18,12 +18,10 @@ public:
 
     // Puts any kinds of content on it (an image, rich text), as another application would.
     void setItems(const PasteboardSnapshot& contents);
-    int changeCount() const;
 
 private:
     mutable std::mutex mutex_;
     PasteboardSnapshot contents_;
-    int changeCount_ = 0;
 };
 
 } // namespace larkspan::platform

@@ -1,0 +1,191 @@
+#include "platform/sim/meet_call.h"
+
+namespace larkspan::sim {
+
+namespace {
+
+const QRectF windowFrame(0, 0, 1400, 900);
+
+QString normalizedForPost(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    while (!text.isEmpty()
+        && (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char(' '))
+            || text.endsWith(QLatin1Char('\t'))))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+MeetCall::MeetCall(World& world, SelectorWords words, MeetCallOptions options)
+    : world_(world)
+    , words_(std::move(words))
+    , options_(std::move(options))
+{
+}
+
+std::shared_ptr<MeetCall> MeetCall::build(
+    World& world, const SelectorWords& words, const MeetCallOptions& options)
+{
+    std::shared_ptr<MeetCall> m(new MeetCall(world, words, options));
+    World::Access access(world);
+    world.keep(m);
+    const QString browser = options.browser.isEmpty() ? words.first(QStringLiteral("meet"),
+                                QStringLiteral("browserBundleIds"), QStringLiteral("com.google.Chrome"))
+                                                      : options.browser;
+    m->pid_ = world.addProcess(browser);
+    world.install(browser, QStringLiteral("/Applications/Browser.app"));
+    if (options.meetWindow) {
+        const QString title = options.windowTitle.isEmpty()
+            ? words.first(
+                  QStringLiteral("meet"), QStringLiteral("windowTitleContains"), QStringLiteral("Meet - "))
+                + QStringLiteral("abc-defg-hij")
+            : options.windowTitle;
+        m->window_ = world.addWindow(m->pid_,
+            NodeSpec().withTitle(title).withFrame(windowFrame).withTag(QStringLiteral("meet.window")));
+        world.add(m->window_, NodeSpec::of(QStringLiteral("AXToolbar")).withFrame(QRectF(0, 0, 1400, 60)));
+        // The page: published only once the browser is asked for its full accessibility tree.
+        const NodeId web = world.add(m->window_,
+            NodeSpec::of(QStringLiteral("AXWebArea")).withFrame(QRectF(0, 60, 1400, 840)).asWebContent());
+        m->call_ = world.add(web, NodeSpec::of(QStringLiteral("AXGroup")));
+        world.add(m->call_,
+            NodeSpec::of(QStringLiteral("AXStaticText"))
+                .withValue(ax::Value(QStringLiteral("abc-defg-hij"))));
+        world.after(options.inCallDelay, [m] { m->showCallControls(); });
+    }
+    if (options.otherWindow) {
+        world.addWindow(m->pid_,
+            NodeSpec()
+                .withTitle(QStringLiteral("Inbox – Mail"))
+                .withFrame(QRectF(100, 100, 1000, 700))
+                .withTag(QStringLiteral("meet.otherWindow")));
+    }
+    return m;
+}
+
+void MeetCall::showCallControls()
+{
+    if (!world_.isAlive(call_))
+        return;
+    const NodeId controls
+        = world_.add(call_, NodeSpec::of(QStringLiteral("AXGroup")).withFrame(QRectF(0, 820, 1400, 80)));
+    world_.add(controls,
+        NodeSpec::of(QStringLiteral("AXButton"))
+            .withDescription(words_.first(
+                QStringLiteral("meet"), QStringLiteral("inCallMarkers"), QStringLiteral("Leave call")))
+            .withFrame(QRectF(660, 830, 80, 50))
+            .withTag(QStringLiteral("meet.leave")));
+    if (options_.chatToggle) {
+        const QRectF frame = options_.toggleOutside ? QRectF(1480, 830, 50, 50) : QRectF(1300, 830, 50, 50);
+        const NodeId toggle = world_.add(controls,
+            NodeSpec::of(QStringLiteral("AXButton"))
+                .withDescription(words_.first(QStringLiteral("meet"), QStringLiteral("chatToggleLabels"),
+                    QStringLiteral("Chat with everyone")))
+                .withFrame(frame)
+                .withTag(QStringLiteral("meet.chatToggle")));
+        world_.update(toggle, [this](Node& n) { n.action = [this] { toggleChat(); }; });
+    }
+    if (options_.chatOpen)
+        openPanel();
+}
+
+void MeetCall::toggleChat()
+{
+    if (panel_ && world_.isAlive(panel_)) {
+        world_.remove(std::exchange(panel_, 0));
+        return;
+    }
+    if (panelPending_)
+        return;
+    panelPending_ = true;
+    world_.after(options_.panelDelay, [this] { openPanel(); });
+}
+
+void MeetCall::openPanel()
+{
+    panelPending_ = false;
+    if (panel_ && world_.isAlive(panel_))
+        return;
+    panel_ = world_.add(call_,
+        NodeSpec::of(QStringLiteral("AXGroup"))
+            .withFrame(QRectF(1000, 70, 390, 740))
+            .withTag(QStringLiteral("meet.panel")));
+    world_.add(
+        panel_, NodeSpec::of(QStringLiteral("AXHeading")).withTitle(QStringLiteral("In-call messages")));
+    transcript_ = world_.add(
+        panel_, NodeSpec::of(QStringLiteral("AXList")).withTag(QStringLiteral("meet.transcript")));
+    for (const QString& m : options_.messages)
+        world_.add(transcript_, NodeSpec::of(QStringLiteral("AXStaticText")).withValue(ax::Value(m)));
+    composer_ = world_.add(panel_,
+        NodeSpec::of(QStringLiteral("AXTextArea"))
+            .withDescription(words_.first(
+                QStringLiteral("meet"), QStringLiteral("composerLabels"), QStringLiteral("Send a message")))
+            .withValue(ax::Value(QString()))
+            .withFrame(QRectF(1010, 740, 320, 50))
+            .withTag(QStringLiteral("meet.composer")));
+    world_.update(composer_, [this](Node& n) {
+        n.faults.pasteIgnored = !options_.pasteWorks;
+        n.onReturn = [this] { pressReturn(); };
+    });
+    world_.add(panel_,
+        NodeSpec::of(QStringLiteral("AXButton"))
+            .withDescription(words_.first(
+                QStringLiteral("meet"), QStringLiteral("sendButtonLabels"), QStringLiteral("Send a message")))
+            .withFrame(QRectF(1340, 745, 40, 40)));
+}
+
+void MeetCall::pressReturn()
+{
+    if (!options_.returnPosts)
+        return;
+    const auto box = world_.node(composer_);
+    if (!box || !box->alive)
+        return;
+    const QString text = normalizedForPost(box->spec.value.string().value_or(QString()));
+    if (text.isEmpty())
+        return;
+    const NodeId composer = composer_;
+    world_.after(options_.postDelay, [this, composer, text] {
+        if (!world_.isAlive(composer))
+            return;
+        posted_.append(text);
+        world_.appendTranscript(text);
+        if (options_.transcriptShows && world_.isAlive(transcript_))
+            world_.add(transcript_, NodeSpec::of(QStringLiteral("AXStaticText")).withValue(ax::Value(text)));
+        world_.setValue(composer, ax::Value(QString()));
+    });
+}
+
+QStringList MeetCall::posted() const
+{
+    World::Access access(world_);
+    return posted_;
+}
+
+bool MeetCall::chatOpen() const
+{
+    World::Access access(world_);
+    return panel_ && world_.isAlive(panel_);
+}
+
+QString MeetCall::composerText() const
+{
+    World::Access access(world_);
+    const auto box = world_.node(composer_);
+    return box ? box->spec.value.string().value_or(QString()) : QString();
+}
+
+} // namespace larkspan::sim
+
+namespace larkspan::sim {
+
+QStringList MeetCall::tags()
+{
+    return { QStringLiteral("meet.chatToggle"), QStringLiteral("meet.composer"), QStringLiteral("meet.leave"),
+        QStringLiteral("meet.otherWindow"), QStringLiteral("meet.panel"), QStringLiteral("meet.transcript"),
+        QStringLiteral("meet.window") };
+}
+
+} // namespace larkspan::sim
