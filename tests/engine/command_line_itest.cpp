@@ -171,3 +171,29 @@ TEST(CommandLine, AnUnusableDesktopSettingIsReported)
     // Listing drives no desktop.
     EXPECT_EQ(runLarkspan({ QStringLiteral("list") }, extra).status, 0);
 }
+
+TEST(CommandLine, OnASimulatedDesktopWithoutPermissionTheRouterSaysSo)
+{
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("LARKSPAN_DESKTOP"),
+        QStringLiteral("sim:") + fixturePath(QStringLiteral("cli/untrusted.json")));
+    const QByteArray permission = "Larkspan needs Accessibility permission — fix it from Larkspan's Home tab "
+                                  "(menu bar icon → Settings)";
+
+    CliRun r = runLarkspan({ QStringLiteral("status") }, extra);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, permission + '\n');
+
+    for (const QStringList& args : { QStringList { "send", "welcome" }, QStringList { "dry", "break" },
+             QStringList { "do", "lock-on" }, QStringList { "do", "admit-all" } }) {
+        r = runLarkspan(args, extra);
+        EXPECT_EQ(r.status, 3) << args.join(' ').toStdString();
+        EXPECT_EQ(r.err, "larkspan: " + permission + '\n');
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+
+    r = runLarkspan({ QStringLiteral("diagnose") }, extra);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.endsWith("available: false\n"));
+    EXPECT_FALSE(logText().contains(QStringLiteral("(cli)")));
+}
