@@ -25,8 +25,13 @@ constexpr QStringView tableRule = u"-:| \t";
 // the character that ends it, so a hostile line costs at most a few thousand steps per "[".
 const QRegularExpression& mdLink()
 {
-    static const QRegularExpression re(QStringLiteral(R"(\[([^\]\[]{0,300})\]\((https?://[^)\s]{1,2000})\))"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    // Compiled once, up front, so threads only ever share a finished pattern.
+    static const QRegularExpression re = [] {
+        QRegularExpression r(QStringLiteral(R"(\[([^\]\[]{0,300})\]\((https?://[^)\s]{1,2000})\))"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+        r.optimize();
+        return r;
+    }();
     return re;
 }
 

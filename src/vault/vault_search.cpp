@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace larkspan {
 
@@ -35,17 +33,6 @@ QSet<QString> wordSet(std::initializer_list<const char*> list)
     QSet<QString> set;
     for (const char* w : list)
         set.insert(QString::fromLatin1(w));
-    return set;
-}
-
-const std::unordered_set<std::u32string>& linkStopScalars()
-{
-    static const std::unordered_set<std::u32string> set = [] {
-        std::unordered_set<std::u32string> out;
-        for (const QString& w : vaultSearch::linkStop())
-            out.insert(w.toStdU32String());
-        return out;
-    }();
     return set;
 }
 
@@ -113,49 +100,80 @@ void VaultIndex::Data::buildPostings()
 
 namespace {
 
+bool isLinkStop(std::u32string_view word)
+{
+    static const std::vector<std::u32string> stop = [] {
+        std::vector<std::u32string> out;
+        for (const QString& w : vaultSearch::linkStop())
+            out.push_back(w.toStdU32String());
+        return out;
+    }();
+    return std::find(stop.begin(), stop.end(), word) != stop.end();
+}
+
+// Interns words into the vocabulary with an open-addressing table keyed by the words' own
+// storage, so a word seen before costs a hash and a compare, not an allocation.
 class IndexBuilder {
 public:
-    IndexBuilder(VaultIndex::Data& data, qsizetype items)
+    explicit IndexBuilder(VaultIndex::Data& data)
         : data_(data)
     {
-        ids_.reserve(std::size_t(items) * 8);
     }
 
-    void add(std::vector<std::uint32_t>& field, std::vector<std::u32string>&& words, bool dropLinkStop)
+    void add(std::vector<std::uint32_t>& field, const QString& text, bool dropLinkStop = false)
     {
-        field.reserve(field.size() + words.size());
-        for (std::u32string& w : words) {
-            if (dropLinkStop && linkStopScalars().contains(w))
-                continue;
-            field.push_back(intern(std::move(w)));
-        }
+        vaultSearch::forEachWord(text, [&](std::u32string_view w) {
+            if (!dropLinkStop || !isLinkStop(w))
+                field.push_back(intern(w));
+        });
     }
 
 private:
-    std::uint32_t intern(std::u32string&& word)
+    std::uint32_t intern(std::u32string_view word)
     {
-        auto it = ids_.find(word);
-        if (it != ids_.end())
-            return it->second;
+        if ((data_.vocab.size() + 1) * 2 > slots_.size())
+            grow();
+        const std::size_t hash = std::hash<std::u32string_view> {}(word);
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = hash & mask;
+        for (; slots_[i] != 0; i = (i + 1) & mask) {
+            const std::uint32_t id = slots_[i] - 1;
+            if (hashes_[id] == hash && data_.vocab[id].u == word)
+                return id;
+        }
         const auto id = std::uint32_t(data_.vocab.size());
-        data_.vocab.emplace_back(word);
-        ids_.emplace(std::move(word), id);
+        data_.vocab.emplace_back(std::u32string(word));
+        hashes_.push_back(hash);
+        slots_[i] = id + 1;
         return id;
     }
 
+    void grow()
+    {
+        slots_.assign(std::max<std::size_t>(1024, slots_.size() * 2), 0);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::uint32_t id = 0; id < hashes_.size(); ++id) {
+            std::size_t i = hashes_[id] & mask;
+            while (slots_[i] != 0)
+                i = (i + 1) & mask;
+            slots_[i] = id + 1;
+        }
+    }
+
     VaultIndex::Data& data_;
-    std::unordered_map<std::u32string, std::uint32_t> ids_;
+    std::vector<std::uint32_t> slots_; // vocabulary id + 1; 0 is empty
+    std::vector<std::size_t> hashes_; // per vocabulary id
 };
 
-std::vector<std::u32string> linkWords(const QString& body)
+// A link's host and path words; the first 500 characters when it cannot be split.
+void addLinkWords(IndexBuilder& builder, std::vector<std::uint32_t>& field, const QString& body)
 {
     if (const auto parts = vaultURL::split(text::trimWhitespace(body))) {
-        std::vector<std::u32string> out = vaultSearch::words(parts->host);
-        std::vector<std::u32string> path = vaultSearch::words(parts->path);
-        out.insert(out.end(), std::make_move_iterator(path.begin()), std::make_move_iterator(path.end()));
-        return out;
+        builder.add(field, parts->host, true);
+        builder.add(field, parts->path, true);
+    } else {
+        builder.add(field, vaultText::cut(body, unsplitLinkChars), true);
     }
-    return vaultSearch::words(vaultText::cut(body, unsplitLinkChars));
 }
 
 } // namespace
@@ -168,21 +186,20 @@ VaultIndex::VaultIndex()
 VaultIndex::VaultIndex(const QList<Asset>& assets)
 {
     auto data = std::make_shared<Data>();
-    IndexBuilder builder(*data, assets.size());
+    IndexBuilder builder(*data);
     data->entries.reserve(assets.size());
     for (const Asset& asset : assets) {
         if (asset.isBlank())
             continue;
         Data::Entry entry;
         entry.asset = asset;
-        builder.add(entry.fields[0], vaultSearch::words(asset.title), false);
-        builder.add(entry.fields[1], vaultSearch::words(asset.tags), false);
-        builder.add(entry.fields[2], vaultSearch::words(asset.note), false);
+        builder.add(entry.fields[0], asset.title);
+        builder.add(entry.fields[1], asset.tags);
+        builder.add(entry.fields[2], asset.note);
         if (asset.isLink())
-            builder.add(entry.fields[4], linkWords(asset.body), true);
+            addLinkWords(builder, entry.fields[4], asset.body);
         else
-            builder.add(
-                entry.fields[3], vaultSearch::words(vaultText::cut(asset.body, bodyWordChars)), false);
+            builder.add(entry.fields[3], vaultText::cut(asset.body, bodyWordChars));
         const QString title = text::trimWhitespace(asset.title);
         entry.titleCount = text::graphemeCount(title);
         entry.titleKey = text::lower(title);

@@ -98,11 +98,10 @@ QString fold(const QString& text)
         .normalized(QString::NormalizationForm_C);
 }
 
-std::vector<std::u32string> words(const QString& text)
+void forEachWord(const QString& text, const std::function<void(std::u32string_view)>& visit)
 {
-    std::vector<std::u32string> out;
     if (text.isEmpty())
-        return out;
+        return;
     const QString folded = fold(text);
     std::u32string current;
     const qsizetype n = folded.size();
@@ -118,12 +117,18 @@ std::vector<std::u32string> words(const QString& text)
         if (wordScalar) {
             current.push_back(c);
         } else if (!current.empty()) {
-            out.push_back(std::move(current));
+            visit(current);
             current.clear();
         }
     }
     if (!current.empty())
-        out.push_back(std::move(current));
+        visit(current);
+}
+
+std::vector<std::u32string> words(const QString& text)
+{
+    std::vector<std::u32string> out;
+    forEachWord(text, [&out](std::u32string_view w) { out.emplace_back(w); });
     return out;
 }
 

@@ -37,6 +37,8 @@ namespace vaultSearch {
 QString fold(const QString& text);
 // The folded text's maximal runs of letters, marks and numbers, as scalar arrays.
 std::vector<std::u32string> words(const QString& text);
+// The same words handed over one by one; each view is valid only during its call.
+void forEachWord(const QString& text, const std::function<void(std::u32string_view)>& visit);
 // The same words as texts.
 QStringList tokens(const QString& text);
 

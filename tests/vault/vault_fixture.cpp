@@ -3,6 +3,11 @@
 #include <QStringList>
 #include <random>
 
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace larkspan {
 
 namespace {

@@ -10,6 +10,9 @@
 #include <QList>
 #include <QString>
 
+// Readable QString values in failure messages.
+void PrintTo(const QString& text, std::ostream* os);
+
 namespace larkspan {
 
 inline Asset item(const QString& id, const QString& title, const QString& body, const QString& tags = {},

@@ -2,6 +2,7 @@
 #include "vault_fixture.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace larkspan {
 namespace {
@@ -84,6 +85,88 @@ TEST(VaultWords, MatchLevels)
     };
     for (const Case& c : cases)
         EXPECT_EQ(vMatch::level(tok(c.q), c.last, tok(c.t)), c.level) << c.q << " vs " << c.t;
+}
+
+// The match levels straight from their definitions, with a plain edit distance and none of the
+// shortcuts the index takes.
+VLevel plainLevel(const std::u32string& q, bool last, const std::u32string& t)
+{
+    const size_t Q = q.size(), T = t.size();
+    const std::u32string qs = VTok::stripPlural(q), ts = VTok::stripPlural(t);
+    auto plural = [](const std::u32string& base, const std::u32string& w) {
+        return base.size() >= 4 && (w == base + U"s" || w == base + U"es");
+    };
+    auto osa = [](const std::u32string& a, const std::u32string& b) {
+        std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1));
+        for (size_t i = 0; i <= a.size(); ++i)
+            for (size_t j = 0; j <= b.size(); ++j) {
+                if (i == 0 || j == 0) {
+                    d[i][j] = int(i + j);
+                    continue;
+                }
+                d[i][j] = std::min(
+                    { d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1]) });
+                if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                    d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        return d[a.size()][b.size()];
+    };
+    if (q == t)
+        return VLevel::exact;
+    if (qs == ts || qs == t || q == ts || plural(t, q) || plural(q, t))
+        return VLevel::stem;
+    if ((Q >= 2 || last) && Q <= T && t.compare(0, Q, q) == 0)
+        return VLevel::prefix;
+    const int cap = Q >= 9 && T >= 9 ? 2 : 1;
+    if (Q >= 5 && T >= 5 && (Q > T ? Q - T : T - Q) <= 2) {
+        const int d = osa(q, t);
+        if (d >= 1 && d <= cap)
+            return VLevel::nearMiss;
+    }
+    if (Q >= 4 && t.find(q) != std::u32string::npos)
+        return VLevel::substring;
+    return VLevel::none;
+}
+
+TEST(VaultWords, LevelsAgreeWithTheirDefinitionsOnRandomWords)
+{
+    // Short words over a small alphabet (with a letter outside the basic plane and two that
+    // share a bit of the scalar mask) make every level, and every shortcut, come up often.
+    const std::u32string alphabet = U"aeinst\u00E1\U0001D49C"; // á and a share a mask bit
+    std::mt19937 rng(11);
+    auto word = [&] {
+        std::u32string w;
+        const int n = 1 + int(rng() % 11);
+        for (int i = 0; i < n; ++i)
+            w.push_back(alphabet[rng() % alphabet.size()]);
+        return w;
+    };
+    std::vector<std::u32string> words;
+    for (int i = 0; i < 250; ++i) {
+        std::u32string w = word();
+        words.push_back(w);
+        // Near relatives: one or two edits, a plural, a prefix.
+        std::u32string edited = w;
+        edited[rng() % edited.size()] = alphabet[rng() % alphabet.size()];
+        if (rng() % 2 && edited.size() > 1)
+            std::swap(edited[0], edited[1]);
+        words.push_back(edited);
+        words.push_back(w + (rng() % 2 ? U"s" : U"es"));
+        words.push_back(w.substr(0, 1 + rng() % w.size()));
+    }
+    int counts[6] = {};
+    for (size_t i = 0; i < words.size(); ++i) {
+        for (size_t j = 0; j < words.size(); j += 1 + rng() % 3) {
+            const bool last = (i + j) % 2;
+            const VLevel want = plainLevel(words[i], last, words[j]);
+            ASSERT_EQ(vMatch::level(VTok(words[i]), last, VTok(words[j])), want)
+                << QString::fromStdU32String(words[i]).toStdString() << " vs "
+                << QString::fromStdU32String(words[j]).toStdString();
+            ++counts[int(want)];
+        }
+    }
+    for (int c : counts)
+        EXPECT_GT(c, 20); // every level comes up
 }
 
 TEST(VaultWords, DistanceStopsAtTheCap)
