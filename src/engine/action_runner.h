@@ -231,5 +231,3 @@ platform::Notification finishNotification(const EngineResult& result, const std:
 
 } // namespace larkspan
 
-Q_DECLARE_METATYPE(larkspan::LastResult)
-Q_DECLARE_METATYPE(larkspan::EngineResult)

@@ -346,3 +346,35 @@ TEST(ActionRunnerSend, QueuedSendsRunOneAfterTheOther)
     EXPECT_EQ(h.engines.zoom->sent().at(1).text, QStringLiteral("Ten minute break"));
     EXPECT_EQ(h.runner->lastResult()->id, QStringLiteral("break"));
 }
+
+TEST(ActionRunnerSend, NotificationTitlesAndFlags)
+{
+    struct Case {
+        EngineResult result;
+        std::optional<QString> label;
+        bool warning;
+        QString title;
+        bool loud;
+    };
+    const EngineResult ok = EngineResult::success(QStringLiteral("Done it"));
+    const EngineResult failed = EngineResult::failure(7, QStringLiteral("Not confirmed"));
+    const QList<Case> cases {
+        { ok, QStringLiteral("Break"), false, QStringLiteral("✓ Break"), false },
+        { ok, std::nullopt, false, QStringLiteral("✓ Done"), false },
+        { failed, QStringLiteral("Break"), false, QStringLiteral("Break didn't go through"), true },
+        { failed, std::nullopt, false, QStringLiteral("That didn't go through"), true },
+        { failed, QStringLiteral("Break"), true, QStringLiteral("Press again to confirm"), false },
+    };
+    QSet<QString> identifiers;
+    for (const Case& c : cases) {
+        const auto n
+            = finishNotification(c.result, c.label, c.warning, QStringLiteral("Press again to confirm"));
+        EXPECT_EQ(n.title, c.title);
+        EXPECT_EQ(n.body, c.result.message);
+        EXPECT_EQ(n.category, c.result.ok ? QStringLiteral("ok") : QStringLiteral("failure"));
+        EXPECT_EQ(n.sound, c.loud) << qPrintable(c.title);
+        EXPECT_EQ(n.timeSensitive, c.loud) << qPrintable(c.title);
+        identifiers << n.identifier;
+    }
+    EXPECT_EQ(identifiers.size(), cases.size());
+}
