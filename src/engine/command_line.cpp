@@ -1,6 +1,13 @@
 #include "engine/command_line.h"
 
 #include "engine/app_version.h"
+#include "engine/event_log.h"
+#include "engine/host_action.h"
+#include "engine/platform_preference.h"
+#include "engine/platform_router.h"
+#include "engine/preset_store.h"
+#include "platform/desktop.h"
+#include "platform/text.h"
 
 #include <QByteArray>
 #include <unistd.h>
@@ -9,7 +16,8 @@ namespace larkspan {
 
 namespace {
 
-const char* const usageLine = "usage: larkspan [list | version | send <id> | dry <id> | force <id> | do <action>]";
+const char* const usageLine
+    = "usage: larkspan [list | version | send <id> | dry <id> | force <id> | do <action>]";
 
 void writeAll(int fd, const QByteArray& bytes)
 {
@@ -22,25 +30,170 @@ void writeAll(int fd, const QByteArray& bytes)
     }
 }
 
-void print(const QString& text) { writeAll(STDOUT_FILENO, (text + u'\n').toUtf8()); }
+// One run of the command line: the store it made and where it writes.
+class Run {
+public:
+    Run(const CommandLineIO& io)
+        : io_(io)
+    {
+    }
 
-// "larkspan: " and the message on standard error, in one write.
-int fail(const QString& message, int status)
-{
-    writeAll(STDERR_FILENO, (QStringLiteral("larkspan: ") + message + u'\n').toUtf8());
-    return status;
-}
+    int dispatch(const QStringList& arguments)
+    {
+        const QString command = arguments.value(0);
+        if (command == u"list")
+            return list();
+        if (command == u"diagnose")
+            return diagnose();
+        if (command == u"status")
+            return status();
+        if (command == u"version" || command == u"--version") {
+            print(appVersion());
+            return 0;
+        }
+        if (command == u"send" || command == u"dry" || command == u"force")
+            return send(command, arguments);
+        if (command == u"do")
+            return perform(arguments);
+        return fail(QString::fromLatin1(usageLine), 1);
+    }
+
+private:
+    void print(const QString& text) { io_.out(text); }
+
+    // "larkspan: " and the message on standard error.
+    int fail(const QString& message, int status)
+    {
+        io_.err(QStringLiteral("larkspan: ") + message);
+        return status;
+    }
+
+    // Before the first engine is built; a desktop that cannot be set up ends the run.
+    std::optional<int> prepare()
+    {
+        if (!io_.prepareDesktop)
+            return std::nullopt;
+        if (auto problem = io_.prepareDesktop())
+            return fail(*problem, 1);
+        return std::nullopt;
+    }
+
+    PlatformPreference preference() const
+    {
+        return platformPreference::fromSetting(store_.settings().platform);
+    }
+
+    int list()
+    {
+        for (const Preset& preset : store_.presets()) {
+            print(preset.id + u'\t' + preset.label + QStringLiteral("\t(")
+                + QString::number(text::graphemeCount(preset.text)) + QStringLiteral(" chars)"));
+        }
+        return 0;
+    }
+
+    int diagnose()
+    {
+        if (auto stop = prepare())
+            return *stop;
+        print(QStringLiteral("— Google Meet —"));
+        print(platformRouter::meetDiagnose());
+        print(QStringLiteral("\n— Zoom —"));
+        const auto zoom = platformRouter::factory().makeZoom;
+        const auto engine = zoom ? zoom() : nullptr;
+        const bool available = engine && engine->isAvailable();
+        print(QStringLiteral("available: ") + (available ? QStringLiteral("true") : QStringLiteral("false")));
+        return 0;
+    }
+
+    int status()
+    {
+        if (auto stop = prepare())
+            return *stop;
+        print(platformRouter::status(preference()));
+        return 0;
+    }
+
+    int send(const QString& command, const QStringList& arguments)
+    {
+        if (arguments.size() < 2)
+            return fail(QStringLiteral("usage: larkspan ") + command + QStringLiteral(" <preset-id>"), 1);
+        const QString id = arguments.at(1);
+        const std::optional<Preset> preset = store_.preset(id);
+        if (!preset)
+            return fail(QStringLiteral("unknown preset \"") + id + QStringLiteral("\""), 1);
+        const bool dryRun = command == u"dry";
+
+        if (auto stop = prepare())
+            return *stop;
+        const auto resolution = platformRouter::resolve(preference());
+        if (!resolution.platform)
+            return fail(resolution.reason, 3);
+        const EngineResult result
+            = resolution.platform->send(preset->text, store_.settings().recipient, dryRun);
+        return report(id, result);
+    }
+
+    int perform(const QStringList& arguments)
+    {
+        const std::optional<HostAction> action = hostAction::fromRawValue(arguments.value(1));
+        if (arguments.size() < 2 || !action) {
+            QStringList offered;
+            for (HostAction a : hostAction::offered())
+                offered << hostAction::rawValue(a);
+            return fail(QStringLiteral("usage: larkspan do <") + offered.join(u'|') + u'>', 1);
+        }
+
+        if (auto stop = prepare())
+            return *stop;
+        const auto resolution = platformRouter::resolve(preference());
+        if (!resolution.platform)
+            return fail(resolution.reason, 3);
+        // The actions that need the direct Zoom connection always end here: no engine offers them.
+        if (!resolution.platform->supportedActions().contains(*action)) {
+            return fail(hostAction::displayName(*action) + QStringLiteral(" isn't supported on ")
+                    + resolution.platform->displayName(),
+                4);
+        }
+        const EngineResult result = resolution.platform->perform(*action);
+        return report(QStringLiteral("do:") + hostAction::rawValue(*action), result);
+    }
+
+    // An engine ran: one log line (no route) and the result's message on standard output.
+    int report(const QString& logId, const EngineResult& result)
+    {
+        eventLog::log(logId, result.ok ? QStringLiteral("OK") : QStringLiteral("FAIL"), result.code,
+            result.message + QStringLiteral(" (cli)"));
+        print(result.message);
+        return result.code;
+    }
+
+    const CommandLineIO& io_;
+    // Made before the command is looked at: every run, an unknown command included, reads
+    // presets.json and does what a first start does when it is missing.
+    PresetStore store_;
+};
 
 } // namespace
 
+int runCLI(const QStringList& arguments, const CommandLineIO& io)
+{
+    Run run(io);
+    return run.dispatch(arguments);
+}
+
 int runCLI(const QStringList& arguments)
 {
-    const QString command = arguments.value(0);
-    if (command == u"version" || command == u"--version") {
-        print(appVersion());
-        return 0;
-    }
-    return fail(QString::fromLatin1(usageLine), 1);
+    CommandLineIO io;
+    io.out = [](const QString& line) { writeAll(STDOUT_FILENO, (line + u'\n').toUtf8()); };
+    io.err = [](const QString& line) { writeAll(STDERR_FILENO, (line + u'\n').toUtf8()); };
+    io.prepareDesktop = []() -> std::optional<QString> {
+        const platform::DesktopChoice choice = platform::installDesktopFromEnvironment();
+        if (!choice.desktop)
+            return choice.error;
+        return std::nullopt;
+    };
+    return runCLI(arguments, io);
 }
 
 } // namespace larkspan

@@ -1,8 +1,14 @@
 #include "temp_home.h"
 
-#include <QProcess>
-#include <gtest/gtest.h>
+#include "engine/preset_store.h"
+#include "platform/paths.h"
 
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+using namespace larkspan;
 using namespace larkspan::testing;
 
 namespace {
@@ -13,14 +19,44 @@ struct CliRun {
     QByteArray err;
 };
 
-CliRun runLarkspan(const QStringList& arguments)
+CliRun runLarkspan(const QStringList& arguments, const QProcessEnvironment& extra = {})
 {
     QProcess p;
-    p.setProcessEnvironment(currentHome().environment());
+    QProcessEnvironment env = currentHome().environment();
+    env.remove(QStringLiteral("LARKSPAN_DESKTOP"));
+    for (const QString& key : extra.keys())
+        env.insert(key, extra.value(key));
+    p.setProcessEnvironment(env);
     p.start(binaryPath("larkspan"), arguments);
     p.closeWriteChannel();
     EXPECT_TRUE(p.waitForFinished(30000));
     return { p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError() };
+}
+
+const QByteArray offeredUsage
+    = "larkspan: usage: larkspan do <waiting-room-on|waiting-room-off|waiting-room-toggle|"
+      "lock-on|lock-off|share-audio|stop-share|share-host-only|share-everyone|polls|"
+      "livestream>\n";
+
+// The child's data folder ($XDG_DATA_HOME/Larkspan; this process's own is moved by the test mode).
+QString childDataFolder()
+{
+    const QString folder = currentHome().dataHome() + QStringLiteral("/Larkspan");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+PresetStore::Locations childLocations()
+{
+    return { [] { return childDataFolder(); }, [] { return currentHome().path(); } };
+}
+
+QString logText()
+{
+    QFile f(childDataFolder() + QStringLiteral("/larkspan.log"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
 }
 
 } // namespace
@@ -37,11 +73,127 @@ TEST(CommandLine, VersionAnswersOnStandardOutput)
 
 TEST(CommandLine, UnknownCommandsGetTheUsageLineAndStatusOne)
 {
-    for (const char* word : { "frobnicate", "Version", "" }) {
+    for (const char* word : { "frobnicate", "Version", "", "LIST", "Status" }) {
         const CliRun r = runLarkspan({ word });
         EXPECT_EQ(r.status, 1) << word;
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_EQ(r.err,
-            QByteArray("larkspan: usage: larkspan [list | version | send <id> | dry <id> | force <id> | do <action>]\n"));
+            QByteArray("larkspan: usage: larkspan [list | version | send <id> | dry <id> | force <id> | do "
+                       "<action>]\n"));
     }
+}
+
+TEST(CommandLine, ListCountsCharactersNotBytes)
+{
+    {
+        PresetStore store(steadyClock(), childLocations());
+        store.setPresets({
+            { QStringLiteral("hi"), QStringLiteral("Hi"), QStringLiteral("Hi 👋🏽!") },
+            { QStringLiteral("empty"), QStringLiteral("Empty"), QString() },
+            { QStringLiteral("hello"), QStringLiteral("Héllo"), QStringLiteral("hello") },
+        });
+        store.save();
+    }
+    const CliRun r = runLarkspan({ QStringLiteral("list"), QStringLiteral("extra") });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(QString::fromUtf8(r.out),
+        QStringLiteral("hi\tHi\t(5 chars)\nempty\tEmpty\t(0 chars)\nhello\tHéllo\t(5 chars)\n"));
+    EXPECT_TRUE(r.err.isEmpty());
+}
+
+TEST(CommandLine, FirstRunListsTheStarterMessagesAndKeepsThem)
+{
+    const CliRun r = runLarkspan({ QStringLiteral("list") });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.startsWith("welcome\tWelcome\t("));
+    EXPECT_EQ(r.out.count('\n'), 3);
+    // The store was made (and saved) before the command was looked at: even an unknown one.
+    QFile::remove(childDataFolder() + QStringLiteral("/presets.json"));
+    runLarkspan({ QStringLiteral("nonsense") });
+    EXPECT_TRUE(QFile::exists(childDataFolder() + QStringLiteral("/presets.json")));
+}
+
+TEST(CommandLine, UsageErrorsOfSendAndDo)
+{
+    struct Case {
+        QStringList args;
+        QByteArray err;
+    };
+    const QList<Case> cases {
+        { { "send" }, "larkspan: usage: larkspan send <preset-id>\n" },
+        { { "dry" }, "larkspan: usage: larkspan dry <preset-id>\n" },
+        { { "force" }, "larkspan: usage: larkspan force <preset-id>\n" },
+        { { "send", "nope" }, "larkspan: unknown preset \"nope\"\n" },
+        { { "force", "Welcome" }, "larkspan: unknown preset \"Welcome\"\n" },
+        { { "do" }, offeredUsage },
+        { { "do", "Lock-On" }, offeredUsage },
+        { { "do", "lock_on" }, offeredUsage },
+    };
+    for (const Case& c : cases) {
+        const CliRun r = runLarkspan(c.args);
+        EXPECT_EQ(r.status, 1) << c.args.join(' ').toStdString();
+        EXPECT_EQ(r.err, c.err) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    // Failures of the command line itself write no activity-log line.
+    EXPECT_FALSE(logText().contains(QStringLiteral("(cli)")));
+}
+
+TEST(CommandLine, WithoutAMeetingApplicationEverythingEndsAtTheRouter)
+{
+    const QByteArray noMeeting = "No active meeting detected in Zoom or Google Meet";
+    CliRun r = runLarkspan({ QStringLiteral("status") });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, noMeeting + '\n');
+
+    r = runLarkspan({ QStringLiteral("send"), QStringLiteral("welcome") });
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "larkspan: " + noMeeting + '\n');
+    EXPECT_TRUE(r.out.isEmpty());
+
+    r = runLarkspan({ QStringLiteral("do"), QStringLiteral("clear-spotlight") });
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "larkspan: " + noMeeting + '\n');
+
+    r = runLarkspan({ QStringLiteral("diagnose") });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.startsWith(QByteArray("— Google Meet —\n")));
+    EXPECT_TRUE(r.out.endsWith(QByteArray("\n\n— Zoom —\navailable: false\n")));
+}
+
+TEST(CommandLine, AnUnusableDesktopSettingIsReported)
+{
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("LARKSPAN_DESKTOP"), QStringLiteral("elsewhere"));
+    const CliRun r = runLarkspan({ QStringLiteral("status") }, extra);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.startsWith("larkspan: LARKSPAN_DESKTOP must be empty"));
+    // Listing drives no desktop.
+    EXPECT_EQ(runLarkspan({ QStringLiteral("list") }, extra).status, 0);
+}
+
+TEST(CommandLine, OnASimulatedDesktopWithoutPermissionTheRouterSaysSo)
+{
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("LARKSPAN_DESKTOP"),
+        QStringLiteral("sim:") + fixturePath(QStringLiteral("cli/untrusted.json")));
+    const QByteArray permission = "Larkspan needs Accessibility permission — fix it from Larkspan's Home tab "
+                                  "(menu bar icon → Settings)";
+
+    CliRun r = runLarkspan({ QStringLiteral("status") }, extra);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, permission + '\n');
+
+    for (const QStringList& args : { QStringList { "send", "welcome" }, QStringList { "dry", "break" },
+             QStringList { "do", "lock-on" }, QStringList { "do", "admit-all" } }) {
+        r = runLarkspan(args, extra);
+        EXPECT_EQ(r.status, 3) << args.join(' ').toStdString();
+        EXPECT_EQ(r.err, "larkspan: " + permission + '\n');
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+
+    r = runLarkspan({ QStringLiteral("diagnose") }, extra);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.endsWith("available: false\n"));
+    EXPECT_FALSE(logText().contains(QStringLiteral("(cli)")));
 }

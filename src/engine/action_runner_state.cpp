@@ -1,0 +1,132 @@
+// The status probe, hotkeys, vault commits and the quit reply.
+
+#include "engine/action_runner.h"
+
+#include "engine/platform_preference.h"
+#include "engine/platform_router.h"
+#include "engine/preset_store.h"
+#include "engine/shortcut_keys.h"
+#include "zoomlink/zoom_link.h"
+
+namespace larkspan {
+
+QString ActionRunner::panelComboText() const
+{
+    const AppSettings& s = store_->settings();
+    return comboDisplay(s.panelHotkeyKey, s.panelHotkeyMods);
+}
+
+QString ActionRunner::barComboText() const
+{
+    const AppSettings& s = store_->settings();
+    return comboDisplay(s.barHotkeyKey, s.barHotkeyMods);
+}
+
+void ActionRunner::refreshPlatformStatus()
+{
+    const PlatformPreference preference = platformPreference::fromSetting(store_->settings().platform);
+    // Dropped, not deferred: the probe in flight answers soon enough.
+    if (refreshInFlight_)
+        return;
+    refreshInFlight_ = true;
+    queue_->async([this, preference] {
+        const bool trusted = !platformRouter::permissionProblem().has_value();
+        QString status;
+        bool live = false;
+        if (preference != PlatformPreference::meet && zoomLink_->meetingIsLive()) {
+            status = QStringLiteral("Zoom meeting detected");
+            live = true;
+        } else {
+            const auto resolution = platformRouter::resolve(preference);
+            live = resolution.platform != nullptr;
+            status = live ? resolution.platform->displayName() + QStringLiteral(" meeting detected")
+                          : resolution.reason;
+        }
+        onMain([this, status, live, trusted] { applyProbe(status, live, trusted); });
+        onMain([this] { refreshInFlight_ = false; });
+    });
+}
+
+void ActionRunner::applyProbe(const QString& status, bool live, bool trusted)
+{
+    if (platformStatus_ != status) {
+        platformStatus_ = status;
+        Q_EMIT platformStatusChanged();
+    }
+    if (meetingLive_ != live) {
+        meetingLive_ = live;
+        Q_EMIT meetingLiveChanged();
+        if (live)
+            producer_->meetingStarted(*this);
+    }
+    if (axTrusted_ != trusted) {
+        axTrusted_ = trusted;
+        Q_EMIT axTrustedChanged();
+    }
+}
+
+void ActionRunner::rebuildHotkeys()
+{
+    const AppSettings settings = store_->settings();
+    QList<QuickItem> items;
+    for (const QuickItem& item : store_->effectiveQuickItems()) {
+        if (item.isPreset()) {
+            const auto preset = store_->preset(item.targetId());
+            if (preset && !preset->isBlank())
+                items << item;
+        } else if (hostAction::fromRawValue(item.targetId())) {
+            items << item;
+        }
+    }
+
+    HotkeyRequest request;
+    request.panelToggleEnabled = settings.globalHotkeyEnabled;
+    request.panelKey = settings.panelHotkeyKey;
+    request.panelMods = settings.panelHotkeyMods;
+    request.panelToggle = [this] { interface_->toggleQuickPanel(*this); };
+    request.barKey = settings.barHotkeyKey;
+    request.barMods = settings.barHotkeyMods;
+    request.commandBar = [this] { interface_->toggleCommandBar(*this); };
+    request.items = items;
+    request.fire = [this](const QuickItem& item) {
+        if (item.id.startsWith(QLatin1String("preset:"))) {
+            sendPreset(item.targetId());
+        } else if (auto action = hostAction::fromRawValue(item.targetId())) {
+            run(*action);
+        }
+    };
+
+    const QStringList conflicts = interface_->rebuildHotkeys(request);
+    hotkeyConflicts_ = conflicts;
+    Q_EMIT hotkeyConflictsChanged();
+}
+
+void ActionRunner::commitVault(const QList<Asset>& assets)
+{
+    AppSettings settings = store_->settings();
+    settings.producerAssets = assets;
+    store_->setSettings(settings);
+    store_->save();
+
+    // A burst of commits writes the library once, after the last one, with its list.
+    if (libraryWrite_)
+        libraryWrite_->cancel();
+    libraryWrite_ = mainAfter(0.6, [this, assets] { producer_->writeLibrary(assets); });
+}
+
+void ActionRunner::drainThenReply()
+{
+    queue_->async([this] { onMain([this] { replyToTerminate(); }); });
+    mainAfter(5.0, [this] { onMain([this] { replyToTerminate(); }); });
+}
+
+void ActionRunner::replyToTerminate()
+{
+    if (terminateReplied_)
+        return;
+    terminateReplied_ = true;
+    zoomLink_->shutdown();
+    interface_->replyToTerminate(true);
+}
+
+} // namespace larkspan

@@ -1,0 +1,129 @@
+#include "engine/platform_router.h"
+
+#include "platform/ax.h"
+
+#include <mutex>
+
+namespace larkspan::platformRouter {
+
+namespace {
+
+std::mutex& factoryMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+EngineFactory& installed()
+{
+    static EngineFactory factory;
+    return factory;
+}
+
+// The names the sentences use when this build has no engine to ask for its own.
+QString fallbackName(PlatformPreference preference)
+{
+    return preference == PlatformPreference::meet ? QStringLiteral("Google Meet") : QStringLiteral("Zoom");
+}
+
+EnginePtr make(const std::function<EnginePtr()>& maker)
+{
+    return maker ? maker() : nullptr;
+}
+
+} // namespace
+
+void installFactory(EngineFactory factory)
+{
+    std::lock_guard lock(factoryMutex());
+    installed() = std::move(factory);
+}
+
+void resetForTests()
+{
+    installFactory({});
+}
+
+EngineFactory factory()
+{
+    std::lock_guard lock(factoryMutex());
+    return installed();
+}
+
+QString permissionSentence()
+{
+    return QStringLiteral(
+        "Larkspan needs Accessibility permission — fix it from Larkspan's Home tab (menu bar "
+        "icon → Settings)");
+}
+
+QString noMeetingSentence()
+{
+    return QStringLiteral("No active meeting detected in Zoom or Google Meet");
+}
+
+QList<EnginePtr> all()
+{
+    const EngineFactory f = factory();
+    QList<EnginePtr> engines;
+    if (auto zoom = make(f.makeZoom))
+        engines << zoom;
+    if (auto meet = make(f.makeMeet))
+        engines << meet;
+    return engines;
+}
+
+std::optional<QString> permissionProblem()
+{
+    const EngineFactory f = factory();
+    const bool trusted = f.isTrusted ? f.isTrusted() : ax::isProcessTrusted();
+    if (trusted)
+        return std::nullopt;
+    return permissionSentence();
+}
+
+Resolution resolve(PlatformPreference preference)
+{
+    if (auto problem = permissionProblem())
+        return { nullptr, *problem };
+
+    const QList<EnginePtr> engines = all();
+    if (preference == PlatformPreference::automatic) {
+        // Zoom first: Google Meet is not asked while Zoom holds a meeting.
+        for (const EnginePtr& engine : engines) {
+            if (engine->isAvailable())
+                return { engine, engine->displayName() };
+        }
+        return { nullptr, noMeetingSentence() };
+    }
+
+    const QString wanted = platformPreference::rawValue(preference);
+    for (const EnginePtr& engine : engines) {
+        if (engine->id() != wanted)
+            continue;
+        if (engine->isAvailable())
+            return { engine, engine->displayName() };
+        return { nullptr,
+            QStringLiteral("No active ") + engine->displayName() + QStringLiteral(" meeting detected") };
+    }
+    return { nullptr,
+        QStringLiteral("No active ") + fallbackName(preference) + QStringLiteral(" meeting detected") };
+}
+
+QString status(PlatformPreference preference)
+{
+    const Resolution r = resolve(preference);
+    if (r.platform)
+        return r.platform->displayName() + QStringLiteral(" meeting detected");
+    return r.reason;
+}
+
+QString meetDiagnose()
+{
+    const EngineFactory f = factory();
+    if (f.meetDiagnose)
+        return f.meetDiagnose();
+    return QStringLiteral("Google Meet detection is not part of this build.");
+}
+
+} // namespace larkspan::platformRouter

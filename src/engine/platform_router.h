@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/meeting_platform.h"
+#include "engine/platform_preference.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <QList>
+#include <QString>
+
+namespace larkspan {
+
+// Picks the meeting engine that can serve a request right now, and is the only place that
+// words why none can. It keeps nothing between calls: every call builds fresh engines over
+// freshly loaded compatibility data, so callers on different queues may resolve at once.
+namespace platformRouter {
+
+using EnginePtr = std::shared_ptr<MeetingPlatform>;
+
+// How the engines are built. Each maker loads the compatibility data afresh and builds a new
+// engine over it; an empty maker (or one answering null) stands for an engine this build does
+// not have, which is then simply never available.
+struct EngineFactory {
+    std::function<EnginePtr()> makeZoom;
+    std::function<EnginePtr()> makeMeet;
+    // The Google Meet engine's step-by-step detection report, for the command line.
+    std::function<QString()> meetDiagnose;
+    // Whether this process may drive other applications; the installed desktop when empty.
+    std::function<bool()> isTrusted;
+};
+
+// Installed at start-up (tests install fakes). Until one is installed, no engine is built.
+void installFactory(EngineFactory factory);
+void resetForTests();
+EngineFactory factory();
+
+// "Larkspan needs Accessibility permission — fix it from Larkspan's Home tab (menu bar icon → Settings)"
+QString permissionSentence();
+QString noMeetingSentence(); // "No active meeting detected in Zoom or Google Meet"
+
+// Fresh engines in the router's fixed order: Zoom first, Google Meet second (those built).
+QList<EnginePtr> all();
+
+// None when the process is trusted for accessibility; otherwise the permission sentence.
+std::optional<QString> permissionProblem();
+
+struct Resolution {
+    EnginePtr platform; // null when no engine is usable
+    QString reason; // the engine's display name, or why none is usable
+};
+
+Resolution resolve(PlatformPreference preference);
+
+// One line: "<engine> meeting detected", or resolve's reason.
+QString status(PlatformPreference preference);
+
+// The Google Meet detection report; a line saying it is missing when this build has no engine.
+QString meetDiagnose();
+
+} // namespace platformRouter
+} // namespace larkspan

@@ -1,0 +1,178 @@
+#include "runner_fixture.h"
+
+#include "engine/command_line.h"
+#include "engine/event_log.h"
+
+#include <gtest/gtest.h>
+
+using namespace larkspan;
+using namespace larkspan::testing;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QStringList out;
+    QStringList err;
+};
+
+Outcome runCommand(const QStringList& arguments)
+{
+    Outcome o;
+    CommandLineIO io;
+    io.out = [&](const QString& line) { o.out << line; };
+    io.err = [&](const QString& line) { o.err << line; };
+    o.status = runCLI(arguments, io);
+    return o;
+}
+
+// Saves the messages and settings the command line will read.
+void storePresets(const std::function<void(AppSettings&)>& change = {})
+{
+    PresetStore store;
+    store.setPresets({
+        { QStringLiteral("hello"), QStringLiteral("Hello"), QStringLiteral("Hi all 👋🏽") },
+        { QStringLiteral("break"), QStringLiteral("Break"), QStringLiteral("Ten minute break") },
+    });
+    AppSettings s = store.settings();
+    s.recipient = QStringLiteral("Everyone");
+    if (change)
+        change(s);
+    store.setSettings(s);
+    store.save();
+}
+
+QString lastLogLine()
+{
+    return eventLog::tail(1).value(0).section(u'\t', 1);
+}
+
+} // namespace
+
+TEST(CommandLineEngines, SendPostsThroughTheRoutersEngineAndLogsWithoutARoute)
+{
+    storePresets();
+    FakeEngines engines;
+    engines.zoom->setAvailable(true);
+    engines.zoom->setSendResult(EngineResult::success(QStringLiteral("Sent to Everyone")));
+    const Outcome o
+        = runCommand({ QStringLiteral("send"), QStringLiteral("hello"), QStringLiteral("ignored") });
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, QStringList { QStringLiteral("Sent to Everyone") });
+    EXPECT_TRUE(o.err.isEmpty());
+    EXPECT_EQ(engines.zoom->sent(),
+        (QList<FakeEngine::Sent> {
+            { QStringLiteral("Hi all 👋🏽"), QStringLiteral("Everyone"), false } }));
+    EXPECT_EQ(lastLogLine(), QStringLiteral("hello\tOK\t0\tSent to Everyone (cli)"));
+}
+
+TEST(CommandLineEngines, DryForceAndEngineFailures)
+{
+    storePresets([](AppSettings& s) { s.platform = QStringLiteral("Meet"); }); // unknown text: auto
+    FakeEngines engines;
+    engines.zoom->setAvailable(true);
+
+    Outcome o = runCommand({ QStringLiteral("dry"), QStringLiteral("break") });
+    EXPECT_EQ(o.status, 0);
+    EXPECT_TRUE(engines.zoom->sent().last().dryRun);
+
+    // No duplicate guard: two forced runs both post.
+    runCommand({ QStringLiteral("force"), QStringLiteral("break") });
+    o = runCommand({ QStringLiteral("force"), QStringLiteral("break") });
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(engines.zoom->sent().size(), 3);
+    EXPECT_FALSE(engines.zoom->sent().last().dryRun);
+
+    // The engine's failure goes to standard output with its code as the status.
+    const QString wrong = QStringLiteral("The chat is addressed to Pat, not Everyone");
+    engines.zoom->setSendResult(EngineResult::failure(5, wrong));
+    o = runCommand({ QStringLiteral("send"), QStringLiteral("break") });
+    EXPECT_EQ(o.status, 5);
+    EXPECT_EQ(o.out, QStringList { wrong });
+    EXPECT_TRUE(o.err.isEmpty());
+    EXPECT_EQ(lastLogLine(), QStringLiteral("break\tFAIL\t5\t") + wrong + QStringLiteral(" (cli)"));
+}
+
+TEST(CommandLineEngines, HostActions)
+{
+    storePresets();
+    FakeEngines engines;
+    engines.zoom->setAvailable(true);
+    engines.zoom->setPerformResult(EngineResult::success(QStringLiteral("Waiting room is on")));
+
+    Outcome o = runCommand({ QStringLiteral("do"), QStringLiteral("waiting-room-on") });
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, QStringList { QStringLiteral("Waiting room is on") });
+    EXPECT_EQ(lastLogLine(), QStringLiteral("do:waiting-room-on\tOK\t0\tWaiting room is on (cli)"));
+
+    // Accepted as an action, but no engine offers it.
+    const int lines = eventLog::tail(100).size();
+    o = runCommand({ QStringLiteral("do"), QStringLiteral("admit-all") });
+    EXPECT_EQ(o.status, 4);
+    EXPECT_EQ(o.err,
+        QStringList { QStringLiteral("larkspan: Waiting room: admit everyone isn't supported on Zoom") });
+    EXPECT_EQ(eventLog::tail(100).size(), lines);
+
+    engines.zoom->setAvailable(false);
+    engines.meet->setAvailable(true);
+    o = runCommand({ QStringLiteral("do"), QStringLiteral("polls") });
+    EXPECT_EQ(o.status, 4);
+    EXPECT_EQ(
+        o.err, QStringList { QStringLiteral("larkspan: Open polls/quizzes isn't supported on Google Meet") });
+    EXPECT_EQ(engines.zoom->performed().size(), 1);
+}
+
+TEST(CommandLineEngines, RouterRefusalsEndWithStatusThree)
+{
+    storePresets([](AppSettings& s) { s.platform = QStringLiteral("zoom"); });
+    FakeEngines engines;
+    engines.meet->setAvailable(true);
+    Outcome o = runCommand({ QStringLiteral("send"), QStringLiteral("hello") });
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.err, QStringList { QStringLiteral("larkspan: No active Zoom meeting detected") });
+    EXPECT_TRUE(o.out.isEmpty());
+
+    engines.trusted->store(false);
+    o = runCommand({ QStringLiteral("do"), QStringLiteral("lock-on") });
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.err,
+        QStringList {
+            QStringLiteral("larkspan: Larkspan needs Accessibility permission — fix it from Larkspan's "
+                           "Home tab (menu bar icon → Settings)") });
+}
+
+TEST(CommandLineEngines, StatusAndDiagnoseAlwaysSucceed)
+{
+    storePresets();
+    FakeEngines engines;
+    engines.meet->setAvailable(true);
+    Outcome o = runCommand({ QStringLiteral("status") });
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, QStringList { QStringLiteral("Google Meet meeting detected") });
+
+    o = runCommand({ QStringLiteral("diagnose") });
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out,
+        (QStringList { QStringLiteral("— Google Meet —"), QStringLiteral("browser: none\nin call: no"),
+            QStringLiteral("\n— Zoom —"), QStringLiteral("available: false") }));
+}
+
+TEST(CommandLineEngines, DesktopThatCannotBeSetUpStopsBeforeAnyEngine)
+{
+    storePresets();
+    FakeEngines engines;
+    engines.zoom->setAvailable(true);
+    Outcome o;
+    CommandLineIO io;
+    io.out = [&](const QString& line) { o.out << line; };
+    io.err = [&](const QString& line) { o.err << line; };
+    io.prepareDesktop
+        = [] { return std::optional<QString>(QStringLiteral("The scenario file x.json is missing.")); };
+    o.status = runCLI({ QStringLiteral("send"), QStringLiteral("hello") }, io);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, QStringList { QStringLiteral("larkspan: The scenario file x.json is missing.") });
+    EXPECT_TRUE(engines.zoom->sent().isEmpty());
+    // Commands that drive nothing do not need the desktop.
+    o.status = runCLI({ QStringLiteral("list") }, io);
+    EXPECT_EQ(o.status, 0);
+}
