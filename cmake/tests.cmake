@@ -6,17 +6,19 @@ find_package(GTest REQUIRED)
 find_package(benchmark QUIET)
 include(GoogleTest)
 
+# Helpers every test program may use (temporary HOME, fixture paths), and the shared main.
+add_library(test_helpers STATIC
+    ${CMAKE_SOURCE_DIR}/tests/support/temp_home.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/temp_home.h)
+target_include_directories(test_helpers PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
+target_link_libraries(test_helpers PUBLIC Qt6::Core GTest::gtest GTest::gmock)
+target_compile_definitions(test_helpers PUBLIC
+    LARKSPAN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    LARKSPAN_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
+    LARKSPAN_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
 foreach(variant core gui)
-    add_library(test_support_${variant} STATIC
-        ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp
-        ${CMAKE_SOURCE_DIR}/tests/support/temp_home.cpp
-        ${CMAKE_SOURCE_DIR}/tests/support/temp_home.h)
-    target_include_directories(test_support_${variant} PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
-    target_link_libraries(test_support_${variant} PUBLIC Qt6::Core GTest::gtest GTest::gmock)
-    target_compile_definitions(test_support_${variant} PUBLIC
-        LARKSPAN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-        LARKSPAN_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
-        LARKSPAN_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+    add_library(test_support_${variant} STATIC ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
+    target_link_libraries(test_support_${variant} PUBLIC test_helpers)
 endforeach()
 target_compile_definitions(test_support_gui PRIVATE LARKSPAN_TEST_GUI)
 target_link_libraries(test_support_gui PUBLIC Qt6::Widgets)
@@ -68,7 +70,7 @@ foreach(dir IN LISTS TEST_DIRS)
     if(benches AND benchmark_FOUND)
         add_executable(bench_${name} ${benches} ${helpers})
         list(GET links 0 lib)
-        target_link_libraries(bench_${name} PRIVATE ${lib} benchmark::benchmark)
+        target_link_libraries(bench_${name} PRIVATE ${lib} test_helpers benchmark::benchmark)
     endif()
 endforeach()
 

@@ -28,7 +28,7 @@ TEST(EventLog, LinesFromTwoProcessesAtOnceLandWhole)
     // Both children inherit this test's HOME, so they append to the same log.
     const QString log = eventLog::path();
     QList<QProcess*> children;
-    for (const QString tag : { QStringLiteral("p"), QStringLiteral("q") }) {
+    for (const QString& tag : { QStringLiteral("p"), QStringLiteral("q") }) {
         auto* child = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("LARKSPAN_LOG_WRITER", tag);

@@ -254,8 +254,9 @@ TEST(ZoomHost, ShareAudioFailures)
         ZoomSim sim(selectors(), options(c.start), c.adjust);
         EXPECT_EQ(sim.engine().perform(HostAction::shareAudio), c.expected) << c.name;
         EXPECT_FALSE(alive(sim, "zoom.picker")) << c.name << ": the picker is closed again";
-        if (QByteArray(c.name) == "already sharing")
+        if (QByteArray(c.name) == "already sharing") {
             EXPECT_FALSE(sim.world().byTag(QStringLiteral("zoom.picker"))) << "no window was touched";
+        }
     }
 }
 

@@ -100,8 +100,9 @@ TEST(ProducerSetup, AFirstRunWritesTheWholeFolder)
         EXPECT_EQ(actual.value(name).toStdString(), expected.value(name).toStdString()) << name.toStdString();
     EXPECT_EQ(actual.value("README.md").size(), 427);
     for (const auto& name : actual.keys()) {
-        if (name != "library.md")
+        if (name != "library.md") {
             EXPECT_FALSE(actual.value(name).endsWith('\n')) << name.toStdString();
+        }
     }
     EXPECT_TRUE(actual.value("library.md").endsWith(".\n"));
 }
