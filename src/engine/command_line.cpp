@@ -6,6 +6,7 @@
 #include "engine/platform_preference.h"
 #include "engine/platform_router.h"
 #include "engine/preset_store.h"
+#include "meeting/meeting_engines.h"
 #include "platform/desktop.h"
 #include "platform/text.h"
 
@@ -191,6 +192,7 @@ int runCLI(const QStringList& arguments)
         const platform::DesktopChoice choice = platform::installDesktopFromEnvironment();
         if (!choice.desktop)
             return choice.error;
+        meetingEngines::install();
         return std::nullopt;
     };
     return runCLI(arguments, io);
