@@ -1,62 +1,24 @@
-#include "temp_home.h"
+#include "cli_process.h"
 
 #include "engine/preset_store.h"
-#include "platform/paths.h"
+#include "platform/clock.h"
 
 #include <gtest/gtest.h>
-#include <QDir>
 #include <QFile>
-#include <QProcess>
 
 using namespace larkspan;
 using namespace larkspan::testing;
 
 namespace {
 
-struct CliRun {
-    int status;
-    QByteArray out;
-    QByteArray err;
-};
-
-CliRun runLarkspan(const QStringList& arguments, const QProcessEnvironment& extra = {})
-{
-    QProcess p;
-    QProcessEnvironment env = currentHome().environment();
-    env.remove(QStringLiteral("LARKSPAN_DESKTOP"));
-    for (const QString& key : extra.keys())
-        env.insert(key, extra.value(key));
-    p.setProcessEnvironment(env);
-    p.start(binaryPath("larkspan"), arguments);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(30000));
-    return { p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError() };
-}
-
 const QByteArray offeredUsage
     = "larkspan: usage: larkspan do <waiting-room-on|waiting-room-off|waiting-room-toggle|"
       "lock-on|lock-off|share-audio|stop-share|share-host-only|share-everyone|polls|"
       "livestream>\n";
 
-// The child's data folder ($XDG_DATA_HOME/Larkspan; this process's own is moved by the test mode).
-QString childDataFolder()
-{
-    const QString folder = currentHome().dataHome() + QStringLiteral("/Larkspan");
-    QDir().mkpath(folder);
-    return folder;
-}
-
 PresetStore::Locations childLocations()
 {
     return { [] { return childDataFolder(); }, [] { return currentHome().path(); } };
-}
-
-QString logText()
-{
-    QFile f(childDataFolder() + QStringLiteral("/larkspan.log"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll());
 }
 
 } // namespace
