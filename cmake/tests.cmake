@@ -64,7 +64,10 @@ foreach(dir IN LISTS TEST_DIRS)
         gtest_discover_tests(${target}
             DISCOVERY_MODE PRE_TEST
             PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-            DISCOVERY_TIMEOUT 30)
+            DISCOVERY_TIMEOUT 30
+            # Suites named *ChildProcess are the bodies of helper processes that a test starts
+            # itself; they are not tests of their own.
+            TEST_FILTER "-*ChildProcess.*")
     endforeach()
     file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*_bench.cpp)
     if(benches AND benchmark_FOUND)

@@ -92,7 +92,7 @@ private:
 } // namespace
 
 // Not a test on its own: the body of the client process below (it does nothing unless asked).
-TEST(LocalApiLoadClient, RunsWhenAsked)
+TEST(LocalApiLoadClientChildProcess, RunsWhenAsked)
 {
     const quint16 port = qEnvironmentVariableIntValue("LARKSPAN_LOAD_PORT");
     if (port == 0)
@@ -135,7 +135,8 @@ TEST(LocalApiLoad, FiveThousandHealthChecksOverFiftyConnectionsFromAnotherProces
     env.insert("LARKSPAN_LOAD_PORT", QString::number(api.serverPort()));
     env.insert("LARKSPAN_TEST_INHERIT_HOME", "1");
     client.setProcessEnvironment(env);
-    client.start(QCoreApplication::applicationFilePath(), { "--gtest_filter=LocalApiLoadClient.*" });
+    client.start(
+        QCoreApplication::applicationFilePath(), { "--gtest_filter=LocalApiLoadClientChildProcess.*" });
     ASSERT_TRUE(client.waitForFinished(90000));
     const QString output = QString::fromUtf8(client.readAllStandardOutput());
     EXPECT_EQ(client.exitCode(), 0) << output.toStdString();

@@ -2,9 +2,9 @@
 
 #include "temp_home.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QProcess>
-#include <gtest/gtest.h>
 
 using namespace larkspan;
 
@@ -13,7 +13,7 @@ constexpr int linesPerProcess = 2000;
 }
 
 // Not a test on its own: the body of each writer process below (it does nothing unless asked).
-TEST(EventLogWriter, WritesLinesWhenAsked)
+TEST(EventLogWriterChildProcess, WritesLinesWhenAsked)
 {
     const QString tag = qEnvironmentVariable("LARKSPAN_LOG_WRITER");
     if (tag.isEmpty())
@@ -34,7 +34,8 @@ TEST(EventLog, LinesFromTwoProcessesAtOnceLandWhole)
         env.insert("LARKSPAN_LOG_WRITER", tag);
         env.insert("LARKSPAN_TEST_INHERIT_HOME", "1");
         child->setProcessEnvironment(env);
-        child->start(QCoreApplication::applicationFilePath(), { "--gtest_filter=EventLogWriter.*" });
+        child->start(
+            QCoreApplication::applicationFilePath(), { "--gtest_filter=EventLogWriterChildProcess.*" });
         children << child;
     }
     for (QProcess* child : children) {

@@ -60,7 +60,7 @@ TEST(KeychainSecretStore, KeepsTokensInARealGnomeKeyring)
     const QString wrapper = "exec dbus-run-session -- /bin/sh -c '"
                             "printf test-password | gnome-keyring-daemon --unlock --components=secrets"
                             " >/dev/null 2>&1 || exit 77; exec \"$0\" \"$@\"' \"$0\" \"$@\"";
-    const auto exit = runChild("KeychainChild.RealKeyring", wrapper, { { childMode, "real" } });
+    const auto exit = runChild("KeychainChildProcess.RealKeyring", wrapper, { { childMode, "real" } });
     ASSERT_TRUE(exit);
     const QString output = QString::fromUtf8(exit->standardOutput + exit->standardError);
     if (exit->status == keyringWouldNotStart)
@@ -71,8 +71,8 @@ TEST(KeychainSecretStore, KeepsTokensInARealGnomeKeyring)
 
 TEST(KeychainSecretStore, WithoutASessionBusNothingIsSavedAnywhere)
 {
-    const auto exit = runChild("KeychainChild.NoSessionBus", "exec \"$0\" \"$@\"", { { childMode, "nobus" } },
-        { "DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY" });
+    const auto exit = runChild("KeychainChildProcess.NoSessionBus", "exec \"$0\" \"$@\"",
+        { { childMode, "nobus" } }, { "DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY" });
     ASSERT_TRUE(exit);
     const QString output = QString::fromUtf8(exit->standardOutput + exit->standardError);
     EXPECT_EQ(exit->status, 0) << output.toStdString();
@@ -81,7 +81,7 @@ TEST(KeychainSecretStore, WithoutASessionBusNothingIsSavedAnywhere)
 
 // ---- the children
 
-TEST(KeychainChild, RealKeyring)
+TEST(KeychainChildProcess, RealKeyring)
 {
     if (mode() != "real")
         GTEST_SKIP() << "runs as a child of KeychainSecretStore.KeepsTokensInARealGnomeKeyring";
@@ -126,7 +126,7 @@ TEST(KeychainChild, RealKeyring)
     installSecretStore(nullptr);
 }
 
-TEST(KeychainChild, NoSessionBus)
+TEST(KeychainChildProcess, NoSessionBus)
 {
     if (mode() != "nobus")
         GTEST_SKIP() << "runs as a child of KeychainSecretStore.WithoutASessionBusNothingIsSavedAnywhere";
