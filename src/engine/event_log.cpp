@@ -8,13 +8,16 @@
 
 namespace larkspan::eventLog {
 
-QString path() { return paths::dataFolder() + "/larkspan.log"; }
-
-QByteArray formatLine(const QDateTime& at, const QString& id, const QString& result, int code,
-    const QString& reason)
+QString path()
 {
-    const QString line = text::isoUtc(at) + u'\t' + id + u'\t' + result + u'\t' + QString::number(code) + u'\t'
-        + reason + u'\n';
+    return paths::dataFolder() + "/larkspan.log";
+}
+
+QByteArray formatLine(
+    const QDateTime& at, const QString& id, const QString& result, int code, const QString& reason)
+{
+    const QString line = text::isoUtc(at) + u'\t' + id + u'\t' + result + u'\t' + QString::number(code)
+        + u'\t' + reason + u'\n';
     return line.toUtf8();
 }
 

@@ -17,7 +17,7 @@ void log(const QString& id, const QString& result, int code, const QString& reas
 QStringList tail(int n = 25);
 
 // The line as written, line feed included. Nothing is escaped: callers keep fields to one line.
-QByteArray formatLine(const QDateTime& at, const QString& id, const QString& result, int code,
-    const QString& reason);
+QByteArray formatLine(
+    const QDateTime& at, const QString& id, const QString& result, int code, const QString& reason);
 
 } // namespace larkspan::eventLog

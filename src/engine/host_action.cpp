@@ -32,7 +32,10 @@ constexpr std::array<Row, 15> rows { {
 } };
 // clang-format on
 
-const Row& row(HostAction action) { return rows[static_cast<size_t>(action)]; }
+const Row& row(HostAction action)
+{
+    return rows[static_cast<size_t>(action)];
+}
 
 } // namespace
 
@@ -45,9 +48,15 @@ std::optional<HostAction> fromRawValue(const QString& raw)
     return std::nullopt;
 }
 
-QString rawValue(HostAction action) { return QString::fromLatin1(row(action).raw); }
+QString rawValue(HostAction action)
+{
+    return QString::fromLatin1(row(action).raw);
+}
 
-QString displayName(HostAction action) { return QString::fromUtf8(row(action).displayName); }
+QString displayName(HostAction action)
+{
+    return QString::fromUtf8(row(action).displayName);
+}
 
 bool needsZoomLink(HostAction action)
 {

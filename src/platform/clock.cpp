@@ -12,7 +12,10 @@ double SteadyClock::now() const
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-QDateTime SteadyClock::wallNow() const { return QDateTime::currentDateTimeUtc(); }
+QDateTime SteadyClock::wallNow() const
+{
+    return QDateTime::currentDateTimeUtc();
+}
 
 void SteadyClock::sleepFor(double seconds)
 {

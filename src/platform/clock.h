@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QDateTime>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <QDateTime>
 
 namespace larkspan {
 

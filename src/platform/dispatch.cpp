@@ -1,11 +1,11 @@
 #include "platform/dispatch.h"
 
+#include <chrono>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
-#include <chrono>
 
 namespace larkspan::dispatch {
 
@@ -26,9 +26,15 @@ Cancellable::Cancellable()
 {
 }
 
-void Cancellable::cancel() const { cancelled_->store(true); }
+void Cancellable::cancel() const
+{
+    cancelled_->store(true);
+}
 
-bool Cancellable::isCancelled() const { return cancelled_->load(); }
+bool Cancellable::isCancelled() const
+{
+    return cancelled_->load();
+}
 
 // ---- main queue
 
@@ -56,7 +62,8 @@ void MainQueue::sync(const Work& work)
         work();
         return;
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&work] { work(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&work] { work(); }, Qt::BlockingQueuedConnection);
 }
 
 bool MainQueue::isCurrent() const
@@ -133,7 +140,10 @@ void SerialQueue::sync(const Work& work)
     doneWake.wait(lock, [&] { return done; });
 }
 
-bool SerialQueue::isCurrent() const { return currentSerialQueue == this; }
+bool SerialQueue::isCurrent() const
+{
+    return currentSerialQueue == this;
+}
 
 bool SerialQueue::isIdle() const
 {
@@ -150,7 +160,8 @@ void SerialQueue::run()
     for (;;) {
         // The first item that is due, keeping order among those that are.
         const double now = monotonicSeconds();
-        auto due = std::find_if(items_.begin(), items_.end(), [now](const Item& item) { return item.due <= now; });
+        auto due
+            = std::find_if(items_.begin(), items_.end(), [now](const Item& item) { return item.due <= now; });
         if (due != items_.end()) {
             Work work = std::move(due->work);
             items_.erase(due);
@@ -176,7 +187,10 @@ void SerialQueue::run()
 
 // ---- global pool
 
-void global(Work work) { QThreadPool::globalInstance()->start(std::move(work)); }
+void global(Work work)
+{
+    QThreadPool::globalInstance()->start(std::move(work));
+}
 
 // ---- repeating timer
 
@@ -205,7 +219,10 @@ void arm(const std::weak_ptr<RepeatingTimer::State>& weak, double delay)
 
 } // namespace
 
-RepeatingTimer::~RepeatingTimer() { stop(); }
+RepeatingTimer::~RepeatingTimer()
+{
+    stop();
+}
 
 void RepeatingTimer::start(SerialQueue& queue, double first, double interval, Work work)
 {
@@ -225,6 +242,9 @@ void RepeatingTimer::stop()
     }
 }
 
-bool RepeatingTimer::isRunning() const { return state_ && state_->running; }
+bool RepeatingTimer::isRunning() const
+{
+    return state_ && state_->running;
+}
 
 } // namespace larkspan::dispatch

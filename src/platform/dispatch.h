@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QString>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <QString>
 #include <thread>
 
 namespace larkspan::dispatch {

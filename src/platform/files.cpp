@@ -1,9 +1,9 @@
 #include "platform/files.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <cerrno>
 #include <fcntl.h>
+#include <QFile>
+#include <QSaveFile>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -42,7 +42,8 @@ bool renameNoReplace(const QString& from, const QString& to)
 
 bool appendLine(const QString& path, const QByteArray& line)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd
+        = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     // O_APPEND moves to the end and writes in one step, so concurrent writers never interleave

@@ -7,10 +7,12 @@ namespace larkspan::text {
 
 namespace {
 
-bool isSpaceOrTab(QChar c) { return c == u' ' || c == u'\t'; }
+bool isSpaceOrTab(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
 
-template <typename Pred>
-QString trimBy(const QString& s, Pred drop)
+template <typename Pred> QString trimBy(const QString& s, Pred drop)
 {
     qsizetype begin = 0;
     qsizetype end = s.size();
@@ -23,14 +25,20 @@ QString trimBy(const QString& s, Pred drop)
 
 } // namespace
 
-QString trimSpacesTabs(const QString& s) { return trimBy(s, isSpaceOrTab); }
+QString trimSpacesTabs(const QString& s)
+{
+    return trimBy(s, isSpaceOrTab);
+}
 
 QString trimWhitespace(const QString& s)
 {
     return trimBy(s, [](QChar c) { return c.isSpace(); });
 }
 
-bool isBlank(const QString& s) { return trimWhitespace(s).isEmpty(); }
+bool isBlank(const QString& s)
+{
+    return trimWhitespace(s).isEmpty();
+}
 
 int graphemeCount(const QString& s)
 {
@@ -71,9 +79,15 @@ int scalarCount(const QString& s)
     return count;
 }
 
-QString lower(const QString& s) { return s.toLower(); }
+QString lower(const QString& s)
+{
+    return s.toLower();
+}
 
-QString caseFold(const QString& s) { return s.toCaseFolded(); }
+QString caseFold(const QString& s)
+{
+    return s.toCaseFolded();
+}
 
 QString isoUtc(const QDateTime& t)
 {
@@ -88,8 +102,14 @@ std::optional<QDateTime> parseIsoUtc(const QString& s)
     return t.toUTC();
 }
 
-QString isoUtcForFileName(const QDateTime& t) { return isoUtc(t).replace(u':', u'-'); }
+QString isoUtcForFileName(const QDateTime& t)
+{
+    return isoUtc(t).replace(u':', u'-');
+}
 
-QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+QString newUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
 
 } // namespace larkspan::text

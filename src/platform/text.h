@@ -4,9 +4,9 @@
 // here, built on QtCore (QString, QTextBoundaryFinder), so all subsystems agree on what a
 // "character" is.
 
+#include <optional>
 #include <QDateTime>
 #include <QString>
-#include <optional>
 
 namespace larkspan::text {
 

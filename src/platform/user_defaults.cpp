@@ -6,8 +6,8 @@
 namespace larkspan {
 
 SettingsUserDefaults::SettingsUserDefaults()
-    : SettingsUserDefaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-          + "/Larkspan/larkspan.conf")
+    : SettingsUserDefaults(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Larkspan/larkspan.conf")
 {
 }
 
@@ -18,7 +18,10 @@ SettingsUserDefaults::SettingsUserDefaults(const QString& file)
 
 SettingsUserDefaults::~SettingsUserDefaults() = default;
 
-QVariant SettingsUserDefaults::value(const QString& key) const { return settings_->value(key); }
+QVariant SettingsUserDefaults::value(const QString& key) const
+{
+    return settings_->value(key);
+}
 
 void SettingsUserDefaults::setValue(const QString& key, const QVariant& value)
 {

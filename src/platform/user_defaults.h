@@ -1,8 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <QString>
 #include <QVariant>
-#include <memory>
 
 class QSettings;
 

@@ -1,9 +1,9 @@
 #include "temp_home.h"
 
+#include <gtest/gtest.h>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 using namespace larkspan::testing;

@@ -3,10 +3,10 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 
-#include <QDir>
-#include <QTimeZone>
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QTimeZone>
 #include <thread>
 #include <vector>
 

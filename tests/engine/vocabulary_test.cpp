@@ -66,7 +66,8 @@ TEST(PlatformPreference, AnyUnknownTextReadsAsAuto)
     EXPECT_EQ(platformPreference::fromSetting("zoom"), PlatformPreference::zoom);
     EXPECT_EQ(platformPreference::fromSetting("meet"), PlatformPreference::meet);
     for (const char* raw : { "", "Zoom", "teams", "auto", " zoom" })
-        EXPECT_EQ(platformPreference::fromSetting(QString::fromUtf8(raw)), PlatformPreference::automatic) << raw;
+        EXPECT_EQ(platformPreference::fromSetting(QString::fromUtf8(raw)), PlatformPreference::automatic)
+            << raw;
     EXPECT_FALSE(platformPreference::fromRawValue("Zoom"));
     EXPECT_EQ(platformPreference::displayName(PlatformPreference::automatic),
         QStringLiteral("Automatic (detect live meeting)"));

@@ -1,11 +1,11 @@
 #include "platform/dispatch.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <vector>
 
 using namespace larkspan;

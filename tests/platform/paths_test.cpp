@@ -3,9 +3,9 @@
 #include "platform/files.h"
 #include "temp_home.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 using namespace larkspan;
 

@@ -1,8 +1,8 @@
 #include "platform/text.h"
 
+#include <gtest/gtest.h>
 #include <QRegularExpression>
 #include <QTimeZone>
-#include <gtest/gtest.h>
 
 using namespace larkspan;
 
@@ -58,8 +58,8 @@ TEST(Text, UuidsAreUpperCaseAndFresh)
 {
     const QString a = text::newUuid();
     const QString b = text::newUuid();
-    static const QRegularExpression form(QStringLiteral(
-        "^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    static const QRegularExpression form(
+        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
     EXPECT_TRUE(form.match(a).hasMatch()) << a.toStdString();
     EXPECT_NE(a, b);
 }

@@ -16,10 +16,22 @@ TempHome::TempHome()
 
 TempHome::~TempHome() = default;
 
-QString TempHome::path() const { return dir_->path(); }
-QString TempHome::dataHome() const { return path() + "/share"; }
-QString TempHome::configHome() const { return path() + "/config"; }
-QString TempHome::runtimeDir() const { return path() + "/runtime"; }
+QString TempHome::path() const
+{
+    return dir_->path();
+}
+QString TempHome::dataHome() const
+{
+    return path() + "/share";
+}
+QString TempHome::configHome() const
+{
+    return path() + "/config";
+}
+QString TempHome::runtimeDir() const
+{
+    return path() + "/runtime";
+}
 
 void TempHome::install() const
 {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <QProcessEnvironment>
 #include <QString>
-#include <memory>
 
 class QTemporaryDir;
 

@@ -1,9 +1,9 @@
 #include "temp_home.h"
 
-#include <QStandardPaths>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <QStandardPaths>
 
 #ifdef LARKSPAN_TEST_GUI
 #include <QApplication>
@@ -40,7 +40,10 @@ public:
 
 } // namespace
 
-const TempHome& currentHome() { return *home; }
+const TempHome& currentHome()
+{
+    return *home;
+}
 
 } // namespace larkspan::testing
 
