@@ -6,6 +6,7 @@
 #include "shell/quit_signals.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <QCoreApplication>
 
 namespace larkspan {
@@ -32,7 +33,12 @@ int runApplication(int& argc, char** argv, const QString& openedUrl)
     });
     startup.launch();
     watchQuitSignals([&startup] { startup.requestQuit(); });
-    return app.exec();
+    const int status = app.exec();
+    // The quit has been answered: the engine queue has drained (or had its 5 s). Downloads and
+    // endpoint requests still under way end with the process instead of holding up its exit
+    // (the application object would otherwise wait for every pooled thread to finish).
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 } // namespace larkspan

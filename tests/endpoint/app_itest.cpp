@@ -3,6 +3,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -85,7 +86,14 @@ TEST(HeadlessApp, StagesInsteadOfPostingWhileAgentsMustStage)
     EXPECT_EQ(app.post("/stage", R"({"text":"A draft","note":"from a test"})"), R"({"staged":true})");
     EXPECT_EQ(app.post("/stage", R"({"text":"pong","note":"connection-test"})"), R"({"staged":true})");
 
-    QThread::msleep(1500);
+    // A staged reply proves the producer connected: the setting is saved.
+    ASSERT_TRUE(waitFor([] {
+        QFile file(currentHome().dataHome() + "/Larkspan/presets.json");
+        return file.open(QIODevice::ReadOnly)
+            && QJsonDocument::fromJson(file.readAll())["settings"]["agentConnState"].toString()
+            == "connected";
+    }));
+    QThread::msleep(1000);
     EXPECT_EQ(app.transcript(), QString());
     const QString log = app.activityLog();
     EXPECT_FALSE(log.contains("\tagent")) << log.toStdString();
