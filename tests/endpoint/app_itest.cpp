@@ -213,3 +213,19 @@ TEST(HeadlessApp, RunsOnWithoutTheEndpointWhenItsPortIsTaken)
     ASSERT_TRUE(waitFor([&] { return app.activityLog().contains("\tselector-pack\tINFO\t0\t"); }));
     EXPECT_EQ(app.process().state(), QProcess::Running);
 }
+
+TEST(HeadlessApp, StatusFollowsThePlatformSetting)
+{
+    QJsonObject document = QJsonDocument::fromJson(presetsDocument(true, false).toUtf8()).object();
+    QJsonObject settings = document["settings"].toObject();
+    settings["platform"] = "meet";
+    document["settings"] = settings;
+    RunningApp app(QString::fromUtf8(QJsonDocument(document).toJson()));
+    ASSERT_TRUE(app.waitUntilAnswering());
+    // Only Zoom runs in the demo meeting, and Google Meet was asked for.
+    const QJsonObject status = json(app.get("/status")).toObject();
+    EXPECT_FALSE(status["live"].toBool());
+    EXPECT_EQ(status["platform"].toString(), "");
+    EXPECT_FALSE(status["detail"].toString().isEmpty());
+    EXPECT_NE(status["detail"].toString(), "meeting detected");
+}
