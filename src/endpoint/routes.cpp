@@ -115,7 +115,7 @@ EndpointReply RouteTable::answer(
         // Everything that is not an open route, unknown paths included, is for this machine's
         // own tools only: a web page learns nothing, not even which paths exist.
         const auto headers = localRequestGuard::headers(request.head);
-        if (!localRequestGuard::isTrusted(headers, localEndpointPort))
+        if (!localRequestGuard::isTrusted(headers, trustedPort_))
             return { fixedReplies::webPageRefusal, false };
     }
     if (!route)

@@ -57,6 +57,10 @@ public:
     // for any caller, without the guard.
     bool isOpen(const http::HttpRequest& request) const;
 
+    // The port the guard expects in the Host header: the endpoint's own unless the application
+    // listens on another one.
+    void setTrustedPort(quint16 port) { trustedPort_ = port; }
+
 private:
     enum class Match {
         exact,
@@ -75,6 +79,7 @@ private:
     const Route* find(const http::HttpRequest& request) const;
 
     QList<Route> routes_;
+    quint16 trustedPort_ = localEndpointPort;
 };
 
 namespace routes {

@@ -12,3 +12,10 @@ add_test(NAME peer.streamdeck.inspector
     COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/endpoint/inspector_peer.mjs ${STREAM_DECK_PLUGIN})
 set_tests_properties(peer.streamdeck.manifest peer.streamdeck.keys peer.streamdeck.inspector
     PROPERTIES LABELS peer TIMEOUT 300)
+
+# A web page in headless Chromium against the running application: no-cors, form and CORS posts
+# from another loopback port are refused and nothing is posted, staged or run.
+add_test(NAME peer.endpoint.browser
+    COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/endpoint/browser_peer.mjs $<TARGET_FILE:larkspan>
+        ${CMAKE_SOURCE_DIR}/resources/scenarios/demo-zoom.json)
+set_tests_properties(peer.endpoint.browser PROPERTIES LABELS peer TIMEOUT 300)

@@ -1,0 +1,148 @@
+#include "endpoint/application_backend.h"
+
+#include "engine/action_runner.h"
+#include "engine/platform_router.h"
+#include "engine/preset_store.h"
+#include "meeting/question_radar.h"
+#include "platform/dispatch.h"
+#include "producer/producer_test_state.h"
+#include "producer/staging_center.h"
+#include "vault/vault_logic.h"
+#include "zoomlink/zoom_link.h"
+
+namespace larkspan {
+
+namespace {
+
+template <typename T, typename Read> T onMain(Read read)
+{
+    T value {};
+    dispatch::main().sync([&] { value = read(); });
+    return value;
+}
+
+} // namespace
+
+ApplicationBackend::ApplicationBackend()
+    : ApplicationBackend(Parts {})
+{
+}
+
+ApplicationBackend::ApplicationBackend(Parts parts)
+    : parts_(parts)
+{
+    if (!parts_.runner)
+        parts_.runner = &ActionRunner::shared();
+    if (!parts_.staging)
+        parts_.staging = &StagingCenter::shared();
+    if (!parts_.connectionTest)
+        parts_.connectionTest = &ProducerTestState::shared();
+    if (!parts_.radar)
+        parts_.radar = &QuestionRadar::shared();
+    if (!parts_.zoomLink)
+        parts_.zoomLink = &ZoomLink::shared();
+}
+
+bool ApplicationBackend::agentAccess()
+{
+    return onMain<bool>([this] { return parts_.runner->store().settings().agentAccess; });
+}
+
+bool ApplicationBackend::agentsMustStage()
+{
+    return onMain<bool>([this] { return parts_.runner->store().settings().agentsMustStage; });
+}
+
+QList<EndpointBackend::Preset> ApplicationBackend::presets()
+{
+    return onMain<QList<Preset>>([this] {
+        QList<Preset> out;
+        for (const auto& preset : parts_.runner->store().presets())
+            out.append({ preset.id, preset.label, preset.text });
+        return out;
+    });
+}
+
+std::optional<EndpointBackend::Preset> ApplicationBackend::preset(const QString& id)
+{
+    return onMain<std::optional<Preset>>([this, &id]() -> std::optional<Preset> {
+        const auto found = parts_.runner->store().preset(id);
+        if (!found)
+            return std::nullopt;
+        return Preset { found->id, found->label, found->text };
+    });
+}
+
+void ApplicationBackend::sendPreset(const QString& id)
+{
+    ActionRunner* runner = parts_.runner;
+    dispatch::main().async([runner, id] { runner->sendPreset(id, false, false); });
+}
+
+void ApplicationBackend::sendFreeText(const QString& text)
+{
+    ActionRunner* runner = parts_.runner;
+    dispatch::main().async([runner, text] { runner->sendFreeText(text); });
+}
+
+void ApplicationBackend::run(HostAction action)
+{
+    ActionRunner* runner = parts_.runner;
+    dispatch::main().async([runner, action] { runner->run(action); });
+}
+
+void ApplicationBackend::stage(
+    const QString& text, const QString& note, const QString& skill, const QString& kind)
+{
+    parts_.staging->stage(text, note, skill, stagedKind::fromRawValue(kind).value_or(StagedKind::draft));
+}
+
+void ApplicationBackend::connectionTestReceived(const QString& text)
+{
+    parts_.connectionTest->received(text);
+}
+
+EndpointBackend::MeetingStatus ApplicationBackend::meetingStatus()
+{
+    const QString setting = onMain<QString>([this] { return parts_.runner->store().settings().platform; });
+    const PlatformPreference preference = platformPreference::fromSetting(setting);
+    if (preference != PlatformPreference::meet && parts_.zoomLink->meetingIsLive())
+        return { true, QStringLiteral("Zoom"), QStringLiteral("meeting detected") };
+    // Read here, off the engine queue: a status may overlap a send.
+    const auto resolution = platformRouter::resolve(preference);
+    if (!resolution.platform)
+        return { false, QString(), resolution.reason };
+    return { true, resolution.platform->displayName(), QStringLiteral("meeting detected") };
+}
+
+QList<EndpointBackend::Question> ApplicationBackend::questions()
+{
+    return onMain<QList<Question>>([this] {
+        QList<Question> out;
+        for (const auto& question : parts_.radar->questions())
+            out.append({ question.sender, question.text, question.at, question.answered });
+        return out;
+    });
+}
+
+QList<Asset> ApplicationBackend::vaultItems()
+{
+    return onMain<QList<Asset>>([this] { return parts_.runner->store().settings().producerAssets; });
+}
+
+EndpointBackend::VaultMerge ApplicationBackend::mergeVault(const QList<Asset>& incoming, bool update)
+{
+    // Merge and commit in one hop, so nothing changes the vault in between.
+    return onMain<VaultMerge>([&] {
+        const auto merged
+            = vaultLogic::merge(parts_.runner->store().settings().producerAssets, incoming, update);
+        if (merged.added > 0 || merged.updated > 0)
+            parts_.runner->commitVault(merged.assets);
+        VaultMerge out { merged.added, merged.updated, merged.skipped, 0 };
+        for (const Asset& asset : merged.assets)
+            out.total += asset.isBlank() ? 0 : 1;
+        return out;
+    });
+}
+
+} // namespace larkspan

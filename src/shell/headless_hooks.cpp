@@ -1,0 +1,53 @@
+#include "shell/headless_hooks.h"
+
+#include "engine/action_runner.h"
+#include "engine/preset_store.h"
+#include "producer/producer_preflight.h"
+#include "producer/producer_setup.h"
+#include "shell/app_startup.h"
+
+#include <cstdio>
+#include <QCoreApplication>
+
+namespace larkspan {
+
+void HeadlessInterfaceHooks::report(QStringView what, const QString& message)
+{
+    const QByteArray line = "larkspan: " + what.toUtf8() + ": " + message.toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+void HeadlessInterfaceHooks::showFailure(const QString& message)
+{
+    report(u"failure", message);
+}
+
+void HeadlessInterfaceHooks::showWarning(const QString& message)
+{
+    report(u"warning", message);
+}
+
+void HeadlessInterfaceHooks::surfaceQuickPanel(ActionRunner&)
+{
+    report(u"panel", QStringLiteral("the Quick Panel would come up now"));
+}
+
+void HeadlessInterfaceHooks::replyToTerminate(bool quit)
+{
+    if (quit)
+        QCoreApplication::quit();
+}
+
+void ApplicationProducerHooks::meetingStarted(ActionRunner& runner)
+{
+    const AppSettings& settings = runner.store().settings();
+    ProducerPreflight::shared().meetingStarted(producerReadiness(settings).ready(), settings.agentCommand);
+}
+
+void ApplicationProducerHooks::writeLibrary(const QList<Asset>& assets)
+{
+    producerSetup::writeLibrary(assets);
+}
+
+} // namespace larkspan
