@@ -230,4 +230,3 @@ platform::Notification finishNotification(const EngineResult& result, const std:
     bool notifyAsWarning, const QString& warningTitle);
 
 } // namespace larkspan
-

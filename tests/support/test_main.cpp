@@ -50,6 +50,9 @@ const TempHome& currentHome()
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleMock(&argc, argv);
+    // View tests render off screen; ctest also lists tests with no display around.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     // Created before the application object, so Qt reads the test's folders from the start.
     if (!larkspan::testing::FreshHome::inheritsHome()) {
         larkspan::testing::home = std::make_unique<larkspan::testing::TempHome>();
