@@ -9,7 +9,7 @@ add_test(NAME peer.streamdeck.manifest
 add_test(NAME peer.streamdeck.keys
     COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/endpoint/plugin_keys_peer.mjs ${STREAM_DECK_PLUGIN})
 add_test(NAME peer.streamdeck.inspector
-    COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/endpoint/inspector_peer.mjs ${STREAM_DECK_PLUGIN})
+    COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/endpoint/choices_panel_peer.mjs ${STREAM_DECK_PLUGIN})
 set_tests_properties(peer.streamdeck.manifest peer.streamdeck.keys peer.streamdeck.inspector
     PROPERTIES LABELS peer TIMEOUT 300)
 
