@@ -5,6 +5,7 @@
 #include "endpoint/local_request_guard.h"
 #include "endpoint/result_records.h"
 #include "engine/host_action.h"
+#include "platform/text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,17 +30,6 @@ QByteArray gateRefusal(AgentGate gate)
         break;
     }
     return {};
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -138,32 +128,10 @@ QByteArray actionsJSON()
     return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }
 
-std::optional<QString> percentDecoded(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    QByteArray out;
-    out.reserve(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '%') {
-            out += bytes[i];
-            continue;
-        }
-        if (i + 2 >= bytes.size())
-            return std::nullopt;
-        const int high = hexValue(bytes[i + 1]);
-        const int low = hexValue(bytes[i + 2]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return http::decodeUtf8(out);
-}
-
 QByteArray resultJSON(const QString& path, const ResultRecords& records)
 {
     const QString raw = path.mid(resultPrefix.size());
-    const QString id = percentDecoded(raw).value_or(raw);
+    const QString id = text::percentDecoded(raw).value_or(raw);
     const auto record = records.result(id);
     if (!record)
         return fixedReplies::empty;

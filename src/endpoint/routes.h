@@ -88,8 +88,6 @@ namespace routes {
 QByteArray actionsJSON();
 // GET "/result?id=…": the record under the id in the path, or "{}".
 QByteArray resultJSON(const QString& path, const ResultRecords& records);
-// Percent-decoding that fails on a malformed escape or bytes that are not UTF-8; "+" stays.
-std::optional<QString> percentDecoded(const QString& text);
 
 } // namespace routes
 } // namespace larkspan

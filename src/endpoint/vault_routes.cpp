@@ -39,18 +39,17 @@ QString query(const QString& path)
     if (mark < 0)
         return {};
     // A malformed escape anywhere makes the path no URL at all, so there is no query.
-    if (!routes::percentDecoded(path))
+    if (!text::percentDecoded(path))
         return {};
     const QString queryPart = path.mid(mark + 1);
     for (const QString& item : queryPart.split(u'&')) {
         const qsizetype equals = item.indexOf(u'=');
-        const QString name
-            = routes::percentDecoded(equals < 0 ? item : item.left(equals)).value_or(QString());
+        const QString name = text::percentDecoded(equals < 0 ? item : item.left(equals)).value_or(QString());
         if (name != QLatin1String("q"))
             continue;
         if (equals < 0)
             return {};
-        return text::trimWhitespace(routes::percentDecoded(item.mid(equals + 1)).value_or(QString()));
+        return text::trimWhitespace(text::percentDecoded(item.mid(equals + 1)).value_or(QString()));
     }
     return {};
 }

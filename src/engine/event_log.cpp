@@ -4,8 +4,6 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 
-#include <QStringDecoder>
-
 namespace larkspan::eventLog {
 
 QString path()
@@ -35,11 +33,10 @@ QStringList tail(int n)
     const auto bytes = files::read(path());
     if (!bytes)
         return {};
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(*bytes);
-    if (decoder.hasError())
+    const auto contents = text::decodeUtf8(*bytes);
+    if (!contents)
         return {};
-    const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines = contents->split(u'\n', Qt::SkipEmptyParts);
     return lines.mid(std::max<qsizetype>(0, lines.size() - n));
 }
 

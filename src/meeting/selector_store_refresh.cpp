@@ -13,7 +13,6 @@
 #include <mutex>
 #include <QFile>
 #include <QPromise>
-#include <QStringDecoder>
 #include <QUrl>
 
 namespace larkspan {
@@ -39,15 +38,6 @@ std::optional<QUrl> httpsAddress(const QString& text)
     if (!url.isValid() || url.isRelative() || !text.startsWith(QLatin1String("https:")))
         return std::nullopt;
     return url;
-}
-
-std::optional<QString> utf8(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString out = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return out;
 }
 
 // The candidate's bytes go to "<downloaded>.tmp" first and then take the downloaded copy's
@@ -95,7 +85,7 @@ QString refresh(const QString& from, const SelectorStore::RefreshOptions& option
         return failedPrefix + signatureAnswer.error;
     if (signatureAnswer.status != 200)
         return sigUnusable;
-    const std::optional<QString> signatureText = utf8(signatureAnswer.body);
+    const std::optional<QString> signatureText = text::decodeUtf8(signatureAnswer.body);
     if (!signatureText)
         return sigUnusable;
     // A trailing line break is how most tools end the file; anything inside the text is not.

@@ -1,5 +1,6 @@
 #include "platform/text.h"
 
+#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 #include <QUuid>
 
@@ -105,6 +106,56 @@ std::optional<QDateTime> parseIsoUtc(const QString& s)
 QString isoUtcForFileName(const QDateTime& t)
 {
     return isoUtc(t).replace(u':', u'-');
+}
+
+std::optional<QString> decodeUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString decoded = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return decoded;
+}
+
+namespace {
+
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::optional<QString> percentDecoded(const QString& piece)
+{
+    const QByteArray in = piece.toUtf8();
+    QByteArray out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] != '%') {
+            out += in[i];
+            continue;
+        }
+        if (i + 2 >= in.size())
+            return std::nullopt;
+        const int high = hexDigitValue(in[i + 1]);
+        const int low = hexDigitValue(in[i + 2]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QString decoded = decoder.decode(out);
+    if (decoder.hasError())
+        return std::nullopt;
+    return decoded;
 }
 
 QString newUuid()

@@ -5,6 +5,7 @@
 // "character" is.
 
 #include <optional>
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -32,6 +33,13 @@ QString isoUtc(const QDateTime& t);
 std::optional<QDateTime> parseIsoUtc(const QString& s);
 // The same moment written for a file name, every ":" as "-": 2025-03-04T09-15-30Z.
 QString isoUtcForFileName(const QDateTime& t);
+
+// Strict UTF-8: no value when the bytes are not valid UTF-8. A leading byte-order mark is dropped.
+std::optional<QString> decodeUtf8(const QByteArray& bytes);
+
+// Strict percent-decoding of a URL piece: a stray "%", a bad hex digit or decoded bytes that are
+// not UTF-8 give no value. "+" stays "+"; a leading byte-order mark stays, as it arrived.
+std::optional<QString> percentDecoded(const QString& piece);
 
 // A new random UUID in the upper-case form the stored files use.
 QString newUuid();

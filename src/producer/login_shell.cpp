@@ -3,8 +3,6 @@
 #include "platform/process_runner.h"
 #include "platform/text.h"
 
-#include <QStringDecoder>
-
 namespace larkspan {
 
 LoginShellResult loginShell(const QString& command)
@@ -22,10 +20,8 @@ LoginShellResult loginShell(const QString& command, platform::ProcessRunner& run
     const auto exit = platform::runToEnd(runner, spec, &error);
     if (!exit)
         return { false, error };
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString output = decoder(exit->standardError + exit->standardOutput);
-    return { exit->status == 0 && !exit->signalled,
-        decoder.hasError() ? QString() : text::trimWhitespace(output) };
+    const auto output = text::decodeUtf8(exit->standardError + exit->standardOutput);
+    return { exit->status == 0 && !exit->signalled, output ? text::trimWhitespace(*output) : QString() };
 }
 
 } // namespace larkspan

@@ -6,20 +6,11 @@
 #include "producer/staging_center.h"
 #include "producer/token_store.h"
 
-#include <QStringDecoder>
-
 namespace larkspan {
 
 namespace {
 
 const QString logId = QStringLiteral("preflight");
-
-QString decodeOrEmpty(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString decoded = decoder(bytes);
-    return decoder.hasError() ? QString() : decoded;
-}
 
 // The first line with something on it besides spaces and tabs, trimmed; standard output first.
 QString reasonLine(const QString& out, const QString& err)
@@ -87,7 +78,8 @@ void ProducerPreflight::run(const QString& command)
                     eventLog::log(logId, "OK", 0, "producer answered before the first ask");
                 } else {
                     const QString reason
-                        = reasonLine(decodeOrEmpty(exit.standardOutput), decodeOrEmpty(exit.standardError));
+                        = reasonLine(text::decodeUtf8(exit.standardOutput).value_or(QString()),
+                            text::decodeUtf8(exit.standardError).value_or(QString()));
                     eventLog::log(logId, "FAIL", exit.status, text::graphemePrefix(reason, 300));
                     staging->stage("Your producer isn't answering, and the meeting just started.",
                         reason.isEmpty() ? QStringLiteral("Settings → AI Producer → Test connection")

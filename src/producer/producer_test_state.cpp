@@ -7,18 +7,10 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QStringDecoder>
 
 namespace larkspan {
 
 namespace {
-
-QString decodeOrEmpty(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString decoded = decoder(bytes);
-    return decoder.hasError() ? QString() : decoded;
-}
 
 const QString testing = QStringLiteral("testing");
 
@@ -102,8 +94,8 @@ void ProducerTestState::run(const QString& command)
     QPointer<ProducerTestState> self(this);
     const auto launch = options_.runner->start(platform::loginShellSpec(command, variables, options_.shell),
         [self, test](const platform::ProcessExit& exit) {
-            const QString out = decodeOrEmpty(exit.standardOutput);
-            const QString err = decodeOrEmpty(exit.standardError);
+            const QString out = text::decodeUtf8(exit.standardOutput).value_or(QString());
+            const QString err = text::decodeUtf8(exit.standardError).value_or(QString());
             dispatch::main().async([self, test, status = exit.status, out, err] {
                 if (self)
                     self->exitStep(test, status, out, err);

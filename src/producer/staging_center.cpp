@@ -11,19 +11,10 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QStringDecoder>
 
 namespace larkspan {
 
 namespace {
-
-// Output that is not valid UTF-8 counts as empty.
-QString decodeOrEmpty(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString decoded = decoder(bytes);
-    return decoder.hasError() ? QString() : decoded;
-}
 
 QString firstOutputLine(const QString& out, const QString& err)
 {
@@ -195,8 +186,8 @@ void StagingCenter::dispatch(
     const auto launch = options_.runner->start(spec, [self, askId](const platform::ProcessExit& exit) {
         if (!self)
             return;
-        const QString out = decodeOrEmpty(exit.standardOutput);
-        const QString err = decodeOrEmpty(exit.standardError);
+        const QString out = text::decodeUtf8(exit.standardOutput).value_or(QString());
+        const QString err = text::decodeUtf8(exit.standardError).value_or(QString());
         dispatch::main().async([self, askId, status = exit.status, out, err] {
             if (self)
                 self->handleExit(askId, status, out, err);

@@ -1,8 +1,7 @@
 #include "producer/token_store.h"
 
 #include "platform/secret_store.h"
-
-#include <QStringDecoder>
+#include "platform/text.h"
 
 namespace larkspan::tokenStore {
 
@@ -48,11 +47,10 @@ std::optional<QString> load(const QString& account)
     const auto bytes = platform::secretStore().read(service, account);
     if (!bytes)
         return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString decoded = decoder(*bytes);
-    if (decoder.hasError())
+    const auto decoded = text::decodeUtf8(*bytes);
+    if (!decoded)
         return std::nullopt;
-    const QString clean = sanitize(decoded);
+    const QString clean = sanitize(*decoded);
     if (clean.isEmpty())
         return std::nullopt;
     return clean;

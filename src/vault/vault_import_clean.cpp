@@ -28,44 +28,6 @@ bool isUnprintable(QChar c)
         || (u >= 0x2066 && u <= 0x2069);
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Strict percent-decoding: a stray "%" or bytes that are not UTF-8 fail it.
-std::optional<QString> percentDecoded(const QString& piece)
-{
-    const QByteArray in = piece.toUtf8();
-    QByteArray out;
-    out.reserve(in.size());
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in[i] != '%') {
-            out.append(in[i]);
-            continue;
-        }
-        if (i + 2 >= in.size())
-            return std::nullopt;
-        const int hi = hexValue(in[i + 1]);
-        const int lo = hexValue(in[i + 2]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
-        out.append(char(hi * 16 + lo));
-        i += 2;
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString decoded = decoder.decode(out);
-    if (decoder.hasError())
-        return std::nullopt;
-    return decoded;
-}
-
 // "guide.html" → "guide"; only a short alphanumeric extension after a dot that is not first.
 QString withoutExtension(const QString& piece)
 {
@@ -120,7 +82,7 @@ QString titleFromURL(const QString& url)
     const QStringList pieces = parts->path.split(u'/', Qt::SkipEmptyParts);
     if (!pieces.isEmpty()) {
         QString last = pieces.last();
-        if (auto decoded = percentDecoded(last))
+        if (auto decoded = text::percentDecoded(last))
             last = *decoded;
         last = withoutExtension(last);
         last.replace(u'-', u' ').replace(u'_', u' ');

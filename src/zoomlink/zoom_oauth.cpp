@@ -1,10 +1,11 @@
 #include "zoomlink/zoom_oauth.h"
 
+#include "platform/text.h"
+
 #include <QCryptographicHash>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringDecoder>
 #include <QStringList>
 #include <sodium.h>
 
@@ -40,49 +41,11 @@ QByteArray formEncode(const QString& text)
     return out;
 }
 
-int hexValue(QChar c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
-}
-
-// Percent escapes to bytes, read as UTF-8; no value for a broken escape or bytes that are not
-// UTF-8.
-std::optional<QString> percentDecoded(const QString& text)
-{
-    QByteArray bytes;
-    const QByteArray utf8 = text.toUtf8();
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        if (utf8[i] != '%') {
-            bytes += utf8[i];
-            continue;
-        }
-        if (i + 2 >= utf8.size())
-            return std::nullopt;
-        const int high = hexValue(QChar::fromLatin1(utf8[i + 1]));
-        const int low = hexValue(QChar::fromLatin1(utf8[i + 2]));
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        bytes += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return decoded;
-}
-
 QString callbackDecoded(const QString& text)
 {
     QString plus = text;
     plus.replace(u'+', u' ');
-    return percentDecoded(plus).value_or(plus);
+    return larkspan::text::percentDecoded(plus).value_or(plus);
 }
 
 HttpRequest tokenRequest(const FormPairs& pairs)

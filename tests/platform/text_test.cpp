@@ -63,3 +63,28 @@ TEST(Text, UuidsAreUpperCaseAndFresh)
     EXPECT_TRUE(form.match(a).hasMatch()) << a.toStdString();
     EXPECT_NE(a, b);
 }
+
+TEST(Text, DecodesUtf8AndPercentEscapesStrictly)
+{
+    EXPECT_EQ(text::decodeUtf8("caf\xc3\xa9"), QStringLiteral("café"));
+    EXPECT_EQ(text::decodeUtf8("\xef\xbb\xbfhi"), QStringLiteral("hi"));
+    EXPECT_FALSE(text::decodeUtf8("bad \xff byte"));
+
+    struct Case {
+        const char* in;
+        std::optional<QString> out;
+    };
+    const Case cases[] = {
+        { "a%20b+c", QStringLiteral("a b+c") },
+        { "caf%C3%A9", QStringLiteral("café") },
+        { "%2Fpath%2f", QStringLiteral("/path/") },
+        { "%EF%BB%BFx", QStringLiteral("\ufeffx") },
+        { "50%", std::nullopt },
+        { "%4", std::nullopt },
+        { "%zz", std::nullopt },
+        { "%FF", std::nullopt },
+        { "", QString() },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text::percentDecoded(QString::fromUtf8(c.in)), c.out) << c.in;
+}
