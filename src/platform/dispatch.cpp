@@ -185,6 +185,12 @@ void SerialQueue::run()
     }
 }
 
+void moveToMainThread(QObject* object)
+{
+    if (auto* app = QCoreApplication::instance())
+        object->moveToThread(app->thread());
+}
+
 // ---- global pool
 
 void global(Work work)

@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <QString>
+
+class QObject;
 #include <thread>
 
 namespace larkspan::dispatch {
@@ -66,6 +68,23 @@ private:
     bool busy_ = false;
     std::thread thread_;
 };
+
+// Hands a QObject to the main thread (when an application object exists), so its signals and
+// timers live there even when a background queue created it.
+void moveToMainThread(QObject* object);
+
+// A QObject that lives as long as the process and belongs to the main thread, made on first use
+// from whichever thread asks first. Never destroyed: a QObject must not outlive the application
+// object in a static's exit handler.
+template <typename T> T& mainThreadSingleton()
+{
+    static T* instance = [] {
+        auto* created = new T;
+        moveToMainThread(created);
+        return created;
+    }();
+    return *instance;
+}
 
 // The shared pool for work with no order (QThreadPool).
 void global(Work work);

@@ -5,7 +5,6 @@
 #include "platform/text.h"
 #include "producer/token_store.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 namespace larkspan {
@@ -29,14 +28,8 @@ QString ProducerTestState::instruction()
 
 ProducerTestState& ProducerTestState::shared()
 {
-    // Never destroyed, like the staging center; the endpoint's queue may be the first to ask.
-    static auto* state = [] {
-        auto* created = new ProducerTestState;
-        if (auto* app = QCoreApplication::instance())
-            created->moveToThread(app->thread());
-        return created;
-    }();
-    return *state;
+    // The endpoint's queue may be the first to ask.
+    return dispatch::mainThreadSingleton<ProducerTestState>();
 }
 
 ProducerTestState::ProducerTestState()

@@ -9,7 +9,6 @@
 #include "producer/staging_logic.h"
 #include "producer/token_store.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 namespace larkspan {
@@ -31,16 +30,8 @@ QString firstOutputLine(const QString& out, const QString& err)
 
 StagingCenter& StagingCenter::shared()
 {
-    // Never destroyed: a QObject must not outlive the application object in a static's exit
-    // handler, and the staging area lives as long as the process.
-    static auto* center = [] {
-        auto* created = new StagingCenter;
-        // The lists belong to the main thread even when a background queue asks first.
-        if (auto* app = QCoreApplication::instance())
-            created->moveToThread(app->thread());
-        return created;
-    }();
-    return *center;
+    // The endpoint's queue may be the first to ask.
+    return dispatch::mainThreadSingleton<StagingCenter>();
 }
 
 StagingCenter::StagingCenter()

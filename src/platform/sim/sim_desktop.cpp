@@ -43,38 +43,27 @@ public:
     ax::Reading copyAttributeValue(quint64 id, const QString& attribute) override
     {
         World::Access access(*world_);
-        if (!world_->trusted())
-            return { ax::Error::apiDisabled, {} };
-        if (id == systemWideId)
+        if (world_->trusted() && id == systemWideId)
             return { ax::Error::attributeUnsupported, {} };
-        const auto n = world_->node(id);
-        if (!n || !n->alive)
-            return { ax::Error::invalidElement, {} };
-        const auto p = world_->process(n->pid);
-        if (!p)
-            return { ax::Error::invalidElement, {} };
-        if (p->hung || n->faults.everyReadTimesOut || n->faults.timeoutAttributes.contains(attribute)) {
-            world_->chargeTimeout(n->messagingTimeout > 0 ? n->messagingTimeout : world_->systemTimeout());
-            return { ax::Error::cannotComplete, {} };
-        }
-        return read(*n, *p, attribute);
+        const Target t = reach(id);
+        if (t.error != ax::Error::success)
+            return { t.error, {} };
+        const Node& n = *t.node;
+        if (t.process->hung || n.faults.everyReadTimesOut || n.faults.timeoutAttributes.contains(attribute))
+            return { timedOut(n.messagingTimeout > 0 ? n.messagingTimeout : world_->systemTimeout()), {} };
+        return read(n, *t.process, attribute);
     }
 
     ax::Error setAttributeValue(quint64 id, const QString& attribute, const ax::Value& value) override
     {
         World::Access access(*world_);
-        if (!world_->trusted())
-            return ax::Error::apiDisabled;
-        const auto n = world_->node(id);
-        if (!n || !n->alive)
-            return ax::Error::invalidElement;
-        const auto p = world_->process(n->pid);
-        if (!p)
-            return ax::Error::invalidElement;
-        if (p->hung) {
-            world_->chargeTimeout(world_->systemTimeout());
-            return ax::Error::cannotComplete;
-        }
+        const Target t = reach(id);
+        if (t.error != ax::Error::success)
+            return t.error;
+        if (t.process->hung)
+            return timedOut(world_->systemTimeout());
+        const auto& n = t.node;
+        const auto& p = t.process;
         if (attribute == QLatin1String("AXManualAccessibility") && n->id == p->application) {
             const auto on = value.boolean();
             if (!on)
@@ -114,18 +103,12 @@ public:
     ax::Error performAction(quint64 id, const QString& action) override
     {
         World::Access access(*world_);
-        if (!world_->trusted())
-            return ax::Error::apiDisabled;
-        const auto n = world_->node(id);
-        if (!n || !n->alive)
-            return ax::Error::invalidElement;
-        const auto p = world_->process(n->pid);
-        if (!p)
-            return ax::Error::invalidElement;
-        if (p->hung) {
-            world_->chargeTimeout(world_->systemTimeout());
-            return ax::Error::cannotComplete;
-        }
+        const Target t = reach(id);
+        if (t.error != ax::Error::success)
+            return t.error;
+        if (t.process->hung)
+            return timedOut(world_->systemTimeout());
+        const auto& n = t.node;
         if (action == QLatin1String("AXRaise")) {
             if (!n->isWindow)
                 return ax::Error::actionUnsupported;
@@ -144,6 +127,33 @@ public:
     }
 
 private:
+    // The live element and its process, or the error a call on it meets first.
+    struct Target {
+        ax::Error error = ax::Error::success;
+        std::optional<Node> node;
+        std::optional<Process> process;
+    };
+
+    Target reach(quint64 id) const
+    {
+        if (!world_->trusted())
+            return { ax::Error::apiDisabled, {}, {} };
+        auto n = world_->node(id);
+        if (!n || !n->alive)
+            return { ax::Error::invalidElement, {}, {} };
+        auto p = world_->process(n->pid);
+        if (!p)
+            return { ax::Error::invalidElement, {}, {} };
+        return { ax::Error::success, std::move(n), std::move(p) };
+    }
+
+    // A hung or slow application answers only when the caller's time-out has passed.
+    ax::Error timedOut(double seconds) const
+    {
+        world_->chargeTimeout(seconds);
+        return ax::Error::cannotComplete;
+    }
+
     std::vector<ax::Value> elements(const std::vector<NodeId>& ids)
     {
         std::vector<ax::Value> list;
