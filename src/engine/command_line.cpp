@@ -7,11 +7,11 @@
 #include "engine/platform_router.h"
 #include "engine/preset_store.h"
 #include "meeting/meeting_engines.h"
+#include "platform/console.h"
 #include "platform/desktop.h"
 #include "platform/text.h"
 
 #include <QByteArray>
-#include <unistd.h>
 
 namespace larkspan {
 
@@ -19,17 +19,6 @@ namespace {
 
 const char* const usageLine
     = "usage: larkspan [list | version | send <id> | dry <id> | force <id> | do <action>]";
-
-void writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n <= 0)
-            return;
-        done += n;
-    }
-}
 
 // One run of the command line: the store it made and where it writes.
 class Run {
@@ -186,8 +175,8 @@ int runCLI(const QStringList& arguments, const CommandLineIO& io)
 int runCLI(const QStringList& arguments)
 {
     CommandLineIO io;
-    io.out = [](const QString& line) { writeAll(STDOUT_FILENO, (line + u'\n').toUtf8()); };
-    io.err = [](const QString& line) { writeAll(STDERR_FILENO, (line + u'\n').toUtf8()); };
+    io.out = console::printOut;
+    io.err = console::printErr;
     io.prepareDesktop = []() -> std::optional<QString> {
         const platform::DesktopChoice choice = platform::installDesktopFromEnvironment();
         if (!choice.desktop)

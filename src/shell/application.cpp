@@ -1,9 +1,10 @@
 #include "shell/application.h"
 
+#include "platform/console.h"
+#include "platform/quit_signals.h"
 #include "platform/single_instance.h"
 #include "shell/app_startup.h"
 #include "shell/headless_hooks.h"
-#include "shell/quit_signals.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +21,7 @@ int runApplication(int& argc, char** argv, const QString& openedUrl)
 
     AppStartup startup;
     if (const auto problem = startup.prepareDesktop()) {
-        const QByteArray line = "larkspan: " + problem->toUtf8() + '\n';
-        std::fwrite(line.constData(), 1, line.size(), stderr);
+        console::printErr(QStringLiteral("larkspan: ") + *problem);
         return 1;
     }
 

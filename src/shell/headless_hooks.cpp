@@ -2,20 +2,18 @@
 
 #include "engine/action_runner.h"
 #include "engine/preset_store.h"
+#include "platform/console.h"
 #include "producer/producer_preflight.h"
 #include "producer/producer_setup.h"
 #include "shell/app_startup.h"
 
-#include <cstdio>
 #include <QCoreApplication>
 
 namespace larkspan {
 
 void HeadlessInterfaceHooks::report(QStringView what, const QString& message)
 {
-    const QByteArray line = "larkspan: " + what.toUtf8() + ": " + message.toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    console::printErr(QStringLiteral("larkspan: ") + what.toString() + QStringLiteral(": ") + message);
 }
 
 void HeadlessInterfaceHooks::showFailure(const QString& message)

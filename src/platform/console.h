@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace larkspan::console {
+
+// The line and a line feed on standard output or standard error, each in one write where the
+// system allows, so lines from concurrent writers never interleave.
+void printOut(const QString& line);
+void printErr(const QString& line);
+
+} // namespace larkspan::console
