@@ -1,6 +1,7 @@
 #include "platform/desktop.h"
 #include "platform/sim/scenario.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/stream_deck_host.h"
 #include "temp_home.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ TEST(SimScenario, BuildsTheApplicationsInOrderWithFrontAndFaults)
         bundles << app.bundleId;
     EXPECT_EQ(bundles,
         (QStringList { QStringLiteral("com.apple.Notes"), QStringLiteral("us.zoom.xos"),
-            QStringLiteral("com.elgato.StreamDeck") }));
+            platform::streamDeckHost::applicationID() }));
     EXPECT_EQ(desktop.workspace().frontmostApplication()->bundleId, QStringLiteral("com.apple.Notes"));
     const auto send = desktop.world().byTag(QStringLiteral("zoom.sendButton"));
     ASSERT_TRUE(send);

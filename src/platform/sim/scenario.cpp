@@ -4,6 +4,7 @@
 #include "platform/sim/meet_call.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/zoom_meeting.h"
+#include "platform/stream_deck_host.h"
 
 #include <functional>
 #include <map>
@@ -228,8 +229,6 @@ QString readOptions(const QJsonObject& object, const std::map<QString, Field<Opt
     return {};
 }
 
-constexpr auto streamDeckBundleId = "com.elgato.StreamDeck";
-
 QString buildApplication(
     World& world, const SelectorWords& words, const QJsonValue& value, int index, QStringList& tags)
 {
@@ -406,9 +405,10 @@ QString build(SimDesktop& desktop, const QJsonObject& root, const QString& scena
 
 ProcessId addStreamDeck(World& world, bool running, bool installed, double quitDelay)
 {
-    const QString bundleId = QString::fromLatin1(streamDeckBundleId);
+    // Under the identity the plug-in installer looks for, so it finds the simulated host.
+    const QString bundleId = platform::streamDeckHost::applicationID();
     if (installed)
-        world.install(bundleId, QStringLiteral("/Applications/Elgato Stream Deck.app"));
+        world.install(bundleId, QStringLiteral("/usr/share/applications/opendeck.desktop"));
     if (!running)
         return 0;
     const ProcessId pid = world.addProcess(bundleId);
