@@ -15,6 +15,7 @@
 #include "platform/desktop.h"
 #include "platform/dispatch.h"
 #include "platform/notifier.h"
+#include "platform/user_session.h"
 #include "producer/producer_preflight.h"
 #include "producer/producer_setup.h"
 #include "producer/producer_test_state.h"
@@ -83,6 +84,11 @@ std::optional<QString> AppStartup::prepareDesktop()
 
 void AppStartup::launch()
 {
+    // What the person's session cannot do (no graphical session to open a link in) is written
+    // down rather than lost.
+    platform::setSessionWarningSink([](const QString& reason) {
+        eventLog::log(QStringLiteral("session"), QStringLiteral("WARN"), 0, reason);
+    });
     ActionRunner::Services services;
     services.interface = std::make_shared<HeadlessInterfaceHooks>();
     services.producer = std::make_shared<ApplicationProducerHooks>();
