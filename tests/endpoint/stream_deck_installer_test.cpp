@@ -260,8 +260,11 @@ TEST_F(StreamDeckInstallerTest, ARunningStreamDeckIsReopenedOnceItHasQuit)
 // recognise the simulated application by the identity it looks for.
 TEST_F(StreamDeckInstallerTest, AScenarioRunningTheHostIsFoundAndRelaunched)
 {
-    const auto loaded = sim::loadScenarioJson(
-        R"({"applications": [{"kind": "streamDeck", "quitDelay": 1}]})", resources + "/deck.json");
+    // This test's resources folder holds only the plug-in, so the selectors come from the source.
+    const QByteArray scenario
+        = R"({"selectors": ")" LARKSPAN_SOURCE_DIR
+          R"(/resources/selectors.json", "applications": [{"kind": "streamDeck", "quitDelay": 1}]})";
+    const auto loaded = sim::loadScenarioJson(scenario, resources + "/deck.json");
     ASSERT_TRUE(loaded.desktop) << loaded.error.toStdString();
     desktop = std::static_pointer_cast<sim::SimDesktop>(loaded.desktop);
     platform::installDesktop(desktop);
