@@ -12,9 +12,11 @@
 #include "meeting/question_radar.h"
 #include "meeting/question_radar_wiring.h"
 #include "meeting/selector_store.h"
+#include "platform/console.h"
 #include "platform/desktop.h"
 #include "platform/dispatch.h"
 #include "platform/notifier.h"
+#include "platform/process_runner.h"
 #include "producer/producer_preflight.h"
 #include "producer/producer_setup.h"
 #include "producer/producer_test_state.h"
@@ -88,7 +90,9 @@ void AppStartup::launch()
     services.producer = std::make_shared<ApplicationProducerHooks>();
     services.notifier = platform::makeDesktopNotifier();
     ActionRunner::installServices(std::move(services));
-    runner();
+    // Without windows, standard error is where a session saving nothing says so.
+    if (const auto& warning = runner().store().loadWarning())
+        console::printErr(QStringLiteral("larkspan: ") + *warning);
 
     Updater::onUpdateFound
         = [](const Appcast& appcast) { runner().setAvailableUpdate(QVariant::fromValue(appcast)); };
@@ -202,6 +206,13 @@ void AppStartup::requestQuit()
     if (quitting_)
         return;
     quitting_ = true;
+    // No agent outlives the application: their groups are ended while the queue drains, and
+    // the quit waits for the last SIGKILL (an agent started during the drain is ended too).
+    platform::endEveryChildGroup();
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        platform::endEveryChildGroup();
+        platform::waitForChildGroups(platform::childGroupKillDelay + 0.5);
+    });
     runner().drainThenReply();
 }
 
