@@ -1,8 +1,6 @@
 #include "engine/legacy_import.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>

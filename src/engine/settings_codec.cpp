@@ -1,7 +1,5 @@
 #include "engine/settings_codec.h"
 
-#include <cmath>
-#include <limits>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>

@@ -90,7 +90,8 @@ void AppStartup::launch()
     services.producer = std::make_shared<ApplicationProducerHooks>();
     services.notifier = platform::makeDesktopNotifier();
     ActionRunner::installServices(std::move(services));
-    // Without windows, standard error is where a session saving nothing says so.
+    // Without windows, standard error is where the host learns that the saved messages could not
+    // be read (and whether this session saves anything).
     if (const auto& warning = runner().store().loadWarning())
         console::printErr(QStringLiteral("larkspan: ") + *warning);
 
