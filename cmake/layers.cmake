@@ -32,7 +32,10 @@ endfunction()
 larkspan_sources(PLATFORM_SOURCES src/platform src/platform/linux src/platform/sim)
 add_library(larkspan_platform STATIC ${PLATFORM_SOURCES})
 target_include_directories(larkspan_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(larkspan_platform PUBLIC Qt6::Core Qt6::Network Qt6::Gui Qt6::DBus Qt6Keychain::Qt6Keychain)
+# The GUI, the bus and the keychain stay inside: no platform header names their types, so a
+# layer above cannot reach them through this one.
+target_link_libraries(larkspan_platform PUBLIC Qt6::Core Qt6::Network
+    PRIVATE Qt6::Gui Qt6::DBus Qt6Keychain::Qt6Keychain)
 
 # --- core: engines and logic; no widgets, no GUI
 set(CORE_DIRS src/engine src/meeting src/endpoint src/vault src/producer src/zoomlink)
