@@ -18,3 +18,9 @@ add_test(NAME LinkRules.CoreReachesNoGuiBusOrKeychain
 
 set_tests_properties(LinkRules.McpServerLinksOnlyQtCoreAndNetwork LinkRules.CoreReachesNoGuiBusOrKeychain
     PROPERTIES LABELS unit)
+
+# Every C++ file under src/ and tests/ is as clang-format writes it.
+find_program(CLANG_FORMAT_EXECUTABLE clang-format REQUIRED)
+add_test(NAME Format.SourcesAreClangFormatted
+    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/format_check.sh ${CLANG_FORMAT_EXECUTABLE} ${CMAKE_SOURCE_DIR})
+set_tests_properties(Format.SourcesAreClangFormatted PROPERTIES LABELS unit)
