@@ -119,7 +119,8 @@ TEST(CommandLine, WithoutAMeetingApplicationEverythingEndsAtTheRouter)
 
     r = runLarkspan({ QStringLiteral("diagnose") });
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(r.out.startsWith(QByteArray("— Google Meet —\n")));
+    EXPECT_TRUE(r.out.startsWith(QByteArray("desktop: "))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QByteArray("\n\n— Google Meet —\n")));
     EXPECT_TRUE(r.out.endsWith(QByteArray("\n\n— Zoom —\navailable: false\n")));
 }
 
