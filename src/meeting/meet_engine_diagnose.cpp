@@ -69,17 +69,27 @@ QString MeetEngine::diagnose()
                 + QStringLiteral("]");
     lines << QStringLiteral("title needles: ") + sel_.meet.windowTitleContains.join(QStringLiteral(" | "));
 
-    // On a desktop where browsers publish their pages only when started so, a browser seen
-    // without any page says what to do about it.
+    // On a desktop where browsers publish their pages only when started so, a supported browser
+    // that shows no page at all says what to do about it.
     const QString advice = desktop_->browserPageAdvice();
     auto pageAdvice = [&] {
-        if (advice.isEmpty() || !browser_)
+        if (advice.isEmpty())
             return;
-        for (const auto& w : seen) {
-            if (find(w, 1, [](const ax::Element& e) { return ZoomEngine::roleOf(e) == u"AXWebArea"; }))
-                return;
+        auto isPage = [](const ax::Element& e) { return ZoomEngine::roleOf(e) == u"AXWebArea"; };
+        bool browserSeen = false;
+        for (const auto& app : running) {
+            if (!sel_.meet.browserBundleIds.contains(app.bundleId))
+                continue;
+            browserSeen = true;
+            const auto appWindows = ZoomEngine::axArray(
+                ax::copyAttributeValue(ax::application(app.pid), QStringLiteral("AXWindows")).value);
+            for (const auto& w : appWindows) {
+                if (find(w, 1, isPage))
+                    return;
+            }
         }
-        lines << QStringLiteral("page contents: none — ") + advice;
+        if (browserSeen)
+            lines << QStringLiteral("page contents: none — ") + advice;
     };
 
     const ax::Element window = meetWindow();

@@ -104,6 +104,10 @@ TEST(ChromiumMeet, FindsTheCallAndPassesADryRun)
     EXPECT_TRUE(dry.result.message.startsWith(QStringLiteral("Test passed")));
     EXPECT_TRUE(pageServer().posted().isEmpty());
 
+    // The call's window is the browser's X11 window: raising it finds it by its bounds.
+    EXPECT_EQ(ax::performAction(engine.meetWindow(), QStringLiteral("AXRaise")), ax::Error::success);
+    EXPECT_EQ(realDesktop()->workspace().frontmostApplication(), engine.browser());
+
     const QString report = engine.diagnose();
     EXPECT_TRUE(report.contains(QStringLiteral("AX trusted: true"))) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("callIsLive(): true"))) << report.toStdString();
@@ -202,6 +206,25 @@ TEST(ChromiumMeet, ABrowserThatQuitsMidSendLeavesOnlyDeadElements)
     EXPECT_EQ(ax::performAction(window, QStringLiteral("AXPress")), ax::Error::invalidElement);
     MeetEngine after(SelectorStore::load(), realDesktop());
     EXPECT_FALSE(after.isAvailable());
+}
+
+TEST(ChromiumMeet, ABrowserStartedAsUsualIsToldHowToOpenItsPages)
+{
+    ASSERT_TRUE(browser().start(false));
+    MeetEngine engine(SelectorStore::load(), realDesktop());
+    const QString advice
+        = QStringLiteral("page contents: none — Chromium and Chrome show a page's contents to "
+                         "other programs only when started with --force-renderer-accessibility");
+    QString report;
+    // Its window reaches the display a moment after the page loads.
+    EXPECT_TRUE(waitFor(10, [&] {
+        report = engine.diagnose();
+        return report.contains(advice);
+    })) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("browsers running: org.chromium.Chromium")))
+        << report.toStdString();
+    EXPECT_FALSE(engine.isAvailable());
+    browser().kill();
 }
 
 } // namespace larkspan::testing

@@ -105,33 +105,40 @@ void Browser::kill()
 bool Browser::ensureRunning()
 {
     MeetEngine engine(SelectorStore::load(), desktop);
-    if (running())
-        return waitFor(10, [&] { return engine.isAvailable(); });
+    if (!running() && !start(true))
+        return false;
+    // The page reaches the bus a moment after the browser's frame does.
+    return waitFor(20, [&] { return engine.isAvailable(); });
+}
+
+bool Browser::start(bool pageAccess)
+{
     kill();
     const int loadsBefore = pageServer().pageLoads();
     process_ = std::make_unique<QProcess>();
     QProcessEnvironment environment = currentHome().environment();
-    // Chromium publishes its pages' trees only when asked at start.
-    environment.insert(QStringLiteral("ACCESSIBILITY_ENABLED"), QStringLiteral("1"));
+    environment.remove(QStringLiteral("ACCESSIBILITY_ENABLED"));
+    QStringList arguments { QStringLiteral("--no-sandbox"),
+        QStringLiteral("--user-data-dir=") + currentHome().path() + QStringLiteral("/chromium"),
+        QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check"),
+        QStringLiteral("--password-store=basic"), QStringLiteral("--disable-gpu"),
+        QStringLiteral("--disable-extensions"), QStringLiteral("--disable-component-update"),
+        QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-sync"),
+        QStringLiteral("--disable-features=Translate,MediaRouter"), QStringLiteral("--log-level=3"),
+        QStringLiteral("--window-position=0,0"), QStringLiteral("--window-size=1000,760") };
+    if (pageAccess) {
+        // Chromium publishes its pages' trees only when asked at start.
+        environment.insert(QStringLiteral("ACCESSIBILITY_ENABLED"), QStringLiteral("1"));
+        arguments << QStringLiteral("--force-renderer-accessibility");
+    }
+    arguments << pageServer().url();
     process_->setProcessEnvironment(environment);
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_->setStandardOutputFile(QProcess::nullDevice());
-    process_->start(chromiumPath(),
-        { QStringLiteral("--force-renderer-accessibility"), QStringLiteral("--no-sandbox"),
-            QStringLiteral("--user-data-dir=") + currentHome().path() + QStringLiteral("/chromium"),
-            QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check"),
-            QStringLiteral("--password-store=basic"), QStringLiteral("--disable-gpu"),
-            QStringLiteral("--disable-extensions"), QStringLiteral("--disable-component-update"),
-            QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-sync"),
-            QStringLiteral("--disable-features=Translate,MediaRouter"), QStringLiteral("--log-level=3"),
-            QStringLiteral("--window-position=0,0"), QStringLiteral("--window-size=1000,760"),
-            pageServer().url() });
+    process_->start(chromiumPath(), arguments);
     if (!process_->waitForStarted(10000))
         return false;
-    if (!waitFor(30, [&] { return pageServer().pageLoads() > loadsBefore; }))
-        return false;
-    // The page reaches the bus a moment after the browser's frame does.
-    return waitFor(20, [&] { return engine.isAvailable(); });
+    return waitFor(30, [&] { return pageServer().pageLoads() > loadsBefore; });
 }
 
 Browser& browser()

@@ -27,8 +27,11 @@ double secondsSince(std::chrono::steady_clock::time_point start);
 class Browser {
 public:
     ~Browser();
-    // Starts it unless it runs; false when it did not come up.
+    // Starts it unless it runs; false when it did not come up with the call readable.
     bool ensureRunning();
+    // Starts it afresh and waits for the page to load. Without page access it runs as a person
+    // would start it by default: its pages stay closed to other programs.
+    bool start(bool pageAccess);
     qint64 pid() const;
     bool running() const;
     void signal(int signalNumber);
