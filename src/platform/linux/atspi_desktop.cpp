@@ -193,8 +193,9 @@ public:
     QString kind() const override { return QStringLiteral("atspi"); }
     QString description() const override
     {
-        return QStringLiteral("the accessibility bus (AT-SPI2) and X11 display ")
-            + qEnvironmentVariable("DISPLAY");
+        const QString display = qEnvironmentVariable("DISPLAY");
+        return QStringLiteral("the accessibility bus (AT-SPI2) and ")
+            + (x11_ ? QStringLiteral("X11 display ") + display : QStringLiteral("no X11 display"));
     }
     QString browserPageAdvice() const override
     {
