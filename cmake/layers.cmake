@@ -36,6 +36,8 @@ target_include_directories(larkspan_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
 # layer above cannot reach them through this one.
 target_link_libraries(larkspan_platform PUBLIC Qt6::Core Qt6::Network
     PRIVATE Qt6::Gui Qt6::DBus Qt6Keychain::Qt6Keychain)
+# X11 stays inside the platform layer too: no header of ours names an xcb type.
+target_link_libraries(larkspan_platform PRIVATE PkgConfig::XCB)
 
 # --- core: engines and logic; no widgets, no GUI
 set(CORE_DIRS src/engine src/meeting src/endpoint src/vault src/producer src/zoomlink)
