@@ -4,7 +4,6 @@
 #include "endpoint/http_reply.h"
 #include "endpoint/http_request.h"
 #include "engine/event_log.h"
-#include "platform/dispatch.h"
 #include "platform/stream_connection.h"
 
 #include <atomic>
@@ -15,6 +14,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace larkspan {
@@ -22,6 +22,7 @@ namespace larkspan {
 namespace {
 
 constexpr int resourceRetryMs = 250;
+constexpr int listenBacklog = 1024;
 
 void logWarning(const QString& reason)
 {
@@ -29,6 +30,31 @@ void logWarning(const QString& reason)
 }
 
 class Listener;
+
+// The endpoint's own threads for the routes' work, apart from the application's shared pool
+// (agent starts, downloads) so neither waits for the other; vault searches and imports have a
+// smaller pool of their own so a burst of them leaves cores for everything else. Made on first
+// use and never destroyed: work still running when an endpoint stops finishes on them.
+QThreadPool& makePool(const char* name, int threads)
+{
+    auto* pool = new QThreadPool;
+    pool->setObjectName(QString::fromLatin1(name));
+    pool->setMaxThreadCount(threads);
+    return *pool;
+}
+
+QThreadPool& routePool()
+{
+    static QThreadPool& pool = makePool("larkspan.localapi.routes", 8);
+    return pool;
+}
+
+QThreadPool& slowPool()
+{
+    static QThreadPool& pool
+        = makePool("larkspan.localapi.vault", std::max(2, QThread::idealThreadCount() / 2));
+    return pool;
+}
 
 // What a request's work on the pool needs, shared with it so a stopped or destroyed endpoint
 // never leaves the work holding a dangling pointer.
@@ -44,7 +70,20 @@ struct Shared {
     Listener* listener = nullptr;
 };
 
-// One accepted connection: gathers its request, hands it to the pool, writes the reply.
+QByteArray replyBytes(const EndpointReply& answer)
+{
+    return http::reply(answer.body, answer.readableByPages);
+}
+
+EndpointReply answerOf(const Shared& shared, const http::HttpRequest& request)
+{
+    return shared.routes.answer(request, shared.backend.get(), *shared.records);
+}
+
+void postReply(Shared& shared, quint64 id, const std::optional<QByteArray>& reply);
+
+// One accepted connection: gathers its request, answers it or hands it to a pool, writes the
+// reply.
 class Connection : public QObject {
 public:
     Connection(
@@ -60,6 +99,9 @@ public:
         connect(stream_, &platform::StreamConnection::closed, this, &QObject::deleteLater);
         stall_.setSingleShot(true);
         connect(&stall_, &QTimer::timeout, stream_, &platform::StreamConnection::abort);
+        // One deadline for the whole request, from the moment it was accepted: bytes that keep
+        // trickling in never put it off.
+        stall_.setTimerType(Qt::PreciseTimer);
         stall_.start(stallTimeoutMs_);
     }
     ~Connection() override { --shared_->connections; }
@@ -76,25 +118,25 @@ public:
     }
 
 private:
+    // One bounded read per wake-up, then back to the event loop: the descriptor stays readable,
+    // so the loop wakes us again, and in between it serves the other connections and fires the
+    // deadline however fast a peer trickles its bytes.
     void readAvailable()
     {
         if (processing_)
             return;
-        for (;;) {
-            const auto chunk = stream_->read(http::readChunkBytes);
-            if (chunk.pending)
-                return;
-            buffer_ += chunk.bytes;
-            switch (http::nextStep(buffer_, chunk.finished, chunk.failed)) {
-            case http::ReadStep::dropOversized:
-                stream_->abort();
-                return;
-            case http::ReadStep::process:
-                process();
-                return;
-            case http::ReadStep::readMore:
-                break;
-            }
+        const auto chunk = stream_->read(http::readChunkBytes);
+        if (chunk.pending)
+            return;
+        switch (reader_.add(chunk.bytes, chunk.finished, chunk.failed)) {
+        case http::ReadStep::dropOversized:
+            stream_->abort();
+            return;
+        case http::ReadStep::process:
+            process();
+            return;
+        case http::ReadStep::readMore:
+            return;
         }
     }
 
@@ -105,7 +147,7 @@ private:
     platform::StreamConnection* stream_;
     int stallTimeoutMs_;
     QTimer stall_;
-    QByteArray buffer_;
+    http::RequestReader reader_;
     bool processing_ = false;
 };
 
@@ -151,20 +193,44 @@ void Connection::process()
     processing_ = true;
     stream_->stopReading();
     stall_.stop();
-    // Parsing and routing run on the pool: a slow route never holds up the reading of others.
-    dispatch::global([shared = shared_, id = id_, raw = std::move(buffer_)] {
-        std::optional<QByteArray> reply;
-        if (const auto request = http::parseRequest(raw)) {
-            const EndpointReply answer
-                = shared->routes.answer(*request, shared->backend.get(), *shared->records);
-            reply = http::reply(answer.body, answer.readableByPages);
-        }
-        std::lock_guard lock(shared->mutex);
-        if (Listener* listener = shared->listener) {
-            QMetaObject::invokeMethod(
-                listener, [listener, id, reply] { listener->deliver(id, reply); }, Qt::QueuedConnection);
-        }
+    QByteArray raw = reader_.take();
+    // A small request is parsed and guarded here, and answered here when that costs nothing (a
+    // fixed reply, a refusal); a large one is parsed on the pool, so no request holds up the
+    // reading of the others for longer than a small one does.
+    if (raw.size() > http::readChunkBytes) {
+        routePool().start([shared = shared_, id = id_, raw = std::move(raw)] {
+            const auto request = http::parseRequest(raw);
+            postReply(
+                *shared, id, request ? std::optional(replyBytes(answerOf(*shared, *request))) : std::nullopt);
+        });
+        return;
+    }
+    const auto request = http::parseRequest(raw);
+    if (!request) {
+        stream_->abort();
+        return;
+    }
+    const RouteTable::Decision decision = shared_->routes.decide(*request, shared_->backend.get());
+    if (decision.lane == RouteLane::reader) {
+        deliver(replyBytes(
+            shared_->routes.finish(decision, *request, shared_->backend.get(), *shared_->records)));
+        return;
+    }
+    QThreadPool& pool = decision.lane == RouteLane::slow ? slowPool() : routePool();
+    pool.start([shared = shared_, id = id_, request = *request, decision] {
+        const EndpointReply answer
+            = shared->routes.finish(decision, request, shared->backend.get(), *shared->records);
+        postReply(*shared, id, replyBytes(answer));
     });
+}
+
+void postReply(Shared& shared, quint64 id, const std::optional<QByteArray>& reply)
+{
+    std::lock_guard lock(shared.mutex);
+    if (Listener* listener = shared.listener) {
+        QMetaObject::invokeMethod(
+            listener, [listener, id, reply] { listener->deliver(id, reply); }, Qt::QueuedConnection);
+    }
 }
 
 } // namespace
@@ -233,6 +299,9 @@ void LocalAPI::start()
     QMetaObject::invokeMethod(
         listener,
         [&] {
+            // Qt's default queue of 50 overflows when a few hundred clients connect at once, and
+            // each dropped connection costs its client a one-second retry.
+            listener->setListenBacklogSize(listenBacklog);
             if (!listener->listen(QHostAddress::LocalHost, wanted)) {
                 failed = true;
                 failure = listener->errorString();
