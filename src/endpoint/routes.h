@@ -45,10 +45,26 @@ struct RouteContext {
 };
 using RouteHandler = std::function<QByteArray(const RouteContext&)>;
 
-// Every route of the endpoint with how it is matched, whether it is open to any caller, and
-// which refusal it answers while agent access is off. Handlers run on the endpoint's worker
-// threads, several at once; the table is read-only once the endpoint has started.
+// Every route of the endpoint with how it is matched, whether it is open to any caller, which
+// refusal it answers while agent access is off, and on which lane its handler runs. Handlers
+// run on the endpoint's threads, several at once; the table is read-only once the endpoint has
+// started.
 class RouteTable {
+    enum class Match {
+        exact,
+        prefix, // the path begins with the declared text
+        exactOrQuery, // the declared path, or it followed by "?" and a query
+    };
+    struct Route {
+        QString method;
+        QString path;
+        Match match;
+        bool open;
+        AgentGate gate;
+        RouteLane lane;
+        RouteHandler handler;
+    };
+
 public:
     // The routes that need nothing but the result records and fixed data come with their
     // handlers; those that drive the rest of the application are plugged in by it.
@@ -58,7 +74,6 @@ public:
     // its handler. False when the table declares no such route.
     bool plug(const QString& method, const QString& path, RouteHandler handler);
 
-    struct Route;
     // One request classified and guarded: either its reply is already known (the guard's
     // refusal, a refusal while agent access is off, "not found") or a route's handler makes it,
     // on the route's lane. backend may be null: agent access then counts as off. Cheap: reads
@@ -83,21 +98,6 @@ public:
     // The port the guard expects in the Host header: the endpoint's own unless the application
     // listens on another one.
     void setTrustedPort(quint16 port) { trustedPort_ = port; }
-
-    enum class Match {
-        exact,
-        prefix, // the path begins with the declared text
-        exactOrQuery, // the declared path, or it followed by "?" and a query
-    };
-    struct Route {
-        QString method;
-        QString path;
-        Match match;
-        bool open;
-        AgentGate gate;
-        RouteLane lane;
-        RouteHandler handler;
-    };
 
 private:
     static bool matches(const Route& route, const http::HttpRequest& request);
