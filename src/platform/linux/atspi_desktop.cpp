@@ -1,4 +1,5 @@
 #include "platform/linux/atspi_desktop.h"
+#include "platform/user_session.h"
 
 #include "platform/application_ids.h"
 #include "platform/linux/atspi_backend.h"
@@ -89,6 +90,9 @@ public:
         // The address goes as one argument, never through a shell.
         return QProcess::startDetached(QStringLiteral("xdg-open"), { url.toString(QUrl::FullyEncoded) });
     }
+
+    // On the real desktop the meeting and the person share one file manager.
+    bool reveal(const QString& path) override { return userSession().workspace().reveal(path); }
 
 private:
     static QString idOf(ax::ProcessId pid)

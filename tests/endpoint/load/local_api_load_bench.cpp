@@ -10,7 +10,7 @@
 #include "endpoint/app_routes.h"
 #include "endpoint/endpoint_backend.h"
 #include "endpoint/local_api.h"
-#include "endpoint/result_records.h"
+#include "engine/result_records.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
