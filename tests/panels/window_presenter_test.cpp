@@ -311,6 +311,23 @@ TEST_F(WindowPresenterTest, SurfacedPanelNeverTakesTheKeyboard)
     EXPECT_TRUE(windows->activated.isEmpty());
 }
 
+TEST_F(WindowPresenterTest, SelfSizingPanelFollowsItsContentsHeight)
+{
+    QLabel* text = nullptr;
+    presenter->showPanel(QStringLiteral("commandbar"), { 560, 92 }, WindowAnchor::center, [&] {
+        text = new QLabel(QStringLiteral("one line"));
+        text->setFixedHeight(92);
+        return text;
+    });
+    advance(0.3);
+    QWidget* bar = presenter->window(QStringLiteral("commandbar"));
+    EXPECT_EQ(bar->size(), QSize(560, 92));
+    text->setFixedHeight(240); // results appeared below the field
+    advance(0.05);
+    EXPECT_EQ(bar->size(), QSize(560, 240));
+    EXPECT_FALSE(presenter->wasMovedByHost(QStringLiteral("commandbar")));
+}
+
 TEST_F(WindowPresenterTest, UnknownIdsDoNothingAndAnswerFalse)
 {
     const QString id = QStringLiteral("nothing");
