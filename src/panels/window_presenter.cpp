@@ -91,9 +91,7 @@ WindowPresenterServices WindowPresenter::defaultServices()
     static SettingsUserDefaults defaults;
     s.defaults = &defaults;
     s.showDockIcon = [] { return ActionRunner::shared().store().settings().showDockIcon; };
-    s.mainAfter = [](double seconds, dispatch::Work work) {
-        return dispatch::main().after(seconds, std::move(work));
-    };
+    s.mainAfter = realTimeScheduler();
     s.now = [] { return steadyClock().now(); };
     s.screenArea = []() -> std::optional<QRectF> {
         QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
