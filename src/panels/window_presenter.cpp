@@ -149,6 +149,9 @@ void WindowPresenter::show(const QString& id, const QString& title, QSize size, 
     w->show();
     w->raise();
     w->activateWindow();
+    // Opened from outside (a forwarded link, the tray) the window manager may hold Qt's own
+    // request back as focus stealing; the host asked for this window, so it comes forward.
+    services_.windowSystem->activate(w->winId());
 }
 
 // --- floating panels
