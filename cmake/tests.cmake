@@ -33,7 +33,8 @@ add_library(test_fakes STATIC
 target_link_libraries(test_fakes PUBLIC larkspan_core test_helpers)
 add_library(test_views STATIC
     ${CMAKE_SOURCE_DIR}/tests/support/screenshot.cpp
-    ${CMAKE_SOURCE_DIR}/tests/support/screenshot.h)
+    ${CMAKE_SOURCE_DIR}/tests/support/screenshot.h
+    ${CMAKE_SOURCE_DIR}/tests/support/widget_events.h)
 target_link_libraries(test_views PUBLIC test_fakes larkspan_views Qt6::Widgets)
 target_compile_definitions(test_views PRIVATE LARKSPAN_BUILD_DIR="${CMAKE_BINARY_DIR}")
 
