@@ -41,6 +41,8 @@ target_compile_definitions(test_views PRIVATE LARKSPAN_BUILD_DIR="${CMAKE_BINARY
 function(larkspan_test_links dir out)
     if(dir MATCHES "^mcp-server")
         set(${out} larkspan_mcp_lib test_support_core PARENT_SCOPE)
+    elseif(dir MATCHES "^app")
+        set(${out} larkspan_app test_support_core PARENT_SCOPE)
     elseif(dir MATCHES "^(panels|shell)" OR dir MATCHES "/views$")
         set(${out} larkspan_views test_views test_support_gui PARENT_SCOPE)
     else()
