@@ -106,13 +106,10 @@ EndpointBackend::MeetingStatus ApplicationBackend::meetingStatus()
 {
     const QString setting = onMain<QString>([this] { return parts_.runner->store().settings().platform; });
     const PlatformPreference preference = platformPreference::fromSetting(setting);
-    if (preference != PlatformPreference::meet && parts_.zoomLink->meetingIsLive())
-        return { true, QStringLiteral("Zoom"), QStringLiteral("meeting detected") };
     // Read here, off the engine queue: a status may overlap a send.
-    const auto resolution = platformRouter::resolve(preference);
-    if (!resolution.platform)
-        return { false, QString(), resolution.reason };
-    return { true, resolution.platform->displayName(), QStringLiteral("meeting detected") };
+    const auto reading
+        = platformRouter::meetingStatus(preference, [this] { return parts_.zoomLink->meetingIsLive(); });
+    return { reading.live, reading.platform, reading.detail };
 }
 
 QList<EndpointBackend::Question> ApplicationBackend::questions()

@@ -3,12 +3,12 @@
 
 #include "engine/action_runner.h"
 
-#include "endpoint/result_records.h"
 #include "engine/duplicate_guard.h"
 #include "engine/event_log.h"
 #include "engine/platform_preference.h"
 #include "engine/platform_router.h"
 #include "engine/preset_store.h"
+#include "engine/result_records.h"
 #include "platform/text.h"
 #include "vault/vault_logic.h"
 #include "zoomlink/zoom_link.h"
@@ -43,9 +43,9 @@ void ActionRunner::run(HostAction action)
             const auto resolution
                 = platformRouter::resolve(platformPreference::fromSetting(settings.platform));
             if (!resolution.platform) {
-                result = EngineResult::failure(3, resolution.reason);
+                result = EngineResult::failure(ResultCode::noMeeting, resolution.reason);
             } else if (!resolution.platform->supportedActions().contains(action)) {
-                result = EngineResult::failure(4,
+                result = EngineResult::failure(ResultCode::notFound,
                     hostAction::displayName(action) + QStringLiteral(" isn't supported on ")
                         + resolution.platform->displayName());
             } else {
@@ -62,8 +62,9 @@ void ActionRunner::sendFreeText(const QString& rawText)
     const QString agent = QStringLiteral("agent");
     const QString trimmed = text::trimWhitespace(rawText);
     if (trimmed.isEmpty()) {
-        finish(
-            agent, agent, EngineResult::failure(1, QStringLiteral("Refusing to send an empty message")), {});
+        finish(agent, agent,
+            EngineResult::failure(ResultCode::badInput, QStringLiteral("Refusing to send an empty message")),
+            {});
         return;
     }
     const AppSettings settings = store_->settings();
@@ -87,7 +88,8 @@ void ActionRunner::sendVault(const Asset& asset)
     // A vault item's banner shows over the Quick Panel too: the host picked it there.
     if (chatText.isEmpty()) {
         finish(vault, plain,
-            EngineResult::failure(1, QStringLiteral("That vault item has nothing to post — nothing sent")),
+            EngineResult::failure(
+                ResultCode::badInput, QStringLiteral("That vault item has nothing to post — nothing sent")),
             { std::nullopt, false, true, {} });
         return;
     }
@@ -103,13 +105,14 @@ void ActionRunner::sendVault(const Asset& asset)
         return;
     case SendDecision::confirm:
         finish(vault, plain,
-            EngineResult::failure(
-                8, QStringLiteral("That was just sent — choose it again to send it anyway")),
+            EngineResult::failure(ResultCode::duplicate,
+                QStringLiteral("That was just sent — choose it again to send it anyway")),
             { std::nullopt, true, true, QStringLiteral("Just sent — choose it again to confirm") });
         return;
     case SendDecision::block:
         finish(vault, plain,
-            EngineResult::failure(8, QStringLiteral("That was just sent — skipped so it doesn't post twice")),
+            EngineResult::failure(ResultCode::duplicate,
+                QStringLiteral("That was just sent — skipped so it doesn't post twice")),
             { std::nullopt, false, true, {} });
         return;
     case SendDecision::send:

@@ -74,7 +74,8 @@ personMatch::Resolution ActionRunner::spotlight(const QString& named)
         break;
     }
     finish(QStringLiteral("do:spotlight@zoom-link"), QStringLiteral("spotlight"),
-        EngineResult::failure(4, message), FinishOptions::labelled(QStringLiteral("Spotlight")));
+        EngineResult::failure(ResultCode::notFound, message),
+        FinishOptions::labelled(QStringLiteral("Spotlight")));
     return resolution;
 }
 

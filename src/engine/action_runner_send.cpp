@@ -33,7 +33,7 @@ ActionRunner::Delivery ActionRunner::deliver(
     }
     const platformRouter::Resolution resolution = platformRouter::resolve(preference);
     if (!resolution.platform)
-        return { EngineResult::failure(3, resolution.reason), std::nullopt };
+        return { EngineResult::failure(ResultCode::noMeeting, resolution.reason), std::nullopt };
     return { resolution.platform->send(text, settings.recipient, dryRun), resolution.platform->id() };
 }
 
@@ -42,7 +42,9 @@ void ActionRunner::sendPreset(const QString& id, bool dryRun, bool force)
     const std::optional<Preset> preset = store_->preset(id);
     if (!preset) {
         finish(id, id,
-            EngineResult::failure(1, QStringLiteral("Unknown message \"") + id + QStringLiteral("\"")), {});
+            EngineResult::failure(
+                ResultCode::badInput, QStringLiteral("Unknown message \"") + id + QStringLiteral("\"")),
+            {});
         return;
     }
     const AppSettings settings = store_->settings();
@@ -56,13 +58,13 @@ void ActionRunner::sendPreset(const QString& id, bool dryRun, bool force)
             return;
         case SendDecision::confirm:
             finish(id, id,
-                EngineResult::failure(8,
+                EngineResult::failure(ResultCode::duplicate,
                     quoted(preset->label) + QStringLiteral(" was just sent — press again to send it anyway")),
                 { preset->label, true, false, QStringLiteral("Press again to confirm") });
             return;
         case SendDecision::block:
             finish(id, id,
-                EngineResult::failure(8,
+                EngineResult::failure(ResultCode::duplicate,
                     quoted(preset->label)
                         + QStringLiteral(" was just sent — skipped so it doesn't post twice")),
                 {});

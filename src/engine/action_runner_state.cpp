@@ -31,17 +31,10 @@ void ActionRunner::refreshPlatformStatus()
     refreshInFlight_ = true;
     queue_->async([this, preference] {
         const bool trusted = !platformRouter::permissionProblem().has_value();
-        QString status;
-        bool live = false;
-        if (preference != PlatformPreference::meet && zoomLink_->meetingIsLive()) {
-            status = QStringLiteral("Zoom meeting detected");
-            live = true;
-        } else {
-            const auto resolution = platformRouter::resolve(preference);
-            live = resolution.platform != nullptr;
-            status = live ? resolution.platform->displayName() + QStringLiteral(" meeting detected")
-                          : resolution.reason;
-        }
+        const auto reading
+            = platformRouter::meetingStatus(preference, [this] { return zoomLink_->meetingIsLive(); });
+        const QString status = reading.sentence();
+        const bool live = reading.live;
         onMain([this, status, live, trusted] { applyProbe(status, live, trusted); });
         onMain([this] { refreshInFlight_ = false; });
     });

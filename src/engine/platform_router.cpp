@@ -110,12 +110,25 @@ Resolution resolve(PlatformPreference preference)
         QStringLiteral("No active ") + fallbackName(preference) + QStringLiteral(" meeting detected") };
 }
 
+QString MeetingStatus::sentence() const
+{
+    return live ? platform + QLatin1Char(' ') + detail : detail;
+}
+
+MeetingStatus meetingStatus(PlatformPreference preference, const std::function<bool()>& directZoomLive)
+{
+    const QString detected = QStringLiteral("meeting detected");
+    if (preference != PlatformPreference::meet && directZoomLive && directZoomLive())
+        return { true, QStringLiteral("Zoom"), detected };
+    const Resolution r = resolve(preference);
+    if (!r.platform)
+        return { false, QString(), r.reason };
+    return { true, r.platform->displayName(), detected };
+}
+
 QString status(PlatformPreference preference)
 {
-    const Resolution r = resolve(preference);
-    if (r.platform)
-        return r.platform->displayName() + QStringLiteral(" meeting detected");
-    return r.reason;
+    return meetingStatus(preference).sentence();
 }
 
 QString meetDiagnose()

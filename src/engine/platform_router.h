@@ -52,7 +52,21 @@ struct Resolution {
 
 Resolution resolve(PlatformPreference preference);
 
-// One line: "<engine> meeting detected", or resolve's reason.
+// What the status line, the endpoint's "/status" and the command line say about the meeting.
+struct MeetingStatus {
+    bool live = false;
+    QString platform; // the engine's display name; empty when nothing is live
+    QString detail; // "meeting detected", or why no meeting is usable
+    // One line: "<engine> meeting detected", or the reason.
+    QString sentence() const;
+};
+
+// Reads the meeting applications. `directZoomLive`, when given, is asked first (unless the
+// preference is Google Meet): a meeting the direct Zoom connection sees counts as a live Zoom
+// meeting whatever the Zoom application shows.
+MeetingStatus meetingStatus(PlatformPreference preference, const std::function<bool()>& directZoomLive = {});
+
+// meetingStatus(preference).sentence().
 QString status(PlatformPreference preference);
 
 // The Google Meet detection report; a line saying it is missing when this build has no engine.

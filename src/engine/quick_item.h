@@ -30,7 +30,7 @@ struct QuickItem {
     QString targetId() const;
     bool hasPanelKey() const;
     bool hasGlobal() const;
-    // "⌘⌥S" for option-command-S; empty without a global shortcut.
+    // "Ctrl+Alt+S" for option-command-S; empty without a global shortcut.
     QString globalDisplay() const;
 
     friend bool operator==(const QuickItem&, const QuickItem&) = default;

@@ -2,6 +2,8 @@
 
 #include "platform/text.h"
 
+#include <QStringList>
+
 namespace larkspan {
 
 namespace shortcutModifier {
@@ -11,16 +13,16 @@ namespace {
 struct Row {
     ShortcutModifier modifier;
     const char* raw;
-    const char* symbol;
+    const char* keyName;
     std::uint32_t carbonMask;
 };
 
 // clang-format off
 constexpr Row rows[] = {
-    { ShortcutModifier::command, "command", "⌘", 0x100 },
-    { ShortcutModifier::option, "option", "⌥", 0x800 },
-    { ShortcutModifier::control, "control", "⌃", 0x1000 },
-    { ShortcutModifier::shift, "shift", "⇧", 0x200 },
+    { ShortcutModifier::command, "command", "Ctrl", 0x100 },
+    { ShortcutModifier::option, "option", "Alt", 0x800 },
+    { ShortcutModifier::control, "control", "Super", 0x1000 },
+    { ShortcutModifier::shift, "shift", "Shift", 0x200 },
 };
 // clang-format on
 
@@ -52,9 +54,9 @@ QString rawValue(ShortcutModifier modifier)
     return QString::fromLatin1(row(modifier).raw);
 }
 
-QString symbol(ShortcutModifier modifier)
+QString keyName(ShortcutModifier modifier)
 {
-    return QString::fromUtf8(row(modifier).symbol);
+    return QString::fromLatin1(row(modifier).keyName);
 }
 
 std::uint32_t carbonMask(ShortcutModifier modifier)
@@ -136,12 +138,14 @@ std::optional<std::uint32_t> code(const QString& character)
 
 QString comboDisplay(const QString& key, const QList<ShortcutModifier>& mods)
 {
-    QString label;
+    QStringList parts;
     for (ShortcutModifier m : shortcutModifier::allCases()) {
         if (mods.contains(m))
-            label += shortcutModifier::symbol(m);
+            parts << shortcutModifier::keyName(m);
     }
-    return label + key.toUpper();
+    if (!key.isEmpty())
+        parts << key.toUpper();
+    return parts.join(QLatin1Char('+'));
 }
 
 } // namespace larkspan

@@ -8,8 +8,9 @@
 
 namespace larkspan {
 
-// The four modifier keys a shortcut may use. The declaration order is the display order of the
-// whole application: ⌘ first, then ⌥, ⌃ and ⇧.
+// The four modifier keys a shortcut may use, named as they are stored. On this platform command
+// is Ctrl, option is Alt, control is Super and shift is Shift. The declaration order is the
+// display order of the whole application: Ctrl first, then Alt, Super and Shift.
 enum class ShortcutModifier {
     command,
     option,
@@ -25,8 +26,8 @@ const QList<ShortcutModifier>& allCases();
 std::optional<ShortcutModifier> fromRawValue(const QString& raw);
 // The stored form in presets.json.
 QString rawValue(ShortcutModifier modifier);
-// One character: ⌘, ⌥, ⌃ or ⇧.
-QString symbol(ShortcutModifier modifier);
+// The name of the key the person presses: "Ctrl", "Alt", "Super" or "Shift".
+QString keyName(ShortcutModifier modifier);
 // The Carbon modifier mask the hotkey registration expects.
 std::uint32_t carbonMask(ShortcutModifier modifier);
 // The bitwise OR of the members' masks; 0 for an empty list.
@@ -56,8 +57,9 @@ std::optional<std::uint32_t> code(const QString& character);
 
 } // namespace keyCodes
 
-// The label of a combination: the symbols of the modifiers present, in display order and each
-// once, then the key upper-cased. Key s with option and command reads ⌘⌥S.
+// The label of a combination: the key names of the modifiers present, in display order and each
+// once, then the key upper-cased, all joined with "+". Key s with option and command reads
+// "Ctrl+Alt+S"; an empty key leaves just the modifiers ("Shift").
 QString comboDisplay(const QString& key, const QList<ShortcutModifier>& mods);
 
 } // namespace larkspan

@@ -204,8 +204,8 @@ bool MeetEngine::isAvailable()
 
 EngineResult MeetEngine::perform(HostAction action)
 {
-    return EngineResult::failure(
-        4, hostAction::displayName(action) + QStringLiteral(" works in Zoom only, for now"));
+    return EngineResult::failure(ResultCode::notFound,
+        hostAction::displayName(action) + QStringLiteral(" works in Zoom only, for now"));
 }
 
 // --- frames, clicks and keys

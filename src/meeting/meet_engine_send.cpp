@@ -82,15 +82,17 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
 {
     Q_UNUSED(recipient); // Meet's chat always goes to everyone.
     if (!dryRun && text::trimWhitespace(text).isEmpty())
-        return EngineResult::failure(9, QStringLiteral("Refusing to send an empty message"));
+        return EngineResult::failure(
+            ResultCode::nothingChanged, QStringLiteral("Refusing to send an empty message"));
 
     const ax::Element window = connect() ? meetWindow() : ax::Element();
     if (!window)
-        return EngineResult::failure(
-            3, QStringLiteral("No Google Meet tab is open and active in a supported browser"));
+        return EngineResult::failure(ResultCode::noMeeting,
+            QStringLiteral("No Google Meet tab is open and active in a supported browser"));
     // A browser that was in a call before may have left it: no shortcut here.
     if (!liveOrWait(window, false))
-        return EngineResult::failure(3, QStringLiteral("That Google Meet tab isn't in a call right now"));
+        return EngineResult::failure(
+            ResultCode::noMeeting, QStringLiteral("That Google Meet tab isn't in a call right now"));
 
     auto& workspace = desktop_->workspace();
     const auto front = workspace.frontmostApplication();
@@ -98,7 +100,7 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
     workspace.activate(browser_->pid);
     clock_->sleepFor(afterActivate);
 
-    auto fail = [&](int code, const QString& message) {
+    auto fail = [&](ResultCode code, const QString& message) {
         giveFocusBack(front);
         return EngineResult::failure(code, message);
     };
@@ -107,14 +109,14 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
     if (!box) {
         const ax::Element toggle = chatToggle(window);
         if (!toggle)
-            return fail(
-                4, QStringLiteral("Couldn't find Meet's chat button — make sure you've joined the call"));
+            return fail(ResultCode::notFound,
+                QStringLiteral("Couldn't find Meet's chat button — make sure you've joined the call"));
         if (!safeClick(toggle, window))
-            return fail(4, QStringLiteral("Could not click Meet's chat button"));
+            return fail(ResultCode::notFound, QStringLiteral("Could not click Meet's chat button"));
         waitUntil(*clock_, composerWait, pollInterval, [&] { return !composer(window).isNull(); });
         box = composer(window);
         if (!box)
-            return fail(4, QStringLiteral("Meet chat composer not found"));
+            return fail(ResultCode::notFound, QStringLiteral("Meet chat composer not found"));
     }
 
     if (dryRun) {
@@ -124,7 +126,7 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
     }
 
     if (!safeClick(box, window))
-        return fail(6, couldNotFocus);
+        return fail(ResultCode::sendFailed, couldNotFocus);
     clock_->sleepFor(afterFocusingBox);
 
     // Keys go to whatever application is in front. If the browser lost the front (the
@@ -133,7 +135,7 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
     PasteboardLoan loan(desktop_->pasteboard());
     auto stopped = [&] {
         loan.giveBack();
-        return fail(6, couldNotFocus);
+        return fail(ResultCode::sendFailed, couldNotFocus);
     };
     auto key = [&](quint16 virtualKey, bool command = false) {
         if (!browserInFront())
@@ -175,7 +177,8 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
     if (!isPlaced) {
         if (!clearBox(betweenSelectAllAndDeleteOnFailure))
             return stopped();
-        return fail(6, QStringLiteral("Message could not be placed in the Meet chat box — nothing sent"));
+        return fail(ResultCode::sendFailed,
+            QStringLiteral("Message could not be placed in the Meet chat box — nothing sent"));
     }
 
     if (!key(platform::keys::returnKey))
@@ -188,7 +191,7 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
 
     if (!cleared)
         return EngineResult::failure(
-            7, QStringLiteral("Send not confirmed — the Meet chat box did not clear"));
+            ResultCode::notConfirmed, QStringLiteral("Send not confirmed — the Meet chat box did not clear"));
     return EngineResult::success(shown
             ? QStringLiteral("Sent to Google Meet chat")
             : QStringLiteral("Sent to Google Meet chat — worth a glance to confirm it posted"));

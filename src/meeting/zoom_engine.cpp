@@ -1,18 +1,12 @@
 #include "meeting/zoom_engine.h"
 
+#include "engine/platform_router.h"
 #include "platform/text.h"
 #include "platform/window_list.h"
 
 #include <cmath>
 
 namespace larkspan {
-
-namespace {
-
-const QString permissionMessage = QStringLiteral(
-    "Larkspan needs Accessibility permission — fix it from Larkspan's Home tab (menu bar icon → Settings)");
-
-} // namespace
 
 namespace recipientGuard {
 
@@ -49,7 +43,7 @@ std::optional<EngineResult> ZoomEngine::connect()
 {
     auto accessibility = desktop().accessibility();
     if (!accessibility->isProcessTrusted())
-        return EngineResult::failure(10, permissionMessage);
+        return EngineResult::failure(ResultCode::permissionMissing, platformRouter::permissionSentence());
 
     std::optional<platform::RunningApplication> found;
     for (const auto& app : desktop().workspace().runningApplications()) {
@@ -59,7 +53,7 @@ std::optional<EngineResult> ZoomEngine::connect()
         }
     }
     if (!found)
-        return EngineResult::failure(2, QStringLiteral("Zoom is not running"));
+        return EngineResult::failure(ResultCode::notRunning, QStringLiteral("Zoom is not running"));
 
     zoom_ = found;
     appEl_ = accessibility->application(found->pid);
@@ -77,7 +71,7 @@ std::optional<EngineResult> ZoomEngine::connect()
         if (wordMatch::contains(titleOf(window), sel_.zoom.meetingWindowHints))
             return std::nullopt;
     }
-    return EngineResult::failure(3, QStringLiteral("No active Zoom meeting detected"));
+    return EngineResult::failure(ResultCode::noMeeting, QStringLiteral("No active Zoom meeting detected"));
 }
 
 std::vector<ax::Element> ZoomEngine::windows()

@@ -13,7 +13,8 @@ const QString axValue = QStringLiteral("AXValue");
 EngineResult ZoomEngine::send(const QString& text, const QString& recipient, bool dryRun)
 {
     if (!dryRun && text::isBlank(text))
-        return EngineResult::failure(9, QStringLiteral("Refusing to send an empty message"));
+        return EngineResult::failure(
+            ResultCode::nothingChanged, QStringLiteral("Refusing to send an empty message"));
     if (auto failed = connect())
         return *failed;
 
@@ -23,7 +24,7 @@ EngineResult ZoomEngine::send(const QString& text, const QString& recipient, boo
         waitFor(5.0, [&] { return bool(chatWindow()); });
         chat = chatWindow();
         if (!chat) {
-            return EngineResult::failure(4,
+            return EngineResult::failure(ResultCode::notFound,
                 QStringLiteral("Couldn't open Zoom's meeting chat — it may be turned off for this meeting"));
         }
     }
@@ -36,11 +37,12 @@ EngineResult ZoomEngine::send(const QString& text, const QString& recipient, boo
         scan = ScanResult();
         scanNode(chat, 1, sel_.depths.composerMax, recipient, scan);
         if (!scan.composer)
-            return EngineResult::failure(4, QStringLiteral("Couldn't find Zoom's chat box"));
+            return EngineResult::failure(
+                ResultCode::notFound, QStringLiteral("Couldn't find Zoom's chat box"));
     }
 
     if (recipientGuard::blocks(scan.sawRecipientRow, scan.recipientOK)) {
-        return EngineResult::failure(5,
+        return EngineResult::failure(ResultCode::wrongRecipient,
             QStringLiteral("Zoom's chat is addressed to one person, not \"") + recipient
                 + QStringLiteral("\" — nothing sent. Switch Zoom's To: back to ") + recipient
                 + QStringLiteral(", or if Zoom runs in another language, type the word it shows into "
@@ -58,7 +60,8 @@ EngineResult ZoomEngine::send(const QString& text, const QString& recipient, boo
     }
 
     if (!scan.sendButton)
-        return EngineResult::failure(6, QStringLiteral("Couldn't find Zoom's Send button"));
+        return EngineResult::failure(
+            ResultCode::sendFailed, QStringLiteral("Couldn't find Zoom's Send button"));
 
     const ax::Element composer = scan.composer;
     // What the host had typed: it goes back once the message has left, or when nothing was sent.
@@ -73,13 +76,14 @@ EngineResult ZoomEngine::send(const QString& text, const QString& recipient, boo
     });
     if (!placed) {
         restoreDraft();
-        return EngineResult::failure(
-            6, QStringLiteral("Couldn't place the message in Zoom's chat box — nothing sent"));
+        return EngineResult::failure(ResultCode::sendFailed,
+            QStringLiteral("Couldn't place the message in Zoom's chat box — nothing sent"));
     }
 
     if (ax::performAction(scan.sendButton, QStringLiteral("AXPress")) != ax::Error::success) {
         restoreDraft();
-        return EngineResult::failure(6, QStringLiteral("Couldn't press Zoom's Send button — nothing sent"));
+        return EngineResult::failure(
+            ResultCode::sendFailed, QStringLiteral("Couldn't press Zoom's Send button — nothing sent"));
     }
 
     const bool left = waitFor(4.0, [&] {
@@ -88,8 +92,8 @@ EngineResult ZoomEngine::send(const QString& text, const QString& recipient, boo
     });
     if (!left) {
         // The message may have gone all the same; touching the box now could lose it.
-        return EngineResult::failure(
-            7, QStringLiteral("Zoom didn't confirm the send — check the meeting chat before trying again"));
+        return EngineResult::failure(ResultCode::notConfirmed,
+            QStringLiteral("Zoom didn't confirm the send — check the meeting chat before trying again"));
     }
     if (!draft.isEmpty())
         restoreDraft();

@@ -67,8 +67,8 @@ EngineResult ZoomEngine::perform(HostAction action)
         return goLiveCustom();
     default:
         // Only the direct Zoom connection runs the others; no caller hands them to an engine.
-        return EngineResult::failure(
-            4, hostAction::displayName(action) + QStringLiteral(" needs the direct Zoom connection"));
+        return EngineResult::failure(ResultCode::notFound,
+            hostAction::displayName(action) + QStringLiteral(" needs the direct Zoom connection"));
     }
 }
 
@@ -97,8 +97,8 @@ EngineResult ZoomEngine::setHostToolsCheckbox(
 {
     const ax::Element window = meetingWindow();
     if (!window) {
-        return EngineResult::failure(
-            4, QStringLiteral("Meeting window not found (host controls need the main meeting window)"));
+        return EngineResult::failure(ResultCode::notFound,
+            QStringLiteral("Meeting window not found (host controls need the main meeting window)"));
     }
     auto findBox = [&] {
         return firstElement(window, 1, sel_.depths.menuMax, [&](const QString& role, const QString& label) {
@@ -117,7 +117,7 @@ EngineResult ZoomEngine::setHostToolsCheckbox(
         const ax::Element button = hostToolsButton(window);
         if (!button)
             return EngineResult::failure(
-                4, QStringLiteral("Host tools button not found (are you the host?)"));
+                ResultCode::notFound, QStringLiteral("Host tools button not found (are you the host?)"));
         press(button);
         openedMenu = true;
         waitFor(2.5, [&] { return bool(findBox()); });
@@ -126,7 +126,8 @@ EngineResult ZoomEngine::setHostToolsCheckbox(
     const auto current = box ? checkboxState(box) : std::nullopt;
     if (!current) {
         closeMenuIfOpened();
-        return EngineResult::failure(4, name + QStringLiteral(" control not found (are you the host?)"));
+        return EngineResult::failure(
+            ResultCode::notFound, name + QStringLiteral(" control not found (are you the host?)"));
     }
 
     const bool target = desired.value_or(!*current);
@@ -138,7 +139,8 @@ EngineResult ZoomEngine::setHostToolsCheckbox(
     const bool changed = waitFor(2.5, [&] { return checkboxState(box) == target; });
     closeMenuIfOpened();
     if (!changed)
-        return EngineResult::failure(9, name + QStringLiteral(" state did not change"));
+        return EngineResult::failure(
+            ResultCode::nothingChanged, name + QStringLiteral(" state did not change"));
     return EngineResult::success(name + QStringLiteral(": ") + onOff(target));
 }
 

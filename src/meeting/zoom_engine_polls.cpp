@@ -87,7 +87,7 @@ EngineResult ZoomEngine::openPolls()
         return EngineResult::success(QStringLiteral("Polls are already open"));
     }
     if (!pressMoreItem(sel_.moreMenu.pollsItemPrefixes)) {
-        return EngineResult::failure(4,
+        return EngineResult::failure(ResultCode::notFound,
             QStringLiteral("Couldn't find Polls in Zoom's More menu — you need to be the host, with polls "
                            "turned on for this meeting"));
     }
@@ -99,7 +99,8 @@ EngineResult ZoomEngine::openPolls()
         return false;
     });
     if (!shown)
-        return EngineResult::failure(9, QStringLiteral("Polls window did not appear"));
+        return EngineResult::failure(
+            ResultCode::nothingChanged, QStringLiteral("Polls window did not appear"));
     ax::performAction(pollsWindow(), QStringLiteral("AXRaise"));
     return EngineResult::success(QStringLiteral("Polls window open"));
 }
@@ -108,10 +109,11 @@ EngineResult ZoomEngine::goLiveCustom()
 {
     activateZoom();
     clock().sleepFor(0.25);
-    const EngineResult noItem = EngineResult::failure(4,
+    const EngineResult noItem = EngineResult::failure(ResultCode::notFound,
         QStringLiteral("Couldn't find Livestream in Zoom's More menu — you need to be the host, with "
                        "livestreaming turned on"));
-    const EngineResult noMenu = EngineResult::failure(9, QStringLiteral("Livestream menu did not appear"));
+    const EngineResult noMenu
+        = EngineResult::failure(ResultCode::nothingChanged, QStringLiteral("Livestream menu did not appear"));
     for (int attempt = 0;; ++attempt) {
         if (!pressMoreItem(sel_.moreMenu.livestreamItemPrefixes))
             return noItem;
@@ -131,7 +133,7 @@ EngineResult ZoomEngine::goLiveCustom()
           });
     if (!custom) {
         pressEscape();
-        return EngineResult::failure(4,
+        return EngineResult::failure(ResultCode::notFound,
             QStringLiteral("Custom livestreaming isn't set up for this account — turn it on in Zoom's web "
                            "settings first"));
     }
@@ -139,7 +141,8 @@ EngineResult ZoomEngine::goLiveCustom()
         clickCenter(custom);
     if (waitFor(4.0, [&] { return !submenu(); }))
         return EngineResult::success(QStringLiteral("Custom livestream setup opening in your browser"));
-    return EngineResult::failure(9, QStringLiteral("Livestream option press did not register"));
+    return EngineResult::failure(
+        ResultCode::nothingChanged, QStringLiteral("Livestream option press did not register"));
 }
 
 } // namespace larkspan

@@ -46,21 +46,22 @@ void ZoomEngine::closePicker()
 EngineResult ZoomEngine::shareComputerAudio()
 {
     if (sharingNow())
-        return EngineResult::failure(9, QStringLiteral("Already sharing — stop the current share first"));
+        return EngineResult::failure(
+            ResultCode::nothingChanged, QStringLiteral("Already sharing — stop the current share first"));
     const ax::Element window = meetingWindow();
     if (!window)
-        return EngineResult::failure(4, QStringLiteral("Meeting window not found"));
+        return EngineResult::failure(ResultCode::notFound, QStringLiteral("Meeting window not found"));
     const ax::Element share
         = firstElement(window, 1, sel_.depths.menuMax, [&](const QString& role, const QString& label) {
               return role == buttonRole && wordMatch::exact(label, sel_.share.shareButtonLabels);
           });
     if (!share)
-        return EngineResult::failure(4, QStringLiteral("Share button not found"));
+        return EngineResult::failure(ResultCode::notFound, QStringLiteral("Share button not found"));
 
     press(share);
     waitFor(3.0, [&] { return bool(picker()); });
     if (!picker())
-        return EngineResult::failure(4, QStringLiteral("Zoom's share window didn't open"));
+        return EngineResult::failure(ResultCode::notFound, QStringLiteral("Zoom's share window didn't open"));
 
     ax::Element tile = audioTile();
     for (int attempt = 0; !tile && attempt < 3; ++attempt) {
@@ -76,7 +77,7 @@ EngineResult ZoomEngine::shareComputerAudio()
     if (!tile) {
         closePicker();
         return EngineResult::failure(
-            4, QStringLiteral("Couldn't find \"Computer audio\" in Zoom's share window"));
+            ResultCode::notFound, QStringLiteral("Couldn't find \"Computer audio\" in Zoom's share window"));
     }
 
     press(tile);
@@ -84,14 +85,14 @@ EngineResult ZoomEngine::shareComputerAudio()
     const ax::Element confirm = confirmButton();
     if (!confirm) {
         closePicker();
-        return EngineResult::failure(
-            4, QStringLiteral("Zoom's share window didn't offer computer audio — nothing shared"));
+        return EngineResult::failure(ResultCode::notFound,
+            QStringLiteral("Zoom's share window didn't offer computer audio — nothing shared"));
     }
     press(confirm);
     if (waitFor(5.0, [&] { return sharingNow(); }))
         return EngineResult::success(QStringLiteral("Sharing computer audio"));
     closePicker();
-    return EngineResult::failure(7, QStringLiteral("Share did not start"));
+    return EngineResult::failure(ResultCode::notConfirmed, QStringLiteral("Share did not start"));
 }
 
 EngineResult ZoomEngine::stopShare()
@@ -118,7 +119,7 @@ EngineResult ZoomEngine::stopShare()
         if (stopped())
             return EngineResult::success(QStringLiteral("Share stopped"));
     }
-    return EngineResult::failure(9, QStringLiteral("Share did not stop"));
+    return EngineResult::failure(ResultCode::nothingChanged, QStringLiteral("Share did not stop"));
 }
 
 } // namespace larkspan

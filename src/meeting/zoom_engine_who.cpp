@@ -81,7 +81,7 @@ EngineResult ZoomEngine::setWhoCanShare(const QString& label)
 {
     const ax::Element window = meetingWindow();
     if (!window)
-        return EngineResult::failure(4, QStringLiteral("Meeting window not found"));
+        return EngineResult::failure(ResultCode::notFound, QStringLiteral("Meeting window not found"));
     const auto front = desktop().workspace().frontmostApplication();
     bool navigated = false;
     bool openedHostTools = false;
@@ -146,7 +146,7 @@ EngineResult ZoomEngine::setWhoCanShare(const QString& label)
     if (!popup) {
         giveFocusBack();
         return EngineResult::failure(
-            4, QStringLiteral("\"Who can share?\" control not found (are you the host?)"));
+            ResultCode::notFound, QStringLiteral("\"Who can share?\" control not found (are you the host?)"));
     }
     if (currentChoice(titleOf(popup)) == label) {
         cleanUp();
@@ -161,7 +161,7 @@ EngineResult ZoomEngine::setWhoCanShare(const QString& label)
     const ax::Element item = whoMenuItem(label);
     if (!item) {
         cleanUp();
-        return EngineResult::failure(4,
+        return EngineResult::failure(ResultCode::notFound,
             QStringLiteral("Option \"") + label + QStringLiteral("\" not found in the Who can share menu"));
     }
     if (ax::performAction(item, QStringLiteral("AXPress")) != ax::Error::success)
@@ -169,7 +169,8 @@ EngineResult ZoomEngine::setWhoCanShare(const QString& label)
     const bool changed = waitFor(2.5, [&] { return currentChoice(titleOf(whoMenu(window))) == label; });
     cleanUp();
     if (!changed)
-        return EngineResult::failure(9, QStringLiteral("Who can share did not change"));
+        return EngineResult::failure(
+            ResultCode::nothingChanged, QStringLiteral("Who can share did not change"));
     return EngineResult::success(QStringLiteral("Who can share: ") + label);
 }
 

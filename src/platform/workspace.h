@@ -35,6 +35,8 @@ public:
     virtual bool openApplication(const QString& location) = 0;
     // Opens a web address or a settings pane in the user's default handler.
     virtual bool openUrl(const QUrl& url) = 0;
+    // Shows a file or folder selected in the file manager; false when nothing could show it.
+    virtual bool reveal(const QString& path) = 0;
 };
 
 } // namespace larkspan::platform

@@ -18,7 +18,7 @@ struct StagingCenterHooks {
     std::function<QString()> agentConnState;
     std::function<bool()> producerRehearsed;
     std::function<bool()> surfaceOnArrival;
-    std::function<QString()> quickPanelShortcutLabel; // e.g. "⌘⌥S"
+    std::function<QString()> quickPanelShortcutLabel; // e.g. "Ctrl+Alt+S"
 
     // Sets agentConnState "connected", empties agentConnDetail, saves, and sets the connection
     // test's state "connected" with the detail it is given.

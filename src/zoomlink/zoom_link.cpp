@@ -84,17 +84,18 @@ EngineResult ZoomLink::notReadyFailure(State::Kind state, const QString& label)
     case State::Kind::connecting:
     case State::Kind::connected:
     case State::Kind::waitingForZoom:
-        return EngineResult::failure(3, label + QStringLiteral(" needs a live Zoom meeting — none detected"));
-    case State::Kind::unavailable:
         return EngineResult::failure(
-            4, label + QStringLiteral(" needs Larkspan's Zoom connection, which this build doesn't include"));
+            ResultCode::noMeeting, label + QStringLiteral(" needs a live Zoom meeting — none detected"));
+    case State::Kind::unavailable:
+        return EngineResult::failure(ResultCode::notFound,
+            label + QStringLiteral(" needs Larkspan's Zoom connection, which this build doesn't include"));
     case State::Kind::signedOut:
     case State::Kind::signingIn:
     case State::Kind::problem:
         break;
     }
-    return EngineResult::failure(
-        4, label + QStringLiteral(" needs Larkspan connected to Zoom — Settings → General → Connect Zoom"));
+    return EngineResult::failure(ResultCode::notFound,
+        label + QStringLiteral(" needs Larkspan connected to Zoom — Settings → General → Connect Zoom"));
 }
 
 ZoomLink& ZoomLink::shared()

@@ -2,6 +2,7 @@
 
 #include "engine/event_log.h"
 #include "https_server_fixture.h"
+#include "platform/sim/scenario.h"
 #include "platform/sim/sim_desktop.h"
 #include "temp_home.h"
 
@@ -253,6 +254,36 @@ TEST_F(StreamDeckInstallerTest, ARunningStreamDeckIsReopenedOnceItHasQuit)
         for (const auto& p : world().runningProcesses())
             world().quit(p.pid);
     }
+}
+
+// The host as a scenario file describes it, not as a test adds it by hand: the installer must
+// recognise the simulated application by the identity it looks for.
+TEST_F(StreamDeckInstallerTest, AScenarioRunningTheHostIsFoundAndRelaunched)
+{
+    // This test's resources folder holds only the plug-in, so the selectors come from the source.
+    const QByteArray scenario
+        = R"({"selectors": ")" LARKSPAN_SOURCE_DIR
+          R"(/resources/selectors.json", "applications": [{"kind": "streamDeck", "quitDelay": 1}]})";
+    const auto loaded = sim::loadScenarioJson(scenario, resources + "/deck.json");
+    ASSERT_TRUE(loaded.desktop) << loaded.error.toStdString();
+    desktop = std::static_pointer_cast<sim::SimDesktop>(loaded.desktop);
+    platform::installDesktop(desktop);
+    const auto before = world().runningProcesses();
+    ASSERT_EQ(before.size(), 1);
+    EXPECT_EQ(StreamDeckInstaller::status(), Status::notInstalled);
+
+    EXPECT_EQ(StreamDeckInstaller::install(true).second,
+        "Plugin installed. Stream Deck is restarting — the Larkspan actions will appear in its action list.");
+    EXPECT_TRUE(quitRequested(before[0].pid));
+    ASSERT_TRUE(testing::spinUntil([&] { return launches() == 1; }, 10));
+    EXPECT_EQ(world().launched(), QStringList { StreamDeckInstaller::streamDeckBundleID() });
+
+    // Installed and running: the fresh instance is the one left.
+    EXPECT_EQ(StreamDeckInstaller::status(), Status::installed);
+    const auto after = world().runningProcesses();
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_NE(after[0].pid, before[0].pid);
+    EXPECT_EQ(after[0].bundleId, StreamDeckInstaller::streamDeckBundleID());
 }
 
 TEST_F(StreamDeckInstallerTest, RelaunchFindsNothingToOpen)

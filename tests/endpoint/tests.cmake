@@ -19,3 +19,8 @@ add_test(NAME peer.endpoint.browser
     COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/endpoint/browser_peer.mjs $<TARGET_FILE:larkspan>
         ${CMAKE_SOURCE_DIR}/resources/scenarios/demo-zoom.json)
 set_tests_properties(peer.endpoint.browser PROPERTIES LABELS peer TIMEOUT 300)
+
+# The integration tests start the real programs.
+if(TARGET itest_endpoint)
+    add_dependencies(itest_endpoint larkspan larkspan-mcp)
+endif()

@@ -92,7 +92,7 @@ TEST(ActionRunnerControls, FreeTextIsTrimmedAndNeverHeldBack)
     h.runner->sendFreeText(QStringLiteral(" \n\t "));
     h.pumpMain();
     EXPECT_EQ(h.runner->lastEngineResult(),
-        EngineResult::failure(1, QStringLiteral("Refusing to send an empty message")));
+        EngineResult::failure(ResultCode::badInput, QStringLiteral("Refusing to send an empty message")));
     EXPECT_EQ(h.logLines().last(), QStringLiteral("agent\tFAIL\t1\tRefusing to send an empty message"));
     EXPECT_EQ(h.notifier->posted().last().title, QStringLiteral("That didn't go through"));
 
@@ -120,7 +120,8 @@ TEST(ActionRunnerControls, VaultItemPostsItsChatTextUnderItsOwnIds)
     EXPECT_EQ(h.notifier->posted().last().title, QStringLiteral("✓ Slides:"));
 
     Asset untitled { QStringLiteral("A2"), QStringLiteral(" \t"), QStringLiteral("Coffee at 11"), {}, {} };
-    h.engines.zoom->setSendResult(EngineResult::failure(7, QStringLiteral("The message was not confirmed")));
+    h.engines.zoom->setSendResult(
+        EngineResult::failure(ResultCode::notConfirmed, QStringLiteral("The message was not confirmed")));
     h.ui->visible << QStringLiteral("quick");
     h.runner->sendVault(untitled);
     h.settle();

@@ -27,7 +27,7 @@ TEST(ActionRunnerSend, UnknownIdIsReportedEverywhereAsCodeOne)
     EXPECT_EQ(record->message, message);
     EXPECT_EQ(h.ui->calls, QStringList { QStringLiteral("red:") + message });
     EXPECT_EQ(h.runner->lastStatus(), message);
-    EXPECT_EQ(h.runner->lastEngineResult(), EngineResult::failure(1, message));
+    EXPECT_EQ(h.runner->lastEngineResult(), EngineResult::failure(ResultCode::badInput, message));
     ASSERT_EQ(h.notifier->posted().size(), 1);
     const auto n = h.notifier->posted().first();
     EXPECT_EQ(n.title, QStringLiteral("That didn't go through"));
@@ -42,7 +42,7 @@ TEST(ActionRunnerSend, FinishRunsLogRecordBannerStateNotificationInThatOrder)
 {
     RunnerHarness h;
     h.engines.zoom->setSendResult(
-        EngineResult::failure(6, QStringLiteral("The chat box did not take the focus")));
+        EngineResult::failure(ResultCode::sendFailed, QStringLiteral("The chat box did not take the focus")));
     h.ui->watchedResultId = QStringLiteral("hello");
     h.runner->setLastStatus(QStringLiteral("before"));
     h.runner->sendPreset(QStringLiteral("hello"));
@@ -281,7 +281,7 @@ TEST(ActionRunnerSend, NoUsableEngineEndsAtTheRouterWithoutARoute)
         h.settle();
         EXPECT_EQ(h.logLines().last(), QStringLiteral("hello\tFAIL\t3\t") + c.reason)
             << qPrintable(c.platform);
-        EXPECT_EQ(h.runner->lastEngineResult(), EngineResult::failure(3, c.reason));
+        EXPECT_EQ(h.runner->lastEngineResult(), EngineResult::failure(ResultCode::noMeeting, c.reason));
     }
 }
 
@@ -357,7 +357,8 @@ TEST(ActionRunnerSend, NotificationTitlesAndFlags)
         bool loud;
     };
     const EngineResult ok = EngineResult::success(QStringLiteral("Done it"));
-    const EngineResult failed = EngineResult::failure(7, QStringLiteral("Not confirmed"));
+    const EngineResult failed
+        = EngineResult::failure(ResultCode::notConfirmed, QStringLiteral("Not confirmed"));
     const QList<Case> cases {
         { ok, QStringLiteral("Break"), false, QStringLiteral("✓ Break"), false },
         { ok, std::nullopt, false, QStringLiteral("✓ Done"), false },

@@ -19,8 +19,8 @@ TEST(ActionRunnerState, StartsWithTheDocumentedValues)
     EXPECT_TRUE(h.runner->lastStatus().isEmpty());
     EXPECT_FALSE(h.runner->lastResult());
     EXPECT_FALSE(h.runner->justSucceeded());
-    EXPECT_EQ(h.runner->panelComboText(), QStringLiteral("⌘⌥S"));
-    EXPECT_EQ(h.runner->barComboText(), QStringLiteral("⌘⌥K"));
+    EXPECT_EQ(h.runner->panelComboText(), QStringLiteral("Ctrl+Alt+S"));
+    EXPECT_EQ(h.runner->barComboText(), QStringLiteral("Ctrl+Alt+K"));
     // Views observe the same fields through the object's properties.
     EXPECT_EQ(h.runner->property("platformStatus").toString(), QStringLiteral("Checking for meetings…"));
     EXPECT_EQ(h.runner->property("axTrusted").toBool(), true);
@@ -148,7 +148,7 @@ TEST(ActionRunnerState, HotkeysKeepActionsAndNonBlankPresetsAndFireThem)
                 { ShortcutModifier::control }),
         };
     });
-    h.ui->refusedHotkeys = { QStringLiteral("⌃P") };
+    h.ui->refusedHotkeys = { QStringLiteral("Super+P") };
     h.runner->rebuildHotkeys();
 
     ASSERT_EQ(h.ui->hotkeyRequests.size(), 1);
@@ -162,7 +162,7 @@ TEST(ActionRunnerState, HotkeysKeepActionsAndNonBlankPresetsAndFireThem)
     EXPECT_TRUE(ids.contains(QStringLiteral("preset:hello")));
     EXPECT_TRUE(ids.contains(QStringLiteral("action:polls")));
     EXPECT_FALSE(ids.contains(QStringLiteral("preset:blank")));
-    EXPECT_EQ(h.runner->hotkeyConflicts(), QStringList { QStringLiteral("⌃P") });
+    EXPECT_EQ(h.runner->hotkeyConflicts(), QStringList { QStringLiteral("Super+P") });
 
     r.fire(r.items.first());
     r.fire(QuickItem::action(QStringLiteral("polls")));

@@ -111,7 +111,7 @@ TEST(PresetStore, AReadableFileIsTakenAsItIsAndNotRewritten)
     EXPECT_EQ(store.settings().duplicatePolicy, "block");
     EXPECT_EQ(store.settings().debounceSeconds, 3);
     ASSERT_EQ(store.settings().quickItems.size(), 3);
-    EXPECT_EQ(store.settings().quickItems[0].globalDisplay(), QString::fromUtf8("⌘⌥1"));
+    EXPECT_EQ(store.settings().quickItems[0].globalDisplay(), QString("Ctrl+Alt+1"));
     EXPECT_FALSE(store.settings().quickItems[2].hasGlobal());
     EXPECT_EQ(*files::read(dataFile("presets.json")), older);
     EXPECT_FALSE(store.loadWarning());

@@ -42,8 +42,9 @@ TEST(QuickItem, ConstructorsAndKeys)
 TEST(QuickItem, GlobalDisplayUsesTheFixedModifierOrder)
 {
     using M = ShortcutModifier;
-    EXPECT_EQ(QuickItem::make("x", true, "", "s", { M::option, M::command }).globalDisplay(), "⌘⌥S");
-    EXPECT_EQ(QuickItem::make("x", true, "", "q", { M::shift, M::command, M::shift }).globalDisplay(), "⌘⇧Q");
+    EXPECT_EQ(QuickItem::make("x", true, "", "s", { M::option, M::command }).globalDisplay(), "Ctrl+Alt+S");
+    EXPECT_EQ(QuickItem::make("x", true, "", "q", { M::shift, M::command, M::shift }).globalDisplay(),
+        "Ctrl+Shift+Q");
     EXPECT_EQ(QuickItem::make("x", true, "", "q", {}).globalDisplay(), "");
     EXPECT_EQ(QuickItem::make("x", true, "", "", { M::command }).globalDisplay(), "");
     EXPECT_TRUE(QuickItem::make("x", true, "", "q", { M::control }).hasGlobal());

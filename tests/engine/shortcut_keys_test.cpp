@@ -18,15 +18,26 @@ TEST(ShortcutKeys, KeyCodesFollowTheAnsiLayout)
         EXPECT_FALSE(keyCodes::code(QString::fromUtf8(none))) << none;
 }
 
-TEST(ShortcutKeys, ComboDisplay)
+TEST(ShortcutKeys, ComboDisplayNamesTheKeysInAFixedOrder)
 {
-    EXPECT_EQ(comboDisplay("s", { M::option, M::command }), "⌘⌥S");
-    EXPECT_EQ(comboDisplay("s", { M::shift, M::command }), "⌘⇧S");
-    EXPECT_EQ(comboDisplay("s", { M::command, M::command }), "⌘S");
-    EXPECT_EQ(comboDisplay("k", {}), "K");
-    EXPECT_EQ(comboDisplay("", { M::shift }), "⇧");
-    EXPECT_EQ(comboDisplay("", {}), "");
-    EXPECT_EQ(comboDisplay("1", { M::shift, M::control, M::option, M::command }), "⌘⌥⌃⇧1");
+    struct Case {
+        QList<M> mods;
+        const char* key;
+        const char* label;
+    };
+    const Case cases[] = {
+        { { M::command, M::option }, "s", "Ctrl+Alt+S" },
+        { { M::option, M::command }, "s", "Ctrl+Alt+S" },
+        { { M::control, M::shift }, "j", "Super+Shift+J" },
+        { { M::command, M::option, M::control, M::shift }, "k", "Ctrl+Alt+Super+Shift+K" },
+        { { M::shift, M::control, M::option, M::command }, "1", "Ctrl+Alt+Super+Shift+1" },
+        { { M::command, M::command }, "s", "Ctrl+S" },
+        { {}, "7", "7" },
+        { { M::shift }, "", "Shift" },
+        { {}, "", "" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(comboDisplay(c.key, c.mods), c.label) << c.label;
 }
 
 TEST(ShortcutKeys, ModifierNamesAndMasks)

@@ -10,7 +10,19 @@ using namespace larkspan;
 TEST(EngineResult, SuccessIsCodeZeroAndFailureKeepsItsCode)
 {
     EXPECT_EQ(EngineResult::success("Sent"), (EngineResult { true, 0, "Sent" }));
-    EXPECT_EQ(EngineResult::failure(4, "x"), (EngineResult { false, 4, "x" }));
+    EXPECT_EQ(EngineResult::failure(ResultCode::notFound, "x"), (EngineResult { false, 4, "x" }));
+}
+
+// The numbers leave the process (exit statuses, result records, the activity log): a name must
+// never move to another number.
+TEST(EngineResult, CodeNamesKeepTheirNumbers)
+{
+    using C = ResultCode;
+    const C inOrder[]
+        = { C::success, C::badInput, C::notRunning, C::noMeeting, C::notFound, C::wrongRecipient,
+              C::sendFailed, C::notConfirmed, C::duplicate, C::nothingChanged, C::permissionMissing };
+    for (int number = 0; number <= 10; ++number)
+        EXPECT_EQ(toInt(inOrder[number]), number);
 }
 
 TEST(HostAction, RawValuesNamesAndFlagsInOrder)

@@ -42,7 +42,8 @@ TEST(MeetEngine, ProtocolAnswersAndNoHostControls)
     EXPECT_TRUE(engine.supportedActions().isEmpty());
     EXPECT_TRUE(engine.stealsFocusOnSend());
     EXPECT_EQ(engine.perform(HostAction::polls),
-        EngineResult::failure(4, QStringLiteral("Open polls/quizzes works in Zoom only, for now")));
+        EngineResult::failure(
+            ResultCode::notFound, QStringLiteral("Open polls/quizzes works in Zoom only, for now")));
     for (HostAction action : hostAction::allCases())
         EXPECT_EQ(engine.perform(action).code, 4);
     EXPECT_TRUE(f.world().clicks().empty());

@@ -84,22 +84,22 @@ TEST(MeetSend, Failures)
         const char* name;
         sim::MeetCallOptions options;
         std::function<void(MeetFixture&)> setUp;
-        int code;
+        ResultCode code;
         QString message;
     };
     const Case cases[] = {
-        { "no Meet tab", options([](auto& o) { o.meetWindow = false; }), {}, 3,
+        { "no Meet tab", options([](auto& o) { o.meetWindow = false; }), {}, ResultCode::noMeeting,
             "No Google Meet tab is open and active in a supported browser" },
         { "no supported browser", options([](auto& o) { o.browser = QStringLiteral("org.mozilla.firefox"); }),
-            {}, 3, "No Google Meet tab is open and active in a supported browser" },
-        { "not in a call", options([](auto& o) { o.inCallDelay = 2.0; }), {}, 3,
+            {}, ResultCode::noMeeting, "No Google Meet tab is open and active in a supported browser" },
+        { "not in a call", options([](auto& o) { o.inCallDelay = 2.0; }), {}, ResultCode::noMeeting,
             "That Google Meet tab isn't in a call right now" },
         // The leave button alone shows the call is live.
-        { "no chat button", options([](auto& o) { o.chatToggle = false; }), {}, 4,
+        { "no chat button", options([](auto& o) { o.chatToggle = false; }), {}, ResultCode::notFound,
             "Couldn't find Meet's chat button — make sure you've joined the call" },
-        { "chat button outside the window", options([](auto& o) { o.toggleOutside = true; }), {}, 4,
-            "Could not click Meet's chat button" },
-        { "panel never opens", options([](auto& o) { o.panelDelay = -1; }), {}, 4,
+        { "chat button outside the window", options([](auto& o) { o.toggleOutside = true; }), {},
+            ResultCode::notFound, "Could not click Meet's chat button" },
+        { "panel never opens", options([](auto& o) { o.panelDelay = -1; }), {}, ResultCode::notFound,
             "Meet chat composer not found" },
         { "chat box without a size", options([](auto& o) { o.chatOpen = true; }),
             [](MeetFixture& f) {
@@ -107,8 +107,8 @@ TEST(MeetSend, Failures)
                 faults.noSize = true;
                 f.world().setFaults(QStringLiteral("meet.composer"), faults);
             },
-            6, couldNotFocus },
-        { "Return ignored", options([](auto& o) { o.returnPosts = false; }), {}, 7,
+            ResultCode::sendFailed, couldNotFocus },
+        { "Return ignored", options([](auto& o) { o.returnPosts = false; }), {}, ResultCode::notConfirmed,
             "Send not confirmed — the Meet chat box did not clear" },
     };
     for (const Case& c : cases) {
@@ -141,7 +141,8 @@ TEST(MeetSend, EmptyTextIsRefusedExceptInADryRun)
     auto engine = f.engine();
     const double start = f.clock().now();
     EXPECT_EQ(engine.send(QStringLiteral(" \n\t "), {}, false),
-        EngineResult::failure(9, QStringLiteral("Refusing to send an empty message")));
+        EngineResult::failure(
+            ResultCode::nothingChanged, QStringLiteral("Refusing to send an empty message")));
     EXPECT_EQ(f.clock().now(), start) << "refused before looking for the browser";
 
     EXPECT_EQ(engine.send(QString(), {}, true),
@@ -228,7 +229,8 @@ TEST(MeetSend, TheFocusStolenMidSendTypesNothingIntoTheOtherApplication)
         f.world().after(c.stealAt, [&] { f.world().activate(f.notes()); });
         auto engine = f.engine();
 
-        EXPECT_EQ(engine.send(QStringLiteral("Hello"), {}, false), EngineResult::failure(6, couldNotFocus));
+        EXPECT_EQ(engine.send(QStringLiteral("Hello"), {}, false),
+            EngineResult::failure(ResultCode::sendFailed, couldNotFocus));
         EXPECT_EQ(f.notesText(), QStringLiteral("agenda"));
         EXPECT_TRUE(f.call().posted().isEmpty());
         EXPECT_EQ(f.front(), f.notes());
@@ -252,8 +254,8 @@ TEST(MeetSend, TextThatNeverLandsIsClearedAndNothingIsSent)
     auto engine = f.engine();
 
     EXPECT_EQ(engine.send(QStringLiteral("Hello"), {}, false),
-        EngineResult::failure(
-            6, QStringLiteral("Message could not be placed in the Meet chat box — nothing sent")));
+        EngineResult::failure(ResultCode::sendFailed,
+            QStringLiteral("Message could not be placed in the Meet chat box — nothing sent")));
     EXPECT_TRUE(f.call().posted().isEmpty());
     EXPECT_EQ(f.world().node(search)->spec.value.string(), QString()) << "what was typed is cleared again";
     EXPECT_EQ(f.front(), f.notes());

@@ -39,14 +39,15 @@ TEST(ZoomEngineConnect, ReportsPermissionZoomAndMeetingInThatOrder)
         auto sim = ZoomSim::withoutZoom(selectors());
         sim->world().addProcess(QStringLiteral("com.example.other"));
         auto engine = sim->engine();
-        EXPECT_EQ(engine.connect(), EngineResult::failure(2, QStringLiteral("Zoom is not running")));
+        EXPECT_EQ(engine.connect(),
+            EngineResult::failure(ResultCode::notRunning, QStringLiteral("Zoom is not running")));
         EXPECT_FALSE(engine.isAvailable());
         EXPECT_TRUE(engine.chatTextsIfOpen().isEmpty());
     }
     {
         ZoomSim sim(selectors(), options([](auto& o) { o.meetingLive = false; }));
         EXPECT_EQ(sim.engine().connect(),
-            EngineResult::failure(3, QStringLiteral("No active Zoom meeting detected")));
+            EngineResult::failure(ResultCode::noMeeting, QStringLiteral("No active Zoom meeting detected")));
     }
     {
         // No meeting menu, but a window title that names the meeting.

@@ -179,17 +179,21 @@ TEST(ZoomHost, CheckboxFailuresCloseTheMenuTheyOpened)
     };
     const std::vector<Case> cases {
         { "not the host", [](auto& o) { o.host = false; }, {},
-            EngineResult::failure(4, QStringLiteral("Host tools button not found (are you the host?)")) },
+            EngineResult::failure(
+                ResultCode::notFound, QStringLiteral("Host tools button not found (are you the host?)")) },
         { "menu never opens", [](auto& o) { o.hostToolsDelay = -1; }, {},
-            EngineResult::failure(4, QStringLiteral("Waiting room control not found (are you the host?)")) },
+            EngineResult::failure(
+                ResultCode::notFound, QStringLiteral("Waiting room control not found (are you the host?)")) },
         { "value unreadable", {},
             [](ZoomSim& sim) {
                 sim.setFaults(QStringLiteral("zoom.waitingRoomCheckbox"),
                     [](sim::Faults& f) { f.timeoutAttributes.insert(QStringLiteral("AXValue")); });
             },
-            EngineResult::failure(4, QStringLiteral("Waiting room control not found (are you the host?)")) },
+            EngineResult::failure(
+                ResultCode::notFound, QStringLiteral("Waiting room control not found (are you the host?)")) },
         { "never changes", [](auto& o) { o.checkboxDelay = -1; }, {},
-            EngineResult::failure(9, QStringLiteral("Waiting room state did not change")) },
+            EngineResult::failure(
+                ResultCode::nothingChanged, QStringLiteral("Waiting room state did not change")) },
     };
     for (const auto& c : cases) {
         ZoomSim sim(selectors(), options(c.start));
@@ -206,12 +210,12 @@ TEST(ZoomHost, NoMeetingWindow)
     ZoomSim sim(selectors(), options(),
         [](SelectorPack& p) { p.zoom.meetingWindowPrefixes = { QStringLiteral("Nope") }; });
     EXPECT_EQ(sim.engine().perform(HostAction::lockOn),
-        EngineResult::failure(
-            4, QStringLiteral("Meeting window not found (host controls need the main meeting window)")));
+        EngineResult::failure(ResultCode::notFound,
+            QStringLiteral("Meeting window not found (host controls need the main meeting window)")));
     EXPECT_EQ(sim.engine().perform(HostAction::shareAudio),
-        EngineResult::failure(4, QStringLiteral("Meeting window not found")));
+        EngineResult::failure(ResultCode::notFound, QStringLiteral("Meeting window not found")));
     EXPECT_EQ(sim.engine().perform(HostAction::shareHostOnly),
-        EngineResult::failure(4, QStringLiteral("Meeting window not found")));
+        EngineResult::failure(ResultCode::notFound, QStringLiteral("Meeting window not found")));
     EXPECT_EQ(sim.engine().perform(HostAction::polls).code, 4);
 }
 
@@ -235,20 +239,21 @@ TEST(ZoomHost, ShareAudioFailures)
     };
     const std::vector<Case> cases {
         { "already sharing", [](auto& o) { o.sharing = true; }, {},
-            EngineResult::failure(9, QStringLiteral("Already sharing — stop the current share first")) },
+            EngineResult::failure(ResultCode::nothingChanged,
+                QStringLiteral("Already sharing — stop the current share first")) },
         { "no share button", {},
             [](SelectorPack& p) { p.share.shareButtonLabels = { QStringLiteral("Nope") }; },
-            EngineResult::failure(4, QStringLiteral("Share button not found")) },
+            EngineResult::failure(ResultCode::notFound, QStringLiteral("Share button not found")) },
         { "picker never opens", [](auto& o) { o.pickerDelay = -1; }, {},
-            EngineResult::failure(4, QStringLiteral("Zoom's share window didn't open")) },
+            EngineResult::failure(ResultCode::notFound, QStringLiteral("Zoom's share window didn't open")) },
         { "no audio tile", [](auto& o) { o.audioTileTab = QStringLiteral("none"); }, {},
-            EngineResult::failure(
-                4, QStringLiteral("Couldn't find \"Computer audio\" in Zoom's share window")) },
+            EngineResult::failure(ResultCode::notFound,
+                QStringLiteral("Couldn't find \"Computer audio\" in Zoom's share window")) },
         { "no confirm button", [](auto& o) { o.confirmDelay = -1; }, {},
-            EngineResult::failure(
-                4, QStringLiteral("Zoom's share window didn't offer computer audio — nothing shared")) },
+            EngineResult::failure(ResultCode::notFound,
+                QStringLiteral("Zoom's share window didn't offer computer audio — nothing shared")) },
         { "share never starts", [](auto& o) { o.shareStartDelay = -1; }, {},
-            EngineResult::failure(7, QStringLiteral("Share did not start")) },
+            EngineResult::failure(ResultCode::notConfirmed, QStringLiteral("Share did not start")) },
     };
     for (const auto& c : cases) {
         ZoomSim sim(selectors(), options(c.start), c.adjust);
@@ -268,7 +273,7 @@ TEST(ZoomHost, StopShareThatNeverStops)
     }));
     const double before = sim.clock().now();
     EXPECT_EQ(sim.engine().perform(HostAction::stopShare),
-        EngineResult::failure(9, QStringLiteral("Share did not stop")));
+        EngineResult::failure(ResultCode::nothingChanged, QStringLiteral("Share did not stop")));
     EXPECT_GE(sim.clock().now() - before, 8.0) << "the menu item and then the toolbar button were tried";
 }
 
@@ -319,14 +324,15 @@ TEST(ZoomHost, WhoCanShareFailures)
     };
     const std::vector<Case> cases {
         { "not the host", [](auto& o) { o.host = false; }, {},
-            EngineResult::failure(
-                4, QStringLiteral("\"Who can share?\" control not found (are you the host?)")) },
+            EngineResult::failure(ResultCode::notFound,
+                QStringLiteral("\"Who can share?\" control not found (are you the host?)")) },
         { "option missing", {},
             [](SelectorPack& p) { p.hostTools.whoHostOnly = { QStringLiteral("Hosts and co-hosts") }; },
-            EngineResult::failure(
-                4, QStringLiteral("Option \"Hosts and co-hosts\" not found in the Who can share menu")) },
+            EngineResult::failure(ResultCode::notFound,
+                QStringLiteral("Option \"Hosts and co-hosts\" not found in the Who can share menu")) },
         { "never changes", [](auto& o) { o.whoCanShareDelay = -1; }, {},
-            EngineResult::failure(9, QStringLiteral("Who can share did not change")) },
+            EngineResult::failure(
+                ResultCode::nothingChanged, QStringLiteral("Who can share did not change")) },
     };
     for (const auto& c : cases) {
         ZoomSim sim(selectors(), options(c.start), c.adjust);
@@ -359,7 +365,7 @@ TEST(ZoomPolls, OpenPollsLeavesZoomInFront)
 
 TEST(ZoomPolls, Failures)
 {
-    const EngineResult noItem = EngineResult::failure(4,
+    const EngineResult noItem = EngineResult::failure(ResultCode::notFound,
         QStringLiteral("Couldn't find Polls in Zoom's More menu — you need to be the host, with polls turned "
                        "on for this meeting"));
     struct Case {
@@ -372,13 +378,15 @@ TEST(ZoomPolls, Failures)
         { "no More button", [](auto& o) { o.moreMenu = false; }, noItem },
         { "More menu never opens", [](auto& o) { o.moreMenuDelay = -1; }, noItem },
         { "polls never come", [](auto& o) { o.pollsDelay = -1; },
-            EngineResult::failure(9, QStringLiteral("Polls window did not appear")) },
+            EngineResult::failure(
+                ResultCode::nothingChanged, QStringLiteral("Polls window did not appear")) },
         { "open but off screen",
             [](auto& o) {
                 o.pollsOpen = true;
                 o.pollsOnScreen = false;
             },
-            EngineResult::failure(9, QStringLiteral("Polls window did not appear")) },
+            EngineResult::failure(
+                ResultCode::nothingChanged, QStringLiteral("Polls window did not appear")) },
     };
     for (const auto& c : cases) {
         ZoomSim sim(selectors(), options(c.start));
@@ -400,7 +408,8 @@ TEST(ZoomLivestream, RetriesOnceAfterEscape)
     {
         ZoomSim sim(selectors(), options([](auto& o) { o.submenuMisses = 2; }));
         EXPECT_EQ(sim.engine().perform(HostAction::livestream),
-            EngineResult::failure(9, QStringLiteral("Livestream menu did not appear")));
+            EngineResult::failure(
+                ResultCode::nothingChanged, QStringLiteral("Livestream menu did not appear")));
     }
 }
 
@@ -414,15 +423,16 @@ TEST(ZoomLivestream, Failures)
     };
     const std::vector<Case> cases {
         { "no livestream item", [](auto& o) { o.livestream = false; }, {},
-            EngineResult::failure(4,
+            EngineResult::failure(ResultCode::notFound,
                 QStringLiteral("Couldn't find Livestream in Zoom's More menu — you need to be the host, with "
                                "livestreaming turned on")) },
         { "no custom service", [](auto& o) { o.livestreamCustom = false; }, {},
-            EngineResult::failure(4,
+            EngineResult::failure(ResultCode::notFound,
                 QStringLiteral("Custom livestreaming isn't set up for this account — turn it on in Zoom's "
                                "web settings first")) },
         { "press never registers", [](auto& o) { o.liveCloseDelay = -1; }, {},
-            EngineResult::failure(9, QStringLiteral("Livestream option press did not register")) },
+            EngineResult::failure(
+                ResultCode::nothingChanged, QStringLiteral("Livestream option press did not register")) },
     };
     for (const auto& c : cases) {
         ZoomSim sim(selectors(), options(c.start));

@@ -72,7 +72,7 @@ TEST(ZoomSend, RefusesAChatAddressedToOnePerson)
     ZoomSim sim(selectors(), options([](auto& o) { o.recipient = QStringLiteral("Dana Whitfield"); }));
     const auto result = sim.engine().send(QStringLiteral("Slides are up"), everyone, false);
     EXPECT_EQ(result,
-        EngineResult::failure(5,
+        EngineResult::failure(ResultCode::wrongRecipient,
             QStringLiteral("Zoom's chat is addressed to one person, not \"Everyone\" — nothing sent. Switch "
                            "Zoom's To: back to Everyone, or if Zoom runs in another language, type the word "
                            "it shows into Settings → General.")));
@@ -131,8 +131,8 @@ TEST(ZoomSend, AComposerThatRefusesTheTextFailsAndKeepsTheDraft)
         const double before = sim.clock().now();
         const auto result = sim.engine().send(QStringLiteral("Hello there"), everyone, false);
         EXPECT_EQ(result,
-            EngineResult::failure(
-                6, QStringLiteral("Couldn't place the message in Zoom's chat box — nothing sent")));
+            EngineResult::failure(ResultCode::sendFailed,
+                QStringLiteral("Couldn't place the message in Zoom's chat box — nothing sent")));
         EXPECT_GE(sim.clock().now() - before, 1.5);
         EXPECT_TRUE(sim.zoom().posted().isEmpty());
         if (fault == sim::Faults::ValueSet::altered) // the only fault under which a set lands at all
@@ -148,7 +148,8 @@ TEST(ZoomSend, ASendButtonThatFailsPutsEvenAnEmptyDraftBack)
     sim.setFaults(
         QStringLiteral("zoom.sendButton"), [](sim::Faults& f) { f.pressError = ax::Error::cannotComplete; });
     EXPECT_EQ(sim.engine().send(QStringLiteral("Hello"), everyone, false),
-        EngineResult::failure(6, QStringLiteral("Couldn't press Zoom's Send button — nothing sent")));
+        EngineResult::failure(
+            ResultCode::sendFailed, QStringLiteral("Couldn't press Zoom's Send button — nothing sent")));
     EXPECT_EQ(sim.zoom().composerText(), QString());
     EXPECT_TRUE(sim.zoom().posted().isEmpty());
 }
@@ -161,8 +162,8 @@ TEST(ZoomSend, ASendThatNeverClearsIsCode7AndTheComposerIsLeftAlone)
     }));
     const double before = sim.clock().now();
     EXPECT_EQ(sim.engine().send(QStringLiteral("Hello"), everyone, false),
-        EngineResult::failure(
-            7, QStringLiteral("Zoom didn't confirm the send — check the meeting chat before trying again")));
+        EngineResult::failure(ResultCode::notConfirmed,
+            QStringLiteral("Zoom didn't confirm the send — check the meeting chat before trying again")));
     EXPECT_GE(sim.clock().now() - before, 4.0);
     EXPECT_EQ(sim.zoom().composerText(), QStringLiteral("Hello"));
 }
@@ -181,7 +182,7 @@ TEST(ZoomSend, MissingPiecesOfTheChat)
                 o.chatOpen = false;
                 o.chatMenuItem = false;
             },
-            EngineResult::failure(4,
+            EngineResult::failure(ResultCode::notFound,
                 QStringLiteral("Couldn't open Zoom's meeting chat — it may be turned off for this meeting")),
             5.0 },
         { "chat never opens",
@@ -189,15 +190,17 @@ TEST(ZoomSend, MissingPiecesOfTheChat)
                 o.chatOpen = false;
                 o.chatOpenDelay = -1;
             },
-            EngineResult::failure(4,
+            EngineResult::failure(ResultCode::notFound,
                 QStringLiteral("Couldn't open Zoom's meeting chat — it may be turned off for this meeting")),
             5.0 },
         { "no chat box", [](auto& o) { o.composer = false; },
-            EngineResult::failure(4, QStringLiteral("Couldn't find Zoom's chat box")), 0 },
+            EngineResult::failure(ResultCode::notFound, QStringLiteral("Couldn't find Zoom's chat box")), 0 },
         { "no send button", [](auto& o) { o.sendButton = false; },
-            EngineResult::failure(6, QStringLiteral("Couldn't find Zoom's Send button")), 0 },
+            EngineResult::failure(ResultCode::sendFailed, QStringLiteral("Couldn't find Zoom's Send button")),
+            0 },
         { "no meeting", [](auto& o) { o.meetingLive = false; },
-            EngineResult::failure(3, QStringLiteral("No active Zoom meeting detected")), 0 },
+            EngineResult::failure(ResultCode::noMeeting, QStringLiteral("No active Zoom meeting detected")),
+            0 },
     };
     for (const auto& c : cases) {
         ZoomSim sim(selectors(), options(c.change));
@@ -226,7 +229,8 @@ TEST(ZoomSend, EmptyTextIsRefusedButADryRunGoesOn)
 {
     ZoomSim sim(selectors(), options());
     EXPECT_EQ(sim.engine().send(QStringLiteral(" \n\t\r\n "), everyone, false),
-        EngineResult::failure(9, QStringLiteral("Refusing to send an empty message")));
+        EngineResult::failure(
+            ResultCode::nothingChanged, QStringLiteral("Refusing to send an empty message")));
     EXPECT_TRUE(sim.engine().send(QStringLiteral(" \n "), everyone, true).ok);
 }
 

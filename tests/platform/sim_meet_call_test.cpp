@@ -1,5 +1,6 @@
 #include "platform/sim/meet_call.h"
 #include "platform/sim/scenario.h"
+#include "platform/stream_deck_host.h"
 #include "sim_fixture.h"
 
 #include <gtest/gtest.h>
@@ -216,7 +217,7 @@ TEST(SimStreamDeck, QuitsOnRequestOptionallyLateAndCanBeOpenedAgain)
 {
     SimFixture sim;
     auto& workspace = sim.desktop().workspace();
-    const QString id = QStringLiteral("com.elgato.StreamDeck");
+    const QString id = platform::streamDeckHost::applicationID();
     const auto pid = sim::addStreamDeck(sim.world(), true, true, 3.0);
     ASSERT_TRUE(workspace.urlForApplication(id));
     EXPECT_TRUE(workspace.terminate(pid));

@@ -1,6 +1,7 @@
 #include "platform/desktop.h"
 #include "platform/sim/scenario.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/stream_deck_host.h"
 #include "temp_home.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ TEST(SimScenario, BuildsTheApplicationsInOrderWithFrontAndFaults)
         bundles << app.bundleId;
     EXPECT_EQ(bundles,
         (QStringList { QStringLiteral("com.apple.Notes"), QStringLiteral("us.zoom.xos"),
-            QStringLiteral("com.elgato.StreamDeck") }));
+            platform::streamDeckHost::applicationID() }));
     EXPECT_EQ(desktop.workspace().frontmostApplication()->bundleId, QStringLiteral("com.apple.Notes"));
     const auto send = desktop.world().byTag(QStringLiteral("zoom.sendButton"));
     ASSERT_TRUE(send);
@@ -63,6 +64,11 @@ TEST(SimScenario, BuildsTheApplicationsInOrderWithFrontAndFaults)
 
 TEST(SimScenario, ABadScenarioGivesAClearErrorNamingTheFileAndTheProblem)
 {
+    const QString home = larkspan::testing::currentHome().path();
+    QFile plainFile(home + "/plain-file");
+    ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
+    plainFile.close();
+    const QString underAFile = home + "/plain-file/transcript.txt";
     struct Case {
         QByteArray json;
         QString problem;
@@ -89,6 +95,11 @@ TEST(SimScenario, ABadScenarioGivesAClearErrorNamingTheFileAndTheProblem)
             "faults[0] has an unknown fault \"wobble\"" },
         { withSelectors("\"front\": \"com.example.none\""), "\"front\" names \"com.example.none\"" },
         { "{\"selectors\": \"missing-selectors.json\"}", "missing-selectors.json cannot be read" },
+        // A transcript nothing could be written to: every send would report success for nothing.
+        { withSelectors("\"transcript\": \"" + underAFile.toUtf8() + "\""),
+            "its transcript file " + underAFile + " cannot be written (its folder cannot be created)" },
+        { withSelectors("\"transcript\": \"" + home.toUtf8() + "\""),
+            "its transcript file " + home + " cannot be written (Is a directory)" },
     };
     for (const auto& c : cases) {
         const QString path = writeScenario(QStringLiteral("bad.json"), c.json);

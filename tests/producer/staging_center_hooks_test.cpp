@@ -20,7 +20,7 @@ struct FakeApp {
         h.agentConnState = [this] { return connState; };
         h.producerRehearsed = [this] { return rehearsed; };
         h.surfaceOnArrival = [this] { return surface; };
-        h.quickPanelShortcutLabel = [] { return QString("⌃⇧J"); };
+        h.quickPanelShortcutLabel = [] { return QString("Super+Shift+J"); };
         h.markConnected = [this](const QString& detail) {
             connState = "connected";
             calls << "connected:" + detail;
@@ -71,8 +71,8 @@ TEST(StagingCenterHooks, AttentionSurfacesThePanelOrShowsTheBanner)
     app.surface = false;
     center.rehearsalConsoleVisible = false;
     center.onNeedsAttention(true);
-    EXPECT_EQ(
-        app.calls, QStringList({ "surface", "surface", "banner:Your producer replied — ⌃⇧J to review" }));
+    EXPECT_EQ(app.calls,
+        QStringList({ "surface", "surface", "banner:Your producer replied — Super+Shift+J to review" }));
 }
 
 } // namespace

@@ -95,7 +95,8 @@ TEST(ZoomLink, RefusesEveryActionBeforeAndAfterStart)
 {
     ZoomLink link;
     for (const auto& [label, result] : allActions(link))
-        EXPECT_EQ(result, EngineResult::failure(4, label + signedOutTail)) << label.toStdString();
+        EXPECT_EQ(result, EngineResult::failure(ResultCode::notFound, label + signedOutTail))
+            << label.toStdString();
 
     Notifications seen(link);
     link.start();
@@ -104,7 +105,8 @@ TEST(ZoomLink, RefusesEveryActionBeforeAndAfterStart)
     EXPECT_EQ(link.state(), ZoomLink::State::of(Kind::unavailable));
     EXPECT_EQ(link.summary(), "Not included in this build");
     for (const auto& [label, result] : allActions(link))
-        EXPECT_EQ(result, EngineResult::failure(4, label + unavailableTail)) << label.toStdString();
+        EXPECT_EQ(result, EngineResult::failure(ResultCode::notFound, label + unavailableTail))
+            << label.toStdString();
     EXPECT_EQ(link.unspotlight({}).message,
         "Remove spotlight needs Larkspan's Zoom connection, which this build doesn't include");
     EXPECT_EQ(link.perform(HostAction::admitAll).message,
@@ -118,7 +120,7 @@ TEST(ZoomLink, RefusesEveryActionBeforeAndAfterStart)
         liveFromEngine = link.meetingIsLive();
     });
     engine.join();
-    EXPECT_EQ(fromEngine, EngineResult::failure(4, "Admit" + unavailableTail));
+    EXPECT_EQ(fromEngine, EngineResult::failure(ResultCode::notFound, "Admit" + unavailableTail));
     EXPECT_FALSE(liveFromEngine);
 }
 
@@ -136,18 +138,21 @@ TEST(ZoomLink, RefusalAndSummaryForEveryState)
 {
     const struct {
         ZoomLink::State state;
-        int code;
+        ResultCode code;
         QString tail;
         QString summary;
     } cases[] = {
-        { ZoomLink::State::problem("Zoom is down"), 4, signedOutTail, "Zoom is down" },
-        { ZoomLink::State::of(Kind::unavailable), 4, unavailableTail, "Not included in this build" },
-        { ZoomLink::State::of(Kind::signedOut), 4, signedOutTail, "Not connected" },
-        { ZoomLink::State::of(Kind::signingIn), 4, signedOutTail,
+        { ZoomLink::State::problem("Zoom is down"), ResultCode::notFound, signedOutTail, "Zoom is down" },
+        { ZoomLink::State::of(Kind::unavailable), ResultCode::notFound, unavailableTail,
+            "Not included in this build" },
+        { ZoomLink::State::of(Kind::signedOut), ResultCode::notFound, signedOutTail, "Not connected" },
+        { ZoomLink::State::of(Kind::signingIn), ResultCode::notFound, signedOutTail,
             "Finish signing in to Zoom in your browser…" },
-        { ZoomLink::State::of(Kind::connecting), 3, noMeetingTail, "Connecting to Zoom…" },
-        { ZoomLink::State::of(Kind::connected), 3, noMeetingTail, "Connected — ready for your next meeting" },
-        { ZoomLink::State::of(Kind::waitingForZoom), 3, noMeetingTail,
+        { ZoomLink::State::of(Kind::connecting), ResultCode::noMeeting, noMeetingTail,
+            "Connecting to Zoom…" },
+        { ZoomLink::State::of(Kind::connected), ResultCode::noMeeting, noMeetingTail,
+            "Connected — ready for your next meeting" },
+        { ZoomLink::State::of(Kind::waitingForZoom), ResultCode::noMeeting, noMeetingTail,
             "Signed in — waiting for the Zoom app to open" },
     };
     for (const auto& c : cases) {

@@ -49,6 +49,8 @@ public:
         // The address goes as one argument, never through a shell.
         return QProcess::startDetached(QStringLiteral("xdg-open"), { url.toString(QUrl::FullyEncoded) });
     }
+    // The person's file manager belongs to their session (user_session.h), not to this desktop.
+    bool reveal(const QString&) override { return false; }
 };
 
 class NoWindows : public WindowList {

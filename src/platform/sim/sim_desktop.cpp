@@ -238,6 +238,13 @@ public:
         world_.recordOpenedUrl(url.toString());
         return true;
     }
+    bool reveal(const QString& path) override
+    {
+        if (path.isEmpty())
+            return false;
+        world_.recordRevealedPath(path);
+        return true;
+    }
 
 private:
     World& world_;

@@ -184,6 +184,18 @@ QStringList World::openedUrls() const
     return openedUrls_;
 }
 
+void World::recordRevealedPath(const QString& path)
+{
+    Access access(*this);
+    revealedPaths_.append(path);
+}
+
+QStringList World::revealedPaths() const
+{
+    Access access(*this);
+    return revealedPaths_;
+}
+
 // --- elements
 
 Node* World::find(NodeId id)

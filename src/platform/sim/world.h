@@ -168,6 +168,8 @@ public:
     QStringList launched() const;
     void recordOpenedUrl(const QString& url);
     QStringList openedUrls() const;
+    void recordRevealedPath(const QString& path);
+    QStringList revealedPaths() const;
 
     // --- elements
     NodeId menuBar(ProcessId pid); // made on first use
@@ -262,6 +264,7 @@ private:
     QHash<QString, QString> installed_;
     QStringList launched_;
     QStringList openedUrls_;
+    QStringList revealedPaths_;
     std::optional<NodeId> mouseDown_;
     std::vector<NodeId> clicks_;
     bool trusted_ = true;

@@ -1,6 +1,6 @@
 #include "runner_fixture.h"
 
-#include "engine/command_line.h"
+#include "app/command_line.h"
 #include "engine/event_log.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +85,7 @@ TEST(CommandLineEngines, DryForceAndEngineFailures)
 
     // The engine's failure goes to standard output with its code as the status.
     const QString wrong = QStringLiteral("The chat is addressed to Pat, not Everyone");
-    engines.zoom->setSendResult(EngineResult::failure(5, wrong));
+    engines.zoom->setSendResult(EngineResult::failure(ResultCode::wrongRecipient, wrong));
     o = runCommand({ QStringLiteral("send"), QStringLiteral("break") });
     EXPECT_EQ(o.status, 5);
     EXPECT_EQ(o.out, QStringList { wrong });

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/pasteboard_memory.h"
+#include "platform/user_session.h"
+
+#include <mutex>
+#include <QList>
+#include <QStringList>
+
+namespace larkspan::platform {
+
+// Keeps what the session was asked to open and reveal, for tests.
+class RecordingWorkspace : public Workspace {
+public:
+    QList<RunningApplication> runningApplications() override { return {}; }
+    std::optional<RunningApplication> frontmostApplication() override { return std::nullopt; }
+    bool activate(ax::ProcessId) override { return false; }
+    bool terminate(ax::ProcessId) override { return false; }
+    std::optional<QString> urlForApplication(const QString&) override { return std::nullopt; }
+    bool openApplication(const QString&) override { return false; }
+    bool openUrl(const QUrl& url) override
+    {
+        std::lock_guard lock(mutex_);
+        opened_ << url;
+        return true;
+    }
+    bool reveal(const QString& path) override
+    {
+        std::lock_guard lock(mutex_);
+        revealed_ << path;
+        return true;
+    }
+
+    QList<QUrl> opened() const
+    {
+        std::lock_guard lock(mutex_);
+        return opened_;
+    }
+    QStringList revealed() const
+    {
+        std::lock_guard lock(mutex_);
+        return revealed_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    QList<QUrl> opened_;
+    QStringList revealed_;
+};
+
+// A session whose clipboard lives in memory and whose opener only records.
+class RecordingUserSession : public UserSession {
+public:
+    MemoryPasteboard& pasteboard() override { return pasteboard_; }
+    RecordingWorkspace& workspace() override { return workspace_; }
+
+private:
+    MemoryPasteboard pasteboard_;
+    RecordingWorkspace workspace_;
+};
+
+} // namespace larkspan::platform
