@@ -1,6 +1,7 @@
 // The windowed application's launch on fakes (install check, alerts, notifier, hotkey backend,
 // window platform, tray host): each test is one launch, as ctest runs every test in a process of
 // its own.
+#include "../platform/fake_notification_service.h"
 #include "endpoint/appcast.h"
 #include "endpoint/local_api.h"
 #include "endpoint/updater.h"
@@ -10,6 +11,7 @@
 #include "fake_window_platform.h"
 #include "meeting/selector_store.h"
 #include "panels/hotkey_manager.h"
+#include "platform/clock.h"
 #include "platform/hotkeys_recording.h"
 #include "platform/notifier_recording.h"
 #include "platform/single_instance.h"
@@ -160,15 +162,19 @@ protected:
         startup = std::make_unique<AppStartup>(services());
         const auto status = startup->launch(openedUrl);
         journal << "launched";
-        if (!status) {
-            // The second task reads the settings when it runs: its downloads go nowhere, at once.
-            PresetStore& store = ActionRunner::shared().store();
-            AppSettings settings = store.settings();
-            settings.selectorPackURL = "http://127.0.0.1:1/selectors.json";
-            settings.appcastURL.clear();
-            store.setSettings(settings);
-        }
+        if (!status)
+            quietDownloads();
         return status;
+    }
+
+    // The second task reads the settings when it runs: its downloads go nowhere, at once.
+    static void quietDownloads()
+    {
+        PresetStore& store = ActionRunner::shared().store();
+        AppSettings settings = store.settings();
+        settings.selectorPackURL = "http://127.0.0.1:1/selectors.json";
+        settings.appcastURL.clear();
+        store.setSettings(settings);
     }
 
     static void pump(int turns = 5)
@@ -188,16 +194,24 @@ protected:
         return lines;
     }
 
+    // Turns the event loop until the test holds, for at most 5 s of real time.
+    static bool pumpUntil(const std::function<bool()>& test)
+    {
+        return waitUntil(steadyClock(), 5, 0.01, [&] {
+            QCoreApplication::processEvents();
+            return test();
+        });
+    }
+
     static bool waitForLog(const QString& fragment)
     {
-        for (int i = 0; i < 400; ++i) {
+        return pumpUntil([&] {
             for (const QString& line : logLines()) {
                 if (line.contains(fragment))
                     return true;
             }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 25);
-        }
-        return false;
+            return false;
+        });
     }
 
     QStringList journal;
@@ -360,8 +374,7 @@ TEST_F(Launch, AReopenShowsTheSettingsOnTheTabSelectedLast)
     ASSERT_FALSE(launch());
     SettingsNav::shared().setTab("vault");
     ASSERT_TRUE(SingleInstance::forward("reopen"));
-    for (int i = 0; i < 200 && !WindowPresenter::shared().isOpen(SettingsWindow::id); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    pumpUntil([] { return WindowPresenter::shared().isOpen(SettingsWindow::id); });
     EXPECT_TRUE(WindowPresenter::shared().isOpen(SettingsWindow::id));
     EXPECT_TRUE(journal.contains("settings:vault"));
 }
@@ -382,6 +395,59 @@ TEST_F(Launch, OnlyAFailureNotificationsClickOpensTheHelpTab)
     pump();
     EXPECT_TRUE(WindowPresenter::shared().isOpen(SettingsWindow::id));
     EXPECT_EQ(SettingsNav::shared().tab(), "help");
+}
+
+// The whole road on a private bus: the desktop's notification service reports a click.
+TEST_F(Launch, AClickOnAFailureNotificationOpensTheHelpTab)
+{
+    testing::PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    testing::FakeNotificationService service(bus.address());
+    ASSERT_TRUE(QDBusConnection::connectToBus(bus.address(), "larkspan-app").isConnected());
+    {
+        auto desktopNotifier = std::make_shared<platform::DBusNotifier>("larkspan-app");
+        startup = std::make_unique<AppStartup>([&] {
+            AppStartupServices s = services();
+            s.notifier = desktopNotifier;
+            return s;
+        }());
+        ASSERT_FALSE(startup->launch());
+        quietDownloads();
+        desktopNotifier->post({ "a", "✓ Hello", "Sent to Zoom chat", "ok", false, false });
+        desktopNotifier->post({ "b", "Hello didn't go through", "No meeting", "failure", true, true });
+        // The service numbers the notifications it gets from 1.
+        const auto idOf = [&](const QString& title) {
+            const QList<QVariantList> got = service.received();
+            for (qsizetype i = 0; i < got.size(); ++i) {
+                if (got[i].value(3).toString() == title)
+                    return uint(i + 1);
+            }
+            return 0u;
+        };
+        pumpUntil([&] {
+            return idOf("✓ Hello") && idOf("Hello didn't go through")
+                && desktopNotifier->tracked() == service.count();
+        });
+        const uint success = idOf("✓ Hello");
+        const uint failure = idOf("Hello didn't go through");
+        ASSERT_TRUE(success && failure);
+        ASSERT_EQ(desktopNotifier->tracked(), service.count());
+
+        SettingsNav::shared().setTab("messages");
+        service.click(success);
+        service.click(1000); // an id that is not ours
+        pump(20);
+        EXPECT_FALSE(WindowPresenter::shared().isOpen(SettingsWindow::id));
+        EXPECT_EQ(SettingsNav::shared().tab(), "messages");
+
+        service.click(failure);
+        pumpUntil([] { return WindowPresenter::shared().isOpen(SettingsWindow::id); });
+        EXPECT_TRUE(WindowPresenter::shared().isOpen(SettingsWindow::id));
+        EXPECT_EQ(SettingsNav::shared().tab(), "help");
+        startup.reset();
+        ActionRunner::resetForTests();
+    }
+    QDBusConnection::disconnectFromBus("larkspan-app");
 }
 
 TEST_F(Launch, TheLinkItStartedWithIsHandledAfterTheSequence)
