@@ -23,16 +23,21 @@
 #include "shell/app_startup.h"
 #include "shell/settings_nav.h"
 #include "shell/settings_window.h"
+#include "shell/tray.h"
 #include "shell/view_hooks.h"
 #include "temp_home.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QMenu>
+#include <QProcess>
 #include <QTcpServer>
 
 namespace larkspan {
@@ -46,6 +51,8 @@ quint16 freePort()
     server.listen(QHostAddress::LocalHost, 0);
     return server.serverPort();
 }
+
+using testing::RecordingAlert;
 
 class JournalAlert : public AlertPresenter {
 public:
@@ -491,6 +498,50 @@ TEST_F(Launch, WithoutATrayHostItSaysHowElseToReachIt)
     EXPECT_TRUE(
         waitForLog("tray INFO 0 no system tray — use the hotkeys, larkspan: links or the command line"));
     ASSERT_TRUE(startup->tray());
+}
+
+} // namespace
+} // namespace larkspan
+
+namespace larkspan {
+namespace {
+
+// "Quit Larkspan" in a real process: the menu's item starts the quit handshake, the engine queue
+// drains, and the application ends with status 0.
+TEST(TrayQuit, QuitLarkspanEndsTheApplicationThroughTheDrain)
+{
+    QProcessEnvironment environment = testing::currentHome().environment();
+    environment.insert("LARKSPAN_TEST_INHERIT_HOME", "1");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("LARKSPAN_DESKTOP", "sim:" LARKSPAN_SOURCE_DIR "/resources/scenarios/demo-zoom.json");
+    environment.insert("LARKSPAN_ENDPOINT_PORT", QString::number(freePort()));
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(QCoreApplication::applicationFilePath(), { "--gtest_filter=TrayQuitChildProcess.*" });
+    ASSERT_TRUE(app.waitForFinished(20000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
+TEST(TrayQuitChildProcess, ChoosesQuitLarkspanOnceLaunched)
+{
+    RecordingAlert alert;
+    AppStartupServices services = AppStartupServices::withViews(&alert);
+    services.registerScheme = false;
+    services.trayAvailable = [] { return false; };
+    AppStartup startup(services);
+    if (startup.launch())
+        std::_Exit(2);
+    dispatch::main().after(0.2, [&startup] {
+        for (QAction* action : startup.tray()->menu().actions()) {
+            if (action->text() == u"Quit Larkspan")
+                action->trigger();
+        }
+    });
+    const int status = QCoreApplication::exec();
+    std::fflush(nullptr);
+    std::_Exit(status == 0 && ActionRunner::shared().terminateReplied() ? 0 : 3);
 }
 
 } // namespace
