@@ -36,7 +36,8 @@ target_include_directories(larkspan_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
 # layer above cannot reach them through this one.
 target_link_libraries(larkspan_platform PUBLIC Qt6::Core Qt6::Network
     PRIVATE Qt6::Gui Qt6::DBus Qt6Keychain::Qt6Keychain)
-# Global hotkeys grab keys on Qt's own X connection; nothing outside the platform sees xcb.
+# Global hotkeys and floating panels speak X11 on Qt's own connection; nothing outside the
+# platform sees xcb.
 target_link_libraries(larkspan_platform PRIVATE PkgConfig::XCB)
 
 # --- core: engines and logic; no widgets, no GUI
