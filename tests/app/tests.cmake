@@ -1,6 +1,3 @@
-# The command line's tests drive it against the engine tests' scriptable engines.
-target_link_libraries(test_app PRIVATE test_fakes)
-
 # The MCP server reaches the application only over HTTP: it must link no library of ours and no
 # Qt module beyond Core and Network.
 if(CMAKE_GENERATOR MATCHES "Ninja")
