@@ -87,7 +87,10 @@ CommandBarView::CommandBarView(
     layout->addWidget(caption_);
 
     connect(&model_, &CommandBarModel::changed, this, &CommandBarView::refresh);
-    connect(field_, &QLineEdit::textEdited, &model_, &CommandBarModel::setText);
+    connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        model_.setText(text);
+        model_.search();
+    });
     connect(field_, &QLineEdit::returnPressed, &model_, &CommandBarModel::submit);
     connect(
         openVault_, &QPushButton::clicked, this, [this] { model_.openSettings(QStringLiteral("vault")); });
