@@ -202,19 +202,18 @@ void CommandBarView::restyle()
     const QString common
         = QStringLiteral("QPushButton { border-radius: 6px; padding: 4px 12px; font-size: %1px; }")
               .arg(Typography::pixelSize(TextStyle::body));
-    const QString ordinary = common
+    ordinaryStyle_ = common
         + QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; }"
                          "QPushButton:hover { background: %4; }")
               .arg(cssColor(Brand::color(BrandRole::cardFill, dark)), cssColor(primary),
                   cssColor(Typography::foreground(Foreground::quaternary, palette())),
                   cssColor(Brand::color(BrandRole::hoverFill, dark)));
-    const QString prominent = common
+    prominentStyle_ = common
         + QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1; }"
                          "QPushButton:hover { background: %2; }")
               .arg(cssColor(accent), cssColor(accent.lighter(112)));
+    setUp_->setStyleSheet(prominentStyle_);
     refresh();
-    openVault_->setStyleSheet(defaultButton() == openVault_ ? prominent : ordinary);
-    setUp_->setStyleSheet(prominent);
 }
 
 void CommandBarView::refresh()
@@ -225,6 +224,10 @@ void CommandBarView::refresh()
     if (empty) {
         emptyText_->setText(empty->text);
         setUp_->setVisible(empty->offersSetup);
+        // The default button is the prominent one: "Open Vault" only when it stands alone.
+        const QString& style = empty->offersSetup ? ordinaryStyle_ : prominentStyle_;
+        if (openVault_->styleSheet() != style)
+            openVault_->setStyleSheet(style);
     }
     field_->setPlaceholderText(model_.placeholder());
     if (field_->text() != model_.text()) {

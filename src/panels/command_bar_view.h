@@ -64,6 +64,8 @@ private:
     QList<BarRow*> rows_;
     QLabel* caption_;
     QString captionText_;
+    QString ordinaryStyle_;
+    QString prominentStyle_;
 };
 
 } // namespace larkspan

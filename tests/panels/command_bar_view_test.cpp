@@ -123,6 +123,7 @@ TEST_F(CommandBarViewTest, TypingSearchesTheArrowsChooseAndReturnPosts)
     EXPECT_EQ(view->field()->placeholderText(), "Search your vault, or ask your producer…");
     EXPECT_EQ(view->caption()->text(),
         "Type a few letters of anything in your vault, or ask your producer · Esc closes");
+    shoot("open");
     const int top = window()->y();
     const int closedHeight = window()->height();
 
