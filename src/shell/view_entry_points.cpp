@@ -1,5 +1,7 @@
 #include "shell/view_entry_points.h"
 
+#include "producer/dispatch_from_ui.h"
+
 namespace larkspan {
 
 void showOnboarding(ActionRunner&)
