@@ -33,6 +33,9 @@ larkspan_sources(PLATFORM_SOURCES src/platform src/platform/linux src/platform/s
 add_library(larkspan_platform STATIC ${PLATFORM_SOURCES})
 target_include_directories(larkspan_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(larkspan_platform PUBLIC Qt6::Core Qt6::Network Qt6::Gui Qt6::DBus Qt6Keychain::Qt6Keychain)
+# Global hotkeys and floating panels speak X11 on Qt's own connection; nothing outside the
+# platform sees xcb.
+target_link_libraries(larkspan_platform PRIVATE PkgConfig::XCB)
 
 # --- core: engines and logic; no widgets, no GUI
 set(CORE_DIRS src/engine src/meeting src/endpoint src/vault src/producer src/zoomlink)
