@@ -1,6 +1,7 @@
 #include "panels/hotkey_manager.h"
 #include "platform/hotkeys_recording.h"
 #include "shell/view_hooks.h"
+#include "zoomlink/people_finder_state.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,20 @@ TEST(ViewHooks, HotkeyRequestsGoToTheManagerAndRefusalsComeBack)
     EXPECT_EQ(asCore.rebuildHotkeys(request), QStringList());
     EXPECT_EQ(manager.refs(), QList<std::uint32_t> { 2 });
     EXPECT_FALSE(asCore.isVisible(quickPanelWindowId));
+}
+
+TEST(ViewHooks, PeopleFinderOpensOnTheName)
+{
+    auto owned = std::make_unique<platform::RecordingHotkeyBackend>();
+    HotkeyManager manager(std::move(owned));
+    ViewHooks hooks(&manager);
+    PeopleFinderState& finder = PeopleFinderState::shared();
+    finder.setOpen(false);
+    static_cast<InterfaceHooks&>(hooks).openPeopleFinder(QStringLiteral("Ann Lee"));
+    EXPECT_TRUE(finder.open());
+    EXPECT_EQ(finder.query(), QStringLiteral("Ann Lee"));
+    finder.setOpen(false);
+    finder.setQuery({});
 }
 
 } // namespace
