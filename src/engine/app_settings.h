@@ -2,7 +2,7 @@
 
 #include "engine/quick_item.h"
 #include "engine/shortcut_keys.h"
-#include "producer/skill_config.h"
+#include "engine/skill_config.h"
 #include "vault/asset.h"
 
 #include <QList>
