@@ -22,24 +22,19 @@
 #include "zoomlink/zoom_link.h"
 
 #include <QContextMenuEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
 namespace larkspan {
 
 namespace {
-
-constexpr double controlsFadeSeconds = 0.12;
 
 // Takes every widget out of a container's layout: the kept ones stay alive for reuse, the rest go
 // once the event that changed the state has finished (a row may be in the middle of its click).
@@ -58,6 +53,16 @@ void emptyLayout(QLayout* layout, const QSet<QWidget*>& keep = {})
         }
         delete item;
     }
+}
+
+// A scroll area that lets the panel's background through.
+void makeTransparent(QScrollArea* scroll, QWidget* content)
+{
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    content->setAttribute(Qt::WA_TranslucentBackground);
+    content->setStyleSheet(QStringLiteral("background: transparent;"));
 }
 
 QVBoxLayout* stack(QWidget* holder, int spacing)
@@ -128,7 +133,7 @@ public:
         , expanded_(expanded)
         , onTap_(std::move(onTap))
     {
-        setFixedHeight(22);
+        setFixedHeight(24);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(text_);
     }
@@ -149,20 +154,25 @@ protected:
         p.translate(-c);
         QColor fill = Typography::foreground(Foreground::quaternary, palette());
         fill.setAlphaF(fill.alphaF() * 0.5);
+        // The resting shape leaves a little room for the pulse's growth.
+        const qreal dx = std::min<qreal>(3.0, width() * 0.04);
+        const qreal dy = height() * 0.04;
+        const QRectF shape = QRectF(rect()).adjusted(dx, dy, -dx, -dy);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 6, 6);
+        path.addRoundedRect(shape, 6, 6);
         p.fillPath(path, fill);
         const qreal dpr = devicePixelRatioF();
         const QImage bubble = Symbols::image(
             QStringLiteral("questionmark.bubble.fill"), 10, dpr, Brand::color(BrandRole::accent));
-        p.drawImage(QPointF(8, (height() - 10) / 2.0), bubble);
+        p.drawImage(QPointF(shape.left() + 8, (height() - 10) / 2.0), bubble);
         p.setFont(Typography::font(TextStyle::caption, QFont::DemiBold));
         p.setPen(Typography::foreground(Foreground::primary, palette()));
-        p.drawText(QRectF(23, 0, width() - 40, height()), Qt::AlignVCenter | Qt::AlignLeft, text_);
+        p.drawText(QRectF(shape.left() + 23, 0, shape.width() - 40, height()),
+            Qt::AlignVCenter | Qt::AlignLeft, text_);
         const QImage chevron
             = Symbols::image(expanded_ ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 9,
                 dpr, Typography::foreground(Foreground::secondary, palette()));
-        p.drawImage(QPointF(width() - 8 - 9, (height() - 9) / 2.0), chevron);
+        p.drawImage(QPointF(shape.right() - 8 - 9, (height() - 9) / 2.0), chevron);
     }
     void mouseReleaseEvent(QMouseEvent*) override { onTap_(); }
 
@@ -277,10 +287,12 @@ void QuickPanelView::build()
     connect(gear_, &QAbstractButton::clicked, model_,
         [this] { model_->openSettings(QStringLiteral("quickpanel")); });
     connect(close_, &QAbstractButton::clicked, model_, &QuickPanelModel::close);
-    gearFade_ = new QGraphicsOpacityEffect(gear_);
-    closeFade_ = new QGraphicsOpacityEffect(close_);
-    gear_->setGraphicsEffect(gearFade_);
-    close_->setGraphicsEffect(closeFade_);
+    // Out of sight keeps their room, so the grip row never shifts when they come and go.
+    for (QWidget* control : { static_cast<QWidget*>(gear_), static_cast<QWidget*>(close_) }) {
+        QSizePolicy keep = control->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        control->setSizePolicy(keep);
+    }
     gripRow->addWidget(gear_);
     gripRow->addWidget(close_);
     column_->addWidget(grip);
@@ -367,20 +379,9 @@ void QuickPanelView::fillGrip(const QuickPanelState& s)
 
 void QuickPanelView::fadeControls()
 {
-    const double target = hovered_ || model_->state().controlsAlwaysVisible ? 1.0 : 0.0;
-    for (QGraphicsOpacityEffect* fade : { gearFade_, closeFade_ }) {
-        if (qFuzzyCompare(fade->opacity() + 1, target + 1))
-            continue;
-        if (!isVisible()) {
-            fade->setOpacity(target);
-            continue;
-        }
-        auto* animation = new QPropertyAnimation(fade, "opacity", fade);
-        animation->setDuration(int(controlsFadeSeconds * 1000));
-        animation->setEasingCurve(QEasingCurve::OutQuad);
-        animation->setEndValue(target);
-        animation->start(QAbstractAnimation::DeleteWhenStopped);
-    }
+    const bool shown = hovered_ || model_->state().controlsAlwaysVisible;
+    gear_->setVisible(shown);
+    close_->setVisible(shown);
 }
 
 void QuickPanelView::fillStaged(const QuickPanelState& s)
@@ -523,9 +524,11 @@ void QuickPanelView::fillQuestions(const QuickPanelState& s)
         done->setAccessibleName(QStringLiteral("Mark question answered"));
         connect(done, &QAbstractButton::clicked, model_, [this, id] { model_->markAnswered(id); });
         buttonRow->addWidget(done);
-        auto* fade = new QGraphicsOpacityEffect(buttons);
-        buttons->setGraphicsEffect(fade);
-        questionButtons_ << qMakePair(id, fade);
+        // Hidden rather than faded: they keep their room, so the row does not jump on hover.
+        QSizePolicy keep = buttons->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        buttons->setSizePolicy(keep);
+        questionButtons_ << qMakePair(id, buttons);
         row->addWidget(buttons, 0, Qt::AlignVCenter);
         list->addWidget(card);
     }
@@ -543,14 +546,12 @@ void QuickPanelView::fillQuestions(const QuickPanelState& s)
     questionScroll_->setFrameShape(QFrame::NoFrame);
     questionScroll_->setWidgetResizable(true);
     questionScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    questionScroll_->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
+    makeTransparent(questionScroll_, content);
     questionScroll_->setWidget(content);
     const int inner = width() - 20;
-    content->setFixedWidth(inner - questionScroll_->verticalScrollBar()->sizeHint().width());
     list->activate();
-    const int measuredHeight = content->hasHeightForWidth() ? content->heightForWidth(content->width())
-                                                            : content->sizeHint().height();
+    const int measuredHeight
+        = content->hasHeightForWidth() ? content->heightForWidth(inner) : content->sizeHint().height();
     model_->setQuestionListHeight(measuredHeight);
     questionScroll_->setFixedHeight(int(std::ceil(model_->questionListShownHeight())));
     layout->addWidget(questionScroll_);
@@ -560,8 +561,8 @@ void QuickPanelView::fillQuestions(const QuickPanelState& s)
 void QuickPanelView::updateQuestionHover()
 {
     const bool always = model_->state().controlsAlwaysVisible;
-    for (const auto& [id, fade] : questionButtons_)
-        fade->setOpacity(always || model_->hoveredQuestion() == id ? 1.0 : 0.0);
+    for (const auto& [id, buttons] : questionButtons_)
+        buttons->setVisible(always || model_->hoveredQuestion() == id);
 }
 
 QWidget* QuickPanelView::rowWidget(const QuickRowState& r)
@@ -682,8 +683,7 @@ void QuickPanelView::fillRows(const QuickPanelState& s)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
+    makeTransparent(scroll, list);
     scroll->setWidget(list);
     scroll->setFixedHeight(260);
     layout->addWidget(scroll);

@@ -119,17 +119,17 @@ TEST_F(QuickPanelViewTest, Screenshots)
             } },
         { "producer",
             [](QuickPanelWorld& w) {
+                w.reply(QStringLiteral("An earlier draft"));
                 w.ask(QStringLiteral("find the worksheet link"));
-                w.ask(QStringLiteral("summarise the questions so far"));
                 w.h.clock.advance(14.5);
                 w.reply(
                     QStringLiteral("Here's today's worksheet: https://example.com/worksheet — fill in part 1 "
                                    "before the break."),
                     StagedKind::draft, QStringLiteral("From current-workshop.md"),
                     QStringLiteral("find-article"));
-                w.reply(QStringLiteral("Earlier draft one"));
                 w.reply(QStringLiteral("I can't open polls from here."), StagedKind::blocker,
                     QStringLiteral("a Zoom host sign-in"));
+                w.ask(QStringLiteral("summarise the questions so far"));
                 w.staging->failInstruction(QStringLiteral("post the recording link"),
                     QStringLiteral(
                         "Not ready for live asks — connect your agent. Run the connection test first."),
@@ -146,9 +146,12 @@ TEST_F(QuickPanelViewTest, Screenshots)
                     { QStringLiteral("Dana Whitfield"),
                         QStringLiteral("Can you say more about the second exercise?") } });
                 w.model->toggleQuestions();
+                w.advance(0.25); // the chip's pulse is over
                 w.model->setHoveredQuestion(w.radar.unanswered()[1].id);
             } },
         { "welcome", [](QuickPanelWorld& w) { w.h.runner->setShowPanelWelcome(true); } },
+        // With a screen reader listening the settings and close buttons always show.
+        { "screen-reader", [](QuickPanelWorld& w) { w.screenReader = true; } },
         { "empty",
             [](QuickPanelWorld& w) {
                 w.h.store->setPresets({});
