@@ -90,6 +90,18 @@ TEST_F(QuickPanelViewTest, MeasuresEveryChangeAndKeepsEditingCards)
     EXPECT_EQ(w.resizes.size(), count + 1);
 }
 
+TEST_F(QuickPanelViewTest, ComingOnScreenDropsStaleReplies)
+{
+    QuickPanelView& v = makeView(true);
+    w.reply(QStringLiteral("An old draft"));
+    w.advance(601);
+    ASSERT_EQ(w.staging->staged().size(), 1);
+    v.show();
+    w.pump();
+    EXPECT_TRUE(w.staging->staged().isEmpty());
+    EXPECT_TRUE(v.stagedCards().isEmpty());
+}
+
 // Every state of the panel in both styles, light and dark.
 TEST_F(QuickPanelViewTest, Screenshots)
 {
