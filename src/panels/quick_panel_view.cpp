@@ -204,7 +204,7 @@ void QuickPanelView::build()
     outline_ = new PanelOutline(this);
     outline_->setAttribute(Qt::WA_TransparentForMouseEvents);
     outline_->raise();
-    fadeControls();
+    showControls();
 }
 
 void QuickPanelView::refresh()
@@ -231,10 +231,10 @@ void QuickPanelView::fillGrip(const QuickPanelState& s)
     dot_->setTint(dotColor(s.dot.tone, palette()));
     dot_->setToolTip(s.dot.tooltip);
     dot_->setAccessibleName(s.dot.accessibleLabel);
-    fadeControls();
+    showControls();
 }
 
-void QuickPanelView::fadeControls()
+void QuickPanelView::showControls()
 {
     const bool shown = hovered_ || model_->state().controlsAlwaysVisible;
     gear_->setVisible(shown);
@@ -286,14 +286,14 @@ void QuickPanelView::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
     hovered_ = true;
-    fadeControls();
+    showControls();
 }
 
 void QuickPanelView::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
     hovered_ = false;
-    fadeControls();
+    showControls();
 }
 
 void QuickPanelView::contextMenuEvent(QContextMenuEvent* event)

@@ -53,7 +53,7 @@ protected:
 private:
     void build();
     void refresh();
-    void fadeControls();
+    void showControls();
     void fillHeader(const QuickPanelState& s);
     void fillGrip(const QuickPanelState& s);
     void fillStaged(const QuickPanelState& s);

@@ -5,7 +5,9 @@
 #include "screenshot.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QEnterEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -88,6 +90,30 @@ TEST_F(QuickPanelViewTest, MeasuresEveryChangeAndKeepsEditingCards)
     w.zoom.setWaiting({ { 7, QStringLiteral("Guest") } });
     w.advance(0);
     EXPECT_EQ(w.resizes.size(), count + 1);
+}
+
+TEST_F(QuickPanelViewTest, SettingsAndCloseShowUnderThePointerOrForAScreenReader)
+{
+    QuickPanelView& v = makeView(true);
+    QAbstractButton* close = nullptr;
+    for (QAbstractButton* b : v.findChildren<QAbstractButton*>()) {
+        if (b->toolTip() == QStringLiteral("Close — Esc"))
+            close = b;
+    }
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isHidden());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&v, &enter);
+    EXPECT_FALSE(close->isHidden());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&v, &leave);
+    EXPECT_TRUE(close->isHidden());
+
+    w.screenReader = true;
+    w.h.runner->setLastStatus(QStringLiteral("Sent to Zoom chat")); // any change redraws
+    EXPECT_FALSE(close->isHidden());
+    close->click();
+    EXPECT_EQ(w.calls, QStringList { QStringLiteral("hide") });
 }
 
 TEST_F(QuickPanelViewTest, ComingOnScreenDropsStaleReplies)
