@@ -1,5 +1,6 @@
 #include "shell/view_entry_points.h"
 
+#include "panels/quick_panel.h"
 #include "producer/dispatch_from_ui.h"
 
 namespace larkspan {

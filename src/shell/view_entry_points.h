@@ -6,10 +6,11 @@ namespace larkspan {
 
 class ActionRunner;
 
-// Calls the shell makes into views that other parts of the application own: the first-run
-// window and the Quick Panel's hidden build do nothing until their owners fill them in here.
+// Calls the shell makes into views that other parts of the application own. The first-run
+// window's two do nothing until its owner fills them in here.
 void showOnboarding(ActionRunner& runner);
 void showOnboardingIfNeeded(ActionRunner& runner);
+// Builds the Quick Panel hidden, so its first real show is instant.
 void preloadQuickPanel(ActionRunner& runner);
 // An ask from a "larkspan://ask?q=" link: the producer's one gate for asks from the interface.
 void askProducer(const QString& instruction, ActionRunner& runner);
