@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
 namespace larkspan {
 
@@ -56,63 +57,68 @@ bool isLetterOrMark(char32_t c)
 } // namespace
 
 // The item words live once in `vocab`; fields refer to them by position, so a query word is
-// compared with each distinct word of the vault once per search. The postings list, for every
-// word, the entries and fields that hold it, so a search visits only the items a word touches.
+// compared with each distinct word of the vault once per search. The fields' word positions
+// lie one after another in `words`, each entry marking where its fields start. The postings
+// list, for every word, the entries and fields that hold it, so a search visits only the items
+// a word touches.
 struct VaultIndex::Data {
     struct Entry {
-        Asset asset;
-        std::array<std::vector<std::uint32_t>, fieldCount> fields;
+        qsizetype asset = 0; // position in `assets`
+        std::array<std::uint32_t, fieldCount + 1> start {}; // field f is words[start[f], start[f + 1])
         int titleCount = 0;
+        // The trimmed title lower-cased; an ASCII title is kept as it is and lower-cased as it
+        // is compared, which saves making a copy of every title.
         QString titleKey;
+        bool titleKeyAscii = false;
     };
+    // An entry and one of its fields, in one number (room for 2²⁹ entries, far beyond memory).
     struct Posting {
-        std::uint32_t entry;
-        std::uint32_t field;
+        std::uint32_t packed;
+
+        std::uint32_t entry() const { return packed >> 3; }
+        std::uint32_t field() const { return packed & 7; }
     };
+    QList<Asset> assets; // shares the caller's list; a later change there detaches it
     std::vector<VTok> vocab;
+    std::vector<std::uint32_t> words;
     std::vector<Entry> entries;
     std::vector<std::uint32_t> postingStart; // vocab.size() + 1 offsets into `postings`
     std::vector<Posting> postings;
 
+    const Asset& asset(const Entry& entry) const { return assets[entry.asset]; }
+    std::span<const std::uint32_t> field(const Entry& entry, int f) const
+    {
+        return std::span<const std::uint32_t>(words).subspan(
+            entry.start[f], entry.start[f + 1] - entry.start[f]);
+    }
     void buildPostings();
 };
 
 void VaultIndex::Data::buildPostings()
 {
     postingStart.assign(vocab.size() + 1, 0);
-    for (const Entry& entry : entries) {
-        for (const auto& field : entry.fields) {
-            for (std::uint32_t id : field)
-                ++postingStart[id + 1];
-        }
-    }
+    for (std::uint32_t id : words)
+        ++postingStart[id + 1];
     for (std::size_t i = 1; i < postingStart.size(); ++i)
         postingStart[i] += postingStart[i - 1];
     postings.resize(postingStart.back());
     std::vector<std::uint32_t> fill(postingStart.begin(), postingStart.end() - 1);
     for (std::uint32_t e = 0; e < entries.size(); ++e) {
         for (std::uint32_t f = 0; f < fieldCount; ++f) {
-            for (std::uint32_t id : entries[e].fields[f])
-                postings[fill[id]++] = { e, f };
+            for (std::uint32_t id : field(entries[e], int(f)))
+                postings[fill[id]++] = { e << 3 | f };
         }
     }
 }
 
 namespace {
 
-bool isLinkStop(std::u32string_view word)
-{
-    static const std::vector<std::u32string> stop = [] {
-        std::vector<std::u32string> out;
-        for (const QString& w : vaultSearch::linkStop())
-            out.push_back(w.toStdU32String());
-        return out;
-    }();
-    return std::find(stop.begin(), stop.end(), word) != stop.end();
-}
-
-// Interns words into the vocabulary with an open-addressing table keyed by the words' own
-// storage, so a word seen before costs a hash and a compare, not an allocation.
+// Splits texts into words and interns them into the vocabulary. The split reuses one pair of
+// buffers. Every slot of the open-addressing table carries a key: a word of at most 16 scalars
+// below U+0100 (almost every word) is packed into the key itself, so finding it touches one
+// slot and nothing else; any other word keys by its hash and is then compared with the copy
+// kept in the pool of new words. A word seen before costs a few instructions and one slot
+// read, never an allocation.
 class IndexBuilder {
 public:
     explicit IndexBuilder(VaultIndex::Data& data)
@@ -120,59 +126,232 @@ public:
     {
     }
 
-    void add(std::vector<std::uint32_t>& field, const QString& text, bool dropLinkStop = false)
+    void add(QStringView text, bool dropLinkStop = false)
     {
-        vaultSearch::forEachWord(text, [&](std::u32string_view w) {
-            if (!dropLinkStop || !isLinkStop(w))
-                field.push_back(intern(w));
-        });
+        // Keys first, with a prefetch of each word's slot, then the lookups: the table outgrows
+        // the caches of a large vault, and the reads of a whole field then overlap.
+        pending_.clear();
+        if (vaultSearch::isAscii(text)) {
+            keyAscii(text, dropLinkStop);
+        } else {
+            vaultSearch::splitWords(text, scalars_, ends_);
+            std::uint32_t begin = 0;
+            for (const std::uint32_t end : ends_) {
+                const std::u32string_view w(scalars_.data() + begin, end - begin);
+                begin = end;
+                const Key key = keyOf(w);
+                if (!dropLinkStop || !isLinkStop(key))
+                    pending_.push_back({ key, 0, w.data(), nullptr, w.size() });
+            }
+        }
+        if ((wordCount() + pending_.size()) * 2 > slots_.size())
+            grow(wordCount() + pending_.size());
+        const std::size_t mask = slots_.size() - 1;
+        for (Pending& p : pending_) {
+            p.hash = hashOf(p.key);
+            __builtin_prefetch(&slots_[p.hash & mask]);
+        }
+        for (const Pending& p : pending_)
+            data_.words.push_back(intern(p));
+    }
+
+    // Moves the words met into the index's vocabulary.
+    void finish()
+    {
+        data_.vocab.reserve(wordCount());
+        for (std::uint32_t id = 0; id < wordCount(); ++id)
+            data_.vocab.emplace_back(std::u32string(pooled(id)));
     }
 
 private:
-    std::uint32_t intern(std::u32string_view word)
-    {
-        if ((data_.vocab.size() + 1) * 2 > slots_.size())
-            grow();
-        const std::size_t hash = std::hash<std::u32string_view> {}(word);
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t i = hash & mask;
-        for (; slots_[i] != 0; i = (i + 1) & mask) {
-            const std::uint32_t id = slots_[i] - 1;
-            if (hashes_[id] == hash && data_.vocab[id].u == word)
-                return id;
+    static constexpr std::uint32_t hashedFlag = 0x8000'0000;
+    static constexpr std::size_t packedScalars = 16;
+
+    struct Key {
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+        std::uint32_t length = 0; // scalars, with hashedFlag when `a` holds the hash instead
+        std::uint32_t id = 0; // in the table: vocabulary id + 1; 0 is an empty slot
+    };
+    using Slot = Key;
+
+    // A word waiting for its lookup: its scalars, or its ASCII units still to be folded.
+    struct Pending {
+        Key key;
+        std::size_t hash;
+        const char32_t* scalars;
+        const char16_t* ascii;
+        std::size_t length;
+
+        bool sameAs(std::u32string_view other) const
+        {
+            if (scalars)
+                return std::u32string_view(scalars, length) == other;
+            if (other.size() != length)
+                return false;
+            for (std::size_t i = 0; i < length; ++i) {
+                if (other[i] != vaultSearch::asciiWordChars[ascii[i]])
+                    return false;
+            }
+            return true;
         }
-        const auto id = std::uint32_t(data_.vocab.size());
-        data_.vocab.emplace_back(std::u32string(word));
-        hashes_.push_back(hash);
-        slots_[i] = id + 1;
+
+        void appendTo(std::u32string& out) const
+        {
+            if (scalars) {
+                out.append(scalars, length);
+                return;
+            }
+            for (std::size_t i = 0; i < length; ++i)
+                out.push_back(vaultSearch::asciiWordChars[ascii[i]]);
+        }
+    };
+
+    // Splits, folds and keys ASCII text in one pass: the same words and keys as the general
+    // split followed by keyOf, without writing the scalars anywhere.
+    void keyAscii(QStringView text, bool dropLinkStop)
+    {
+        const char16_t* units = text.utf16();
+        const qsizetype n = text.size();
+        const auto& fold = vaultSearch::asciiWordChars;
+        qsizetype i = 0;
+        while (true) {
+            while (i < n && fold[units[i]] == 0)
+                ++i;
+            if (i == n)
+                return;
+            const qsizetype start = i;
+            Key key;
+            for (char16_t w; i < n && (w = fold[units[i]]) != 0; ++i) {
+                key.b = (key.b << 8) | (key.a >> 56);
+                key.a = (key.a << 8) | w;
+            }
+            const auto length = std::size_t(i - start);
+            Pending p { key, 0, nullptr, units + start, length };
+            if (length > packedScalars) {
+                scalars_.clear();
+                p.appendTo(scalars_);
+                p.key = keyOf(scalars_);
+            } else {
+                p.key.length = std::uint32_t(length);
+            }
+            if (!dropLinkStop || !isLinkStop(p.key))
+                pending_.push_back(p);
+        }
+    }
+
+    static std::uint64_t mix(std::uint64_t h)
+    {
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        h ^= h >> 33;
+        return h;
+    }
+
+    static Key keyOf(std::u32string_view word)
+    {
+        Key key;
+        const std::size_t n = word.size();
+        key.length = std::uint32_t(n);
+        if (n <= packedScalars) {
+            // The scalars shifted in one byte at a time, the first ending up highest.
+            char32_t any = 0; // below U+0100 exactly when every scalar is
+            for (const char32_t c : word) {
+                any |= c;
+                key.b = (key.b << 8) | (key.a >> 56);
+                key.a = (key.a << 8) | (c & 0xFF);
+            }
+            if (any < 0x100)
+                return key;
+        }
+        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+        for (const char32_t c : word)
+            h = (h ^ c) * 0x100000001B3ull;
+        return Key { mix(h), 0, key.length | hashedFlag, 0 };
+    }
+
+    static bool isLinkStop(const Key& key)
+    {
+        static const std::vector<Key> stop = [] {
+            std::vector<Key> out;
+            for (const QString& w : vaultSearch::linkStop())
+                out.push_back(keyOf(w.toStdU32String()));
+            return out;
+        }();
+        return std::any_of(stop.begin(), stop.end(),
+            [&](const Key& k) { return k.a == key.a && k.b == key.b && k.length == key.length; });
+    }
+
+    static std::uint64_t hashOf(const Key& key)
+    {
+        return mix(key.a * 0x9E3779B97F4A7C15ull ^ mix(key.b + key.length));
+    }
+
+    std::uint32_t intern(const Pending& p)
+    {
+        const bool isHashed = (p.key.length & hashedFlag) != 0;
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = p.hash & mask;
+        for (; slots_[i].id != 0; i = (i + 1) & mask) {
+            const Key& k = slots_[i];
+            if (k.a == p.key.a && k.b == p.key.b && k.length == p.key.length
+                && (!isHashed || p.sameAs(pooled(slots_[i].id - 1))))
+                return slots_[i].id - 1;
+        }
+        const auto id = std::uint32_t(wordCount());
+        p.appendTo(pool_);
+        poolStart_.push_back(std::uint32_t(pool_.size()));
+        slots_[i] = p.key;
+        slots_[i].id = id + 1;
         return id;
     }
 
-    void grow()
+    // Room for `words` at half load or less.
+    void grow(std::size_t words)
     {
-        slots_.assign(std::max<std::size_t>(1024, slots_.size() * 2), 0);
+        std::size_t size = std::max<std::size_t>(1024, slots_.size());
+        while (words * 2 > size)
+            size *= 2;
+        std::vector<Slot> old(size);
+        old.swap(slots_);
         const std::size_t mask = slots_.size() - 1;
-        for (std::uint32_t id = 0; id < hashes_.size(); ++id) {
-            std::size_t i = hashes_[id] & mask;
-            while (slots_[i] != 0)
+        for (const Slot& slot : old) {
+            if (slot.id == 0)
+                continue;
+            std::size_t i = hashOf(slot) & mask;
+            while (slots_[i].id != 0)
                 i = (i + 1) & mask;
-            slots_[i] = id + 1;
+            slots_[i] = slot;
         }
     }
 
+    std::size_t wordCount() const { return poolStart_.size() - 1; }
+    std::u32string_view pooled(std::uint32_t id) const
+    {
+        return std::u32string_view(pool_).substr(poolStart_[id], poolStart_[id + 1] - poolStart_[id]);
+    }
+
     VaultIndex::Data& data_;
-    std::vector<std::uint32_t> slots_; // vocabulary id + 1; 0 is empty
-    std::vector<std::size_t> hashes_; // per vocabulary id
+    // New words wait here, one after another, and become the vocabulary at the end, in one
+    // allocation for the list.
+    std::u32string pool_;
+    std::vector<std::uint32_t> poolStart_ { 0 };
+    std::u32string scalars_;
+    std::vector<std::uint32_t> ends_;
+    std::vector<Slot> slots_;
+    std::vector<Pending> pending_;
 };
 
 // A link's host and path words; the first 500 characters when it cannot be split.
-void addLinkWords(IndexBuilder& builder, std::vector<std::uint32_t>& field, const QString& body)
+void addLinkWords(IndexBuilder& builder, const QString& body)
 {
     if (const auto parts = vaultURL::split(text::trimWhitespace(body))) {
-        builder.add(field, parts->host, true);
-        builder.add(field, parts->path, true);
+        builder.add(parts->host, true);
+        builder.add(parts->path, true);
     } else {
-        builder.add(field, vaultText::cut(body, unsplitLinkChars), true);
+        builder.add(vaultText::cut(body, unsplitLinkChars), true);
     }
 }
 
@@ -187,24 +366,40 @@ VaultIndex::VaultIndex(const QList<Asset>& assets)
 {
     auto data = std::make_shared<Data>();
     IndexBuilder builder(*data);
+    data->assets = assets;
     data->entries.reserve(assets.size());
-    for (const Asset& asset : assets) {
+    qsizetype units = 0;
+    for (const Asset& asset : assets)
+        units += asset.title.size() + asset.tags.size() + asset.note.size()
+            + std::min<qsizetype>(asset.body.size(), bodyWordChars);
+    data->words.reserve(std::size_t(units / 6)); // about one word in six characters
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        const Asset& asset = assets[i];
         if (asset.isBlank())
             continue;
-        Data::Entry entry;
-        entry.asset = asset;
-        builder.add(entry.fields[0], asset.title);
-        builder.add(entry.fields[1], asset.tags);
-        builder.add(entry.fields[2], asset.note);
-        if (asset.isLink())
-            addLinkWords(builder, entry.fields[4], asset.body);
-        else
-            builder.add(entry.fields[3], vaultText::cut(asset.body, bodyWordChars));
+        Data::Entry& entry = data->entries.emplace_back();
+        entry.asset = i;
+        auto mark = [&](int f) { entry.start[f] = std::uint32_t(data->words.size()); };
+        mark(0);
+        builder.add(asset.title);
+        mark(1);
+        builder.add(asset.tags);
+        mark(2);
+        builder.add(asset.note);
+        mark(3);
+        const bool link = asset.isLink();
+        if (!link)
+            builder.add(vaultText::cut(asset.body, bodyWordChars));
+        mark(4);
+        if (link)
+            addLinkWords(builder, asset.body);
+        mark(5);
         const QString title = text::trimWhitespace(asset.title);
         entry.titleCount = text::graphemeCount(title);
-        entry.titleKey = text::lower(title);
-        data->entries.push_back(std::move(entry));
+        entry.titleKeyAscii = vaultSearch::isAscii(title);
+        entry.titleKey = entry.titleKeyAscii ? title : text::lower(title);
     }
+    builder.finish();
     data->buildPostings();
     d_ = std::move(data);
 }
@@ -262,11 +457,12 @@ QList<VaultHit> VaultIndex::search(const QString& query, int limit) const
                 continue;
             for (std::uint32_t p = d_->postingStart[id]; p < d_->postingStart[id + 1]; ++p) {
                 const Data::Posting& posting = d_->postings[p];
-                VLevel& slot = fieldLevel[j][posting.entry * fieldCount + posting.field];
+                const std::uint32_t entry = posting.entry();
+                VLevel& slot = fieldLevel[j][entry * fieldCount + posting.field()];
                 slot = std::max(slot, l);
-                if (!isTouched[posting.entry]) {
-                    isTouched[posting.entry] = true;
-                    touched.push_back(posting.entry);
+                if (!isTouched[entry]) {
+                    isTouched[entry] = true;
+                    touched.push_back(entry);
                 }
             }
         }
@@ -320,7 +516,7 @@ QList<VaultHit> VaultIndex::search(const QString& query, int limit) const
         for (std::size_t k = n; k < words.size(); ++k) {
             bool found = false;
             for (int f = 0; f < 2 && !found; ++f) {
-                for (std::uint32_t id : entry.fields[f]) {
+                for (std::uint32_t id : d_->field(entry, f)) {
                     if (level(k, id) >= VLevel::prefix) {
                         found = true;
                         break;
@@ -333,7 +529,7 @@ QList<VaultHit> VaultIndex::search(const QString& query, int limit) const
         const double fillerBonus = std::min(0.02 * fillerCount, 0.05);
 
         double phraseBonus = 0;
-        const std::vector<std::uint32_t>& title = entry.fields[0];
+        const std::span<const std::uint32_t> title = d_->field(entry, 0);
         if (n >= 2 && title.size() >= n) {
             for (std::size_t s = 0; s + n <= title.size() && phraseBonus == 0; ++s) {
                 bool all = true;
@@ -360,9 +556,10 @@ QList<VaultHit> VaultIndex::search(const QString& query, int limit) const
             return a.titleCount < b.titleCount;
         const Data::Entry& x = d_->entries[a.entry];
         const Data::Entry& y = d_->entries[b.entry];
-        if (const int c = vaultText::compareScalars(x.titleKey, y.titleKey); c != 0)
+        if (const int c = vaultText::compareScalars(x.titleKey, x.titleKeyAscii, y.titleKey, y.titleKeyAscii);
+            c != 0)
             return c < 0;
-        if (const int c = vaultText::compareScalars(x.asset.id, y.asset.id); c != 0)
+        if (const int c = vaultText::compareScalars(d_->asset(x).id, d_->asset(y).id); c != 0)
             return c < 0;
         return a.entry < b.entry;
     };
@@ -373,7 +570,7 @@ QList<VaultHit> VaultIndex::search(const QString& query, int limit) const
     hits.reserve(qsizetype(keep));
     for (std::size_t i = 0; i < keep; ++i) {
         const Scored& s = scored[i];
-        hits.append(VaultHit { d_->entries[s.entry].asset, s.score, fieldNames[s.fieldRank], s.strong });
+        hits.append(VaultHit { d_->asset(d_->entries[s.entry]), s.score, fieldNames[s.fieldRank], s.strong });
     }
     return hits;
 }
