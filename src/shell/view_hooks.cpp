@@ -3,7 +3,9 @@
 #include "panels/command_bar.h"
 #include "panels/failure_hud.h"
 #include "panels/hotkey_manager.h"
+#include "panels/quick_panel.h"
 #include "panels/window_presenter.h"
+#include "zoomlink/people_finder_state.h"
 
 namespace larkspan {
 
@@ -52,6 +54,23 @@ void ViewHooks::toggleCommandBar(ActionRunner& runner)
 QStringList ViewHooks::rebuildHotkeys(const HotkeyRequest& request)
 {
     return hotkeys_->rebuild(request);
+}
+
+void ViewHooks::toggleQuickPanel(ActionRunner& runner)
+{
+    QuickPanel::toggle(runner);
+}
+
+void ViewHooks::surfaceQuickPanel(ActionRunner& runner)
+{
+    QuickPanel::surface(runner);
+}
+
+void ViewHooks::openPeopleFinder(const QString& query)
+{
+    PeopleFinderState& finder = PeopleFinderState::shared();
+    finder.setQuery(query);
+    finder.setOpen(true);
 }
 
 } // namespace larkspan

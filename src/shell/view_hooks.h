@@ -10,8 +10,8 @@ class WindowPresenter;
 
 // The interface the engine core reaches once the windows exist: global hotkeys go to the
 // hotkey manager, banners to the failure banner, window questions to the window registry, the
-// command-bar hotkey to the command bar. The Quick Panel, the people finder and the quit reply
-// still answer as the headless application does, until their views take them over.
+// command-bar hotkey to the command bar, the Quick Panel and its people finder to the panel. The
+// quit reply still answers as the headless application does, until the shell takes it over.
 class ViewHooks : public HeadlessInterfaceHooks {
 public:
     // Each defaults to the application's own (shared()), reached at first use.
@@ -24,6 +24,10 @@ public:
     bool isVisible(const QString& windowId) override;
     bool isOpen(const QString& windowId) override;
     void toggleCommandBar(ActionRunner& runner) override;
+    void toggleQuickPanel(ActionRunner& runner) override;
+    void surfaceQuickPanel(ActionRunner& runner) override;
+    // Opens the panel's find-by-name field on the name; the caller surfaces the panel.
+    void openPeopleFinder(const QString& query) override;
 
     HotkeyManager& hotkeys() { return *hotkeys_; }
 

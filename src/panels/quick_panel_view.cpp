@@ -1,0 +1,318 @@
+#include "panels/quick_panel_view.h"
+
+#include "engine/action_runner.h"
+#include "meeting/question_radar.h"
+#include "panels/hud_background.h"
+#include "panels/panel_icon_button.h"
+#include "panels/panel_labels.h"
+#include "panels/panel_shortcut.h"
+#include "panels/panel_text_target.h"
+#include "panels/quick_panel_view_parts.h"
+#include "panels/quick_row_button.h"
+#include "panels/symbols.h"
+#include "panels/typography.h"
+#include "producer/staging_center.h"
+#include "producer/views/blocker_card.h"
+#include "producer/views/panel_edit_state.h"
+#include "producer/views/pending_row.h"
+#include "producer/views/refine_menu.h"
+#include "producer/views/staged_card.h"
+#include "shell/brand.h"
+#include "shell/menu_bar_icon.h"
+#include "zoomlink/people_finder_state.h"
+#include "zoomlink/zoom_link.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace larkspan {
+
+using namespace quickPanelParts;
+
+namespace {
+
+QColor dotColor(DotTone tone, const QPalette& palette)
+{
+    switch (tone) {
+    case DotTone::orange:
+        return Typography::system(SystemColor::orange);
+    case DotTone::green:
+        return Typography::system(SystemColor::green);
+    case DotTone::dim:
+        break;
+    }
+    QColor c = Typography::foreground(Foreground::secondary, palette);
+    c.setAlphaF(c.alphaF() * 0.55);
+    return c;
+}
+
+QuickPanelModel* sharedModel(ActionRunner& runner, bool compact)
+{
+    return new QuickPanelModel({ runner, QuestionRadar::shared(), StagingCenter::shared(), ZoomLink::shared(),
+                                   PanelEditState::shared(), PeopleFinderState::shared() },
+        compact);
+}
+
+} // namespace
+
+QuickPanelView::QuickPanelView(ActionRunner& runner, bool compact, QWidget* parent)
+    : QuickPanelView(sharedModel(runner, compact), parent)
+{
+}
+
+QuickPanelView::QuickPanelView(QuickPanelModel* model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+{
+    model_->setParent(this);
+    setFocusPolicy(Qt::StrongFocus);
+    build();
+    connect(model_, &QuickPanelModel::stateChanged, this, &QuickPanelView::refresh);
+    connect(model_, &QuickPanelModel::remeasureRequested, this, &QuickPanelView::measure);
+    connect(model_, &QuickPanelModel::hoveredQuestionChanged, this, &QuickPanelView::updateQuestionHover);
+    connect(model_, &QuickPanelModel::chipScaleChanged, this, [this] {
+        if (auto* chip = static_cast<QuestionChip*>(chip_))
+            chip->setScale(model_->chipScale());
+    });
+    connect(model_, &QuickPanelModel::questionListHeightChanged, this, [this] {
+        if (questionScroll_)
+            questionScroll_->setFixedHeight(int(std::ceil(model_->questionListShownHeight())));
+    });
+    refresh();
+}
+
+QList<StagedCard*> QuickPanelView::stagedCards() const
+{
+    QList<StagedCard*> list;
+    for (int i = 0; i < staged_->layout()->count(); ++i) {
+        if (auto* card = qobject_cast<StagedCard*>(staged_->layout()->itemAt(i)->widget()))
+            list << card;
+    }
+    return list;
+}
+
+void QuickPanelView::build()
+{
+    const QuickPanelState s = model_->state();
+    setFixedWidth(s.width);
+
+    background_ = new HUDBackground(this);
+    static_cast<HUDBackground*>(background_)->setRadius(10);
+    background_->lower();
+
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(10, 6, 10, 8);
+    column_->setSpacing(6);
+    column_->setSizeConstraint(QLayout::SetNoConstraint);
+
+    header_ = new QWidget;
+    auto* header = new QHBoxLayout(header_);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(6);
+    auto* icon = new QLabel;
+    icon->setPixmap(MenuBarIcon::pixmap(16, 2.0, Typography::foreground(Foreground::primary)));
+    header->addWidget(icon);
+    header->addWidget(panelLabel(QStringLiteral("Larkspan"), Typography::font(TextStyle::headline),
+        Typography::foreground(Foreground::primary)));
+    header->addStretch(1);
+    headerCombo_ = panelLabel(
+        {}, Typography::font(TextStyle::caption2), Typography::foreground(Foreground::secondary));
+    header->addWidget(headerCombo_);
+    column_->addWidget(header_);
+
+    auto* grip = new QWidget;
+    grip->setFixedHeight(26);
+    auto* gripRow = new QHBoxLayout(grip);
+    gripRow->setContentsMargins(0, 0, 0, 0);
+    gripRow->setSpacing(2);
+    dot_ = new PanelIconButton(QStringLiteral("circle.fill"), 8, std::nullopt, QString());
+    connect(dot_, &QAbstractButton::clicked, model_, &QuickPanelModel::pressDot);
+    gripRow->addWidget(dot_);
+    gripRow->addStretch(1);
+    gear_ = new PanelIconButton(
+        QStringLiteral("gearshape"), 11, std::nullopt, QStringLiteral("Panel settings"));
+    close_ = new PanelIconButton(QStringLiteral("xmark"), 10, std::nullopt, QStringLiteral("Close — Esc"));
+    connect(gear_, &QAbstractButton::clicked, model_,
+        [this] { model_->openSettings(QStringLiteral("quickpanel")); });
+    connect(close_, &QAbstractButton::clicked, model_, &QuickPanelModel::close);
+    // Out of sight keeps their room, so the grip row never shifts when they come and go.
+    for (QWidget* control : { static_cast<QWidget*>(gear_), static_cast<QWidget*>(close_) }) {
+        QSizePolicy keep = control->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        control->setSizePolicy(keep);
+    }
+    gripRow->addWidget(gear_);
+    gripRow->addWidget(close_);
+    column_->addWidget(grip);
+
+    staged_ = new QWidget;
+    stack(staged_, 6);
+    column_->addWidget(staged_);
+    // The people views' slots: the waiting room and the find-by-name spotlight.
+    waitingSlot_ = new QWidget;
+    stack(waitingSlot_, 6);
+    waitingSlot_->hide();
+    column_->addWidget(waitingSlot_);
+    questions_ = new QWidget;
+    stack(questions_, 6);
+    column_->addWidget(questions_);
+    finderSlot_ = new QWidget;
+    stack(finderSlot_, 6);
+    finderSlot_->hide();
+    column_->addWidget(finderSlot_);
+    rows_ = new QWidget;
+    stack(rows_, 2);
+    column_->addWidget(rows_);
+
+    footnote_ = new QWidget;
+    auto* foot = new QHBoxLayout(footnote_);
+    foot->setContentsMargins(0, 0, 0, 0);
+    foot->setSpacing(5);
+    foot->addWidget(
+        symbolLabel(QStringLiteral("xmark.circle.fill"), 10, Typography::system(SystemColor::orange)), 0,
+        Qt::AlignVCenter);
+    footnoteText_ = panelLabel({}, Typography::font(TextStyle::caption2),
+        Typography::foreground(Foreground::secondary), { .wrap = true, .maxLines = 3, .selectable = true });
+    foot->addWidget(footnoteText_, 1);
+    column_->addWidget(footnote_);
+
+    hint_ = new QWidget;
+    auto* hint = new QHBoxLayout(hint_);
+    hint->setContentsMargins(0, 0, 0, 0);
+    hint->setSpacing(6);
+    hintText_ = panelLabel({}, Typography::font(TextStyle::caption),
+        Typography::foreground(Foreground::secondary), { .wrap = true });
+    hint->addWidget(hintText_, 1, Qt::AlignTop);
+    auto* gotIt = new QPushButton(QStringLiteral("Got it"));
+    gotIt->setFlat(true);
+    gotIt->setFocusPolicy(Qt::NoFocus);
+    gotIt->setFont(Typography::font(TextStyle::callout));
+    tintLink(gotIt);
+    connect(gotIt, &QPushButton::clicked, model_, &QuickPanelModel::dismissWelcome);
+    hint->addWidget(panelTextTarget(gotIt), 0, Qt::AlignTop);
+    column_->addWidget(hint_);
+    column_->addStretch(1);
+
+    outline_ = new PanelOutline(this);
+    outline_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    outline_->raise();
+    showControls();
+}
+
+void QuickPanelView::refresh()
+{
+    const QuickPanelState s = model_->state();
+    fillHeader(s);
+    fillGrip(s);
+    fillStaged(s);
+    fillQuestions(s);
+    fillRows(s);
+    fillFootnote(s);
+    fillHint(s);
+    measure();
+}
+
+void QuickPanelView::fillHeader(const QuickPanelState& s)
+{
+    header_->setVisible(s.showHeader);
+    headerCombo_->setText(s.comboText);
+}
+
+void QuickPanelView::fillGrip(const QuickPanelState& s)
+{
+    dot_->setTint(dotColor(s.dot.tone, palette()));
+    dot_->setToolTip(s.dot.tooltip);
+    dot_->setAccessibleName(s.dot.accessibleLabel);
+    showControls();
+}
+
+void QuickPanelView::showControls()
+{
+    const bool shown = hovered_ || model_->state().controlsAlwaysVisible;
+    gear_->setVisible(shown);
+    close_->setVisible(shown);
+}
+
+void QuickPanelView::fillFootnote(const QuickPanelState& s)
+{
+    footnote_->setVisible(!s.footnote.isEmpty());
+    footnoteText_->setText(s.footnote);
+}
+
+void QuickPanelView::fillHint(const QuickPanelState& s)
+{
+    hint_->setVisible(!s.welcomeHint.isEmpty());
+    hintText_->setText(s.welcomeHint);
+}
+
+void QuickPanelView::measure()
+{
+    column_->invalidate();
+    column_->activate();
+    const double h
+        = column_->hasHeightForWidth() ? column_->heightForWidth(width()) : column_->sizeHint().height();
+    lastMeasured_ = h;
+    model_->measured(h);
+}
+
+void QuickPanelView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        model_->escape();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void QuickPanelView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    model_->panelShown();
+    if (!focusWidget())
+        setFocus(Qt::OtherFocusReason);
+    measure();
+}
+
+void QuickPanelView::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    hovered_ = true;
+    showControls();
+}
+
+void QuickPanelView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    hovered_ = false;
+    showControls();
+}
+
+void QuickPanelView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Panel settings…"), model_,
+        [this] { model_->openSettings(QStringLiteral("quickpanel")); });
+    menu.addAction(QStringLiteral("Edit messages…"), model_,
+        [this] { model_->openSettings(QStringLiteral("messages")); });
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Close"), model_, &QuickPanelModel::close);
+    menu.exec(event->globalPos());
+}
+
+void QuickPanelView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    background_->setGeometry(rect());
+    outline_->setGeometry(rect());
+}
+
+} // namespace larkspan
