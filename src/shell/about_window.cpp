@@ -1,0 +1,91 @@
+#include "shell/about_window.h"
+
+#include "endpoint/updater.h"
+#include "panels/window_presenter.h"
+#include "platform/paths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace larkspan {
+
+const QString AboutWindow::id = QStringLiteral("about");
+const QString AboutView::tagline = QStringLiteral("Preset messages and host controls for live workshops.");
+const QString AboutView::notice = QStringLiteral("© 2026 The Larkspan developers");
+
+namespace {
+
+constexpr int iconSide = 96;
+
+QLabel* text(const QString& s, QWidget* parent)
+{
+    auto* label = new QLabel(s, parent);
+    label->setAlignment(Qt::AlignHCenter);
+    return label;
+}
+
+} // namespace
+
+QIcon applicationIcon()
+{
+    if (!QApplication::windowIcon().isNull())
+        return QApplication::windowIcon();
+    const QIcon icon(QDir(paths::resources()).filePath(QStringLiteral("icons/larkspan.svg")));
+    if (!icon.isNull())
+        QApplication::setWindowIcon(icon);
+    return icon;
+}
+
+QString AboutView::versionText()
+{
+    return QStringLiteral("Version ") + Updater::currentVersion();
+}
+
+AboutView::AboutView(QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(10);
+    layout->setContentsMargins(24, 24, 24, 24);
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("icon"));
+    icon->setAlignment(Qt::AlignHCenter);
+    icon->setPixmap(applicationIcon().pixmap(QSize(iconSide, iconSide), devicePixelRatioF()));
+    layout->addWidget(icon);
+
+    auto* name = text(QStringLiteral("Larkspan"), this);
+    name->setObjectName(QStringLiteral("name"));
+    layout->addWidget(name);
+
+    auto* version = text(versionText(), this);
+    version->setObjectName(QStringLiteral("version"));
+    layout->addWidget(version);
+
+    auto* line = text(tagline, this);
+    line->setObjectName(QStringLiteral("tagline"));
+    line->setWordWrap(true);
+    line->setAlignment(Qt::AlignCenter);
+    layout->addWidget(line);
+
+    layout->addStretch();
+
+    auto* small = text(notice, this);
+    small->setObjectName(QStringLiteral("notice"));
+    layout->addWidget(small);
+}
+
+void AboutWindow::show()
+{
+    show(WindowPresenter::shared());
+}
+
+void AboutWindow::show(WindowPresenter& presenter)
+{
+    applicationIcon();
+    presenter.show(id, QString(), QSize(280, 340), [] { return new AboutView; });
+}
+
+} // namespace larkspan
