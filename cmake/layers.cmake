@@ -33,8 +33,8 @@ larkspan_sources(PLATFORM_SOURCES src/platform src/platform/linux src/platform/s
 add_library(larkspan_platform STATIC ${PLATFORM_SOURCES})
 target_include_directories(larkspan_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(larkspan_platform PUBLIC Qt6::Core Qt6::Network Qt6::Gui Qt6::DBus Qt6Keychain::Qt6Keychain)
-# X11 speaks through Qt's own xcb connection; only the Linux implementations include it.
-pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+# Global hotkeys and floating panels speak X11 on Qt's own connection; nothing outside the
+# platform sees xcb.
 target_link_libraries(larkspan_platform PRIVATE PkgConfig::XCB)
 
 # --- core: engines and logic; no widgets, no GUI

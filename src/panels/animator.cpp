@@ -13,11 +13,11 @@ struct Animator::Run {
     std::function<void()> done;
     dispatch::Cancellable handle;
     // Copies, so frames still due after the animator is gone stay harmless.
-    MainAfter after;
+    ViewScheduler after;
     std::function<double()> now;
 };
 
-Animator::Animator(MainAfter after, std::function<double()> now)
+Animator::Animator(ViewScheduler after, std::function<double()> now)
     : after_(std::move(after))
     , now_(std::move(now))
 {

@@ -1,21 +1,17 @@
 #pragma once
 
-#include "platform/dispatch.h"
+#include "panels/view_scheduler.h"
 
 #include <functional>
 #include <QEasingCurve>
 
 namespace larkspan {
 
-// When a piece of the interface runs delayed work: dispatch::main().after in the application,
-// a manual clock in tests.
-using MainAfter = std::function<dispatch::Cancellable(double seconds, dispatch::Work work)>;
-
 // Runs short animations as frames on the injected scheduler, so tests drive them with a manual
 // clock. Each frame gets the eased progress, the last one exactly 1; then `done` runs.
 class Animator {
 public:
-    Animator(MainAfter after, std::function<double()> now);
+    Animator(ViewScheduler after, std::function<double()> now);
 
     // Cancelling the handle stops the frames; `done` then never runs.
     dispatch::Cancellable run(double seconds, const QEasingCurve& curve, std::function<void(double)> frame,
@@ -30,7 +26,7 @@ private:
     struct Run;
     static void tick(const std::shared_ptr<Run>& run);
 
-    MainAfter after_;
+    ViewScheduler after_;
     std::function<double()> now_;
 };
 

@@ -1,6 +1,12 @@
 #include "panels/banner_view.h"
 
+#include "panels/symbols.h"
+#include "panels/typography.h"
+#include "shell/brand.h"
+
+#include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -9,6 +15,19 @@
 namespace larkspan {
 
 namespace banner {
+
+QColor tint(BannerKind kind, bool dark)
+{
+    switch (kind) {
+    case BannerKind::failure:
+        return Typography::system(SystemColor::red, dark);
+    case BannerKind::warning:
+        return Typography::system(SystemColor::orange, dark);
+    case BannerKind::info:
+        return Typography::system(SystemColor::purple, dark);
+    }
+    return {};
+}
 
 QString symbol(BannerKind kind)
 {
@@ -78,8 +97,7 @@ BannerView::BannerView(BannerKind kind, const QString& message, QWidget* parent)
 
     text_ = new QLabel(this);
     text_->setObjectName(QStringLiteral("message"));
-    QFont font = text_->font();
-    font.setPixelSize(12);
+    const QFont font = Typography::font(TextStyle::callout);
     text_->setFont(font);
     const int textWidth = banner::maxWidth - 2 * banner::paddingX - banner::iconSide - banner::spacing;
     const QString shown = banner::fitLines(message, font, textWidth);
@@ -92,6 +110,24 @@ BannerView::BannerView(BannerKind kind, const QString& message, QWidget* parent)
     text_->setFixedWidth(std::min(textWidth, natural + 1));
     row->addWidget(text_, 1);
     setMaximumWidth(banner::maxWidth);
+    applyAppearance();
+}
+
+void BannerView::applyAppearance()
+{
+    const bool dark = Brand::isDark();
+    icon_->setPixmap(Symbols::pixmap(
+        banner::symbol(kind_), banner::iconSide, devicePixelRatioF(), banner::tint(kind_, dark)));
+    QPalette p = text_->palette();
+    p.setColor(QPalette::WindowText, Typography::foreground(Foreground::primary, QGuiApplication::palette()));
+    text_->setPalette(p);
+}
+
+void BannerView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        applyAppearance();
+    QWidget::changeEvent(event);
 }
 
 QString BannerView::shownText() const
@@ -101,13 +137,15 @@ QString BannerView::shownText() const
 
 void BannerView::paintEvent(QPaintEvent*)
 {
+    // A thin veil of the window colour over whatever lies beneath, with a hairline edge so it
+    // stands out on a background of the same colour.
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = palette().color(QPalette::Window);
-    fill.setAlphaF(0.92);
-    p.setPen(Qt::NoPen);
+    QColor fill = QGuiApplication::palette().color(QPalette::Window);
+    fill.setAlphaF(0.94);
+    p.setPen(QPen(Brand::color(BrandRole::hairline), 1));
     p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()), banner::radius, banner::radius);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), banner::radius, banner::radius);
 }
 
 } // namespace larkspan

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <QColor>
 #include <QFont>
 #include <QPointF>
 #include <QRectF>
@@ -27,6 +28,7 @@ constexpr int screenInset = 16;
 constexpr int iconSide = 16;
 
 QString symbol(BannerKind kind);
+QColor tint(BannerKind kind, bool dark); // red, orange, purple
 
 // The banner's top-left corner: 16 points inside the top-right corner of the available area;
 // none without a screen.
@@ -50,8 +52,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void applyAppearance();
     BannerKind kind_;
     QLabel* icon_;
     QLabel* text_;

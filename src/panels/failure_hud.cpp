@@ -22,9 +22,7 @@ FailureHUD::~FailureHUD()
 FailureHUD::Services FailureHUD::defaultServices()
 {
     Services s;
-    s.mainAfter = [](double seconds, dispatch::Work work) {
-        return dispatch::main().after(seconds, std::move(work));
-    };
+    s.mainAfter = realTimeScheduler();
     s.now = [] { return steadyClock().now(); };
     s.screenArea = []() -> std::optional<QRectF> {
         if (QScreen* screen = QGuiApplication::primaryScreen())

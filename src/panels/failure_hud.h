@@ -13,7 +13,7 @@ namespace larkspan {
 class FailureHUD {
 public:
     struct Services {
-        MainAfter mainAfter;
+        ViewScheduler mainAfter;
         std::function<double()> now;
         std::function<std::optional<QRectF>()> screenArea; // the primary screen's available area
     };

@@ -13,6 +13,8 @@ PresentedWindow::PresentedWindow(const QString& id, bool panel, WindowPresenter*
     , presenter_(presenter)
 {
     setObjectName(id);
+    // The application lives in the menu bar: closing its last window must not end it.
+    setAttribute(Qt::WA_QuitOnClose, false);
 }
 
 void PresentedWindow::moveEvent(QMoveEvent* event)

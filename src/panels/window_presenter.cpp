@@ -91,9 +91,7 @@ WindowPresenterServices WindowPresenter::defaultServices()
     static SettingsUserDefaults defaults;
     s.defaults = &defaults;
     s.showDockIcon = [] { return ActionRunner::shared().store().settings().showDockIcon; };
-    s.mainAfter = [](double seconds, dispatch::Work work) {
-        return dispatch::main().after(seconds, std::move(work));
-    };
+    s.mainAfter = realTimeScheduler();
     s.now = [] { return steadyClock().now(); };
     s.screenArea = []() -> std::optional<QRectF> {
         QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
@@ -151,6 +149,9 @@ void WindowPresenter::show(const QString& id, const QString& title, QSize size, 
     w->show();
     w->raise();
     w->activateWindow();
+    // Opened from outside (a forwarded link, the tray) the window manager may hold Qt's own
+    // request back as focus stealing; the host asked for this window, so it comes forward.
+    services_.windowSystem->activate(w->winId());
 }
 
 // --- floating panels

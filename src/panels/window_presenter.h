@@ -30,7 +30,7 @@ struct WindowPresenterServices {
     std::shared_ptr<platform::AccessibilitySettings> accessibility;
     UserDefaults* defaults = nullptr; // "larkspan.debugPanel"; none: off
     std::function<bool()> showDockIcon; // the host keeps the Dock icon
-    MainAfter mainAfter;
+    ViewScheduler mainAfter;
     std::function<double()> now; // the time animations run on
     // The available area of the screen windows go on (the one under the pointer, else the
     // primary one); none without a screen.

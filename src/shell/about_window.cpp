@@ -1,11 +1,12 @@
 #include "shell/about_window.h"
 
 #include "endpoint/updater.h"
+#include "panels/symbols.h"
+#include "panels/typography.h"
 #include "panels/window_presenter.h"
-#include "platform/paths.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -19,11 +20,19 @@ namespace {
 
 constexpr int iconSide = 96;
 
-QLabel* text(const QString& s, QWidget* parent)
+QLabel* text(const QString& s, const QFont& font, QWidget* parent)
 {
     auto* label = new QLabel(s, parent);
     label->setAlignment(Qt::AlignHCenter);
+    label->setFont(font);
     return label;
+}
+
+void tintText(QLabel* label, Foreground level)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, Typography::foreground(level, QGuiApplication::palette()));
+    label->setPalette(p);
 }
 
 } // namespace
@@ -32,7 +41,7 @@ QIcon applicationIcon()
 {
     if (!QApplication::windowIcon().isNull())
         return QApplication::windowIcon();
-    const QIcon icon(QDir(paths::resources()).filePath(QStringLiteral("icons/larkspan.svg")));
+    const QIcon icon = Symbols::appIcon();
     if (!icon.isNull())
         QApplication::setWindowIcon(icon);
     return icon;
@@ -56,15 +65,15 @@ AboutView::AboutView(QWidget* parent)
     icon->setPixmap(applicationIcon().pixmap(QSize(iconSide, iconSide), devicePixelRatioF()));
     layout->addWidget(icon);
 
-    auto* name = text(QStringLiteral("Larkspan"), this);
+    auto* name = text(QStringLiteral("Larkspan"), Typography::font(TextStyle::title2, QFont::Bold), this);
     name->setObjectName(QStringLiteral("name"));
     layout->addWidget(name);
 
-    auto* version = text(versionText(), this);
+    auto* version = text(versionText(), Typography::font(TextStyle::caption), this);
     version->setObjectName(QStringLiteral("version"));
     layout->addWidget(version);
 
-    auto* line = text(tagline, this);
+    auto* line = text(tagline, Typography::font(TextStyle::callout), this);
     line->setObjectName(QStringLiteral("tagline"));
     line->setWordWrap(true);
     line->setAlignment(Qt::AlignCenter);
@@ -72,9 +81,24 @@ AboutView::AboutView(QWidget* parent)
 
     layout->addStretch();
 
-    auto* small = text(notice, this);
+    auto* small = text(notice, Typography::font(TextStyle::caption2), this);
     small->setObjectName(QStringLiteral("notice"));
     layout->addWidget(small);
+    applyAppearance();
+}
+
+void AboutView::applyAppearance()
+{
+    tintText(findChild<QLabel*>(QStringLiteral("version")), Foreground::secondary);
+    tintText(findChild<QLabel*>(QStringLiteral("tagline")), Foreground::secondary);
+    tintText(findChild<QLabel*>(QStringLiteral("notice")), Foreground::tertiary);
+}
+
+void AboutView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        applyAppearance();
+    QWidget::changeEvent(event);
 }
 
 void AboutWindow::show()

@@ -26,6 +26,12 @@ public:
     static QString versionText(); // "Version " and this build's version
     static const QString tagline;
     static const QString notice;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyAppearance();
 };
 
 // The application's icon from the shipped resources, installed as every window's icon when

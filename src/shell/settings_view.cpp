@@ -1,10 +1,15 @@
 #include "shell/settings_view.h"
 
+#include "panels/symbols.h"
+#include "panels/typography.h"
+#include "shell/brand.h"
 #include "shell/settings_nav.h"
 #include "shell/settings_tabs.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace larkspan {
@@ -18,6 +23,7 @@ QWidget* placeholder(const SettingsTab& tab)
     auto* layout = new QVBoxLayout(page);
     auto* title = new QLabel(tab.label, page);
     title->setAlignment(Qt::AlignCenter);
+    title->setFont(Typography::font(TextStyle::title3));
     title->setEnabled(false);
     layout->addStretch();
     layout->addWidget(title);
@@ -33,6 +39,13 @@ SettingsView::SettingsView(SettingsNav& nav, ActionRunner* runner, QWidget* pare
 {
     setObjectName(QStringLiteral("settingsView"));
     setDocumentMode(true);
+    setUsesScrollButtons(false);
+    tabBar()->setExpanding(false);
+    tabBar()->setDrawBase(true);
+    setIconSize(QSize(14, 14));
+    // Seven tabs share 640 points: callout text keeps every one in view.
+    tabBar()->setFont(Typography::font(TextStyle::callout));
+    setStyleSheet(QStringLiteral("QTabWidget::tab-bar { alignment: center; }"));
     for (const SettingsTab& tab : settingsTabs()) {
         const SettingsTabFactory factory = settingsTabFactory(tab.tag);
         QWidget* page = factory && runner ? factory(*runner) : placeholder(tab);
@@ -64,6 +77,13 @@ void SettingsView::followNav(const QString& tag)
 
 void SettingsView::applyAccent()
 {
+    // Controls inside every tab take the brand's accent for selection and focus.
+    QPalette p = QGuiApplication::palette();
+    p.setColor(QPalette::Highlight, Brand::color(BrandRole::accent, Brand::isDark(p)));
+    setPalette(p);
+    const QColor tint = Typography::foreground(Foreground::primary, p);
+    for (int i = 0; i < count() && i < settingsTabs().size(); ++i)
+        setTabIcon(i, QIcon(Symbols::pixmap(settingsTabs()[i].symbol, 14, devicePixelRatioF(), tint)));
 }
 
 bool SettingsView::event(QEvent* event)

@@ -1,6 +1,7 @@
 #include "shell/settings_window.h"
 
 #include "panels/window_presenter.h"
+#include "shell/about_window.h"
 #include "shell/settings_nav.h"
 #include "shell/settings_view.h"
 
@@ -16,6 +17,7 @@ void SettingsWindow::show(ActionRunner& runner)
 
 void SettingsWindow::show(ActionRunner* runner, WindowPresenter& presenter, SettingsNav& nav)
 {
+    applicationIcon();
     presenter.show(id, title, QSize(SettingsView::width, SettingsView::height),
         [runner, &nav] { return new SettingsView(nav, runner); });
 }

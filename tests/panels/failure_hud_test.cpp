@@ -1,3 +1,4 @@
+#include "manual_scheduler.h"
 #include "panels/failure_hud.h"
 #include "platform/clock.h"
 
@@ -11,15 +12,8 @@ namespace {
 class FailureHUDTest : public ::testing::Test {
 protected:
     FailureHUDTest()
-        : hud(FailureHUD::Services { [this](double seconds, dispatch::Work work) {
-                                        dispatch::Cancellable handle;
-                                        clock.schedule(seconds, [handle, work = std::move(work)] {
-                                            if (!handle.isCancelled())
-                                                work();
-                                        });
-                                        return handle;
-                                    },
-            [this] { return clock.now(); }, [] { return std::optional<QRectF>(QRectF(0, 25, 1440, 875)); } })
+        : hud(FailureHUD::Services { testing::manualScheduler(clock), [this] { return clock.now(); },
+            [] { return std::optional<QRectF>(QRectF(0, 25, 1440, 875)); } })
     {
     }
 

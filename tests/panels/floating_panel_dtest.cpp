@@ -166,6 +166,18 @@ TEST_F(FloatingPanelDisplayTest, PanelFloatsOnEveryDesktopOutsideTaskbarAndPager
     EXPECT_TRUE(again.contains(QStringLiteral("_NET_WM_STATE_ABOVE"))) << again.toStdString();
 }
 
+TEST_F(FloatingPanelDisplayTest, OrdinaryWindowComesForwardWithTheKeyboard)
+{
+    presenter->show(QStringLiteral("settings"), QStringLiteral("Larkspan Settings"), { 640, 520 },
+        [] { return new QLineEdit; });
+    QWidget* settings = presenter->window(QStringLiteral("settings"));
+    EXPECT_TRUE(eventually([&] { return system->activeWindow() == settings->winId(); }));
+    EXPECT_TRUE(eventually([&] { return presenter->isKey(QStringLiteral("settings")); }));
+    const QString title = run(QStringLiteral("xprop"),
+        { QStringLiteral("-id"), QString::number(settings->winId()), QStringLiteral("_NET_WM_NAME") });
+    EXPECT_TRUE(title.contains(QStringLiteral("\"Larkspan Settings\""))) << title.toStdString();
+}
+
 TEST_F(FloatingPanelDisplayTest, BannerNeverTakesTheKeyboardAndClicksGoThrough)
 {
     FailureHUD hud({ fake.mainAfter(), [this] { return fake.clock.now(); },

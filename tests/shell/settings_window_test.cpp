@@ -1,5 +1,6 @@
 #include "endpoint/updater.h"
 #include "fake_window_platform.h"
+#include "runner_fixture.h"
 #include "shell/about_window.h"
 #include "shell/settings_nav.h"
 #include "shell/settings_tabs.h"
@@ -83,6 +84,25 @@ TEST_F(SettingsWindowTest, TabsInTheirOrderWithRegisteredContentOrAPlaceholder)
     EXPECT_EQ(
         tags, QStringList({ "home", "messages", "vault", "quickpanel", "producer", "general", "help" }));
     EXPECT_EQ(settings.size(), QSize(640, 520));
+}
+
+TEST_F(SettingsWindowTest, RegisteredTabContentGetsTheApplicationsRunner)
+{
+    testing::RunnerHarness harness;
+    ActionRunner* given = nullptr;
+    registerSettingsTab(QStringLiteral("general"), [&given](ActionRunner& runner) {
+        given = &runner;
+        return new QLabel(QStringLiteral("General settings"));
+    });
+    nav.setTab(QStringLiteral("general"));
+    SettingsWindow::show(harness.runner.get(), presenter, nav);
+    registerSettingsTab(QStringLiteral("general"), {});
+
+    EXPECT_EQ(given, harness.runner.get());
+    auto* label = qobject_cast<QLabel*>(view()->currentWidget());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("General settings"));
+    EXPECT_EQ(label->objectName(), QStringLiteral("general"));
 }
 
 TEST(AboutWindowTest, OneWindowShowingTheVersion)

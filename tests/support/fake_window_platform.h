@@ -1,5 +1,6 @@
 #pragma once
 
+#include "manual_scheduler.h"
 #include "panels/window_presenter.h"
 #include "platform/activation_policy_recording.h"
 #include "platform/clock.h"
@@ -25,17 +26,7 @@ struct FakeWindowPlatform {
     bool showDockIcon = false;
     UserDefaults* defaults = nullptr;
 
-    MainAfter mainAfter()
-    {
-        return [this](double seconds, dispatch::Work work) {
-            dispatch::Cancellable handle;
-            clock.schedule(seconds, [handle, work = std::move(work)] {
-                if (!handle.isCancelled())
-                    work();
-            });
-            return handle;
-        };
-    }
+    ViewScheduler mainAfter() { return manualScheduler(clock); }
 
     WindowPresenterServices services()
     {
