@@ -32,10 +32,10 @@ endfunction()
 larkspan_sources(PLATFORM_SOURCES src/platform src/platform/linux src/platform/sim)
 add_library(larkspan_platform STATIC ${PLATFORM_SOURCES})
 target_include_directories(larkspan_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(larkspan_platform PUBLIC Qt6::Core Qt6::Network Qt6::Gui Qt6::DBus Qt6Keychain::Qt6Keychain)
-# Global hotkeys and floating panels speak X11 on Qt's own connection; nothing outside the
-# platform sees xcb.
-target_link_libraries(larkspan_platform PRIVATE PkgConfig::XCB)
+# The GUI, the bus, the keychain and the X connection stay inside: no platform header names
+# their types, so a layer above cannot reach them through this one.
+target_link_libraries(larkspan_platform PUBLIC Qt6::Core Qt6::Network
+    PRIVATE Qt6::Gui Qt6::DBus Qt6Keychain::Qt6Keychain PkgConfig::XCB)
 
 # --- core: engines and logic; no widgets, no GUI
 set(CORE_DIRS src/engine src/meeting src/endpoint src/vault src/producer src/zoomlink)
@@ -52,9 +52,14 @@ larkspan_sources(VIEW_SOURCES ${VIEW_DIRS})
 larkspan_library(larkspan_views ${VIEW_SOURCES})
 larkspan_link(larkspan_views larkspan_core Qt6::Widgets Qt6::Svg)
 
-# --- the application (and its command line)
+# --- the application: main.cpp, and beside it the program's front (the command line), kept in a
+# library of its own so that tests can link it
+larkspan_sources(APP_SOURCES src/app)
+list(FILTER APP_SOURCES EXCLUDE REGEX "/main\\.cpp$")
+larkspan_library(larkspan_app ${APP_SOURCES})
+larkspan_link(larkspan_app larkspan_core)
 add_executable(larkspan ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
-target_link_libraries(larkspan PRIVATE larkspan_views)
+target_link_libraries(larkspan PRIVATE larkspan_app larkspan_views)
 
 # --- the MCP tool server: QtCore and QtNetwork only, none of the libraries above
 file(GLOB MCP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/mcp-server/*.cpp ${CMAKE_SOURCE_DIR}/src/mcp-server/*.h)

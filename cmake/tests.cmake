@@ -33,13 +33,16 @@ add_library(test_fakes STATIC
 target_link_libraries(test_fakes PUBLIC larkspan_core test_helpers)
 add_library(test_views STATIC
     ${CMAKE_SOURCE_DIR}/tests/support/screenshot.cpp
-    ${CMAKE_SOURCE_DIR}/tests/support/screenshot.h)
+    ${CMAKE_SOURCE_DIR}/tests/support/screenshot.h
+    ${CMAKE_SOURCE_DIR}/tests/support/widget_events.h)
 target_link_libraries(test_views PUBLIC test_fakes larkspan_views Qt6::Widgets)
 target_compile_definitions(test_views PRIVATE LARKSPAN_BUILD_DIR="${CMAKE_BINARY_DIR}")
 
 function(larkspan_test_links dir out)
     if(dir MATCHES "^mcp-server")
         set(${out} larkspan_mcp_lib test_support_core PARENT_SCOPE)
+    elseif(dir MATCHES "^app")
+        set(${out} larkspan_app test_support_core PARENT_SCOPE)
     elseif(dir MATCHES "^(panels|shell)" OR dir MATCHES "/views$")
         set(${out} larkspan_views test_views test_support_gui PARENT_SCOPE)
     else()

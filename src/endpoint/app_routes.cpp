@@ -2,10 +2,10 @@
 
 #include "endpoint/endpoint_backend.h"
 #include "endpoint/fixed_replies.h"
-#include "endpoint/result_records.h"
 #include "endpoint/routes.h"
 #include "endpoint/vault_routes.h"
 #include "engine/host_action.h"
+#include "engine/result_records.h"
 #include "platform/text.h"
 #include "producer/staged_message.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "endpoint/result_records.h"
 #include "endpoint/routes.h"
+#include "engine/result_records.h"
 
 #include <memory>
 #include <optional>

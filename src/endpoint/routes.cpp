@@ -3,8 +3,8 @@
 #include "endpoint/endpoint_backend.h"
 #include "endpoint/fixed_replies.h"
 #include "endpoint/local_request_guard.h"
-#include "endpoint/result_records.h"
 #include "engine/host_action.h"
+#include "engine/result_records.h"
 #include "platform/text.h"
 
 #include <QJsonArray>

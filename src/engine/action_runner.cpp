@@ -1,9 +1,9 @@
 #include "engine/action_runner.h"
 
-#include "endpoint/result_records.h"
 #include "engine/duplicate_guard.h"
 #include "engine/event_log.h"
 #include "engine/preset_store.h"
+#include "engine/result_records.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "platform/user_defaults.h"

@@ -3,12 +3,12 @@
 
 #include "engine/action_runner.h"
 
-#include "endpoint/result_records.h"
 #include "engine/duplicate_guard.h"
 #include "engine/event_log.h"
 #include "engine/platform_preference.h"
 #include "engine/platform_router.h"
 #include "engine/preset_store.h"
+#include "engine/result_records.h"
 #include "platform/text.h"
 #include "vault/vault_logic.h"
 #include "zoomlink/zoom_link.h"

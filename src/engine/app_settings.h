@@ -2,7 +2,7 @@
 
 #include "engine/quick_item.h"
 #include "engine/shortcut_keys.h"
-#include "producer/skill_config.h"
+#include "engine/skill_config.h"
 #include "vault/asset.h"
 
 #include <QList>
@@ -18,9 +18,9 @@ inline constexpr char defaultAppcastURL[] = "https://downloads.larkspan.app/appc
 struct AppSettings {
     QString recipient = QStringLiteral("Everyone");
     QString duplicatePolicy = QStringLiteral("confirm"); // "confirm", "allow" or "block"
-    int debounceSeconds = 2;
-    int duplicateWindowSeconds = 30;
-    int confirmWindowSeconds = 15;
+    qint64 debounceSeconds = 2;
+    qint64 duplicateWindowSeconds = 30;
+    qint64 confirmWindowSeconds = 15;
     bool notifications = true;
     QString selectorPackURL; // empty: the built-in address
     QString appcastURL = QString::fromLatin1(defaultAppcastURL);

@@ -1,8 +1,6 @@
 #include "engine/legacy_import.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -28,15 +26,15 @@ void copyText(const QJsonObject& o, const char* key, QString& out)
         out = v.toString();
 }
 
-void copyWholeNumber(const QJsonObject& o, const char* key, int& out)
+void copyWholeNumber(const QJsonObject& o, const char* key, qint64& out)
 {
     const QJsonValue v = o.value(QLatin1StringView(key));
     if (!v.isDouble())
         return;
-    const double d = v.toDouble();
-    if (std::isfinite(d) && d == std::floor(d) && d >= std::numeric_limits<int>::min()
-        && d <= std::numeric_limits<int>::max())
-        out = static_cast<int>(d);
+    // Only a whole number that fits: toInteger answers its fallback otherwise.
+    const qint64 value = v.toInteger(0);
+    if (value == v.toInteger(1))
+        out = value;
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "engine/settings_codec.h"
 
-#include <cmath>
-#include <limits>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -40,19 +38,22 @@ bool readBool(const QJsonObject& o, QLatin1StringView key, bool& out)
     return true;
 }
 
-// A whole number: 2 and 2.0 are read, 2.5 and "2" are not; neither is one too large to hold.
-bool readInt(const QJsonObject& o, QLatin1StringView key, int& out)
+// A whole number (64 bits): 2 and 2.0 are read, 2.5 and "2" are not; neither is one too large
+// to hold.
+bool readInt(const QJsonObject& o, QLatin1StringView key, qint64& out)
 {
     const QJsonValue v = o.value(key);
     if (missing(v))
         return true;
     if (!v.isDouble())
         return false;
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || d != std::floor(d) || d < std::numeric_limits<int>::min()
-        || d > std::numeric_limits<int>::max())
+    // toInteger answers its fallback for a fraction or a number outside 64 bits, so two
+    // different fallbacks agree only on a whole number it holds exactly (even past the 53 bits
+    // a double holds).
+    const qint64 value = v.toInteger(0);
+    if (value != v.toInteger(1))
         return false;
-    out = static_cast<int>(d);
+    out = value;
     return true;
 }
 

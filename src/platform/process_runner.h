@@ -34,6 +34,10 @@ struct ProcessExit {
     QByteArray standardError;
 };
 
+// Seconds from the SIGTERM that ends a child's process group to the SIGKILL for whatever in it
+// ignored that.
+inline constexpr double childGroupKillDelay = 2.0;
+
 // A started child. It leads a process group of its own, so whatever it starts goes with it.
 class RunningProcess {
 public:
@@ -41,7 +45,8 @@ public:
     virtual qint64 pid() const = 0;
     // True until the child has exited and been collected.
     virtual bool isRunning() const = 0;
-    // SIGTERM to the child's whole process group while the child is running; otherwise nothing.
+    // SIGTERM to the child's whole process group while the child is running, and SIGKILL to
+    // whatever remains of the group `childGroupKillDelay` seconds later; otherwise nothing.
     virtual void terminate() = 0;
 };
 
@@ -57,12 +62,23 @@ public:
 
     // Starts the child with both output pipes drained to their end on a thread of its own, so a
     // child writing more than a pipe holds never stalls. `onExit` runs on that thread once the
-    // child has exited, with everything it wrote. Standard input is inherited.
+    // child has exited, with everything it wrote. Standard input is inherited. Whatever the
+    // child left running in its process group is ended when it exits (SIGTERM, then SIGKILL
+    // `childGroupKillDelay` seconds later to what remains), so nothing outlives its run.
     virtual Launch start(const ProcessSpec& spec, ExitHandler onExit) = 0;
 };
 
 // The system's runner (real child processes).
 ProcessRunner& processRunner();
+
+// At quit: ends the process group of every child still running and of every child whose group
+// is still being ended (SIGTERM now, SIGKILL `childGroupKillDelay` seconds after a group's first
+// SIGTERM). Any thread; returns at once.
+void endEveryChildGroup();
+
+// Blocks until no child is running and no group is left to end, at most `seconds`. True when
+// nothing remains.
+bool waitForChildGroups(double seconds);
 
 // Starts the child and blocks the calling thread until it has exited. Returns none (and the
 // reason in `error`) when it could not be started.

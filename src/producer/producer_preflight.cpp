@@ -3,6 +3,7 @@
 #include "engine/event_log.h"
 #include "platform/process_runner.h"
 #include "platform/text.h"
+#include "producer/secret_mask.h"
 #include "producer/staging_center.h"
 #include "producer/token_store.h"
 
@@ -70,16 +71,18 @@ void ProducerPreflight::run(const QString& command)
 
     options_.background([runner, staging, shell, command, finished] {
         QList<QPair<QString, QString>> variables { { "LARKSPAN_INSTRUCTION", instruction } };
-        if (const auto key = tokenStore::load(tokenStore::kimiAccount))
+        const auto key = tokenStore::load(tokenStore::kimiAccount);
+        if (key)
             variables.append({ "LARKSPAN_PROVIDER_KEY", *key });
         const auto launch = runner->start(platform::loginShellSpec(command, variables, shell),
-            [staging, finished](const platform::ProcessExit& exit) {
+            [staging, finished, key](const platform::ProcessExit& exit) {
                 if (exit.status == 0) {
                     eventLog::log(logId, "OK", 0, "producer answered before the first ask");
                 } else {
-                    const QString reason
-                        = reasonLine(text::decodeUtf8(exit.standardOutput).value_or(QString()),
-                            text::decodeUtf8(exit.standardError).value_or(QString()));
+                    const QString reason = secretMask::hide(
+                        reasonLine(text::decodeUtf8(exit.standardOutput).value_or(QString()),
+                            text::decodeUtf8(exit.standardError).value_or(QString())),
+                        key);
                     eventLog::log(logId, "FAIL", exit.status, text::graphemePrefix(reason, 300));
                     staging->stage("Your producer isn't answering, and the meeting just started.",
                         reason.isEmpty() ? QStringLiteral("Settings → AI Producer → Test connection")

@@ -1,5 +1,6 @@
 #include "producer/producer_setup.h"
 
+#include "engine/event_log.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "producer/asset_library.h"
@@ -67,6 +68,13 @@ QString writeWhole(const QString& path, const QString& contents)
     if (!file.commit())
         return file.errorString();
     return {};
+}
+
+// An id names two files in the skills folder, so it must be one plain name there: a path or a
+// dot name would write elsewhere, and an empty one would make a hidden file.
+bool isPlainFileName(const QString& id)
+{
+    return !id.isEmpty() && id != u"." && id != u".." && !id.contains(u'/') && !id.contains(QChar(0));
 }
 
 QString cleanedFirst(const QStringList& phrases)
@@ -191,6 +199,12 @@ GenerateResult generate(const QList<SkillConfig>& configs, const QString& hostNa
     for (const auto& config : configs) {
         if (!config.enabled)
             continue;
+        if (!isPlainFileName(config.id)) {
+            eventLog::log(QStringLiteral("producer"), QStringLiteral("WARN"), 0,
+                QStringLiteral("skipped the skill “") + config.title + QStringLiteral("”: its id “")
+                    + config.id + QStringLiteral("” isn't a plain file name"));
+            continue;
+        }
         QStringList phrases;
         for (const QString& trigger : config.triggers) {
             const QString phrase = text::trimSpacesTabs(trigger);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/skill_config.h"
 #include "producer/agent_providers.h"
-#include "producer/skill_config.h"
 #include "vault/asset.h"
 
 #include <QList>

@@ -3,6 +3,7 @@
 #include "platform/dispatch.h"
 #include "platform/process_runner.h"
 #include "platform/text.h"
+#include "producer/secret_mask.h"
 #include "producer/token_store.h"
 
 #include <QPointer>
@@ -79,16 +80,20 @@ void ProducerTestState::run(const QString& command)
     Q_EMIT changed();
 
     QList<QPair<QString, QString>> variables { { "LARKSPAN_INSTRUCTION", instruction() } };
-    if (const auto key = tokenStore::load(tokenStore::kimiAccount))
+    const auto key = tokenStore::load(tokenStore::kimiAccount);
+    if (key)
         variables.append({ "LARKSPAN_PROVIDER_KEY", *key });
 
     const quint64 test = ++currentTest_;
     testProc_.reset();
     QPointer<ProducerTestState> self(this);
     const auto launch = options_.runner->start(platform::loginShellSpec(command, variables, options_.shell),
-        [self, test](const platform::ProcessExit& exit) {
-            const QString out = text::decodeUtf8(exit.standardOutput).value_or(QString());
-            const QString err = text::decodeUtf8(exit.standardError).value_or(QString());
+        [self, test, key](const platform::ProcessExit& exit) {
+            // The key the agent was given never reaches the details, the state or the settings.
+            const QString out
+                = secretMask::hide(text::decodeUtf8(exit.standardOutput).value_or(QString()), key);
+            const QString err
+                = secretMask::hide(text::decodeUtf8(exit.standardError).value_or(QString()), key);
             dispatch::main().async([self, test, status = exit.status, out, err] {
                 if (self)
                     self->exitStep(test, status, out, err);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "producer/skill_config.h"
+#include "engine/skill_config.h"
 
 #include <QList>
 #include <QMap>

@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "producer/agent_context.h"
 #include "producer/reply_text_rules.h"
+#include "producer/secret_mask.h"
 #include "producer/staging_logic.h"
 #include "producer/token_store.h"
 
@@ -120,7 +121,9 @@ void StagingCenter::appendStaged(
         message.took = stagingLogic::secondsBetween(resolved->at, message.at);
         message.practice = resolved->practice;
     }
-    QList<StagedMessage> staged = staged_;
+    // Replies past their age leave here too, not only when the panel shows: without a panel
+    // they would otherwise stay for good.
+    QList<StagedMessage> staged = stagingLogic::fresh(staged_, message.at, options_.replyMaxAge);
     staged.append(message);
     setStaged(std::move(staged));
     onArrival(message);
@@ -158,7 +161,8 @@ void StagingCenter::dispatch(
     eventLog::log("dispatch", "INFO", 0, "instruction sent to agent");
 
     QList<QPair<QString, QString>> variables { { "LARKSPAN_INSTRUCTION", instruction } };
-    if (const auto key = tokenStore::load(tokenStore::kimiAccount))
+    const auto key = tokenStore::load(tokenStore::kimiAccount);
+    if (key)
         variables.append({ "LARKSPAN_PROVIDER_KEY", *key });
     const auto fitted = agentContext::fitForEnvironment(context);
     if (fitted.questionsLeftOut > 0) {
@@ -174,11 +178,12 @@ void StagingCenter::dispatch(
 
     const QString askId = ask.id;
     const auto spec = platform::loginShellSpec(command, variables, options_.shell);
-    const auto launch = options_.runner->start(spec, [self, askId](const platform::ProcessExit& exit) {
+    const auto launch = options_.runner->start(spec, [self, askId, key](const platform::ProcessExit& exit) {
         if (!self)
             return;
-        const QString out = text::decodeUtf8(exit.standardOutput).value_or(QString());
-        const QString err = text::decodeUtf8(exit.standardError).value_or(QString());
+        // The key the agent was given never reaches the row or the log.
+        const QString out = secretMask::hide(text::decodeUtf8(exit.standardOutput).value_or(QString()), key);
+        const QString err = secretMask::hide(text::decodeUtf8(exit.standardError).value_or(QString()), key);
         dispatch::main().async([self, askId, status = exit.status, out, err] {
             if (self)
                 self->handleExit(askId, status, out, err);

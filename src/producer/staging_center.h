@@ -32,7 +32,7 @@ public:
         QString shell; // empty: the login shell
         double watchdogDelay = 185; // seconds from a dispatch to its watchdog
         double askTimeout = 180; // an ask working longer than this has failed
-        double replyMaxAge = 600; // pruneNow drops replies this old
+        double replyMaxAge = 600; // pruneNow and every new reply drop replies this old
     };
 
     static StagingCenter& shared();

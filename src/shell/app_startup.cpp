@@ -12,9 +12,11 @@
 #include "meeting/question_radar.h"
 #include "meeting/question_radar_wiring.h"
 #include "meeting/selector_store.h"
+#include "platform/console.h"
 #include "platform/desktop.h"
 #include "platform/dispatch.h"
 #include "platform/notifier.h"
+#include "platform/process_runner.h"
 #include "platform/user_session.h"
 #include "producer/producer_preflight.h"
 #include "producer/producer_setup.h"
@@ -94,7 +96,10 @@ void AppStartup::launch()
     services.producer = std::make_shared<ApplicationProducerHooks>();
     services.notifier = platform::makeDesktopNotifier();
     ActionRunner::installServices(std::move(services));
-    runner();
+    // Without windows, standard error is where the host learns that the saved messages could not
+    // be read (and whether this session saves anything).
+    if (const auto& warning = runner().store().loadWarning())
+        console::printErr(QStringLiteral("larkspan: ") + *warning);
 
     Updater::onUpdateFound
         = [](const Appcast& appcast) { runner().setAvailableUpdate(QVariant::fromValue(appcast)); };
@@ -208,6 +213,13 @@ void AppStartup::requestQuit()
     if (quitting_)
         return;
     quitting_ = true;
+    // No agent outlives the application: their groups are ended while the queue drains, and
+    // the quit waits for the last SIGKILL (an agent started during the drain is ended too).
+    platform::endEveryChildGroup();
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        platform::endEveryChildGroup();
+        platform::waitForChildGroups(platform::childGroupKillDelay + 0.5);
+    });
     runner().drainThenReply();
 }
 

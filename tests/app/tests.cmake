@@ -1,5 +1,30 @@
+# The command line's tests drive it against the engine tests' scriptable engines.
+target_sources(test_app PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/runner_fixture.cpp)
+target_include_directories(test_app PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine)
+
 # The MCP server reaches the application only over HTTP: it must link no library of ours and no
 # Qt module beyond Core and Network.
+if(CMAKE_GENERATOR MATCHES "Ninja")
+    set(MCP_LINK_LINE ${CMAKE_MAKE_PROGRAM} -C ${CMAKE_BINARY_DIR} -t commands larkspan-mcp)
+else()
+    set(MCP_LINK_LINE cat ${CMAKE_BINARY_DIR}/CMakeFiles/larkspan-mcp.dir/link.txt)
+endif()
 add_test(NAME LinkRules.McpServerLinksOnlyQtCoreAndNetwork
-    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/mcp_links_only_core_and_network.sh $<TARGET_FILE:larkspan-mcp>)
-set_tests_properties(LinkRules.McpServerLinksOnlyQtCoreAndNetwork PROPERTIES LABELS unit)
+    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/mcp_links_only_core_and_network.sh $<TARGET_FILE:larkspan-mcp>
+        ${MCP_LINK_LINE})
+
+# Core code reaches no GUI, widget, bus or keychain header: neither through its include paths
+# nor by naming a module's folder.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME LinkRules.CoreReachesNoGuiBusOrKeychain
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/core_reaches_no_gui.py ${CMAKE_SOURCE_DIR}
+        ${CMAKE_BINARY_DIR}/compile_commands.json)
+
+set_tests_properties(LinkRules.McpServerLinksOnlyQtCoreAndNetwork LinkRules.CoreReachesNoGuiBusOrKeychain
+    PROPERTIES LABELS unit)
+
+# Every C++ file under src/ and tests/ is as clang-format writes it.
+find_program(CLANG_FORMAT_EXECUTABLE clang-format REQUIRED)
+add_test(NAME Format.SourcesAreClangFormatted
+    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/format_check.sh ${CLANG_FORMAT_EXECUTABLE} ${CMAKE_SOURCE_DIR})
+set_tests_properties(Format.SourcesAreClangFormatted PROPERTIES LABELS unit)

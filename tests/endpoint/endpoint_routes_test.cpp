@@ -1,10 +1,10 @@
 #include "endpoint/app_routes.h"
 #include "endpoint/fixed_replies.h"
-#include "endpoint/result_records.h"
 #include "endpoint/routes.h"
 #include "endpoint/vault_routes.h"
 #include "endpoint_routes_fixture.h"
 #include "engine/event_log.h"
+#include "engine/result_records.h"
 
 #include <gtest/gtest.h>
 #include <QJsonArray>

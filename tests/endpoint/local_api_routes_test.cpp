@@ -1,6 +1,6 @@
 #include "endpoint/fixed_replies.h"
-#include "endpoint/result_records.h"
 #include "endpoint/routes.h"
+#include "engine/result_records.h"
 #include "local_api_fixture.h"
 
 #include <gtest/gtest.h>

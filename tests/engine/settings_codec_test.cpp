@@ -1,6 +1,7 @@
 #include "engine/settings_codec.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -91,7 +92,9 @@ TEST(SettingsCodec, AnyWrongValueMakesTheWholeDocumentUnreadable)
         { "presets not an array", R"({"settings": {}, "presets": {}})" },
         { "whole number as text", R"({"settings": {"debounceSeconds": "2"}, "presets": []})" },
         { "whole number with a fraction", R"({"settings": {"debounceSeconds": 2.5}, "presets": []})" },
-        { "whole number too large", R"({"settings": {"debounceSeconds": 1e12}, "presets": []})" },
+        { "whole number too large", R"({"settings": {"debounceSeconds": 1e19}, "presets": []})" },
+        { "whole number just past 64 bits",
+            R"({"settings": {"debounceSeconds": 9223372036854775808}, "presets": []})" },
         { "Boolean as number", R"({"settings": {"notifications": 1}, "presets": []})" },
         { "text as Boolean", R"({"settings": {"recipient": true}, "presets": []})" },
         { "unknown modifier", R"({"settings": {"panelHotkeyMods": ["option", "cmd"]}, "presets": []})" },
@@ -120,6 +123,25 @@ TEST(SettingsCodec, AnyWrongValueMakesTheWholeDocumentUnreadable)
     };
     for (const Case& c : cases)
         EXPECT_FALSE(settingsCodec::decode(c.json)) << c.what;
+}
+
+TEST(SettingsCodec, WholeNumbersHold64BitsExactlyBothWays)
+{
+    const qint64 cases[] = { 2147483648LL, -2147483649LL, (1LL << 53) + 1, std::numeric_limits<qint64>::max(),
+        std::numeric_limits<qint64>::min() };
+    for (const qint64 value : cases) {
+        const QByteArray number = QByteArray::number(value);
+        const QByteArray settings
+            = "{\"debounceSeconds\": " + number + ", \"confirmWindowSeconds\": " + number + "}";
+        const auto file = decodeSettingsJson(settings.constData());
+        ASSERT_TRUE(file) << value;
+        EXPECT_EQ(file->settings.debounceSeconds, value);
+        EXPECT_EQ(file->settings.confirmWindowSeconds, value);
+        const auto again = settingsCodec::decode(settingsCodec::encode(*file));
+        ASSERT_TRUE(again) << value;
+        EXPECT_EQ(again->settings.debounceSeconds, value);
+        EXPECT_TRUE(settingsCodec::encode(*file).contains("\"debounceSeconds\": " + number)) << value;
+    }
 }
 
 TEST(SettingsCodec, QuickItemsInBothForms)

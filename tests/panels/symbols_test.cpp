@@ -154,6 +154,8 @@ TEST(Symbols, EveryNameTheSourcesPassIsListed)
         }
     }
     EXPECT_EQ(unknown, QStringList());
+    // The scan sees the names the shared controls use, so it is not looking at nothing.
+    EXPECT_TRUE(seen.contains(QStringLiteral("chevron.right")));
 }
 
 } // namespace

@@ -62,7 +62,7 @@ TEST(DBusNotifierOnABus, ANotificationReachesTheService)
 
     QDBusConnection clientSide
         = QDBusConnection::connectToBus(bus.address(), QStringLiteral("larkspan-client"));
-    DBusNotifier notifier(clientSide);
+    DBusNotifier notifier(clientSide.name());
     notifier.post({ QStringLiteral("id-1"), QStringLiteral("✓ Hello"), QStringLiteral("Message sent"),
         QStringLiteral("ok"), false, false });
     ASSERT_TRUE(pumpUntil([&] { return service.count() == 1; }));
@@ -81,7 +81,7 @@ TEST(DBusNotifierOnABus, AMissingServiceIsNotAnError)
     QDBusConnection clientSide
         = QDBusConnection::connectToBus(bus.address(), QStringLiteral("larkspan-lonely"));
     ASSERT_TRUE(clientSide.isConnected());
-    DBusNotifier notifier(clientSide);
+    DBusNotifier notifier(clientSide.name());
     notifier.post({ QStringLiteral("id-2"), QStringLiteral("That didn't go through"), QStringLiteral("x"),
         QStringLiteral("failure"), true, true });
     QCoreApplication::processEvents();

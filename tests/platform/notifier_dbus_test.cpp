@@ -1,7 +1,6 @@
 #include "platform/linux/notifier_dbus.h"
 
 #include <gtest/gtest.h>
-#include <QDBusArgument>
 
 using namespace larkspan::platform;
 
@@ -18,11 +17,10 @@ Notification failure()
 
 TEST(DBusNotifier, NotifyCarriesTitleBodyAndHints)
 {
-    const QDBusMessage m = DBusNotifier::notifyMessage(failure());
-    EXPECT_EQ(m.service(), QStringLiteral("org.freedesktop.Notifications"));
-    EXPECT_EQ(m.path(), QStringLiteral("/org/freedesktop/Notifications"));
-    EXPECT_EQ(m.member(), QStringLiteral("Notify"));
-    const QVariantList args = m.arguments();
+    EXPECT_EQ(DBusNotifier::service, QStringLiteral("org.freedesktop.Notifications"));
+    EXPECT_EQ(DBusNotifier::objectPath, QStringLiteral("/org/freedesktop/Notifications"));
+    EXPECT_EQ(DBusNotifier::method, QStringLiteral("Notify"));
+    const QVariantList args = DBusNotifier::notifyArguments(failure());
     ASSERT_EQ(args.size(), 8);
     EXPECT_EQ(args.at(0).toString(), QStringLiteral("Larkspan"));
     EXPECT_EQ(args.at(1).toUInt(), 0u);
@@ -52,7 +50,7 @@ TEST(DBusNotifier, UrgencyAndSoundFollowTheKindOfOutcome)
 
 TEST(DBusNotifier, NoBusIsNotAnError)
 {
-    DBusNotifier notifier(QDBusConnection(QStringLiteral("larkspan-no-such-connection")));
+    DBusNotifier notifier(QStringLiteral("larkspan-no-such-connection"));
     notifier.post(failure()); // nothing to see, nothing to fail
     SUCCEED();
 }

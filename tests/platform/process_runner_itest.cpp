@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
@@ -89,6 +90,72 @@ TEST(ProcessRunner, TerminateEndsTheChildsWholeProcessGroup)
     EXPECT_TRUE(liveMembersOf(group).isEmpty());
     EXPECT_FALSE(launch.process->isRunning());
     launch.process->terminate(); // collected: nothing is signalled any more
+}
+
+// Polls until the group has no live member; the milliseconds that took, or -1 after `limitMs`.
+qint64 msUntilEmpty(qint64 group, int limitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!liveMembersOf(group).isEmpty()) {
+        if (timer.elapsed() > limitMs)
+            return -1;
+        QThread::msleep(10);
+    }
+    return timer.elapsed();
+}
+
+TEST(ProcessRunner, WhatAChildLeavesRunningEndsWhenItExits)
+{
+    const struct {
+        const char* helper;
+        bool ignoresTerm;
+    } cases[] = {
+        { "sleep 300 &", false },
+        // Ignored in the subshell and so in the sleep it becomes: only the SIGKILL ends it.
+        { "(trap '' TERM; exec sleep 300) &", true },
+    };
+    for (const auto& c : cases) {
+        const auto exit = runToEnd(processRunner(), loginShellSpec(QString(c.helper) + " echo $$", {}));
+        ASSERT_TRUE(exit);
+        EXPECT_EQ(exit->status, 0);
+        const qint64 group = exit->standardOutput.trimmed().toLongLong();
+        ASSERT_GT(group, 0);
+        const qint64 took = msUntilEmpty(group, 4000);
+        EXPECT_GE(took, 0) << c.helper << " outlived its run";
+        if (c.ignoresTerm)
+            EXPECT_GE(took, 1500) << "the SIGKILL comes 2 s after the SIGTERM";
+        else
+            EXPECT_LT(took, 1000) << c.helper;
+    }
+}
+
+TEST(ProcessRunner, AtQuitEveryChildGroupIsEndedAndWaitedFor)
+{
+    const QString home = testing::currentHome().path();
+    const QStringList scripts {
+        "sleep 300 & echo started > '" + home + "/a'; wait",
+        "trap '' TERM; sleep 300 & echo started > '" + home + "/b'; while :; do sleep 1; done",
+    };
+    QList<std::shared_ptr<RunningProcess>> children;
+    for (const QString& script : scripts) {
+        const Launch launch = processRunner().start(loginShellSpec(script, {}), [](const ProcessExit&) {});
+        ASSERT_TRUE(launch.process) << launch.error.toStdString();
+        children << launch.process;
+    }
+    for (int i = 0; i < 500 && !(QFile::exists(home + "/a") && QFile::exists(home + "/b")); ++i)
+        QThread::msleep(10);
+    EXPECT_FALSE(waitForChildGroups(0.1)) << "two children are running";
+
+    QElapsedTimer timer;
+    timer.start();
+    endEveryChildGroup();
+    EXPECT_TRUE(waitForChildGroups(childGroupKillDelay + 1));
+    EXPECT_LT(timer.elapsed(), 3000);
+    for (const auto& child : children) {
+        EXPECT_TRUE(liveMembersOf(child->pid()).isEmpty());
+        EXPECT_FALSE(child->isRunning());
+    }
 }
 
 TEST(ProcessRunner, LaunchFailuresCarryTheSystemsReason)

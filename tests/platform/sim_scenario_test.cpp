@@ -64,6 +64,11 @@ TEST(SimScenario, BuildsTheApplicationsInOrderWithFrontAndFaults)
 
 TEST(SimScenario, ABadScenarioGivesAClearErrorNamingTheFileAndTheProblem)
 {
+    const QString home = larkspan::testing::currentHome().path();
+    QFile plainFile(home + "/plain-file");
+    ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
+    plainFile.close();
+    const QString underAFile = home + "/plain-file/transcript.txt";
     struct Case {
         QByteArray json;
         QString problem;
@@ -90,6 +95,11 @@ TEST(SimScenario, ABadScenarioGivesAClearErrorNamingTheFileAndTheProblem)
             "faults[0] has an unknown fault \"wobble\"" },
         { withSelectors("\"front\": \"com.example.none\""), "\"front\" names \"com.example.none\"" },
         { "{\"selectors\": \"missing-selectors.json\"}", "missing-selectors.json cannot be read" },
+        // A transcript nothing could be written to: every send would report success for nothing.
+        { withSelectors("\"transcript\": \"" + underAFile.toUtf8() + "\""),
+            "its transcript file " + underAFile + " cannot be written (its folder cannot be created)" },
+        { withSelectors("\"transcript\": \"" + home.toUtf8() + "\""),
+            "its transcript file " + home + " cannot be written (Is a directory)" },
     };
     for (const auto& c : cases) {
         const QString path = writeScenario(QStringLiteral("bad.json"), c.json);

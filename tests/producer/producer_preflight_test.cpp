@@ -18,8 +18,9 @@ protected:
     void SetUp() override
     {
         platform::installSecretStore(secrets);
-        staging
-            = std::make_unique<StagingCenter>(StagingCenter::Options { &clock, &runner, "/bin/test-shell" });
+        // Replies never age out here: the tests count the blockers staged across many meetings.
+        staging = std::make_unique<StagingCenter>(StagingCenter::Options { &clock, &runner, "/bin/test-shell",
+            /*watchdogDelay*/ 185, /*askTimeout*/ 180, /*replyMaxAge*/ 1e9 });
         ProducerPreflight::Options options;
         options.clock = &clock;
         options.runner = &runner;
@@ -129,6 +130,17 @@ TEST_F(ProducerPreflightTest, OutcomesAreLoggedAndFailuresStagedAsBlockers)
         EXPECT_EQ(card.note, *c.note);
         EXPECT_EQ(card.skill, "");
     }
+}
+
+TEST_F(ProducerPreflightTest, TheKeyAFailingChildEchoesIsHiddenInTheLogAndTheBlocker)
+{
+    const QString key = "sk-kimi-0a1b2c3d4e5f";
+    ASSERT_TRUE(tokenStore::save(key, tokenStore::kimiAccount));
+    ASSERT_TRUE(meetingStarts());
+    lastChildExits(1, "", ("auth failed with key " + key + "\n").toUtf8());
+    EXPECT_EQ(logLines("preflight").last(), "FAIL\t1\tauth failed with key •••");
+    ASSERT_EQ(staging->staged().size(), 1);
+    EXPECT_EQ(staging->staged().last().note, "auth failed with key •••");
 }
 
 TEST_F(ProducerPreflightTest, ALaunchFailureIsLoggedAndStagesNothing)

@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "producer/skill_catalog.h"
+#include "producer_fixture.h"
 #include "temp_home.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,28 @@ TEST(ProducerSetup, TwoSkillsWithOneIdShareOneFileAndBothBriefingLines)
     EXPECT_EQ(readFile(folder() + "/skills/dup.teach.md").split('\n').first(), "# Your notes for First");
     EXPECT_TRUE(readFile(folder() + "/CLAUDE.md")
                     .contains("\n\n- dup — \"first phrase\"\n- dup — \"second phrase\"\n\nFor every skill"));
+}
+
+TEST(ProducerSetup, ASkillWhoseIdIsNotAPlainFileNameIsSkippedWithAWarning)
+{
+    const QList<SkillConfig> configs { custom("../../escape", "Escape", { "get out" }),
+        custom("a/b", "Nested", { "nest" }), custom("", "Nameless", { "nameless" }),
+        custom("..", "Dots", { "dots" }), custom("recap", "Recap", { "recap please" }) };
+    const auto result = producerSetup::generate(configs, "Dana", "workshop", {});
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    EXPECT_EQ(result.written,
+        QStringList({ "skills/recap.md", "skills/recap.teach.md", "CLAUDE.md", "library.md",
+            "current-workshop.md" }));
+    EXPECT_FALSE(QFile::exists(testing::currentHome().path() + "/escape.md"));
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/skills/a"));
+    EXPECT_EQ(testing::logLines("producer"),
+        QStringList({ "WARN\t0\tskipped the skill “Escape”: its id “../../escape” isn't a plain file name",
+            "WARN\t0\tskipped the skill “Nested”: its id “a/b” isn't a plain file name",
+            "WARN\t0\tskipped the skill “Nameless”: its id “” isn't a plain file name",
+            "WARN\t0\tskipped the skill “Dots”: its id “..” isn't a plain file name" }));
+    const QByteArray briefing = readFile(folder() + "/CLAUDE.md");
+    EXPECT_TRUE(briefing.contains("\n- recap — \"recap please\"\n\nFor every skill"));
+    EXPECT_FALSE(briefing.contains("Escape") || briefing.contains("escape"));
 }
 
 TEST(ProducerSetup, NoSkillToWriteAndNoHostName)

@@ -134,6 +134,17 @@ TEST_F(ProducerTestStateTest, NonZeroExitsFailWithTheSignInCheckFirst)
     }
 }
 
+TEST_F(ProducerTestStateTest, TheKeyAnAgentEchoesIsHiddenInTheDetailsAndTheSavedSetting)
+{
+    const QString key = "sk-kimi-9f8e7d6c5b4a";
+    ASSERT_TRUE(tokenStore::save(key, tokenStore::kimiAccount));
+    state->run("agent");
+    exits(0, 1, ("using " + key + "\n").toUtf8(), ("auth failed with key " + key + "\n").toUtf8());
+    EXPECT_EQ(state->detail(), "Your agent exited with code 1 — using •••");
+    EXPECT_EQ(state->stderrLog(), "using •••\n\n---\nauth failed with key •••\n");
+    EXPECT_EQ(saved, QStringList({ "failed|Your agent exited with code 1 — using •••" }));
+}
+
 TEST_F(ProducerTestStateTest, AnExitWithoutReplyWaitsForTheTimeOut)
 {
     state->run("agent");

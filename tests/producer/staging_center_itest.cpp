@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -127,6 +128,37 @@ TEST_F(StagingCenterRun, TheWatchdogEndsAHungAgentAndEverythingItStarted)
     spinUntil(0.3, [] { return false; });
     EXPECT_TRUE(center->pending().isEmpty());
     EXPECT_EQ(testing::logLines("dispatch"), QStringList({ "INFO\t0\tinstruction sent to agent" }));
+}
+
+TEST_F(StagingCenterRun, AnAgentIgnoringSigtermIsKilledWithItsHelperSoonAfterTheWatchdog)
+{
+    QElapsedTimer sinceDispatch;
+    sinceDispatch.start();
+    center->dispatch("find the link", agent("stubborn_agent.sh"), {}, false);
+    ASSERT_TRUE(spinUntil(10, [] { return !readHomeFile("agent.pid").trimmed().isEmpty(); }));
+    const qint64 group = processGroupOf(readHomeFile("agent.pid").trimmed().toLongLong());
+    ASSERT_GT(group, 0);
+    EXPECT_GE(liveMembersOf(group), 2);
+
+    // The watchdog's SIGTERM (1.5 s after the dispatch) changes nothing for a while.
+    ASSERT_TRUE(spinUntil(10, [&] { return sinceDispatch.elapsed() > 2500; }));
+    EXPECT_GE(liveMembersOf(group), 2);
+    ASSERT_TRUE(spinUntil(10, [&] { return liveMembersOf(group) == 0; }));
+    // Gone within 3 s of the watchdog (with some slack for a loaded machine).
+    EXPECT_LT(sinceDispatch.elapsed(), 1500 + 3000 + 500);
+}
+
+TEST_F(StagingCenterRun, TheKeyAnAgentEchoesReachesNeitherTheRowNorTheLog)
+{
+    ASSERT_TRUE(tokenStore::save("sk-kimi-5up3r-s3cr3t", tokenStore::kimiAccount));
+    center->dispatch("ask", "echo \"auth failed with key $LARKSPAN_PROVIDER_KEY\" >&2; exit 1", {}, false);
+    ASSERT_TRUE(pendingSettles([](const PendingInstruction& p) { return p.failed.has_value(); }));
+    EXPECT_EQ(center->pending().last().failed,
+        QString::fromUtf8("Your agent exited with code 1 — auth failed with key •••"));
+    EXPECT_EQ(testing::logLines("dispatch").last(), QString::fromUtf8("FAIL\t1\tauth failed with key •••"));
+    QFile log(eventLog::path());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(log.readAll().contains("5up3r"));
 }
 
 TEST_F(StagingCenterRun, AnAgentThatExitsWithoutStagingTimesOut)

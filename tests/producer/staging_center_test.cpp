@@ -179,6 +179,56 @@ TEST_F(StagingCenterTest, ANonZeroExitFailsTheWorkingAskWithItsFirstOutputLine)
     }
 }
 
+TEST_F(StagingCenterTest, TheProviderKeyAnAgentPrintsNeverReachesTheRowOrTheLog)
+{
+    const QString key = "sk-live-0123456789abcdef";
+    const QString lead = QString(155, u'x');
+    const struct {
+        QString key;
+        QString err;
+        QString row;
+        QString logReason;
+    } cases[] = {
+        { key, "auth failed with key " + key + " (tried " + key + ")", "auth failed with key ••• (tried •••)",
+            "auth failed with key ••• (tried •••)" },
+        // Hidden before the line is cut: a cut first would leave the key's start showing.
+        { key, lead + key + " rejected", lead + "••• r", lead + "••• rejected" },
+        // Too short to hide without hiding ordinary words.
+        { "hunter2", "bad password hunter2", "bad password hunter2", "bad password hunter2" },
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(tokenStore::save(c.key, tokenStore::kimiAccount));
+        QFile::remove(eventLog::path());
+        dispatchAsk("ask");
+        EXPECT_EQ(runner.variable(index, "LARKSPAN_PROVIDER_KEY"), c.key) << index;
+        runner.exit(index, 1, "", c.err.toUtf8());
+        drainMainQueue();
+        EXPECT_EQ(center->pending().last().failed, "Your agent exited with code 1 — " + c.row) << index;
+        EXPECT_EQ(logLines("dispatch").last(), "FAIL\t1\t" + c.logReason) << index;
+        ++index;
+    }
+}
+
+TEST_F(StagingCenterTest, ANewReplyPrunesRepliesPastTheirAgeWithoutAPanel)
+{
+    for (int i = 0; i < 300; ++i)
+        center->stage(QString("Reply %1 that nobody reviewed").arg(i), "", "", StagedKind::draft);
+    drainMainQueue();
+    ASSERT_EQ(center->staged().size(), 300);
+    clock.advance(599);
+    center->stage("A reply just under the age limit", "", "", StagedKind::draft);
+    drainMainQueue();
+    EXPECT_EQ(center->staged().size(), 301);
+
+    clock.advance(1);
+    center->stage("The newest reply", "", "", StagedKind::draft);
+    drainMainQueue();
+    ASSERT_EQ(center->staged().size(), 2);
+    EXPECT_EQ(center->staged()[0].text, "A reply just under the age limit");
+    EXPECT_EQ(center->staged()[1].text, "The newest reply");
+}
+
 TEST_F(StagingCenterTest, ExitsThatChangeNothing)
 {
     // Exit 0: the ask keeps working until a reply or the time-out.

@@ -4,12 +4,12 @@
 // recording interface and producer, in-memory user defaults, and a harness that wires an
 // ActionRunner to them on a manual clock.
 
-#include "endpoint/result_records.h"
 #include "engine/action_runner.h"
 #include "engine/duplicate_guard.h"
 #include "engine/meeting_platform.h"
 #include "engine/platform_router.h"
 #include "engine/preset_store.h"
+#include "engine/result_records.h"
 #include "platform/clock.h"
 #include "platform/notifier_recording.h"
 #include "platform/user_defaults.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPalette>
 #include <QString>
 
 class QWidget;
@@ -13,5 +14,22 @@ QString saveScreenshot(QWidget* widget, const QString& name);
 
 // The folder the screenshots go to.
 QString screenshotDir();
+
+// Switches the application palette to a light or a dark appearance (what a desktop theme
+// change does) for as long as it lives, then puts the previous palette back.
+class Appearance {
+public:
+    explicit Appearance(bool dark);
+    ~Appearance();
+    Appearance(const Appearance&) = delete;
+    Appearance& operator=(const Appearance&) = delete;
+
+    static QPalette palette(bool dark);
+    // "light" or "dark", for screenshot names.
+    static QString name(bool dark);
+
+private:
+    QPalette previous_;
+};
 
 } // namespace larkspan::testing

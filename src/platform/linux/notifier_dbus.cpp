@@ -1,6 +1,7 @@
 #include "platform/linux/notifier_dbus.h"
 
-#include <QDBusVariant>
+#include <QDBusConnection>
+#include <QDBusMessage>
 
 namespace larkspan::platform {
 
@@ -12,8 +13,8 @@ constexpr uchar urgencyCritical = 2;
 
 } // namespace
 
-DBusNotifier::DBusNotifier(QDBusConnection connection)
-    : connection_(std::move(connection))
+DBusNotifier::DBusNotifier(QString connectionName)
+    : connectionName_(std::move(connectionName))
 {
 }
 
@@ -32,22 +33,23 @@ QVariantMap DBusNotifier::hints(const Notification& n)
     return h;
 }
 
-QDBusMessage DBusNotifier::notifyMessage(const Notification& n)
+QVariantList DBusNotifier::notifyArguments(const Notification& n)
 {
-    QDBusMessage message
-        = QDBusMessage::createMethodCall(service, objectPath, service, QStringLiteral("Notify"));
-    message << QStringLiteral("Larkspan") << uint(0) << QString() << n.title << n.body << QStringList()
-            << hints(n) << int(-1);
-    return message;
+    return { QStringLiteral("Larkspan"), uint(0), QString(), n.title, n.body, QStringList(), hints(n),
+        int(-1) };
 }
 
 void DBusNotifier::post(const Notification& notification)
 {
-    if (!connection_.isConnected())
+    const QDBusConnection connection
+        = connectionName_.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(connectionName_);
+    if (!connection.isConnected())
         return;
+    QDBusMessage message = QDBusMessage::createMethodCall(service, objectPath, service, method);
+    message.setArguments(notifyArguments(notification));
     // send() does not wait for the answer, so a slow or absent service never holds up the
     // engine queue that finishes most operations.
-    connection_.send(notifyMessage(notification));
+    connection.send(message);
 }
 
 std::shared_ptr<Notifier> makeDesktopNotifier()

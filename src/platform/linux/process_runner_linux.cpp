@@ -1,10 +1,17 @@
 // Child processes with posix_spawn: the child gets a process group of its own (so SIGTERM
 // reaches whatever the login shell started), the environment is handed over as a list, and
-// one thread per child drains both pipes while it runs.
+// one thread per child drains both pipes while it runs. A group is ended when its leader exits
+// or is terminated, and at quit: SIGTERM, then SIGKILL to whatever ignored it.
 #include "platform/process_runner.h"
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <poll.h>
 #include <pwd.h>
@@ -84,6 +91,157 @@ private:
     int fds_[2] = { -1, -1 };
 };
 
+// True while a process of the group is alive. A member that has exited but is not yet collected
+// by its parent (often pid 1 for what an agent left behind, which may take its time) still
+// counts for kill(), so the members' states are read from /proc.
+bool hasLiveMember(pid_t group)
+{
+    if (::kill(-group, 0) != 0 && errno == ESRCH)
+        return false;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return true;
+    bool live = false;
+    while (dirent* entry = ::readdir(proc)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
+            continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%s/stat", entry->d_name);
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char stat[512];
+        const ssize_t n = ::read(fd, stat, sizeof stat - 1);
+        ::close(fd);
+        if (n <= 0)
+            continue;
+        stat[n] = '\0';
+        // "pid (comm) state ppid pgrp …": the name may hold anything, so read after its last ')'.
+        const char* end = std::strrchr(stat, ')');
+        char state = 0;
+        long parent = 0;
+        long pgrp = 0;
+        if (end && std::sscanf(end + 1, " %c %ld %ld", &state, &parent, &pgrp) == 3 && pgrp == group
+            && state != 'Z' && state != 'X') {
+            live = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return live;
+}
+
+class LinuxProcess;
+
+// Every child still running, and every process group being ended. One thread sends the late
+// SIGKILLs; it wakes only while a group is being ended.
+//
+// A group whose leader has exited can still be signalled by its id while any member lives (the
+// id is not handed out again while the group exists), and ESRCH says the group is empty.
+class ChildGroups {
+public:
+    static ChildGroups& shared()
+    {
+        // Never destroyed: the kill thread may still be waiting when the process exits.
+        static auto* groups = new ChildGroups;
+        return *groups;
+    }
+
+    void track(pid_t leader, const std::shared_ptr<LinuxProcess>& process)
+    {
+        std::lock_guard lock(mutex_);
+        running_[leader] = process;
+    }
+
+    // The leader has been collected: whatever it left in its group is ended.
+    void leaderCollected(pid_t leader)
+    {
+        const bool remains = sendTerm(leader);
+        std::lock_guard lock(mutex_);
+        running_.erase(leader);
+        if (remains)
+            schedule(leader);
+        changed_.notify_all();
+    }
+
+    // SIGTERM to the group now; SIGKILL once `childGroupKillDelay` seconds have passed since its
+    // first SIGTERM, if anything remains.
+    void end(pid_t group)
+    {
+        if (!sendTerm(group))
+            return;
+        std::lock_guard lock(mutex_);
+        schedule(group);
+        changed_.notify_all();
+    }
+
+    void endAll();
+
+    bool waitUntilEmpty(double seconds)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::duration<double>(seconds),
+            [this] { return running_.empty() && pending_.empty(); });
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // False when nothing of the group is left alive.
+    static bool sendTerm(pid_t group)
+    {
+        if (::kill(-group, SIGTERM) != 0 && errno == ESRCH)
+            return false;
+        return hasLiveMember(group);
+    }
+
+    void schedule(pid_t group)
+    {
+        const auto killAt = Clock::now()
+            + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(childGroupKillDelay));
+        pending_.try_emplace(group, killAt); // a group already being ended keeps its deadline
+        if (!killer_) {
+            killer_ = true;
+            std::thread([this] { killLoop(); }).detach();
+        }
+    }
+
+    void killLoop()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (pending_.empty())
+                changed_.wait(lock, [this] { return !pending_.empty(); });
+            else
+                changed_.wait_for(lock, std::chrono::milliseconds(50));
+            const auto now = Clock::now();
+            bool removed = false;
+            for (auto it = pending_.begin(); it != pending_.end();) {
+                const pid_t group = it->first;
+                if (!hasLiveMember(group)) {
+                    it = pending_.erase(it);
+                    removed = true;
+                } else if (now >= it->second) {
+                    // Nothing outlives this; the group is done with.
+                    ::kill(-group, SIGKILL);
+                    it = pending_.erase(it);
+                    removed = true;
+                } else {
+                    ++it;
+                }
+            }
+            if (removed)
+                changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<pid_t, std::weak_ptr<LinuxProcess>> running_;
+    std::map<pid_t, Clock::time_point> pending_;
+    bool killer_ = false;
+};
+
 class LinuxProcess : public RunningProcess {
 public:
     explicit LinuxProcess(pid_t pid)
@@ -102,10 +260,11 @@ public:
     void terminate() override
     {
         // Under the lock that collection takes: once the child is collected its id may be
-        // reused, so a signal is never sent after that.
+        // reused, so this object never signals after that (the group's ending then belongs
+        // to the collection).
         std::lock_guard lock(mutex_);
         if (!collected_)
-            ::killpg(pid_, SIGTERM);
+            ChildGroups::shared().end(pid_);
     }
 
     // True once the child has exited (and is collected), with its wait status.
@@ -127,6 +286,25 @@ private:
     mutable std::mutex mutex_;
     bool collected_ = false;
 };
+
+void ChildGroups::endAll()
+{
+    std::vector<std::shared_ptr<LinuxProcess>> running;
+    std::vector<pid_t> pending;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [leader, process] : running_) {
+            if (auto alive = process.lock())
+                running.push_back(std::move(alive));
+        }
+        for (const auto& [group, killAt] : pending_)
+            pending.push_back(group);
+    }
+    for (const auto& process : running)
+        process->terminate();
+    for (pid_t group : pending)
+        end(group);
+}
 
 // Reads what is there without blocking; false once the pipe reached its end (or failed).
 bool readAvailable(int fd, QByteArray& into)
@@ -183,6 +361,7 @@ void drainUntilExit(
     }
     if (pidFd >= 0)
         ::close(pidFd);
+    ChildGroups::shared().leaderCollected(static_cast<pid_t>(process->pid()));
 
     if (WIFSIGNALED(waitStatus)) {
         exit.signalled = true;
@@ -237,6 +416,7 @@ public:
         out.closeWriteEnd();
         err.closeWriteEnd();
         auto process = std::make_shared<LinuxProcess>(pid);
+        ChildGroups::shared().track(pid, process);
         std::thread(drainUntilExit, process, out.takeReadEnd(), err.takeReadEnd(), std::move(onExit))
             .detach();
         return { process, {} };
@@ -254,6 +434,16 @@ ProcessRunner& processRunner()
 {
     static LinuxProcessRunner runner;
     return runner;
+}
+
+void endEveryChildGroup()
+{
+    ChildGroups::shared().endAll();
+}
+
+bool waitForChildGroups(double seconds)
+{
+    return ChildGroups::shared().waitUntilEmpty(seconds);
 }
 
 QString loginShellProgram()

@@ -6,6 +6,9 @@
 #include "platform/sim/zoom_meeting.h"
 #include "platform/stream_deck_host.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <QDir>
@@ -14,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <unistd.h>
 
 namespace larkspan::sim {
 
@@ -328,6 +332,26 @@ QString applyFault(World& world, const QJsonValue& value, int index, const QStri
     return {};
 }
 
+// Why the transcript file cannot take a line, or empty when it can. Nothing is written: an
+// existing file is opened for appending, a new one needs a folder it can be created in.
+QString transcriptProblem(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists()) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd < 0)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fd);
+        return {};
+    }
+    const QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("its folder cannot be created");
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return {};
+}
+
 QString build(SimDesktop& desktop, const QJsonObject& root, const QString& scenarioDir)
 {
     static const QStringList known { QStringLiteral("selectors"), QStringLiteral("transcript"),
@@ -355,8 +379,12 @@ QString build(SimDesktop& desktop, const QJsonObject& root, const QString& scena
         if (!root.value(QStringLiteral("transcript")).isString())
             return QStringLiteral("\"transcript\" must be a path");
         // Relative to where the program runs, so a checker outside knows where to look.
-        world.setTranscriptFile(
-            QFileInfo(root.value(QStringLiteral("transcript")).toString()).absoluteFilePath());
+        const QString transcript
+            = QFileInfo(root.value(QStringLiteral("transcript")).toString()).absoluteFilePath();
+        // Refused now rather than every send reporting success while nothing is written.
+        if (const QString why = transcriptProblem(transcript); !why.isEmpty())
+            return QStringLiteral("its transcript file %1 cannot be written (%2)").arg(transcript, why);
+        world.setTranscriptFile(transcript);
     }
     for (const char* key : { "trusted", "windowListReadable" }) {
         const QJsonValue v = root.value(QLatin1String(key));

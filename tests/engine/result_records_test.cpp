@@ -1,4 +1,4 @@
-#include "endpoint/result_records.h"
+#include "engine/result_records.h"
 
 #include <gtest/gtest.h>
 #include <thread>

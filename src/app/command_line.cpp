@@ -1,4 +1,4 @@
-#include "engine/command_line.h"
+#include "app/command_line.h"
 
 #include "engine/app_version.h"
 #include "engine/event_log.h"

@@ -1,6 +1,6 @@
 #include "runner_fixture.h"
 
-#include "engine/command_line.h"
+#include "app/command_line.h"
 #include "engine/event_log.h"
 
 #include <gtest/gtest.h>

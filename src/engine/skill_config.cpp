@@ -1,4 +1,4 @@
-#include "producer/skill_config.h"
+#include "engine/skill_config.h"
 
 #include <QJsonArray>
 
