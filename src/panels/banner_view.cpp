@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QTextLayout>
 
 namespace larkspan {
@@ -79,9 +78,10 @@ QString fitLines(const QString& message, const QFont& font, int width)
 } // namespace banner
 
 BannerView::BannerView(BannerKind kind, const QString& message, QWidget* parent)
-    : QWidget(parent)
+    : HUDBackground(parent)
     , kind_(kind)
 {
+    setRadius(banner::radius);
     setObjectName(QStringLiteral("banner"));
     auto* row = new QHBoxLayout(this);
     row->setSpacing(banner::spacing);
@@ -127,25 +127,12 @@ void BannerView::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ApplicationPaletteChange)
         applyAppearance();
-    QWidget::changeEvent(event);
+    HUDBackground::changeEvent(event);
 }
 
 QString BannerView::shownText() const
 {
     return text_->text();
-}
-
-void BannerView::paintEvent(QPaintEvent*)
-{
-    // A thin veil of the window colour over whatever lies beneath, with a hairline edge so it
-    // stands out on a background of the same colour.
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = QGuiApplication::palette().color(QPalette::Window);
-    fill.setAlphaF(0.94);
-    p.setPen(QPen(Brand::color(BrandRole::hairline), 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), banner::radius, banner::radius);
 }
 
 } // namespace larkspan

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/hud_background.h"
+
 #include <optional>
 #include <QColor>
 #include <QFont>
@@ -42,7 +44,7 @@ QString fitLines(const QString& message, const QFont& font, int width);
 
 // The banner's content: the kind's symbol in its colour beside the message, on a rounded
 // translucent background. Takes neither the keyboard nor the mouse.
-class BannerView : public QWidget {
+class BannerView : public HUDBackground {
     Q_OBJECT
 public:
     BannerView(BannerKind kind, const QString& message, QWidget* parent = nullptr);
@@ -51,7 +53,6 @@ public:
     QString shownText() const;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

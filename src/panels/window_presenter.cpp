@@ -143,7 +143,7 @@ void WindowPresenter::show(const QString& id, const QString& title, QSize size, 
     if (services_.activationPolicy->mode() != platform::ActivationMode::regular)
         services_.activationPolicy->setMode(platform::ActivationMode::regular);
     hiding_.remove(id);
-    fades_.take(id).cancel();
+    stopFade(id);
     w->setWindowOpacity(1);
     w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
     w->show();
@@ -202,7 +202,7 @@ void WindowPresenter::showPanel(
     }
     // A fade-out still running must not order the panel out after this show.
     hiding_.remove(id);
-    fades_.take(id).cancel();
+    stopFade(id);
 
     placing_ = true;
     if (!userMoved_.contains(id))
@@ -248,12 +248,26 @@ void WindowPresenter::showPanel(
                 if (from != target)
                     guard->move(lerp(from, target, t).toPoint());
             },
-            [this, guard, target] {
+            [this, id, guard, target] {
+                showTargets_.remove(id);
                 if (guard)
                     guard->move(target);
                 services_.mainAfter(0, [this] { placing_ = false; });
             }));
+    showTargets_.insert(id, target);
     placedAt_.insert(id, target);
+}
+
+void WindowPresenter::stopFade(const QString& id)
+{
+    fades_.take(id).cancel();
+    // A show cut short still lands where it was going, and lets go of the placing guard it held.
+    if (showTargets_.contains(id)) {
+        const QPoint target = showTargets_.take(id);
+        if (PresentedWindow* w = windows_.value(id))
+            w->move(target);
+        placing_ = false;
+    }
 }
 
 void WindowPresenter::takeKeyboard(const QString& id, PresentedWindow* w)
@@ -290,7 +304,7 @@ void WindowPresenter::hide(const QString& id)
     if (!w || !w->isVisible())
         return;
     hiding_.insert(id);
-    fades_.take(id).cancel();
+    stopFade(id);
     QPointer<PresentedWindow> guard(w);
     const double from = w->windowOpacity();
     fades_.insert(id,
@@ -336,12 +350,12 @@ void WindowPresenter::close(const QString& id)
 
 void WindowPresenter::forget(const QString& id)
 {
+    stopFade(id);
     windows_.remove(id);
     panels_.remove(id);
     hiding_.remove(id);
     placedAt_.remove(id);
     resizeInFlight_.remove(id);
-    fades_.take(id).cancel();
 }
 
 void WindowPresenter::destroy(const QString& id)

@@ -104,6 +104,7 @@ private:
     bool isOurs(platform::NativeWindow window) const;
     std::optional<QRectF> screenArea() const;
     void forget(const QString& id);
+    void stopFade(const QString& id);
 
     WindowPresenterServices services_;
     Animator animator_;
@@ -122,6 +123,7 @@ private:
     // The window that had the keyboard before a panel took it.
     QHash<QString, platform::NativeWindow> keyboardReturn_;
     QHash<QString, dispatch::Cancellable> fades_;
+    QHash<QString, QPoint> showTargets_; // where each running show animation is taking its panel
 };
 
 } // namespace larkspan

@@ -118,6 +118,24 @@ TEST_F(WindowPresenterTest, ShowingDuringTheFadeOutKeepsThePanelOnScreenAndOpaqu
     EXPECT_DOUBLE_EQ(panel->windowOpacity(), 1.0);
 }
 
+TEST_F(WindowPresenterTest, HidingDuringTheShowCutsItShortAndHoldsNothing)
+{
+    showQuick();
+    advance(0.05);
+    presenter->hide(QStringLiteral("quick"));
+    advance(0.3);
+    QWidget* panel = presenter->window(QStringLiteral("quick"));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(presenter->isPlacing());
+    EXPECT_EQ(panel->pos(), QPoint(1188, 383)); // where the slide was going
+
+    showQuick();
+    advance(0.3);
+    panel->move(500, 300); // the host's drag still counts
+    advance(0.05);
+    EXPECT_TRUE(presenter->wasMovedByHost(QStringLiteral("quick")));
+}
+
 TEST_F(WindowPresenterTest, RightEdgePanelSlidesInUntilTheHostDragsItThenStaysPutUntilRebuilt)
 {
     const QPoint target(1440 - 240 - 12, 383);

@@ -73,7 +73,9 @@ TEST(PortalAccessibilitySettings, ReadsTheDesktopsAnimationsKeyAndFollowsItsChan
         EXPECT_TRUE(pumpUntil([&] { return settings.reduceMotion(); }));
 
         announce(portalSide, QStringLiteral("cursor-size"), true); // another key: no change
-        announce(portalSide, PortalAccessibilitySettings::key, true);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(settings.reduceMotion());
+        announce(portalSide, PortalAccessibilitySettings::key, true); // animations back on
         EXPECT_TRUE(pumpUntil([&] { return !settings.reduceMotion(); }));
     }
 

@@ -22,6 +22,9 @@ PortalAccessibilitySettings::PortalAccessibilitySettings(QDBusConnection bus)
 {
     if (!bus.isConnected())
         return;
+    // The slot is matched by its signature's type names, which QtDBus only knows once the
+    // type is registered: without this the signal is never followed.
+    qRegisterMetaType<QDBusVariant>();
     bus.connect(service, objectPath, interface, QStringLiteral("SettingChanged"), this,
         SLOT(settingChanged(QString, QString, QDBusVariant)));
     QDBusMessage read
