@@ -158,5 +158,23 @@ TEST_F(HotkeyManagerTest, AnItemFiresWithItselfAsItWasAtTheRebuild)
     EXPECT_EQ(fired, QList<QuickItem> { item });
 }
 
+// Off X11 (here the offscreen platform) there are no global hotkeys: every combination shows as
+// taken, so the settings tell the person rather than staying silent.
+TEST(HotkeyManager, WithoutX11EveryCombinationIsRefused)
+{
+    HotkeyManager manager(platform::makeSystemHotkeyBackend());
+    HotkeyRequest r;
+    r.panelKey = QStringLiteral("s");
+    r.panelMods = { M::option, M::command };
+    r.panelToggle = [] {};
+    r.barKey = QStringLiteral("k");
+    r.barMods = { M::option, M::command };
+    r.commandBar = [] {};
+    EXPECT_EQ(manager.rebuild(r),
+        (QStringList { comboDisplay("s", r.panelMods) + QStringLiteral(" (panel)"),
+            comboDisplay("k", r.barMods) + QStringLiteral(" (ask bar)") }));
+    EXPECT_TRUE(manager.refs().isEmpty());
+}
+
 } // namespace
 } // namespace larkspan

@@ -102,6 +102,23 @@ TEST(PanelIconButton, HoverFillsTheSquareAndBrightensAnUntintedSymbol)
     EXPECT_EQ(ink(paintOf(&tinted)).rgb(), red.rgb());
 }
 
+// A change of appearance recolours a button that is already on screen: nothing is kept from
+// the palette the button was made under.
+TEST(PanelIconButton, AnAppearanceChangeRecoloursAnOpenButton)
+{
+    Appearance light(false);
+    PanelIconButton button(QStringLiteral("xmark"), QStringLiteral("Close — Esc"));
+    button.show();
+    testing::hoverEnter(&button);
+    expectColor(paintOf(&button).pixelColor(2, 13), Brand::color(BrandRole::hoverFill, false));
+    {
+        Appearance dark(true);
+        QCoreApplication::sendPostedEvents();
+        expectColor(paintOf(&button).pixelColor(2, 13), Brand::color(BrandRole::hoverFill, true));
+        EXPECT_GT(ink(paintOf(&button)).lightness(), 200); // white ink on dark
+    }
+}
+
 TEST(PanelIconButton, TheWholeRoundedSquareClicksButNotItsCorners)
 {
     PanelIconButton button(QStringLiteral("gearshape"), QStringLiteral("Panel settings"));
