@@ -86,7 +86,8 @@ private:
     {
         if (auto stop = prepare())
             return *stop;
-        print(QStringLiteral("— Google Meet —"));
+        print(QStringLiteral("desktop: ") + platform::desktop().description());
+        print(QStringLiteral("\n— Google Meet —"));
         print(platformRouter::meetDiagnose());
         print(QStringLiteral("\n— Zoom —"));
         const auto zoom = platformRouter::factory().makeZoom;

@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "platform/application_object.h"
 #include "shell/application.h"
 
 #include <QCoreApplication>
@@ -23,10 +24,10 @@ int main(int argc, char** argv)
     if (argc == 2 && isLarkspanLink(first))
         return larkspan::runApplication(argc, argv, first);
 
-    QCoreApplication app(argc, argv);
+    const auto app = larkspan::platform::makeApplicationObject(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Larkspan"));
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    return larkspan::runCLI(arguments);
+    return larkspan::platform::runServingEvents([&] { return larkspan::runCLI(arguments); });
 }

@@ -41,16 +41,17 @@ ApplicationBackend::ApplicationBackend(Parts parts)
         parts_.radar = &QuestionRadar::shared();
     if (!parts_.zoomLink)
         parts_.zoomLink = &ZoomLink::shared();
+    settings_ = std::make_unique<SettingsSnapshot>(parts_.runner->store());
 }
 
 bool ApplicationBackend::agentAccess()
 {
-    return onMain<bool>([this] { return parts_.runner->store().settings().agentAccess; });
+    return settings_->agentAccess();
 }
 
 bool ApplicationBackend::agentsMustStage()
 {
-    return onMain<bool>([this] { return parts_.runner->store().settings().agentsMustStage; });
+    return settings_->agentsMustStage();
 }
 
 QList<EndpointBackend::Preset> ApplicationBackend::presets()

@@ -11,10 +11,11 @@
 namespace larkspan {
 
 // What the local endpoint's routes need of the rest of the application. The endpoint calls
-// these on its own worker threads, several at once; an implementation hops to the main queue
-// where the state lives: synchronously for reads, asynchronously for operations, so a reply
-// never waits for a send or a host control to finish. Their outcomes reach the caller through
-// the result records.
+// these on its own threads, several at once; an implementation hops to the main queue where the
+// state lives: synchronously for reads, asynchronously for operations, so a reply never waits
+// for a send or a host control to finish. Their outcomes reach the caller through the result
+// records. The two switches are the exception: the endpoint's reading thread asks for them, so
+// they answer without waiting for another thread.
 class EndpointBackend {
 public:
     virtual ~EndpointBackend() = default;

@@ -61,24 +61,42 @@ qint64 announcedContentLength(const QString& head)
     return 0;
 }
 
-ReadStep nextStep(const QByteArray& buffer, bool peerFinished, bool readFailed)
+ReadStep RequestReader::add(const QByteArray& bytes, bool peerFinished, bool readFailed)
 {
-    if (buffer.size() > maxRequestBytes)
+    buffer_ += bytes;
+    if (buffer_.size() > maxRequestBytes)
         return ReadStep::dropOversized;
-    const qsizetype end = buffer.indexOf(headEnd);
-    if (end >= 0) {
-        if (const auto head = decodeUtf8(buffer.left(end))) {
-            const qint64 received = buffer.size() - (end + headEnd.size());
-            if (received >= announcedContentLength(*head) || peerFinished)
-                return ReadStep::process;
-        } else if (peerFinished) {
-            return ReadStep::process;
+    if (bodyStart_ < 0) {
+        const qsizetype from = std::max<qsizetype>(0, searched_ - (headEnd.size() - 1));
+        const qsizetype end = buffer_.indexOf(headEnd, from);
+        if (end >= 0) {
+            bodyStart_ = end + headEnd.size();
+            if (const auto head = decodeUtf8(buffer_.left(end)))
+                announced_ = announcedContentLength(*head);
+        } else {
+            searched_ = buffer_.size();
         }
-    } else if (peerFinished) {
-        return ReadStep::process;
     }
+    if (bodyStart_ >= 0 && announced_) {
+        if (buffer_.size() - bodyStart_ >= *announced_)
+            return ReadStep::process;
+    }
+    if (peerFinished)
+        return ReadStep::process;
     // A read that failed will bring nothing more: what arrived is the request.
     return readFailed ? ReadStep::process : ReadStep::readMore;
+}
+
+QByteArray RequestReader::take()
+{
+    QByteArray taken = std::move(buffer_);
+    *this = RequestReader();
+    return taken;
+}
+
+ReadStep nextStep(const QByteArray& buffer, bool peerFinished, bool readFailed)
+{
+    return RequestReader().add(buffer, peerFinished, readFailed);
 }
 
 std::optional<HttpRequest> parseRequest(const QByteArray& raw)

@@ -29,8 +29,25 @@ enum class ReadStep {
     dropOversized, // close without an answer
 };
 
-// What to do after a read has added its bytes to the buffer. peerFinished: the peer has finished
-// sending; readFailed: the read reported an error.
+// Gathers one request's bytes read by read and says after each read what to do. Every call
+// costs in proportion to the bytes it adds, however large the request already is: the end of the
+// head is looked for only in the new bytes (and the three before them), and the head is decoded
+// and its length read once, when that end arrives.
+class RequestReader {
+public:
+    // peerFinished: the peer has finished sending; readFailed: the read reported an error.
+    ReadStep add(const QByteArray& bytes, bool peerFinished, bool readFailed);
+    // The bytes gathered so far, handed over; the reader starts again empty.
+    QByteArray take();
+
+private:
+    QByteArray buffer_;
+    qsizetype searched_ = 0; // the bytes already searched for the end of the head
+    qsizetype bodyStart_ = -1; // just past the first CR LF CR LF, once it has arrived
+    std::optional<qint64> announced_; // the head's length; none while unknown or not UTF-8
+};
+
+// The same decision for a buffer gathered in one piece.
 ReadStep nextStep(const QByteArray& buffer, bool peerFinished, bool readFailed);
 
 // Parses the gathered bytes; none when they are not UTF-8 or hold no non-empty line, and the

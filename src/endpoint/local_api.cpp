@@ -4,9 +4,9 @@
 #include "endpoint/http_reply.h"
 #include "endpoint/http_request.h"
 #include "engine/event_log.h"
-#include "platform/dispatch.h"
 #include "platform/stream_connection.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <QHash>
@@ -15,20 +15,54 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
+#include <vector>
 
 namespace larkspan {
 
 namespace {
 
 constexpr int resourceRetryMs = 250;
+constexpr int listenBacklog = 1024;
 
 void logWarning(const QString& reason)
 {
     eventLog::log(QStringLiteral("localapi"), QStringLiteral("WARN"), 0, reason);
 }
 
-class Listener;
+class Reader;
+
+// The endpoint's own threads for the routes' work, apart from the application's shared pool
+// (agent starts, downloads) so neither waits for the other; vault searches and imports have a
+// smaller pool of their own so a burst of them leaves cores for everything else. Made on first
+// use and never destroyed: work still running when an endpoint stops finishes on them.
+QThreadPool& makePool(const char* name, int threads)
+{
+    auto* pool = new QThreadPool;
+    pool->setObjectName(QString::fromLatin1(name));
+    pool->setMaxThreadCount(threads);
+    return *pool;
+}
+
+QThreadPool& routePool()
+{
+    static QThreadPool& pool = makePool("larkspan.localapi.routes", 8);
+    return pool;
+}
+
+QThreadPool& slowPool()
+{
+    static QThreadPool& pool
+        = makePool("larkspan.localapi.vault", std::max(2, QThread::idealThreadCount() / 2));
+    return pool;
+}
+
+// Threads that read connections: a few, since most of a connection's cost is the kernel's.
+int readingThreads()
+{
+    return std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+}
 
 // What a request's work on the pool needs, shared with it so a stopped or destroyed endpoint
 // never leaves the work holding a dangling pointer.
@@ -38,18 +72,27 @@ struct Shared {
     ResultRecords* records = nullptr;
     std::atomic<int> connections { 0 };
 
-    // The listener while it runs; cleared (under the lock) before it is destroyed, so work that
+    // Set (under the lock) before the reading threads' objects are destroyed, so work that
     // finishes later drops its reply instead of posting to a deleted object.
     std::mutex mutex;
-    Listener* listener = nullptr;
+    bool stopped = false;
 };
 
-// One accepted connection: gathers its request, hands it to the pool, writes the reply.
+QByteArray replyBytes(const EndpointReply& answer)
+{
+    return http::reply(answer.body, answer.readableByPages);
+}
+
+void postReply(Shared& shared, Reader* reader, quint64 id, const std::optional<QByteArray>& reply);
+
+// One accepted connection: gathers its request, answers it or hands it to a pool, writes the
+// reply.
 class Connection : public QObject {
 public:
-    Connection(
-        qintptr descriptor, quint64 id, std::shared_ptr<Shared> shared, double stallTimeout, QObject* parent)
+    Connection(qintptr descriptor, quint64 id, std::shared_ptr<Shared> shared, double stallTimeout,
+        Reader* owner, QObject* parent)
         : QObject(parent)
+        , owner_(owner)
         , id_(id)
         , shared_(std::move(shared))
         , stream_(new platform::StreamConnection(descriptor, this))
@@ -60,6 +103,9 @@ public:
         connect(stream_, &platform::StreamConnection::closed, this, &QObject::deleteLater);
         stall_.setSingleShot(true);
         connect(&stall_, &QTimer::timeout, stream_, &platform::StreamConnection::abort);
+        // One deadline for the whole request, from the moment it was accepted: bytes that keep
+        // trickling in never put it off.
+        stall_.setTimerType(Qt::PreciseTimer);
         stall_.start(stallTimeoutMs_);
     }
     ~Connection() override { --shared_->connections; }
@@ -76,47 +122,51 @@ public:
     }
 
 private:
+    // One bounded read per wake-up, then back to the event loop: the descriptor stays readable,
+    // so the loop wakes us again, and in between it serves the other connections and fires the
+    // deadline however fast a peer trickles its bytes.
     void readAvailable()
     {
         if (processing_)
             return;
-        for (;;) {
-            const auto chunk = stream_->read(http::readChunkBytes);
-            if (chunk.pending)
-                return;
-            buffer_ += chunk.bytes;
-            switch (http::nextStep(buffer_, chunk.finished, chunk.failed)) {
-            case http::ReadStep::dropOversized:
-                stream_->abort();
-                return;
-            case http::ReadStep::process:
-                process();
-                return;
-            case http::ReadStep::readMore:
-                break;
-            }
+        const auto chunk = stream_->read(http::readChunkBytes);
+        if (chunk.pending)
+            return;
+        switch (reader_.add(chunk.bytes, chunk.finished, chunk.failed)) {
+        case http::ReadStep::dropOversized:
+            stream_->abort();
+            return;
+        case http::ReadStep::process:
+            process();
+            return;
+        case http::ReadStep::readMore:
+            return;
         }
     }
 
     void process();
 
+    Reader* owner_;
     quint64 id_;
     std::shared_ptr<Shared> shared_;
     platform::StreamConnection* stream_;
     int stallTimeoutMs_;
     QTimer stall_;
-    QByteArray buffer_;
+    http::RequestReader reader_;
     bool processing_ = false;
 };
 
-class Listener : public QTcpServer {
+// One reading thread's share of the connections: it reads them, answers what costs nothing,
+// and writes the replies the pools send back. Accepting, reading and closing are mostly the
+// kernel's work, so several of these keep many clients at once from queueing behind one core.
+class Reader : public QObject {
 public:
-    Listener(std::shared_ptr<Shared> shared, double stallTimeout)
+    Reader(std::shared_ptr<Shared> shared, double stallTimeout)
         : shared_(std::move(shared))
         , stallTimeout_(stallTimeout)
     {
     }
-    ~Listener() override
+    ~Reader() override
     {
         // Closed here, while the table they leave is still alive.
         const auto open = connections_;
@@ -124,19 +174,18 @@ public:
             delete connection.data();
     }
 
+    void adopt(qintptr descriptor)
+    {
+        const quint64 id = nextId_++;
+        auto* connection = new Connection(descriptor, id, shared_, stallTimeout_, this, this);
+        connections_.insert(id, connection);
+        connect(connection, &QObject::destroyed, this, [this, id] { connections_.remove(id); });
+    }
+
     void deliver(quint64 id, const std::optional<QByteArray>& reply)
     {
         if (Connection* connection = connections_.value(id))
             connection->deliver(reply);
-    }
-
-protected:
-    void incomingConnection(qintptr descriptor) override
-    {
-        const quint64 id = nextId_++;
-        auto* connection = new Connection(descriptor, id, shared_, stallTimeout_, this);
-        connections_.insert(id, connection);
-        connect(connection, &QObject::destroyed, this, [this, id] { connections_.remove(id); });
     }
 
 private:
@@ -146,25 +195,89 @@ private:
     QHash<quint64, QPointer<Connection>> connections_;
 };
 
+// Accepts connections and deals them out to the reading threads in turn.
+class Listener : public QTcpServer {
+public:
+    explicit Listener(QList<Reader*> readers)
+        : readers_(std::move(readers))
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        Reader* reader = readers_[next_++ % readers_.size()];
+        // stop() removes the listener before the readers, so this always arrives: events are
+        // handled in the order they were posted.
+        QMetaObject::invokeMethod(
+            reader, [reader, descriptor] { reader->adopt(descriptor); }, Qt::QueuedConnection);
+    }
+
+private:
+    QList<Reader*> readers_;
+    qsizetype next_ = 0;
+};
+
+// Runs a decided request's route on the lane it names and sends the reply back to its reader.
+void answerOnPool(const std::shared_ptr<Shared>& shared, Reader* owner, quint64 id, http::HttpRequest request,
+    const RouteTable::Decision& decision)
+{
+    QThreadPool& pool = decision.lane == RouteLane::slow ? slowPool() : routePool();
+    pool.start([shared, owner, id, request = std::move(request), decision] {
+        const EndpointReply answer
+            = shared->routes.finish(decision, request, shared->backend.get(), *shared->records);
+        postReply(*shared, owner, id, replyBytes(answer));
+    });
+}
+
 void Connection::process()
 {
     processing_ = true;
     stream_->stopReading();
     stall_.stop();
-    // Parsing and routing run on the pool: a slow route never holds up the reading of others.
-    dispatch::global([shared = shared_, id = id_, raw = std::move(buffer_)] {
-        std::optional<QByteArray> reply;
-        if (const auto request = http::parseRequest(raw)) {
+    QByteArray raw = reader_.take();
+    // A small request is parsed and guarded here, and answered here when that costs nothing (a
+    // fixed reply, a refusal); a large one is parsed on the pool, so no request holds up the
+    // reading of the others for longer than a small one does.
+    if (raw.size() > http::readChunkBytes) {
+        routePool().start([shared = shared_, owner = owner_, id = id_, raw = std::move(raw)] {
+            auto request = http::parseRequest(raw);
+            if (!request) {
+                postReply(*shared, owner, id, std::nullopt);
+                return;
+            }
+            const RouteTable::Decision decision = shared->routes.decide(*request, shared->backend.get());
+            if (decision.lane == RouteLane::slow) {
+                answerOnPool(shared, owner, id, std::move(*request), decision);
+                return;
+            }
             const EndpointReply answer
-                = shared->routes.answer(*request, shared->backend.get(), *shared->records);
-            reply = http::reply(answer.body, answer.readableByPages);
-        }
-        std::lock_guard lock(shared->mutex);
-        if (Listener* listener = shared->listener) {
-            QMetaObject::invokeMethod(
-                listener, [listener, id, reply] { listener->deliver(id, reply); }, Qt::QueuedConnection);
-        }
-    });
+                = shared->routes.finish(decision, *request, shared->backend.get(), *shared->records);
+            postReply(*shared, owner, id, replyBytes(answer));
+        });
+        return;
+    }
+    auto request = http::parseRequest(raw);
+    if (!request) {
+        stream_->abort();
+        return;
+    }
+    const RouteTable::Decision decision = shared_->routes.decide(*request, shared_->backend.get());
+    if (decision.lane == RouteLane::reader) {
+        deliver(replyBytes(
+            shared_->routes.finish(decision, *request, shared_->backend.get(), *shared_->records)));
+        return;
+    }
+    answerOnPool(shared_, owner_, id_, std::move(*request), decision);
+}
+
+void postReply(Shared& shared, Reader* reader, quint64 id, const std::optional<QByteArray>& reply)
+{
+    std::lock_guard lock(shared.mutex);
+    if (!shared.stopped) {
+        QMetaObject::invokeMethod(
+            reader, [reader, id, reply] { reader->deliver(id, reply); }, Qt::QueuedConnection);
+    }
 }
 
 } // namespace
@@ -177,6 +290,8 @@ struct LocalAPI::Impl {
     std::unique_ptr<QThread> thread;
     std::shared_ptr<Shared> shared;
     Listener* listener = nullptr; // lives on `thread`
+    std::vector<std::unique_ptr<QThread>> readerThreads;
+    QList<Reader*> readers; // one on each of readerThreads
     std::atomic<quint16> listeningPort { 0 };
 };
 
@@ -221,10 +336,35 @@ void LocalAPI::start()
     shared->backend = d->backend;
     shared->records = d->options.records ? d->options.records : &ResultRecords::shared();
 
+    std::vector<std::unique_ptr<QThread>> readerThreads;
+    QList<Reader*> readers;
+    for (int i = 0; i < readingThreads(); ++i) {
+        auto readerThread = std::make_unique<QThread>();
+        readerThread->setObjectName(QStringLiteral("larkspan.localapi.read"));
+        readerThread->start();
+        auto* reader = new Reader(shared, d->options.stallTimeout);
+        reader->moveToThread(readerThread.get());
+        // Waits until the thread runs its event loop, so everything it needs (its wake-up
+        // descriptors among them) exists before the first connection arrives.
+        QMetaObject::invokeMethod(
+            reader, [] {}, Qt::BlockingQueuedConnection);
+        readers.append(reader);
+        readerThreads.push_back(std::move(readerThread));
+    }
+    const auto stopReaders = [&] {
+        for (qsizetype i = 0; i < readers.size(); ++i) {
+            Reader* reader = readers[i];
+            QMetaObject::invokeMethod(
+                reader, [reader] { delete reader; }, Qt::BlockingQueuedConnection);
+            readerThreads[i]->quit();
+            readerThreads[i]->wait();
+        }
+    };
+
     auto thread = std::make_unique<QThread>();
     thread->setObjectName(QStringLiteral("larkspan.localapi"));
     thread->start();
-    auto* listener = new Listener(shared, d->options.stallTimeout);
+    auto* listener = new Listener(readers);
     listener->moveToThread(thread.get());
 
     bool failed = false;
@@ -233,6 +373,9 @@ void LocalAPI::start()
     QMetaObject::invokeMethod(
         listener,
         [&] {
+            // Qt's default queue of 50 overflows when a few hundred clients connect at once, and
+            // each dropped connection costs its client a one-second retry.
+            listener->setListenBacklogSize(listenBacklog);
             if (!listener->listen(QHostAddress::LocalHost, wanted)) {
                 failed = true;
                 failure = listener->errorString();
@@ -253,14 +396,13 @@ void LocalAPI::start()
                     // Dead from now on, and stays stored: a later start() does nothing.
                     listener->close();
                 });
-            std::lock_guard lock(shared->mutex);
-            shared->listener = listener;
         },
         Qt::BlockingQueuedConnection);
 
     if (failed) {
         thread->quit();
         thread->wait();
+        stopReaders();
         logWarning(QStringLiteral("could not start local endpoint: ") + failure);
         return;
     }
@@ -268,27 +410,35 @@ void LocalAPI::start()
     d->thread = std::move(thread);
     d->shared = std::move(shared);
     d->listener = listener;
+    d->readerThreads = std::move(readerThreads);
+    d->readers = std::move(readers);
 }
 
 void LocalAPI::stop()
 {
     if (!d->listener)
         return;
+    {
+        std::lock_guard lock(d->shared->mutex);
+        d->shared->stopped = true;
+    }
+    // The listener first, so no connection is handed to a reader that is already gone.
     Listener* listener = d->listener;
-    auto shared = d->shared;
     QMetaObject::invokeMethod(
-        listener,
-        [listener, shared] {
-            {
-                std::lock_guard lock(shared->mutex);
-                shared->listener = nullptr;
-            }
-            delete listener; // its connections with it, each closed unanswered
-        },
-        Qt::BlockingQueuedConnection);
+        listener, [listener] { delete listener; }, Qt::BlockingQueuedConnection);
     d->thread->quit();
     d->thread->wait();
     d->thread.reset();
+    for (qsizetype i = 0; i < d->readers.size(); ++i) {
+        Reader* reader = d->readers[i];
+        // Its connections with it, each closed unanswered.
+        QMetaObject::invokeMethod(
+            reader, [reader] { delete reader; }, Qt::BlockingQueuedConnection);
+        d->readerThreads[i]->quit();
+        d->readerThreads[i]->wait();
+    }
+    d->readers.clear();
+    d->readerThreads.clear();
     d->listener = nullptr;
     d->listeningPort = 0;
 }

@@ -38,21 +38,23 @@ RouteTable::RouteTable()
 {
     const QString get = QStringLiteral("GET");
     const QString post = QStringLiteral("POST");
+    const auto reader = RouteLane::reader;
+    const auto pool = RouteLane::pool;
     routes_ = {
-        { get, "/health", Match::exact, true, AgentGate::none,
+        { get, "/health", Match::exact, true, AgentGate::none, reader,
             [](const RouteContext&) { return QByteArray(fixedReplies::health); } },
-        { get, "/presets", Match::exact, true, AgentGate::none, {} },
-        { get, "/actions", Match::exact, true, AgentGate::none,
+        { get, "/presets", Match::exact, true, AgentGate::none, pool, {} },
+        { get, "/actions", Match::exact, true, AgentGate::none, reader,
             [](const RouteContext&) { return routes::actionsJSON(); } },
-        { get, resultPrefix, Match::prefix, true, AgentGate::none,
+        { get, resultPrefix, Match::prefix, true, AgentGate::none, reader,
             [](const RouteContext& c) { return routes::resultJSON(c.request.path, c.records); } },
-        { get, "/vault", Match::exactOrQuery, false, AgentGate::vault, {} },
-        { post, "/vault", Match::exact, false, AgentGate::vault, {} },
-        { post, "/send", Match::exact, false, AgentGate::producer, {} },
-        { post, "/do", Match::exact, false, AgentGate::producer, {} },
-        { get, "/status", Match::exact, false, AgentGate::brief, {} },
-        { post, "/stage", Match::exact, false, AgentGate::producer, {} },
-        { get, "/questions", Match::exact, false, AgentGate::brief, {} },
+        { get, "/vault", Match::exactOrQuery, false, AgentGate::vault, RouteLane::slow, {} },
+        { post, "/vault", Match::exact, false, AgentGate::vault, RouteLane::slow, {} },
+        { post, "/send", Match::exact, false, AgentGate::producer, pool, {} },
+        { post, "/do", Match::exact, false, AgentGate::producer, pool, {} },
+        { get, "/status", Match::exact, false, AgentGate::brief, pool, {} },
+        { post, "/stage", Match::exact, false, AgentGate::producer, pool, {} },
+        { get, "/questions", Match::exact, false, AgentGate::brief, pool, {} },
     };
 }
 
@@ -97,8 +99,7 @@ bool RouteTable::isOpen(const http::HttpRequest& request) const
     return route && route->open;
 }
 
-EndpointReply RouteTable::answer(
-    const http::HttpRequest& request, EndpointBackend* backend, ResultRecords& records) const
+RouteTable::Decision RouteTable::decide(const http::HttpRequest& request, EndpointBackend* backend) const
 {
     const Route* route = find(request);
     if (!route || !route->open) {
@@ -106,15 +107,30 @@ EndpointReply RouteTable::answer(
         // own tools only: a web page learns nothing, not even which paths exist.
         const auto headers = localRequestGuard::headers(request.head);
         if (!localRequestGuard::isTrusted(headers, trustedPort_))
-            return { fixedReplies::webPageRefusal, false };
+            return { EndpointReply { fixedReplies::webPageRefusal, false } };
     }
     if (!route)
-        return { fixedReplies::notFound, false };
+        return { EndpointReply { fixedReplies::notFound, false } };
     if (route->gate != AgentGate::none && !(backend && backend->agentAccess()))
-        return { gateRefusal(route->gate), false };
+        return { EndpointReply { gateRefusal(route->gate), false } };
     if (!route->handler)
-        return { fixedReplies::notFound, route->open };
-    return { route->handler(RouteContext { request, backend, records }), route->open };
+        return { EndpointReply { fixedReplies::notFound, route->open } };
+    return { std::nullopt, route->lane, route };
+}
+
+EndpointReply RouteTable::finish(const Decision& decision, const http::HttpRequest& request,
+    EndpointBackend* backend, ResultRecords& records) const
+{
+    if (decision.reply || !decision.route)
+        return decision.reply.value_or(EndpointReply { fixedReplies::notFound, false });
+    const Route& route = *decision.route;
+    return { route.handler(RouteContext { request, backend, records }), route.open };
+}
+
+EndpointReply RouteTable::answer(
+    const http::HttpRequest& request, EndpointBackend* backend, ResultRecords& records) const
+{
+    return finish(decide(request, backend), request, backend, records);
 }
 
 namespace routes {

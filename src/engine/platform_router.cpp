@@ -1,6 +1,7 @@
 #include "engine/platform_router.h"
 
 #include "platform/ax.h"
+#include "platform/desktop.h"
 
 #include <mutex>
 
@@ -79,7 +80,9 @@ std::optional<QString> permissionProblem()
     const bool trusted = f.isTrusted ? f.isTrusted() : ax::isProcessTrusted();
     if (trusted)
         return std::nullopt;
-    return permissionSentence();
+    // A desktop whose permission is not a setting of Larkspan's says what it is instead.
+    const QString own = platform::desktop().trustSentence();
+    return own.isEmpty() ? permissionSentence() : own;
 }
 
 Resolution resolve(PlatformPreference preference)

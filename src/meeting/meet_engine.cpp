@@ -172,9 +172,12 @@ ax::Element MeetEngine::chatToggle(const ax::Element& window)
 
 bool MeetEngine::transcriptContains(const QString& text, const ax::Element& window)
 {
+    // The browser may show a line break of the message as a space (Chromium does): runs of
+    // white space count as one space on both sides.
+    const QString wanted = text.simplified();
     return !find(window, 1, [&](const ax::Element& e) {
         return ZoomEngine::roleOf(e) == QLatin1String("AXStaticText")
-            && ZoomEngine::stringOf(e, QStringLiteral("AXValue")).contains(text);
+            && ZoomEngine::stringOf(e, QStringLiteral("AXValue")).simplified().contains(wanted);
     }).isNull();
 }
 

@@ -69,9 +69,33 @@ QString MeetEngine::diagnose()
                 + QStringLiteral("]");
     lines << QStringLiteral("title needles: ") + sel_.meet.windowTitleContains.join(QStringLiteral(" | "));
 
+    // On a desktop where browsers publish their pages only when started so, a supported browser
+    // that shows no page at all says what to do about it.
+    const QString advice = desktop_->browserPageAdvice();
+    auto pageAdvice = [&] {
+        if (advice.isEmpty())
+            return;
+        auto isPage = [](const ax::Element& e) { return ZoomEngine::roleOf(e) == u"AXWebArea"; };
+        bool browserSeen = false;
+        for (const auto& app : running) {
+            if (!sel_.meet.browserBundleIds.contains(app.bundleId))
+                continue;
+            browserSeen = true;
+            const auto appWindows = ZoomEngine::axArray(
+                ax::copyAttributeValue(ax::application(app.pid), QStringLiteral("AXWindows")).value);
+            for (const auto& w : appWindows) {
+                if (find(w, 1, isPage))
+                    return;
+            }
+        }
+        if (browserSeen)
+            lines << QStringLiteral("page contents: none — ") + advice;
+    };
+
     const ax::Element window = meetWindow();
     if (!window) {
         lines << QStringLiteral("meetWindow(): none matched");
+        pageAdvice();
         return lines.join(QLatin1Char('\n'));
     }
     lines << QStringLiteral("meetWindow(): [")
@@ -81,6 +105,8 @@ QString MeetEngine::diagnose()
     const QStringList buttons = inCallButtonLabels(window);
     lines << QStringLiteral("in-call buttons found: ")
             + (buttons.isEmpty() ? QStringLiteral("NONE") : buttons.join(QStringLiteral(", ")));
+    if (buttons.isEmpty())
+        pageAdvice();
     lines << QStringLiteral("callIsLive(): ") + yesNo(callIsLive(window));
     lines << QStringLiteral("composer: ")
             + (composer(window) ? QStringLiteral("found") : QStringLiteral("not found (chat panel closed?)"));

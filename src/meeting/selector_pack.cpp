@@ -26,6 +26,19 @@ QStringList SelectorPack::Chat::builtInLabelVariants()
         QStringLiteral("发送给:") };
 }
 
+QMap<QString, QString> SelectorPack::builtInLinuxExecutables()
+{
+    return {
+        { QStringLiteral("/usr/lib/chromium/chromium"), QStringLiteral("org.chromium.Chromium") },
+        { QStringLiteral("/opt/google/chrome/chrome"), QStringLiteral("com.google.Chrome") },
+        { QStringLiteral("/usr/lib/firefox/firefox"), QStringLiteral("org.mozilla.firefox") },
+        { QStringLiteral("/usr/lib/firefox-esr/firefox-esr"), QStringLiteral("org.mozilla.firefox") },
+        { QStringLiteral("/opt/brave.com/brave/brave"), QStringLiteral("com.brave.Browser") },
+        { QStringLiteral("/opt/microsoft/msedge/msedge"), QStringLiteral("com.microsoft.edgemac") },
+        { QStringLiteral("/opt/zoom/zoom"), QStringLiteral("us.zoom.xos") },
+    };
+}
+
 namespace selectorPack {
 namespace {
 
@@ -83,6 +96,20 @@ public:
         if (value.isUndefined() || value.isNull())
             return fallback;
         return listOf(key, value);
+    }
+
+    // An object whose every value is a string, keyed by anything.
+    QMap<QString, QString> stringMap(const char* key, const QJsonObject& object)
+    {
+        QMap<QString, QString> out;
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (!it.value().isString()) {
+                fail(key, "holds an entry that is not a string");
+                return {};
+            }
+            out.insert(it.key(), it.value().toString());
+        }
+        return out;
     }
 
     // Absent or null gives none; a present object must be an object.
@@ -337,6 +364,8 @@ std::optional<SelectorPack> decode(const QByteArray& bytes, QString* error)
             pack.meet = readMeet(top.nested("meet", *meet));
         if (const auto radar = top.optionalObject("radar"))
             pack.radar = readRadar(top.nested("radar", *radar));
+        if (const auto executables = top.optionalObject("linuxExecutables"))
+            pack.linuxExecutables = top.stringMap("linuxExecutables", *executables);
     }
 
     if (!failure.isEmpty()) {

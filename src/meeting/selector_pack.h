@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -99,6 +100,10 @@ struct SelectorPack {
         friend bool operator==(const Radar&, const Radar&) = default;
     };
 
+    // Which Linux executable is which application, in the identifiers above; the built-in table
+    // stands in when a copy has no "linuxExecutables" section.
+    static QMap<QString, QString> builtInLinuxExecutables();
+
     qint64 packVersion = 0;
     QString packDate;
     std::optional<QString> notes;
@@ -110,6 +115,7 @@ struct SelectorPack {
     MoreMenu moreMenu;
     Meet meet;
     Radar radar;
+    QMap<QString, QString> linuxExecutables = builtInLinuxExecutables();
 
     friend bool operator==(const SelectorPack&, const SelectorPack&) = default;
 };

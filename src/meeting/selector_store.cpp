@@ -1,5 +1,6 @@
 #include "meeting/selector_store.h"
 
+#include "platform/application_ids.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -56,6 +57,8 @@ SelectorPack SelectorStore::load(const Locations& locations)
     std::optional<SelectorPack> chosen = newest(downloaded, bundled);
     if (!chosen)
         qFatal("Larkspan: bundled selectors.json missing or invalid");
+    // The workspace names applications by the table of the copy in use.
+    platform::applicationIds::install(chosen->linuxExecutables);
     return std::move(*chosen);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/desktop.h"
 
+#include "platform/linux/atspi_desktop.h"
 #include "platform/linux/unavailable_desktop.h"
 #include "platform/sim/scenario.h"
 
@@ -51,12 +52,14 @@ std::shared_ptr<Desktop> makeUnavailableDesktop()
 DesktopChoice chooseDesktop(const QString& setting)
 {
     if (setting.isEmpty())
-        return { makeUnavailableDesktop(), {} };
+        return { atspiDesktopAnswers() ? makeAtspiDesktop() : makeUnavailableDesktop(), {} };
+    if (setting == u"atspi")
+        return { makeAtspiDesktop(), {} };
     const QString prefix = QStringLiteral("sim:");
     if (!setting.startsWith(prefix)) {
         return { nullptr,
-            QStringLiteral(
-                "LARKSPAN_DESKTOP must be empty or \"sim:\" followed by a scenario file, not \"%1\".")
+            QStringLiteral("LARKSPAN_DESKTOP must be empty, \"atspi\", or \"sim:\" followed by a scenario "
+                           "file, not \"%1\".")
                 .arg(setting) };
     }
     const QString path = setting.mid(prefix.size());

@@ -2,9 +2,9 @@
 
 // The one bundle of the platform services that stand for "the desktop" the meeting engines
 // drive: accessibility, the workspace, the window list, synthesized events, the pasteboard and
-// the clock the engines wait by. One desktop is installed at start-up; on Linux it is the
-// "unavailable" desktop (trusted, no meeting application running) unless
-// LARKSPAN_DESKTOP=sim:<scenario.json> selects the simulated one.
+// the clock the engines wait by. One desktop is installed at start-up: the real one (the
+// accessibility bus and X11) when the session offers it, else the "unavailable" desktop (trusted,
+// no meeting application running); LARKSPAN_DESKTOP=sim:<scenario.json> selects the simulated one.
 
 #include "platform/ax.h"
 #include "platform/clock.h"
@@ -21,8 +21,14 @@ namespace larkspan::platform {
 class Desktop {
 public:
     virtual ~Desktop() = default;
-    // "unavailable", "sim".
+    // "unavailable", "sim", "atspi".
     virtual QString kind() const = 0;
+    // One line for the diagnostics: which desktop the engines drive.
+    virtual QString description() const { return kind(); }
+    // What the permission problem means here and how to mend it; empty: the usual sentence.
+    virtual QString trustSentence() const { return {}; }
+    // What a browser needs before its pages can be read here; empty when nothing.
+    virtual QString browserPageAdvice() const { return {}; }
     virtual std::shared_ptr<ax::Backend> accessibility() = 0;
     virtual Workspace& workspace() = 0;
     virtual WindowList& windowList() = 0;
@@ -46,8 +52,10 @@ struct DesktopChoice {
     QString error; // one sentence naming the file and the problem
 };
 
-// Reads a LARKSPAN_DESKTOP value: empty → the unavailable desktop; "sim:<scenario.json>" → the
-// simulated desktop that scenario describes; anything else is an error.
+// Reads a LARKSPAN_DESKTOP value: empty → the real desktop when an X11 display and the
+// accessibility bus answer, else the unavailable one; "atspi" → the real desktop whatever
+// answers; "sim:<scenario.json>" → the simulated desktop that scenario describes; anything else
+// is an error.
 DesktopChoice chooseDesktop(const QString& setting);
 
 // Installs the desktop LARKSPAN_DESKTOP names. On an error nothing is installed and the

@@ -1,5 +1,6 @@
 #include "shell/application.h"
 
+#include "platform/application_object.h"
 #include "platform/console.h"
 #include "platform/quit_signals.h"
 #include "platform/single_instance.h"
@@ -14,7 +15,7 @@ namespace larkspan {
 
 int runApplication(int& argc, char** argv, const QString& openedUrl)
 {
-    QCoreApplication app(argc, argv);
+    const auto app = platform::makeApplicationObject(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Larkspan"));
     if (SingleInstance::forward(openedUrl.isEmpty() ? QStringLiteral("reopen") : openedUrl))
         return 0;
@@ -33,7 +34,7 @@ int runApplication(int& argc, char** argv, const QString& openedUrl)
     });
     startup.launch();
     watchQuitSignals([&startup] { startup.requestQuit(); });
-    const int status = app.exec();
+    const int status = QCoreApplication::exec();
     // The quit has been answered: the engine queue has drained (or had its 5 s). Downloads and
     // endpoint requests still under way end with the process instead of holding up its exit
     // (the application object would otherwise wait for every pooled thread to finish).

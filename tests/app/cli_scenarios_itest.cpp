@@ -232,7 +232,8 @@ TEST(CommandLineOnADesktop, DiagnoseReportsBothApplications)
     };
     // Without a browser the report stops at the window search.
     auto noBrowser = [](const char* trusted, const char* zoom) {
-        return QByteArray("— Google Meet —\nAX trusted: ") + trusted
+        return QByteArray("desktop: simulated meeting applications\n\n— Google Meet —\nAX trusted: ")
+            + trusted
             + "\nbrowsers running: none\n"
               "connect(): false (attached: -)\n"
               "windows seen: 0\n"
@@ -243,7 +244,8 @@ TEST(CommandLineOnADesktop, DiagnoseReportsBothApplications)
     };
     const QList<DiagnoseCase> cases {
         { "meet-call",
-            "— Google Meet —\n"
+            "desktop: simulated meeting applications\n"
+            "\n— Google Meet —\n"
             "AX trusted: true\n"
             "browsers running: com.google.Chrome\n"
             "connect(): true (attached: com.google.Chrome)\n"

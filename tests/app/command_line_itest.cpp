@@ -119,7 +119,8 @@ TEST(CommandLine, WithoutAMeetingApplicationEverythingEndsAtTheRouter)
 
     r = runLarkspan({ QStringLiteral("diagnose") });
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(r.out.startsWith(QByteArray("— Google Meet —\n")));
+    EXPECT_TRUE(r.out.startsWith(QByteArray("desktop: "))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QByteArray("\n\n— Google Meet —\n")));
     EXPECT_TRUE(r.out.endsWith(QByteArray("\n\n— Zoom —\navailable: false\n")));
 }
 
@@ -158,4 +159,28 @@ TEST(CommandLine, OnASimulatedDesktopWithoutPermissionTheRouterSaysSo)
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out.endsWith("available: false\n"));
     EXPECT_FALSE(logText().contains(QStringLiteral("(cli)")));
+}
+
+TEST(CommandLine, TheRealDesktopWithoutItsAccessibilityBusSaysHowToTurnItOn)
+{
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("LARKSPAN_DESKTOP"), QStringLiteral("atspi"));
+    extra.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/at-spi-bus"));
+    extra.insert(QStringLiteral("DISPLAY"), QString());
+    const QByteArray sentence
+        = "Larkspan can't reach the accessibility bus — turn on assistive technologies in "
+          "your desktop's accessibility settings (or install at-spi2-core), then log in again";
+
+    CliRun r = runLarkspan({ QStringLiteral("status") }, extra);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, sentence + '\n');
+
+    r = runLarkspan({ QStringLiteral("send"), QStringLiteral("welcome") }, extra);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "larkspan: " + sentence + '\n');
+
+    r = runLarkspan({ QStringLiteral("diagnose") }, extra);
+    EXPECT_TRUE(r.out.startsWith("desktop: the accessibility bus (AT-SPI2) and no X11 display\n"))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("AX trusted: false\n"));
 }

@@ -153,7 +153,8 @@ TEST(CommandLineEngines, StatusAndDiagnoseAlwaysSucceed)
     o = runCommand({ QStringLiteral("diagnose") });
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out,
-        (QStringList { QStringLiteral("— Google Meet —"), QStringLiteral("browser: none\nin call: no"),
+        (QStringList { QStringLiteral("desktop: none (no X11 display and accessibility bus answered)"),
+            QStringLiteral("\n— Google Meet —"), QStringLiteral("browser: none\nin call: no"),
             QStringLiteral("\n— Zoom —"), QStringLiteral("available: false") }));
 }
 

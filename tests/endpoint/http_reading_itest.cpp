@@ -2,9 +2,12 @@
 #include "local_api_fixture.h"
 #include "platform/clock.h"
 
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <thread>
 
 using namespace larkspan;
 using namespace larkspan::testing;
@@ -177,4 +180,50 @@ TEST_F(HttpReadingTest, AStalledClientIsClosedUnanswered)
 
     // A client that sends in time is answered as usual.
     EXPECT_EQ(exchange(port(), "GET /health HTTP/1.1\r\n\r\n"), expectedReply("health.http"));
+}
+
+TEST_F(HttpReadingTest, ADribblingClientStallsNothingAndIsCutOffAfterTenSeconds)
+{
+    // A head of about 900 KB announcing a body, then the body one byte every 0.3 ms: each read
+    // brings a byte, and no read ever finds the request complete.
+    using Clock = std::chrono::steady_clock;
+    const QByteArray head
+        = stageHead + "Content-Length: 90000\r\nX-Padding: " + QByteArray(900'000, 'p') + "\r\n\r\n";
+    std::atomic<bool> closed { false };
+    std::atomic<double> closedAfter { 0 };
+    QByteArray answered;
+    std::thread dribbler([&] {
+        const auto opened = Clock::now();
+        RawClient client(port());
+        if (!client.connected() || !client.send(head)) {
+            closed = true;
+            return;
+        }
+        // Until the server closes (the send fails or the socket turns readable) or 15 s pass.
+        while (client.send("x") && client.quietFor(0) && Clock::now() - opened < std::chrono::seconds(15))
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        answered = client.readToEnd(1);
+        closedAfter = std::chrono::duration<double>(Clock::now() - opened).count();
+        closed = true;
+    });
+
+    double slowest = 0;
+    int asked = 0;
+    int unanswered = 0;
+    while (!closed) {
+        const auto start = Clock::now();
+        const QByteArray reply = exchange(port(), "GET /health HTTP/1.1\r\n\r\n");
+        const double took = std::chrono::duration<double>(Clock::now() - start).count();
+        unanswered += reply == expectedReply("health.http") ? 0 : 1;
+        slowest = std::max(slowest, took);
+        ++asked;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    dribbler.join();
+
+    EXPECT_GT(asked, 100);
+    EXPECT_EQ(unanswered, 0);
+    EXPECT_LT(slowest, 0.1);
+    EXPECT_NEAR(closedAfter.load(), 10.0, 1.0);
+    EXPECT_EQ(answered, QByteArray());
 }

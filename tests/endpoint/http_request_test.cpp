@@ -109,3 +109,34 @@ TEST(HttpRequest, NothingToAnswerInUnreadableOrEmptyRequests)
             QByteArray("GET /\xc3 HTTP/1.1\r\n\r\n"), QByteArray("GET /\xed\xa0\x80 HTTP/1.1\r\n\r\n") })
         EXPECT_FALSE(http::parseRequest(raw)) << raw.toHex().toStdString();
 }
+
+TEST(HttpRequest, ARequestReadInPiecesEndsWhereItWouldInOne)
+{
+    // Split at every byte, so the end of the head and the length line arrive cut in two.
+    const QByteArray post = "POST /stage HTTP/1.1\r\nContent-Length: 5\r\n\r\n";
+    struct Case {
+        QByteArray whole;
+        qsizetype completeAt; // bytes after which the request is complete; -1: never
+    };
+    const Case cases[] = {
+        { "GET /health HTTP/1.1\r\nHost: x\r\n\r\n", 33 },
+        { post + "abcde", post.size() + 5 },
+        { post + "ab", -1 },
+        { "\r\n\r\n", 4 },
+        { "GET / HTTP/1.1\r\nX: \xff\r\n\r\nmore", -1 }, // an unreadable head waits for the end
+        { "GET / HTTP/1.1\r\n\r\r\n\n\r\n", -1 },
+    };
+    for (const Case& c : cases) {
+        http::RequestReader reader;
+        qsizetype completeAt = -1;
+        for (qsizetype i = 0; i < c.whole.size() && completeAt < 0; ++i) {
+            if (reader.add(c.whole.mid(i, 1), false, false) == ReadStep::process)
+                completeAt = i + 1;
+        }
+        EXPECT_EQ(completeAt, c.completeAt) << c.whole.toStdString();
+        if (completeAt >= 0)
+            EXPECT_EQ(reader.take(), c.whole.left(completeAt));
+        else
+            EXPECT_EQ(reader.add({}, true, false), ReadStep::process) << c.whole.toStdString();
+    }
+}

@@ -176,6 +176,72 @@ TEST_F(LocalApiTest, ASlowRouteHoldsUpNoOtherRequest)
     EXPECT_EQ(slow.readToEnd(), replyWith(R"j({"live":false,"platform":"","detail":"slow"})j", false));
 }
 
+TEST_F(LocalApiTest, BusyPoolsHoldUpNeitherCheapRoutesNorEachOther)
+{
+    backend->access = true;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool release = false;
+    std::atomic<int> searching { 0 };
+    std::atomic<int> reading { 0 };
+    const auto holdUntilReleased = [&](std::atomic<int>& running) {
+        ++running;
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, std::chrono::seconds(20), [&] { return release; });
+    };
+    api->routes().plug("GET", "/vault", [&](const RouteContext&) {
+        holdUntilReleased(searching);
+        return QByteArray(R"j({"query":"x","hits":[]})j");
+    });
+    api->routes().plug("GET", "/status", [&](const RouteContext&) {
+        holdUntilReleased(reading);
+        return QByteArray(R"j({"live":false,"platform":"","detail":""})j");
+    });
+    api->routes().plug("GET", "/questions", [](const RouteContext&) { return QByteArray("[]"); });
+    start();
+
+    // More searches than their pool has threads: the other routes still answer.
+    std::vector<std::unique_ptr<RawClient>> held;
+    const auto hold = [&](const QByteArray& path) {
+        held.push_back(std::make_unique<RawClient>(port()));
+        ASSERT_TRUE(held.back()->send("GET " + path + " HTTP/1.1\r\n" + trustedHost + "\r\n"));
+    };
+    for (int i = 0; i < 12; ++i)
+        hold("/vault?q=x");
+    ASSERT_TRUE(waitUntil(steadyClock(), 5.0, 0.01, [&] { return searching >= 2; }));
+    EXPECT_EQ(exchange(port(), "GET /questions HTTP/1.1\r\n" + trustedHost + "\r\n"), replyWith("[]", false));
+
+    // Every route thread taken as well: fixed replies and refusals are answered all the same.
+    for (int i = 0; i < 12; ++i)
+        hold("/status");
+    ASSERT_TRUE(waitUntil(steadyClock(), 5.0, 0.01, [&] { return reading >= 8; }));
+    struct Case {
+        QByteArray request;
+        const char* fixture;
+    };
+    const Case cases[] = {
+        { "GET /health HTTP/1.1\r\n\r\n", "health.http" },
+        { "GET /actions HTTP/1.1\r\n\r\n", "actions.http" },
+        { "GET /result?id=never HTTP/1.1\r\n\r\n", "result_unknown.http" },
+        { "POST /send HTTP/1.1\r\nOrigin: http://evil.example\r\n" + trustedHost + "\r\n",
+            "web_page_refusal.http" },
+        { "GET /nowhere HTTP/1.1\r\n" + trustedHost + "\r\n", "not_found.http" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(exchange(port(), c.request), expectedReply(c.fixture)) << c.request.toStdString();
+    backend->access = false;
+    EXPECT_EQ(exchange(port(), "GET /status HTTP/1.1\r\n" + trustedHost + "\r\n"),
+        expectedReply("short_refusal.http"));
+
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    wake.notify_all();
+    for (const auto& client : held)
+        EXPECT_TRUE(client->readToEnd().startsWith("HTTP/1.1 200 OK\r\n"));
+}
+
 TEST_F(LocalApiTest, ListensOnTheIPv4LoopbackOnly)
 {
     start();

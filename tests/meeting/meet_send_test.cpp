@@ -78,6 +78,15 @@ TEST(MeetSend, TheTranscriptDecidesBetweenTheTwoSuccessSentences)
     }
 }
 
+TEST(MeetSend, AMessageShownWithItsLineBreaksAsSpacesCountsAsSeen)
+{
+    MeetFixture f(options([](auto& o) { o.transcriptJoinsLines = true; }));
+    auto engine = f.engine();
+    const QString twoLines = QStringLiteral("Break until 11:00\n\nthen  room B");
+    EXPECT_EQ(engine.send(twoLines, {}, false), EngineResult::success(sent));
+    EXPECT_EQ(f.call().posted(), QStringList { twoLines });
+}
+
 TEST(MeetSend, Failures)
 {
     struct Case {

@@ -182,6 +182,26 @@ TEST(SelectorPackDecode, TableOfDocuments)
              t["meet"] = meet;
          }),
             false },
+        // linuxExecutables: absent or null bring the built-in table; every value must be text.
+        { "linuxExecutables absent", edited([](QJsonObject& t) { t.remove("linuxExecutables"); }), true,
+            [](const SelectorPack& p) {
+                EXPECT_EQ(p.linuxExecutables, SelectorPack::builtInLinuxExecutables());
+                EXPECT_EQ(p.linuxExecutables.value("/usr/lib/chromium/chromium"), "org.chromium.Chromium");
+            } },
+        { "linuxExecutables of its own", edited([](QJsonObject& t) {
+             t["linuxExecutables"] = QJsonObject { { "/opt/other/browser", "org.chromium.Chromium" } };
+         }),
+            true,
+            [](const SelectorPack& p) {
+                EXPECT_EQ(p.linuxExecutables,
+                    (QMap<QString, QString> { { "/opt/other/browser", "org.chromium.Chromium" } }));
+            } },
+        { "linuxExecutables with a number", edited([](QJsonObject& t) {
+             t["linuxExecutables"] = QJsonObject { { "/opt/zoom/zoom", 3 } };
+         }),
+            false },
+        { "linuxExecutables a list", edited([](QJsonObject& t) { t["linuxExecutables"] = QJsonArray {}; }),
+            false },
         { "radar null", edited([](QJsonObject& t) { t["radar"] = QJsonValue::Null; }), true,
             [](const SelectorPack& p) { EXPECT_EQ(p.radar, SelectorPack::Radar {}); } },
         { "radar without headerContains", edited([](QJsonObject& t) {
@@ -336,6 +356,13 @@ TEST(SelectorPackDecode, ShippedCopySpellsOutEveryKey)
         EXPECT_TRUE(top.value("chat").toObject().value(key).isArray()) << key;
     EXPECT_TRUE(top.value("meet").isObject());
     EXPECT_TRUE(top.value("radar").isObject());
+    EXPECT_EQ(pack->linuxExecutables.value(QStringLiteral("/usr/lib/chromium/chromium")),
+        QStringLiteral("org.chromium.Chromium"));
+    EXPECT_EQ(pack->linuxExecutables.value(QStringLiteral("/opt/zoom/zoom")), pack->zoom.bundleId);
+    for (const QString& id : pack->linuxExecutables)
+        EXPECT_TRUE(id == pack->zoom.bundleId || pack->meet.browserBundleIds.contains(id)
+            || id == QLatin1String("org.mozilla.firefox"))
+            << id.toStdString();
     EXPECT_GT(pack->depths.composerMax, pack->depths.scanFast);
     EXPECT_GE(pack->depths.composerMax, pack->depths.recipientMax);
 

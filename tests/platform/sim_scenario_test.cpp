@@ -134,7 +134,7 @@ TEST(SimScenario, TheEnvironmentChoosesTheDesktop)
         { QStringLiteral("sim:") + QStringLiteral(LARKSPAN_SOURCE_DIR "/resources/scenarios/demo-meet.json"),
             QStringLiteral("sim"), {} },
         { QStringLiteral("sim:"), {}, QStringLiteral("names no scenario file") },
-        { QStringLiteral("real"), {}, QStringLiteral("must be empty or \"sim:\"") },
+        { QStringLiteral("real"), {}, QStringLiteral("must be empty, \"atspi\", or \"sim:\"") },
         { QStringLiteral("sim:/nonexistent.json"), {}, QStringLiteral("/nonexistent.json cannot be used") },
     };
     for (const auto& c : cases) {

@@ -67,6 +67,10 @@ public:
 class UnavailableDesktop : public Desktop {
 public:
     QString kind() const override { return QStringLiteral("unavailable"); }
+    QString description() const override
+    {
+        return QStringLiteral("none (no X11 display and accessibility bus answered)");
+    }
     std::shared_ptr<ax::Backend> accessibility() override { return accessibility_; }
     Workspace& workspace() override { return workspace_; }
     WindowList& windowList() override { return windows_; }

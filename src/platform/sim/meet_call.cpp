@@ -152,8 +152,12 @@ void MeetCall::pressReturn()
             return;
         posted_.append(text);
         world_.appendTranscript(text);
-        if (options_.transcriptShows && world_.isAlive(transcript_))
-            world_.add(transcript_, NodeSpec::of(QStringLiteral("AXStaticText")).withValue(ax::Value(text)));
+        if (options_.transcriptShows && world_.isAlive(transcript_)) {
+            QString shown = text;
+            if (options_.transcriptJoinsLines)
+                shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            world_.add(transcript_, NodeSpec::of(QStringLiteral("AXStaticText")).withValue(ax::Value(shown)));
+        }
         world_.setValue(composer, ax::Value(QString()));
     });
 }

@@ -28,6 +28,7 @@ struct MeetCallOptions {
     bool returnPosts = true;
     double postDelay = 0; // from Return until the message posts and the box clears
     bool transcriptShows = true; // a posted message shows in the panel's transcript
+    bool transcriptJoinsLines = false; // it shows there with its line breaks as spaces (as Chromium does)
     QStringList messages; // already in the transcript
 };
 

@@ -15,6 +15,7 @@ public:
     ~SimDesktop() override;
 
     QString kind() const override { return QStringLiteral("sim"); }
+    QString description() const override { return QStringLiteral("simulated meeting applications"); }
     std::shared_ptr<ax::Backend> accessibility() override;
     platform::Workspace& workspace() override;
     platform::WindowList& windowList() override;

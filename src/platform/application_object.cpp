@@ -1,0 +1,35 @@
+#include "platform/application_object.h"
+
+#include "platform/linux/x11_session.h"
+
+#include <QGuiApplication>
+#include <QThread>
+
+namespace larkspan::platform {
+
+std::unique_ptr<QCoreApplication> makeApplicationObject(int& argc, char** argv)
+{
+    const bool simulated = qEnvironmentVariable("LARKSPAN_DESKTOP").startsWith(QLatin1String("sim:"));
+    if (!simulated && X11Session::displayAnswers()) {
+        // The display was just seen to answer, so the platform plug-in cannot fail to start.
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        return std::make_unique<QGuiApplication>(argc, argv);
+    }
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+int runServingEvents(const std::function<int()>& work)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return work();
+    int status = 0;
+    QThread* worker = QThread::create([&] { status = work(); });
+    QObject::connect(worker, &QThread::finished, QCoreApplication::instance(), &QCoreApplication::quit);
+    worker->start();
+    QCoreApplication::exec();
+    worker->wait();
+    delete worker;
+    return status;
+}
+
+} // namespace larkspan::platform

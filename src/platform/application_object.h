@@ -1,0 +1,21 @@
+#pragma once
+
+// The application object of a program that may drive the real desktop. Where an X11 display
+// answers (and no simulated desktop is asked for) it is a graphical one on xcb, so the session's
+// clipboard is really ours: a browser can paste what an engine put there. Elsewhere a plain
+// core application.
+
+#include <functional>
+#include <memory>
+#include <QCoreApplication>
+
+namespace larkspan::platform {
+
+std::unique_ptr<QCoreApplication> makeApplicationObject(int& argc, char** argv);
+
+// Runs `work` and answers its result. With a graphical application object the work runs on a
+// thread of its own while this (the main) thread serves the event loop, which is what answers
+// other programs' requests for the clipboard; otherwise it runs right here.
+int runServingEvents(const std::function<int()>& work);
+
+} // namespace larkspan::platform

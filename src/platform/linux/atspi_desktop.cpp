@@ -1,0 +1,245 @@
+#include "platform/linux/atspi_desktop.h"
+#include "platform/user_session.h"
+
+#include "platform/application_ids.h"
+#include "platform/linux/atspi_backend.h"
+#include "platform/linux/clipboard_pasteboard.h"
+#include "platform/linux/x11_session.h"
+
+#include <csignal>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace larkspan::platform {
+
+namespace {
+
+// Virtual key codes the engines post, as X keysyms.
+std::optional<quint32> keysymFor(quint16 virtualKey)
+{
+    switch (virtualKey) {
+    case keys::a:
+        return 0x61;
+    case keys::v:
+        return 0x76;
+    case keys::returnKey:
+        return 0xff0d;
+    case keys::deleteKey:
+        return 0xff08; // BackSpace: the key that erases the selection
+    case keys::escape:
+        return 0xff1b;
+    default:
+        return std::nullopt;
+    }
+}
+
+constexpr quint32 controlKeysym = 0xffe3;
+constexpr quint32 shiftKeysym = 0xffe1;
+
+class X11Workspace : public Workspace {
+public:
+    X11Workspace(std::shared_ptr<AtspiBackend> accessibility, std::shared_ptr<X11Session> x11)
+        : accessibility_(std::move(accessibility))
+        , x11_(std::move(x11))
+    {
+    }
+
+    QList<RunningApplication> runningApplications() override
+    {
+        QList<ax::ProcessId> pids = accessibility_->applicationPids();
+        if (x11_) {
+            for (const X11Window& window : x11_->windows()) {
+                if (window.pid && !pids.contains(*window.pid))
+                    pids.append(*window.pid);
+            }
+        }
+        QList<RunningApplication> running;
+        for (ax::ProcessId pid : std::as_const(pids))
+            running.append({ pid, idOf(pid) });
+        return running;
+    }
+
+    std::optional<RunningApplication> frontmostApplication() override
+    {
+        if (!x11_)
+            return std::nullopt;
+        const auto pid = x11_->frontPid();
+        if (!pid)
+            return std::nullopt;
+        return RunningApplication { *pid, idOf(*pid) };
+    }
+
+    bool activate(ax::ProcessId pid) override { return x11_ && x11_->activate(pid); }
+
+    bool terminate(ax::ProcessId pid) override { return pid > 0 && ::kill(pid, SIGTERM) == 0; }
+
+    std::optional<QString> urlForApplication(const QString& bundleId) override
+    {
+        return applicationIds::executableFor(bundleId);
+    }
+
+    bool openApplication(const QString& location) override
+    {
+        return QFileInfo(location).isExecutable() && QProcess::startDetached(location, {});
+    }
+
+    bool openUrl(const QUrl& url) override
+    {
+        if (!url.isValid())
+            return false;
+        // The address goes as one argument, never through a shell.
+        return QProcess::startDetached(QStringLiteral("xdg-open"), { url.toString(QUrl::FullyEncoded) });
+    }
+
+    // On the real desktop the meeting and the person share one file manager.
+    bool reveal(const QString& path) override { return userSession().workspace().reveal(path); }
+
+private:
+    static QString idOf(ax::ProcessId pid)
+    {
+        const QString executable = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+        return applicationIds::forExecutable(executable).value_or(QString());
+    }
+
+    std::shared_ptr<AtspiBackend> accessibility_;
+    std::shared_ptr<X11Session> x11_;
+};
+
+class X11WindowList : public WindowList {
+public:
+    explicit X11WindowList(std::shared_ptr<X11Session> x11)
+        : x11_(std::move(x11))
+    {
+    }
+
+    std::optional<QList<WindowInfo>> onScreenWindows() override
+    {
+        if (!x11_)
+            return std::nullopt;
+        QList<WindowInfo> list;
+        for (const X11Window& window : x11_->windows()) {
+            WindowInfo info;
+            info.ownerPid = window.pid;
+            info.bounds
+                = { { QStringLiteral("X"), window.bounds.x() }, { QStringLiteral("Y"), window.bounds.y() },
+                      { QStringLiteral("Width"), window.bounds.width() },
+                      { QStringLiteral("Height"), window.bounds.height() } };
+            list.append(info);
+        }
+        return list;
+    }
+
+private:
+    std::shared_ptr<X11Session> x11_;
+};
+
+class XTestEventPoster : public EventPoster {
+public:
+    explicit XTestEventPoster(std::shared_ptr<X11Session> x11)
+        : x11_(std::move(x11))
+    {
+    }
+
+    bool postMouse(MouseEvent type, QPointF point) override
+    {
+        return x11_ && x11_->fakeButton(type == MouseEvent::leftDown, point.toPoint());
+    }
+
+    bool postKey(quint16 virtualKey, bool down, KeyFlags flags, const QString& text) override
+    {
+        if (!x11_)
+            return false;
+        // A typed character goes whole on the way down, as the keysyms of its code points.
+        if (!text.isEmpty() && !flags.command) {
+            if (!down)
+                return true;
+            bool ok = true;
+            for (char32_t codePoint : text.toUcs4()) {
+                const quint32 keysym = keysymForCodePoint(codePoint);
+                ok = x11_->fakeKeysym(keysym, true) && x11_->fakeKeysym(keysym, false) && ok;
+            }
+            return ok;
+        }
+        const auto keysym = keysymFor(virtualKey);
+        if (!keysym)
+            return false;
+        // Command is this desktop's Control.
+        if (down) {
+            if (flags.command)
+                x11_->fakeKeysym(controlKeysym, true);
+            if (flags.shift)
+                x11_->fakeKeysym(shiftKeysym, true);
+            return x11_->fakeKeysym(*keysym, true);
+        }
+        const bool ok = x11_->fakeKeysym(*keysym, false);
+        if (flags.shift)
+            x11_->fakeKeysym(shiftKeysym, false);
+        if (flags.command)
+            x11_->fakeKeysym(controlKeysym, false);
+        return ok;
+    }
+
+private:
+    std::shared_ptr<X11Session> x11_;
+};
+
+class AtspiDesktop : public Desktop {
+public:
+    AtspiDesktop()
+        : x11_(X11Session::open())
+        , accessibility_(AtspiBackend::make(x11_))
+        , workspace_(accessibility_, x11_)
+        , windows_(x11_)
+        , events_(x11_)
+    {
+    }
+
+    QString kind() const override { return QStringLiteral("atspi"); }
+    QString description() const override
+    {
+        const QString display = qEnvironmentVariable("DISPLAY");
+        return QStringLiteral("the accessibility bus (AT-SPI2) and ")
+            + (x11_ ? QStringLiteral("X11 display ") + display : QStringLiteral("no X11 display"));
+    }
+    QString browserPageAdvice() const override
+    {
+        return QStringLiteral(
+            "Chromium and Chrome show a page's contents to other programs only when started with "
+            "--force-renderer-accessibility (with ACCESSIBILITY_ENABLED=1 when no accessibility "
+            "setting is on) — quit the browser and start it that way");
+    }
+    std::shared_ptr<ax::Backend> accessibility() override { return accessibility_; }
+    Workspace& workspace() override { return workspace_; }
+    WindowList& windowList() override { return windows_; }
+    EventPoster& events() override { return events_; }
+    Pasteboard& pasteboard() override { return pasteboard_; }
+    Clock& clock() override { return steadyClock(); }
+    QString trustSentence() const override
+    {
+        return QStringLiteral(
+            "Larkspan can't reach the accessibility bus — turn on assistive technologies in your "
+            "desktop's accessibility settings (or install at-spi2-core), then log in again");
+    }
+
+private:
+    std::shared_ptr<X11Session> x11_;
+    std::shared_ptr<AtspiBackend> accessibility_;
+    X11Workspace workspace_;
+    X11WindowList windows_;
+    XTestEventPoster events_;
+    ClipboardPasteboard pasteboard_;
+};
+
+} // namespace
+
+std::shared_ptr<Desktop> makeAtspiDesktop()
+{
+    return std::make_shared<AtspiDesktop>();
+}
+
+bool atspiDesktopAnswers()
+{
+    return X11Session::displayAnswers() && AtspiBackend::busAnswers();
+}
+
+} // namespace larkspan::platform

@@ -1,0 +1,369 @@
+#include "platform/linux/x11_session.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+namespace larkspan::platform {
+
+namespace {
+
+constexpr quint32 shiftKeysym = 0xffe1; // Shift_L
+// After a keycode is given a new keysym, clients need a moment to read the changed keymap; a
+// key pressed sooner can arrive as the keycode's old meaning.
+constexpr auto afterRemap = std::chrono::milliseconds(20);
+
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <typename T> Reply<T> reply(T* raw)
+{
+    return Reply<T>(raw, &std::free);
+}
+
+} // namespace
+
+quint32 keysymForCodePoint(char32_t codePoint)
+{
+    if ((codePoint >= 0x20 && codePoint <= 0x7e) || (codePoint >= 0xa0 && codePoint <= 0xff))
+        return codePoint;
+    if (codePoint == U'\t')
+        return 0xff09;
+    if (codePoint == U'\n' || codePoint == U'\r')
+        return 0xff0d;
+    return 0x01000000u | quint32(codePoint);
+}
+
+struct X11Session::Impl {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+    std::mutex mutex;
+
+    xcb_atom_t netWmPid = 0;
+    xcb_atom_t netActiveWindow = 0;
+    xcb_atom_t netClientListStacking = 0;
+    xcb_atom_t netSupportingWmCheck = 0;
+
+    // The keyboard map as last read (or as changed by us), keysymsPerKeycode columns a keycode.
+    xcb_keycode_t minKeycode = 8;
+    xcb_keycode_t maxKeycode = 255;
+    int perKeycode = 0;
+    std::vector<xcb_keysym_t> keymap;
+    // Keycodes that had no keysym at all, lent in turn to characters the keymap lacks.
+    std::vector<xcb_keycode_t> spare;
+    size_t nextSpare = 0;
+
+    ~Impl()
+    {
+        if (connection)
+            xcb_disconnect(connection);
+    }
+
+    xcb_atom_t atom(const char* name)
+    {
+        auto r = reply(xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr));
+        return r ? r->atom : 0;
+    }
+
+    std::optional<quint32> cardinal(xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+    {
+        auto r = reply(xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, property, type, 0, 1), nullptr));
+        if (!r || r->format != 32 || xcb_get_property_value_length(r.get()) < 4)
+            return std::nullopt;
+        return *static_cast<quint32*>(xcb_get_property_value(r.get()));
+    }
+
+    std::vector<xcb_window_t> windowList(xcb_window_t window, xcb_atom_t property)
+    {
+        auto r = reply(xcb_get_property_reply(connection,
+            xcb_get_property(connection, 0, window, property, XCB_ATOM_WINDOW, 0, 65536), nullptr));
+        if (!r || r->format != 32)
+            return {};
+        const auto* values = static_cast<xcb_window_t*>(xcb_get_property_value(r.get()));
+        return { values, values + xcb_get_property_value_length(r.get()) / 4 };
+    }
+
+    bool windowManagerRuns() { return !windowList(root, netSupportingWmCheck).empty(); }
+
+    std::optional<qint32> pidOf(xcb_window_t window)
+    {
+        const auto pid = cardinal(window, netWmPid, XCB_ATOM_CARDINAL);
+        if (!pid || *pid == 0)
+            return std::nullopt;
+        return qint32(*pid);
+    }
+
+    std::optional<X11Window> describe(xcb_window_t window, bool needMapped)
+    {
+        auto attributes = reply(xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, window), nullptr));
+        if (!attributes || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+            return std::nullopt;
+        if (needMapped && attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            return std::nullopt;
+        auto geometry
+            = reply(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+        if (!geometry)
+            return std::nullopt;
+        auto at = reply(xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr));
+        X11Window described;
+        described.id = window;
+        described.pid = pidOf(window);
+        described.bounds = QRect(
+            at ? at->dst_x : geometry->x, at ? at->dst_y : geometry->y, geometry->width, geometry->height);
+        return described;
+    }
+
+    QList<X11Window> windows()
+    {
+        std::vector<xcb_window_t> order = windowList(root, netClientListStacking);
+        if (order.empty()) {
+            // No window manager: the top-level windows are the root's own children.
+            auto tree = reply(xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
+            if (tree) {
+                const xcb_window_t* children = xcb_query_tree_children(tree.get());
+                order.assign(children, children + xcb_query_tree_children_length(tree.get()));
+            }
+        }
+        // Both lists run bottom to top.
+        QList<X11Window> front;
+        for (auto it = order.rbegin(); it != order.rend(); ++it) {
+            if (auto described = describe(*it, true))
+                front.append(*described);
+        }
+        return front;
+    }
+
+    xcb_window_t parentOf(xcb_window_t window)
+    {
+        auto tree = reply(xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+        return tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
+    }
+
+    std::optional<qint32> frontPid()
+    {
+        const auto active = windowList(root, netActiveWindow);
+        if (!active.empty() && active.front() != XCB_WINDOW_NONE) {
+            if (auto pid = pidOf(active.front()))
+                return pid;
+        }
+        auto focus = reply(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        if (!focus)
+            return std::nullopt;
+        // None and PointerRoot name no window.
+        for (xcb_window_t w = focus->focus; w > 1 && w != root; w = parentOf(w)) {
+            if (auto pid = pidOf(w))
+                return pid;
+        }
+        return std::nullopt;
+    }
+
+    void sync() { reply(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
+
+    bool raise(xcb_window_t window)
+    {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        sync();
+        return true;
+    }
+
+    bool activate(const X11Window& window)
+    {
+        if (windowManagerRuns()) {
+            xcb_client_message_event_t event {};
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.format = 32;
+            event.window = window.id;
+            event.type = netActiveWindow;
+            event.data.data32[0] = 2; // from a pager: the user asked for it
+            event.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(connection, 0, root,
+                XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                reinterpret_cast<const char*>(&event));
+            sync();
+            return true;
+        }
+        raise(window.id);
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, window.id, XCB_CURRENT_TIME);
+        sync();
+        return true;
+    }
+
+    void readKeymap()
+    {
+        const xcb_setup_t* setup = xcb_get_setup(connection);
+        minKeycode = setup->min_keycode;
+        maxKeycode = setup->max_keycode;
+        const int count = maxKeycode - minKeycode + 1;
+        auto r = reply(xcb_get_keyboard_mapping_reply(
+            connection, xcb_get_keyboard_mapping(connection, minKeycode, uint8_t(count)), nullptr));
+        if (!r)
+            return;
+        perKeycode = r->keysyms_per_keycode;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r.get());
+        keymap.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(r.get()));
+        spare.clear();
+        for (int k = 0; k < count; ++k) {
+            bool empty = true;
+            for (int c = 0; c < perKeycode; ++c)
+                empty = empty && keymap[size_t(k * perKeycode + c)] == 0;
+            if (empty)
+                spare.push_back(xcb_keycode_t(minKeycode + k));
+        }
+        // Without an unused keycode, the highest one is borrowed.
+        if (spare.empty())
+            spare.push_back(maxKeycode);
+    }
+
+    // The keycode making `keysym`, and whether Shift is needed for it.
+    std::optional<std::pair<xcb_keycode_t, bool>> lookUp(xcb_keysym_t keysym)
+    {
+        const int count = maxKeycode - minKeycode + 1;
+        for (int column = 0; column < std::min(perKeycode, 2); ++column) {
+            for (int k = 0; k < count; ++k) {
+                if (keymap[size_t(k * perKeycode + column)] == keysym)
+                    return std::pair { xcb_keycode_t(minKeycode + k), column == 1 };
+            }
+        }
+        return std::nullopt;
+    }
+
+    xcb_keycode_t remap(xcb_keysym_t keysym)
+    {
+        const xcb_keycode_t keycode = spare[nextSpare++ % spare.size()];
+        std::vector<xcb_keysym_t> syms(size_t(perKeycode), keysym);
+        xcb_change_keyboard_mapping(connection, 1, keycode, uint8_t(perKeycode), syms.data());
+        sync();
+        std::copy(syms.begin(), syms.end(), keymap.begin() + (keycode - minKeycode) * perKeycode);
+        std::this_thread::sleep_for(afterRemap);
+        return keycode;
+    }
+
+    void fake(uint8_t type, uint8_t detail, int16_t x = 0, int16_t y = 0)
+    {
+        xcb_test_fake_input(connection, type, detail, XCB_CURRENT_TIME, root, x, y, XCB_NONE);
+    }
+};
+
+X11Session::X11Session(std::unique_ptr<Impl> impl)
+    : d(std::move(impl))
+{
+}
+
+X11Session::~X11Session() = default;
+
+bool X11Session::displayAnswers()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool answers = !xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    return answers;
+}
+
+std::shared_ptr<X11Session> X11Session::open()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return nullptr;
+    auto impl = std::make_unique<Impl>();
+    int screenNumber = 0;
+    impl->connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(impl->connection))
+        return nullptr;
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(impl->connection, &xcb_test_id);
+    if (!xtest || !xtest->present)
+        return nullptr;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(impl->connection));
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    if (!screens.rem)
+        return nullptr;
+    impl->root = screens.data->root;
+    impl->netWmPid = impl->atom("_NET_WM_PID");
+    impl->netActiveWindow = impl->atom("_NET_ACTIVE_WINDOW");
+    impl->netClientListStacking = impl->atom("_NET_CLIENT_LIST_STACKING");
+    impl->netSupportingWmCheck = impl->atom("_NET_SUPPORTING_WM_CHECK");
+    impl->readKeymap();
+    if (impl->perKeycode == 0)
+        return nullptr;
+    return std::shared_ptr<X11Session>(new X11Session(std::move(impl)));
+}
+
+QList<X11Window> X11Session::windows()
+{
+    std::lock_guard lock(d->mutex);
+    return d->windows();
+}
+
+std::optional<qint32> X11Session::frontPid()
+{
+    std::lock_guard lock(d->mutex);
+    return d->frontPid();
+}
+
+bool X11Session::activate(qint32 pid)
+{
+    std::lock_guard lock(d->mutex);
+    for (const X11Window& window : d->windows()) {
+        if (window.pid == pid)
+            return d->activate(window);
+    }
+    return false;
+}
+
+bool X11Session::raiseMatching(qint32 pid, const QRect& bounds, int tolerance)
+{
+    std::lock_guard lock(d->mutex);
+    auto near = [tolerance](int a, int b) { return std::abs(a - b) <= tolerance; };
+    for (const X11Window& window : d->windows()) {
+        const QRect& w = window.bounds;
+        if (window.pid == pid && near(w.x(), bounds.x()) && near(w.y(), bounds.y())
+            && near(w.width(), bounds.width()) && near(w.height(), bounds.height()))
+            return d->raise(window.id);
+    }
+    return false;
+}
+
+bool X11Session::fakeButton(bool down, QPoint at)
+{
+    std::lock_guard lock(d->mutex);
+    d->fake(XCB_MOTION_NOTIFY, 0, int16_t(at.x()), int16_t(at.y()));
+    d->fake(down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1);
+    d->sync();
+    return true;
+}
+
+bool X11Session::fakeKeysym(quint32 keysym, bool down)
+{
+    std::lock_guard lock(d->mutex);
+    auto found = d->lookUp(keysym);
+    if (!found) {
+        if (!down)
+            return false;
+        found = std::pair { d->remap(keysym), false };
+    }
+    const auto [keycode, shifted] = *found;
+    const auto shift = shifted ? d->lookUp(shiftKeysym) : std::nullopt;
+    if (down) {
+        if (shift)
+            d->fake(XCB_KEY_PRESS, shift->first);
+        d->fake(XCB_KEY_PRESS, keycode);
+    } else {
+        d->fake(XCB_KEY_RELEASE, keycode);
+        if (shift)
+            d->fake(XCB_KEY_RELEASE, shift->first);
+    }
+    d->sync();
+    return true;
+}
+
+} // namespace larkspan::platform

@@ -1,0 +1,81 @@
+#include "meet_page_server.h"
+
+#include <QTcpSocket>
+
+namespace larkspan::testing {
+
+MeetPageServer::MeetPageServer(QByteArray page)
+    : page_(std::move(page))
+{
+    QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* socket = server_.nextPendingConnection()) {
+            socket->setParent(this);
+            QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+}
+
+bool MeetPageServer::listen()
+{
+    return server_.listen(QHostAddress::LocalHost, 0);
+}
+
+QString MeetPageServer::url() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort());
+}
+
+QStringList MeetPageServer::posted() const
+{
+    std::lock_guard lock(mutex_);
+    return posted_;
+}
+
+int MeetPageServer::pageLoads() const
+{
+    std::lock_guard lock(mutex_);
+    return pageLoads_;
+}
+
+void MeetPageServer::serve(QTcpSocket* socket)
+{
+    // One request per connection: wait for its head and, for a post, its whole body.
+    QByteArray request = socket->property("pending").toByteArray() + socket->readAll();
+    const qsizetype headEnd = request.indexOf("\r\n\r\n");
+    if (headEnd < 0) {
+        socket->setProperty("pending", request);
+        return;
+    }
+    const QByteArray head = request.left(headEnd);
+    qsizetype length = 0;
+    for (const QByteArray& line : head.split('\n')) {
+        if (line.toLower().startsWith("content-length:"))
+            length = line.mid(15).trimmed().toLongLong();
+    }
+    const QByteArray body = request.mid(headEnd + 4);
+    if (body.size() < length) {
+        socket->setProperty("pending", request);
+        return;
+    }
+    socket->setProperty("pending", QByteArray());
+    QByteArray reply;
+    if (head.startsWith("POST /posted")) {
+        std::lock_guard lock(mutex_);
+        posted_.append(QString::fromUtf8(body.left(length)));
+        reply = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
+    } else if (head.startsWith("GET / ")) {
+        {
+            std::lock_guard lock(mutex_);
+            ++pageLoads_;
+        }
+        reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
+            + QByteArray::number(page_.size()) + "\r\nConnection: close\r\n\r\n" + page_;
+    } else {
+        reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    }
+    socket->write(reply);
+    socket->disconnectFromHost();
+}
+
+} // namespace larkspan::testing

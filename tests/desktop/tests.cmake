@@ -1,0 +1,21 @@
+# Tests on the real desktop: a throw-away X11 display with its own accessibility bus
+# (scripts/desktop-session) holding a real Chromium on an imitation call page, and a small Qt
+# Widgets program. Labelled "desktop". Without Chromium the run skips, except on CI.
+add_executable(desktop_qt_probe ${CMAKE_CURRENT_LIST_DIR}/qt_probe_main.cpp)
+target_link_libraries(desktop_qt_probe PRIVATE Qt6::Widgets)
+
+add_executable(desktop_checks
+    ${CMAKE_CURRENT_LIST_DIR}/desktop_main.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/desktop_session.h
+    ${CMAKE_CURRENT_LIST_DIR}/meet_page_server.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/meet_page_server.h
+    ${CMAKE_CURRENT_LIST_DIR}/chromium_meet_checks.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/qt_mapping_checks.cpp)
+target_link_libraries(desktop_checks PRIVATE larkspan_core test_helpers Qt6::Gui)
+add_dependencies(desktop_checks larkspan desktop_qt_probe)
+
+add_test(NAME Desktop.ChromiumAndQtOverTheAccessibilityBus
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/desktop-session $<TARGET_FILE:desktop_checks>)
+set_tests_properties(Desktop.ChromiumAndQtOverTheAccessibilityBus PROPERTIES
+    LABELS "desktop;integration" SKIP_RETURN_CODE 77 TIMEOUT 240
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb")
