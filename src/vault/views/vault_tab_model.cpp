@@ -26,6 +26,7 @@ VaultRow vaultRow(const Asset& asset)
 VaultTabModel::VaultTabModel(ActionRunner& runner, QObject* parent)
     : QObject(parent)
     , runner_(runner)
+    , alive_(&runner)
 {
     // Whoever changes the settings (this tab, an agent through the endpoint, another tab), the
     // list and the detail pane are drawn again from the store.
@@ -217,6 +218,8 @@ void VaultTabModel::importItems(const QList<Asset>& items, bool update)
 
 void VaultTabModel::tabHidden()
 {
+    if (!alive_)
+        return;
     if (!selection_.isEmpty()) {
         selection_.clear();
         Q_EMIT selectionChanged();

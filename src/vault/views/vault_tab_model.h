@@ -11,6 +11,7 @@
 #include <functional>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -111,6 +112,8 @@ private:
     void write(const QString& id, const Asset& asset);
 
     ActionRunner& runner_;
+    // A tab torn down after its runner (tests) has nothing left to tidy.
+    QPointer<ActionRunner> alive_;
     QSet<QString> selection_;
     QString filter_;
     QString status_;

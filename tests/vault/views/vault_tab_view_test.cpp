@@ -4,6 +4,8 @@
 #include "scoped_appearance.h"
 #include "screenshot.h"
 #include "shell/clickable_disclosure.h"
+#include "shell/settings_nav.h"
+#include "shell/settings_view.h"
 #include "vault/views/file_picker.h"
 #include "vault/views/vault_editor.h"
 #include "vault/views/vault_import_sheet.h"
@@ -291,6 +293,23 @@ TEST_F(VaultTabViewTest, OverviewTextsCopyAndAgentSwitch)
     EXPECT_EQ(h.vault(), sampleVault());
     h.changeSettings([](AppSettings& s) { s.agentAccess = false; });
     EXPECT_FALSE(overview->agentSwitch()->isChecked());
+}
+
+TEST_F(VaultTabViewTest, TheSettingsWindowShowsItUnderItsTag)
+{
+    SettingsNav nav;
+    nav.setTab(QStringLiteral("vault"));
+    SettingsView settings(nav, h.runner.get());
+    auto* tab = qobject_cast<VaultTab*>(settings.currentWidget());
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->objectName(), QStringLiteral("vault"));
+    settings.show();
+
+    // Another tab chosen with an empty item open: the item goes.
+    tab->addButton()->click();
+    EXPECT_EQ(h.vault().size(), 6);
+    nav.setTab(QStringLiteral("general"));
+    EXPECT_EQ(h.vault(), sampleVault());
 }
 
 struct EmptyVaultTabViewTest : VaultTabViewTest {
