@@ -17,7 +17,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -47,11 +46,6 @@ public:
 protected:
     QSplitterHandle* createHandle() override { return new HairlineHandle(orientation(), this); }
 };
-
-VaultListRow* rowAt(QListWidget* list, int index)
-{
-    return qobject_cast<VaultListRow*>(list->itemWidget(list->item(index)));
-}
 
 } // namespace
 
@@ -101,9 +95,8 @@ VaultTab::VaultTab(ActionRunner& runner, Options options, QWidget* parent)
     list_->setFrameShape(QFrame::NoFrame);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setUniformItemSizes(false);
-    // The rows draw their own selection (the accent wash); the list's own would cover them.
+    list_->setItemDelegate(new VaultRowDelegate(list_));
     QPalette quiet = list_->palette();
-    quiet.setColor(QPalette::Highlight, Qt::transparent);
     quiet.setColor(QPalette::Base, Qt::transparent);
     list_->setPalette(quiet);
     list_->viewport()->setAutoFillBackground(false);
@@ -221,24 +214,34 @@ void VaultTab::rebuildList()
 {
     const QList<Asset> rows = model_.shown();
     syncing_ = true;
-    const int scroll = list_->verticalScrollBar() ? list_->verticalScrollBar()->value() : 0;
-    list_->clear();
+    // The same items in the same order (an edit, a commit elsewhere): each row is redrawn in
+    // place, so typing in the editor never rebuilds the list.
+    bool sameOrder = list_->count() == rows.size();
+    for (int i = 0; sameOrder && i < rows.size(); ++i)
+        sameOrder = list_->item(i)->data(idRole).toString() == rows[i].id;
+    if (!sameOrder) {
+        list_->clear();
+        for (const Asset& asset : rows) {
+            auto* item = new QListWidgetItem(list_);
+            item->setData(idRole, asset.id);
+        }
+    }
     QListWidgetItem* current = nullptr;
-    for (const Asset& asset : rows) {
-        auto* item = new QListWidgetItem(list_);
-        item->setData(idRole, asset.id);
-        auto* row = new VaultListRow(asset);
-        item->setSizeHint(row->sizeHint());
-        list_->setItemWidget(item, row);
-        const bool selected = model_.selection().contains(asset.id);
-        item->setSelected(selected);
-        row->setSelected(selected);
+    for (int i = 0; i < rows.size(); ++i) {
+        QListWidgetItem* item = list_->item(i);
+        const VaultRow row = vaultRow(rows[i]);
+        if (item->data(VaultRowDelegate::rowRole).value<VaultRow>() != row) {
+            item->setData(VaultRowDelegate::rowRole, QVariant::fromValue(row));
+            item->setToolTip(row.subtitle.isEmpty() ? row.title : row.title + u'\n' + row.subtitle);
+        }
+        const bool selected = model_.selection().contains(row.id);
+        if (item->isSelected() != selected)
+            item->setSelected(selected);
         if (selected && !current)
             current = item;
     }
-    if (current)
+    if (current && list_->currentItem() != current)
         list_->setCurrentItem(current, QItemSelectionModel::NoUpdate);
-    list_->verticalScrollBar()->setValue(scroll);
     remove_->setEnabled(!model_.selection().isEmpty());
     syncing_ = false;
 }
@@ -248,14 +251,15 @@ void VaultTab::followListSelection()
     if (syncing_)
         return;
     QSet<QString> ids;
-    for (int i = 0; i < list_->count(); ++i) {
-        const bool selected = list_->item(i)->isSelected();
-        if (VaultListRow* row = rowAt(list_, i))
-            row->setSelected(selected);
-        if (selected)
-            ids.insert(list_->item(i)->data(idRole).toString());
-    }
+    for (QListWidgetItem* item : list_->selectedItems())
+        ids.insert(item->data(idRole).toString());
     model_.setSelection(ids);
+}
+
+VaultRow VaultTab::rowAt(int index) const
+{
+    QListWidgetItem* item = list_->item(index);
+    return item ? item->data(VaultRowDelegate::rowRole).value<VaultRow>() : VaultRow {};
 }
 
 void VaultTab::clearDetail()

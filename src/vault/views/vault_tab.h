@@ -57,8 +57,9 @@ public:
     VaultSelectionPane* selectionPane() const;
     QMessageBox* confirmation() const;
     VaultImportSheet* importSheet() const;
-    // The ids of the rows in the list, top to bottom.
+    // The ids of the rows in the list, top to bottom, and what one row shows.
     QStringList rowIds() const;
+    VaultRow rowAt(int index) const;
 
 protected:
     void hideEvent(QHideEvent* event) override;

@@ -92,10 +92,7 @@ struct VaultTabViewTest : ::testing::Test {
                 tab.list()->item(i)->setSelected(true);
         }
     }
-    VaultListRow* row(VaultTab& tab, int index)
-    {
-        return qobject_cast<VaultListRow*>(tab.list()->itemWidget(tab.list()->item(index)));
-    }
+    bool rowSelected(VaultTab& tab, int index) { return tab.list()->item(index)->isSelected(); }
 
     std::shared_ptr<platform::RecordingUserSession> session
         = std::make_shared<platform::RecordingUserSession>();
@@ -108,7 +105,7 @@ TEST_F(VaultTabViewTest, LayoutListAndButtons)
     tab->show();
     EXPECT_EQ(tab->filterField()->placeholderText(), QStringLiteral("Filter"));
     EXPECT_EQ(tab->rowIds(), idsOf(sampleVault()));
-    EXPECT_EQ(row(*tab, 0)->row(), (VaultRow { "p", "link", "Pricing", "example.com" }));
+    EXPECT_EQ(tab->rowAt(0), (VaultRow { "p", "link", "Pricing", "example.com" }));
     EXPECT_GE(tab->splitter()->widget(0)->width(), VaultTab::listMinWidth);
     EXPECT_LE(tab->splitter()->widget(0)->width(), VaultTab::listMaxWidth);
     EXPECT_GE(tab->splitter()->widget(1)->width(), VaultTab::detailMinWidth);
@@ -126,7 +123,7 @@ TEST_F(VaultTabViewTest, LayoutListAndButtons)
     ASSERT_NE(tab->editor(), nullptr);
     EXPECT_EQ(tab->overview(), nullptr);
     EXPECT_EQ(tab->editor()->titleField()->text(), QStringLiteral("Refund policy"));
-    EXPECT_TRUE(row(*tab, 2)->isSelected());
+    EXPECT_TRUE(rowSelected(*tab, 2));
 
     // Typing in the filter narrows the list at once.
     tab->filterField()->setText(QString());
@@ -147,9 +144,9 @@ TEST_F(VaultTabViewTest, PlusWithAFilterOpensAFocusedEditorOnANewItemThatLeavesW
     QApplication::processEvents();
     EXPECT_EQ(tab->filterField()->text(), QString());
     ASSERT_EQ(tab->rowIds().size(), 6);
-    EXPECT_EQ(row(*tab, 0)->row().title, QStringLiteral("New item"));
-    EXPECT_EQ(row(*tab, 0)->row().symbol, QStringLiteral("square.dashed"));
-    EXPECT_TRUE(row(*tab, 0)->isSelected());
+    EXPECT_EQ(tab->rowAt(0).title, QStringLiteral("New item"));
+    EXPECT_EQ(tab->rowAt(0).symbol, QStringLiteral("square.dashed"));
+    EXPECT_TRUE(rowSelected(*tab, 0));
     ASSERT_NE(tab->editor(), nullptr);
     EXPECT_TRUE(tab->editor()->titleField()->hasFocus());
     EXPECT_FALSE(tab->editor()->previewShown()); // a blank item shows no preview
@@ -185,8 +182,12 @@ TEST_F(VaultTabViewTest, EditorPreviewsTheChatTextAndSendsTheItemAsEdited)
     EXPECT_FALSE(editor->sendButton()->isEnabled());
     EXPECT_EQ(editor->sendButton()->toolTip(), QStringLiteral("Posts this to the live meeting chat"));
 
-    // Typing a link commits at once and the preview follows the keystroke.
+    // Typing a link commits at once and the preview follows the keystroke; the list redraws
+    // the row in place.
+    QListWidgetItem* introRow = tab->list()->item(1);
     editor->bodyField()->setPlainText(QStringLiteral("https://example.com/intro"));
+    EXPECT_EQ(tab->list()->item(1), introRow);
+    EXPECT_EQ(tab->rowAt(1), (VaultRow { "intro", "link", "Intro", "example.com" }));
     EXPECT_EQ(h.commits, 1);
     EXPECT_EQ(h.vault().at(1).body, QStringLiteral("https://example.com/intro"));
     EXPECT_TRUE(editor->warningLine()->isHidden());
