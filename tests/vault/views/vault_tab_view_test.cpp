@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 
 namespace larkspan {
@@ -351,6 +352,12 @@ TEST_F(VaultTabViewTest, Screenshots)
         tab->overview()->advanced()->setExpanded(true);
         settleChevron(tab->overview()->advanced());
         EXPECT_FALSE(testing::saveScreenshot(tab.get(), QStringLiteral("vault-overview") + suffix).isEmpty());
+        tab->overview()->verticalScrollBar()->setValue(tab->overview()->verticalScrollBar()->maximum());
+        EXPECT_FALSE(
+            testing::saveScreenshot(tab.get(), QStringLiteral("vault-overview-advanced") + suffix).isEmpty());
+
+        tab->addButton()->click();
+        EXPECT_FALSE(testing::saveScreenshot(tab.get(), QStringLiteral("vault-new-item") + suffix).isEmpty());
 
         select(*tab, { "p", "intro", "refund" });
         EXPECT_FALSE(
