@@ -14,6 +14,7 @@
 #include "vault/views/vault_selection_pane.h"
 #include "vault/views/vault_tab.h"
 #include "vault_views_fixture.h"
+#include "widget_events.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -153,8 +154,10 @@ TEST_F(VaultTabViewTest, PlusWithAFilterOpensAFocusedEditorOnANewItemThatLeavesW
     EXPECT_FALSE(tab->editor()->previewShown()); // a blank item shows no preview
     EXPECT_EQ(h.commits, 1);
 
-    // Clicking another row while it is still empty removes it with one commit.
-    select(*tab, { "intro" });
+    // Clicking another row while it is still empty removes it with one commit (the list is
+    // rebuilt under the pointer's press).
+    const QRect introRect = tab->list()->visualItemRect(tab->list()->item(2));
+    testing::click(tab->list()->viewport(), introRect.center());
     EXPECT_EQ(h.commits, 2);
     EXPECT_EQ(tab->rowIds(), idsOf(sampleVault()));
     EXPECT_EQ(tab->editor()->titleField()->text(), QStringLiteral("Intro"));
