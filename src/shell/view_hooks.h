@@ -9,9 +9,9 @@ class HotkeyManager;
 class WindowPresenter;
 
 // The interface the engine core reaches once the windows exist: global hotkeys go to the
-// hotkey manager, banners to the failure banner, window questions to the window registry. The
-// Quick Panel, the people finder, the command bar and the quit reply still answer as the
-// headless application does, until their views take them over.
+// hotkey manager, banners to the failure banner, window questions to the window registry, the
+// command-bar hotkey to the command bar. The Quick Panel, the people finder and the quit reply
+// still answer as the headless application does, until their views take them over.
 class ViewHooks : public HeadlessInterfaceHooks {
 public:
     // Each defaults to the application's own (shared()), reached at first use.
@@ -23,6 +23,7 @@ public:
     void showWarning(const QString& message) override;
     bool isVisible(const QString& windowId) override;
     bool isOpen(const QString& windowId) override;
+    void toggleCommandBar(ActionRunner& runner) override;
 
     HotkeyManager& hotkeys() { return *hotkeys_; }
 

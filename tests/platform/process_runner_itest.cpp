@@ -112,11 +112,15 @@ TEST(ProcessRunner, WhatAChildLeavesRunningEndsWhenItExits)
         bool ignoresTerm;
     } cases[] = {
         { "sleep 300 &", false },
-        // Ignored in the subshell and so in the sleep it becomes: only the SIGKILL ends it.
-        { "(trap '' TERM; exec sleep 300) &", true },
+        // Ignored in the subshell and so in the sleep it becomes: only the SIGKILL ends it. The
+        // shell waits until the trap is set, or a SIGTERM at its exit could beat the trap.
+        { "(trap '' TERM; : > ready; exec sleep 300) & until [ -e ready ]; do sleep 0.01; done;", true },
     };
     for (const auto& c : cases) {
-        const auto exit = runToEnd(processRunner(), loginShellSpec(QString(c.helper) + " echo $$", {}));
+        const QString ready = testing::currentHome().path() + "/ready";
+        QFile::remove(ready);
+        QString script = QString(c.helper).replace("ready", "'" + ready + "'");
+        const auto exit = runToEnd(processRunner(), loginShellSpec(script + " echo $$", {}));
         ASSERT_TRUE(exit);
         EXPECT_EQ(exit->status, 0);
         const qint64 group = exit->standardOutput.trimmed().toLongLong();
