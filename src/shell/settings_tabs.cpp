@@ -1,5 +1,7 @@
 #include "shell/settings_tabs.h"
 
+#include "vault/views/vault_tab.h"
+
 #include <QHash>
 
 namespace larkspan {
@@ -8,7 +10,9 @@ namespace {
 
 QHash<QString, SettingsTabFactory>& factories()
 {
-    static QHash<QString, SettingsTabFactory> registered;
+    static QHash<QString, SettingsTabFactory> registered {
+        { QStringLiteral("vault"), makeVaultTab },
+    };
     return registered;
 }
 

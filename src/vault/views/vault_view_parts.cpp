@@ -1,0 +1,104 @@
+#include "vault/views/vault_view_parts.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace larkspan {
+
+TintedLabel::TintedLabel(const QString& text, const QFont& font, Tint tint, QWidget* parent)
+    : QLabel(text, parent)
+    , tint_(std::move(tint))
+{
+    setFont(font);
+    applyTint();
+}
+
+void TintedLabel::setTint(Tint tint)
+{
+    tint_ = std::move(tint);
+    applyTint();
+}
+
+TintedLabel::Tint TintedLabel::foreground(Foreground level)
+{
+    return [level] { return Typography::foreground(level); };
+}
+
+TintedLabel::Tint TintedLabel::brand(BrandRole role)
+{
+    return [role] { return Brand::color(role); };
+}
+
+bool TintedLabel::event(QEvent* event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        applyTint();
+    return QLabel::event(event);
+}
+
+void TintedLabel::applyTint()
+{
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, tint_ ? tint_() : Typography::foreground(Foreground::primary));
+    setPalette(p);
+}
+
+TintedLabel* explanation(const QString& text, QWidget* parent, TextStyle style)
+{
+    auto* label = new TintedLabel(
+        text, Typography::font(style), TintedLabel::foreground(Foreground::secondary), parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+RoundedBox::RoundedBox(qreal radius, TintedLabel::Tint fill, TintedLabel::Tint stroke, QWidget* parent)
+    : QWidget(parent)
+    , radius_(radius)
+    , fill_(std::move(fill))
+    , stroke_(std::move(stroke))
+{
+}
+
+void RoundedBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(box, radius_, radius_);
+    if (fill_)
+        painter.fillPath(path, fill_());
+    if (stroke_) {
+        painter.setPen(QPen(stroke_(), 1));
+        painter.drawPath(path);
+    }
+}
+
+Hairline::Hairline(Qt::Orientation orientation, QWidget* parent)
+    : QWidget(parent)
+{
+    if (orientation == Qt::Horizontal)
+        setFixedHeight(1);
+    else
+        setFixedWidth(1);
+}
+
+void Hairline::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Typography::foreground(Foreground::quaternary));
+}
+
+void applyPlaceholderColour(QWidget* widget)
+{
+    QPalette p = widget->palette();
+    const QColor faint = Typography::foreground(Foreground::tertiary);
+    p.setColor(QPalette::PlaceholderText, faint);
+    // Disabled buttons and fields read as disabled in either appearance.
+    for (const QPalette::ColorRole role : { QPalette::ButtonText, QPalette::Text, QPalette::WindowText })
+        p.setColor(QPalette::Disabled, role, faint);
+    widget->setPalette(p);
+}
+
+} // namespace larkspan

@@ -1,0 +1,72 @@
+#pragma once
+
+// Small pieces the Vault tab's widgets share: a label in one of the type styles whose colour is
+// asked for again whenever the appearance changes, and a rounded box filled or outlined in a
+// palette colour.
+
+#include "panels/typography.h"
+#include "shell/brand.h"
+
+#include <functional>
+#include <QLabel>
+#include <QWidget>
+
+namespace larkspan {
+
+class TintedLabel : public QLabel {
+    Q_OBJECT
+public:
+    using Tint = std::function<QColor()>;
+
+    TintedLabel(const QString& text, const QFont& font, Tint tint = {}, QWidget* parent = nullptr);
+
+    void setTint(Tint tint);
+
+    static Tint foreground(Foreground level);
+    static Tint brand(BrandRole role);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void applyTint();
+
+    Tint tint_;
+};
+
+// A wrapping label in the caption font and the secondary colour: the tab's explanations.
+TintedLabel* explanation(
+    const QString& text, QWidget* parent = nullptr, TextStyle style = TextStyle::caption);
+
+// A continuous rounded rectangle behind its children: filled with a brand colour, or outlined
+// one point wide.
+class RoundedBox : public QWidget {
+    Q_OBJECT
+public:
+    RoundedBox(
+        qreal radius, TintedLabel::Tint fill, TintedLabel::Tint stroke = {}, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    qreal radius_;
+    TintedLabel::Tint fill_;
+    TintedLabel::Tint stroke_;
+};
+
+// A one-point line in the faintest foreground colour: the dividers between parts of a column.
+class Hairline : public QWidget {
+    Q_OBJECT
+public:
+    explicit Hairline(Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// Placeholders and disabled text in the faint foreground colour of the current appearance.
+// Called at construction and again on every change of the application's palette.
+void applyPlaceholderColour(QWidget* widget);
+
+} // namespace larkspan
