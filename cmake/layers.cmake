@@ -32,12 +32,10 @@ endfunction()
 larkspan_sources(PLATFORM_SOURCES src/platform src/platform/linux src/platform/sim)
 add_library(larkspan_platform STATIC ${PLATFORM_SOURCES})
 target_include_directories(larkspan_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
-# The GUI, the bus and the keychain stay inside: no platform header names their types, so a
-# layer above cannot reach them through this one.
+# The GUI, the bus, the keychain and the X connection stay inside: no platform header names
+# their types, so a layer above cannot reach them through this one.
 target_link_libraries(larkspan_platform PUBLIC Qt6::Core Qt6::Network
-    PRIVATE Qt6::Gui Qt6::DBus Qt6Keychain::Qt6Keychain)
-# X11 stays inside the platform layer too: no header of ours names an xcb type.
-target_link_libraries(larkspan_platform PRIVATE PkgConfig::XCB)
+    PRIVATE Qt6::Gui Qt6::DBus Qt6Keychain::Qt6Keychain PkgConfig::XCB)
 
 # --- core: engines and logic; no widgets, no GUI
 set(CORE_DIRS src/engine src/meeting src/endpoint src/vault src/producer src/zoomlink)

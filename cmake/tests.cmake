@@ -23,20 +23,37 @@ endforeach()
 target_compile_definitions(test_support_gui PRIVATE LARKSPAN_TEST_GUI)
 target_link_libraries(test_support_gui PUBLIC Qt6::Widgets)
 
+# Fakes around the engine core (runner harness, recording interface, alerts) for every test
+# program that links the core, and the screenshot writer for the view tests.
+add_library(test_fakes STATIC
+    ${CMAKE_SOURCE_DIR}/tests/support/runner_fixture.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/runner_fixture.h
+    ${CMAKE_SOURCE_DIR}/tests/support/recording_alert.h
+    ${CMAKE_SOURCE_DIR}/tests/support/manual_scheduler.h)
+target_link_libraries(test_fakes PUBLIC larkspan_core test_helpers)
+add_library(test_views STATIC
+    ${CMAKE_SOURCE_DIR}/tests/support/screenshot.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/screenshot.h
+    ${CMAKE_SOURCE_DIR}/tests/support/widget_events.h)
+target_link_libraries(test_views PUBLIC test_fakes larkspan_views Qt6::Widgets)
+target_compile_definitions(test_views PRIVATE LARKSPAN_BUILD_DIR="${CMAKE_BINARY_DIR}")
+
 function(larkspan_test_links dir out)
     if(dir MATCHES "^mcp-server")
         set(${out} larkspan_mcp_lib test_support_core PARENT_SCOPE)
     elseif(dir MATCHES "^app")
-        set(${out} larkspan_app test_support_core PARENT_SCOPE)
+        # The command line's tests drive it against the shared scriptable engines.
+        set(${out} larkspan_app test_fakes test_support_core PARENT_SCOPE)
     elseif(dir MATCHES "^(panels|shell)" OR dir MATCHES "/views$")
-        set(${out} larkspan_views test_support_gui PARENT_SCOPE)
+        set(${out} larkspan_views test_views test_support_gui PARENT_SCOPE)
     else()
-        set(${out} larkspan_core test_support_core PARENT_SCOPE)
+        set(${out} larkspan_core test_fakes test_support_core PARENT_SCOPE)
     endif()
 endfunction()
 
 file(GLOB_RECURSE TEST_FILES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/tests
-    ${CMAKE_SOURCE_DIR}/tests/*_test.cpp ${CMAKE_SOURCE_DIR}/tests/*_itest.cpp ${CMAKE_SOURCE_DIR}/tests/*_bench.cpp)
+    ${CMAKE_SOURCE_DIR}/tests/*_test.cpp ${CMAKE_SOURCE_DIR}/tests/*_itest.cpp ${CMAKE_SOURCE_DIR}/tests/*_dtest.cpp
+    ${CMAKE_SOURCE_DIR}/tests/*_bench.cpp)
 set(TEST_DIRS)
 foreach(f IN LISTS TEST_FILES)
     get_filename_component(d ${f} DIRECTORY)
@@ -49,23 +66,33 @@ foreach(dir IN LISTS TEST_DIRS)
     string(REPLACE "-" "_" name ${name})
     larkspan_test_links(${dir} links)
     file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*_fixture.cpp ${CMAKE_SOURCE_DIR}/tests/${dir}/*_fixture.h)
-    foreach(kind test itest)
+    foreach(kind test itest dtest)
         file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*_${kind}.cpp)
         if(NOT files)
             continue()
         endif()
+        set(platform offscreen)
         if(kind STREQUAL "test")
             set(target test_${name})
             set(label unit)
-        else()
+        elseif(kind STREQUAL "itest")
             set(target itest_${name})
             set(label integration)
+        else()
+            # Display tests run on a real X server of their own: scripts/with-x starts Xvfb
+            # and a window manager around every run, the listing of the tests included.
+            set(target dtest_${name})
+            set(label display)
+            set(platform xcb)
         endif()
         add_executable(${target} ${files} ${helpers})
         target_link_libraries(${target} PRIVATE ${links})
+        if(kind STREQUAL "dtest")
+            set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/with-x)
+        endif()
         gtest_discover_tests(${target}
             DISCOVERY_MODE PRE_TEST
-            PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=${platform}"
             DISCOVERY_TIMEOUT 30
             # Suites named *ChildProcess are the bodies of helper processes that a test starts
             # itself; they are not tests of their own.

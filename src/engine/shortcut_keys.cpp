@@ -74,6 +74,37 @@ std::uint32_t carbonModifiers(const QList<ShortcutModifier>& modifiers)
 
 } // namespace shortcutModifier
 
+namespace {
+
+constexpr std::pair<ShortcutModifier, Qt::KeyboardModifier> qtFlags[] = {
+    { ShortcutModifier::command, Qt::ControlModifier },
+    { ShortcutModifier::option, Qt::AltModifier },
+    { ShortcutModifier::control, Qt::MetaModifier },
+    { ShortcutModifier::shift, Qt::ShiftModifier },
+};
+
+} // namespace
+
+QList<ShortcutModifier> modifiersOf(Qt::KeyboardModifiers flags)
+{
+    QList<ShortcutModifier> list;
+    for (const auto& [modifier, flag] : qtFlags) {
+        if (flags.testFlag(flag))
+            list << modifier;
+    }
+    return list;
+}
+
+Qt::KeyboardModifiers qtModifiers(const QList<ShortcutModifier>& modifiers)
+{
+    Qt::KeyboardModifiers flags;
+    for (const auto& [modifier, flag] : qtFlags) {
+        if (modifiers.contains(modifier))
+            flags |= flag;
+    }
+    return flags;
+}
+
 namespace keyCodes {
 
 const QList<Entry>& map()

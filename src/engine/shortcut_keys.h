@@ -4,6 +4,7 @@
 #include <optional>
 #include <QList>
 #include <QString>
+#include <QtCore/qnamespace.h>
 
 namespace larkspan {
 
@@ -33,6 +34,12 @@ std::uint32_t carbonMask(ShortcutModifier modifier);
 std::uint32_t carbonModifiers(const QList<ShortcutModifier>& modifiers);
 
 } // namespace shortcutModifier
+
+// The modifier list of a key press, in display order: Ctrl → command, Alt → option,
+// Meta (Super) → control, Shift → shift. The keypad and group-switch flags are ignored.
+QList<ShortcutModifier> modifiersOf(Qt::KeyboardModifiers flags);
+// The inverse: the Qt modifier flags of a list (for key hints in menus).
+Qt::KeyboardModifiers qtModifiers(const QList<ShortcutModifier>& modifiers);
 
 namespace keyCodes {
 

@@ -1,7 +1,3 @@
-# The command line's tests drive it against the engine tests' scriptable engines.
-target_sources(test_app PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/runner_fixture.cpp)
-target_include_directories(test_app PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine)
-
 # The MCP server reaches the application only over HTTP: it must link no library of ours and no
 # Qt module beyond Core and Network.
 if(CMAKE_GENERATOR MATCHES "Ninja")

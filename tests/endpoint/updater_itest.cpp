@@ -2,7 +2,7 @@
 
 #include "https_server_fixture.h"
 #include "platform/sim/sim_desktop.h"
-#include "recording_alert_fixture.h"
+#include "recording_alert.h"
 
 #include <gtest/gtest.h>
 #include <QTcpServer>

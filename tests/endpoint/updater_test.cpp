@@ -3,7 +3,7 @@
 #include "engine/app_version.h"
 #include "https_server_fixture.h"
 #include "platform/sim/sim_desktop.h"
-#include "recording_alert_fixture.h"
+#include "recording_alert.h"
 
 #include <gtest/gtest.h>
 

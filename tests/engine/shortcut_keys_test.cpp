@@ -51,3 +51,25 @@ TEST(ShortcutKeys, ModifierNamesAndMasks)
     EXPECT_EQ(shortcutModifier::carbonModifiers({ M::control, M::shift }), 4608u);
     EXPECT_EQ(shortcutModifier::carbonModifiers({}), 0u);
 }
+
+TEST(ShortcutKeys, ModifiersOfAKeyPressAndBack)
+{
+    const struct {
+        Qt::KeyboardModifiers flags;
+        QList<M> mods;
+    } cases[] = {
+        { Qt::ControlModifier | Qt::AltModifier, { M::command, M::option } },
+        { Qt::MetaModifier | Qt::ShiftModifier, { M::control, M::shift } },
+        { Qt::ShiftModifier | Qt::MetaModifier | Qt::AltModifier | Qt::ControlModifier,
+            { M::command, M::option, M::control, M::shift } },
+        { Qt::NoModifier, {} },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(modifiersOf(c.flags), c.mods);
+        // The keypad and group-switch flags never add a modifier.
+        EXPECT_EQ(modifiersOf(c.flags | Qt::KeypadModifier | Qt::GroupSwitchModifier), c.mods);
+        EXPECT_EQ(qtModifiers(c.mods), c.flags);
+    }
+    // Any order and repeats give the same flags.
+    EXPECT_EQ(qtModifiers({ M::shift, M::command, M::shift }), Qt::ShiftModifier | Qt::ControlModifier);
+}

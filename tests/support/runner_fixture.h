@@ -178,6 +178,9 @@ struct RunnerHarness {
     PeopleZoomLink link;
     FakeEngines engines;
     std::shared_ptr<RecordingInterface> ui = std::make_shared<RecordingInterface>();
+    // When set before makeRunner(), the runner talks to this interface instead of `ui` (a view
+    // test hands it the real views' hooks).
+    std::shared_ptr<InterfaceHooks> interface;
     std::shared_ptr<RecordingProducer> producer = std::make_shared<RecordingProducer>();
     std::shared_ptr<OrderNotifier> notifier = std::make_shared<OrderNotifier>();
     MemoryUserDefaults defaults;

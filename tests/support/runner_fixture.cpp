@@ -181,7 +181,7 @@ void RunnerHarness::makeRunner()
     s.store = store.get();
     s.guard = &guard;
     s.zoomLink = &link;
-    s.interface = ui;
+    s.interface = interface ? interface : std::shared_ptr<InterfaceHooks>(ui);
     s.producer = producer;
     s.notifier = notifier;
     s.defaults = &defaults;

@@ -1,0 +1,36 @@
+#include "panels/hud_background.h"
+
+#include "shell/brand.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace larkspan {
+
+HUDBackground::HUDBackground(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_StyledBackground, false);
+}
+
+void HUDBackground::setRadius(qreal radius)
+{
+    radius_ = radius;
+    update();
+}
+
+QColor HUDBackground::fill(bool dark)
+{
+    return dark ? QColor(36, 36, 40, 240) : QColor(248, 248, 250, 240);
+}
+
+void HUDBackground::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), radius_, radius_);
+    p.fillPath(path, fill(Brand::isDark(palette())));
+}
+
+} // namespace larkspan

@@ -1,0 +1,95 @@
+#include "panels/panel_icon_button.h"
+
+#include "panels/symbols.h"
+#include "panels/typography.h"
+#include "shell/brand.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace larkspan {
+
+namespace {
+
+QPainterPath face(const QRectF& rect)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, 6, 6);
+    return path;
+}
+
+} // namespace
+
+PanelIconButton::PanelIconButton(
+    const QString& systemName, qreal glyph, std::optional<QColor> tint, const QString& help, QWidget* parent)
+    : QAbstractButton(parent)
+    , systemName_(systemName)
+    , glyph_(glyph)
+    , tint_(std::move(tint))
+{
+    setFixedSize(26, 26);
+    setToolTip(help);
+    setAccessibleName(help);
+    setCursor(Qt::ArrowCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+PanelIconButton::PanelIconButton(const QString& systemName, const QString& help, QWidget* parent)
+    : PanelIconButton(systemName, 11, std::nullopt, help, parent)
+{
+}
+
+void PanelIconButton::setSymbol(const QString& systemName)
+{
+    systemName_ = systemName;
+    update();
+}
+
+void PanelIconButton::setTint(std::optional<QColor> tint)
+{
+    tint_ = std::move(tint);
+    update();
+}
+
+void PanelIconButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = Brand::isDark(palette());
+    if (hovering_ && isEnabled())
+        p.fillPath(face(rect()), Brand::color(BrandRole::hoverFill, dark));
+
+    const QColor color = tint_
+        ? *tint_
+        : Typography::foreground(hovering_ ? Foreground::primary : Foreground::secondary, palette());
+    if (!isEnabled())
+        p.setOpacity(0.4);
+    else if (isDown())
+        p.setOpacity(0.7);
+    const QImage glyph = Symbols::image(systemName_, glyph_, devicePixelRatioF(), color);
+    if (glyph.isNull())
+        return;
+    const QSizeF size = glyph.deviceIndependentSize();
+    p.drawImage(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), glyph);
+}
+
+bool PanelIconButton::hitButton(const QPoint& pos) const
+{
+    return face(rect()).contains(pos);
+}
+
+void PanelIconButton::enterEvent(QEnterEvent* event)
+{
+    hovering_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void PanelIconButton::leaveEvent(QEvent* event)
+{
+    hovering_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+} // namespace larkspan

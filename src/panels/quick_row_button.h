@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QAbstractButton>
+
+class QHBoxLayout;
+class QVariantAnimation;
+
+namespace larkspan {
+
+class ScaleEffect;
+
+// The button of a list row in the panels (QuickRowStyle): whatever the caller puts in its row
+// layout, padded 8 × 5, stretched to the full width, on a rounded rectangle that takes the
+// hover fill under the pointer and the accent at 25 % while pressed, when the row also shrinks
+// slightly. The whole row is clickable; labels inside it pass their clicks on to it.
+class QuickRowButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit QuickRowButton(QWidget* parent = nullptr);
+
+    // The row's content, left to right.
+    QHBoxLayout* row() const { return row_; }
+    bool isHovering() const { return hovering_; }
+    // The current scale of the row: 1, or down to 0.98 while pressed.
+    qreal scale() const { return scale_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    bool hitButton(const QPoint& pos) const override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void animateScale(qreal to);
+
+    QHBoxLayout* row_;
+    ScaleEffect* effect_;
+    QVariantAnimation* animation_;
+    qreal scale_ = 1.0;
+    bool hovering_ = false;
+};
+
+// The name the panels' design uses for the row button's look.
+using QuickRowStyle = QuickRowButton;
+
+} // namespace larkspan

@@ -1,0 +1,18 @@
+#include "platform/hotkeys.h"
+
+#include "platform/linux/xcb_hotkeys.h"
+
+#include <QGuiApplication>
+
+namespace larkspan::platform {
+
+std::unique_ptr<HotkeyBackend> makeSystemHotkeyBackend()
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (auto backend = XcbHotkeyBackend::create())
+            return backend;
+    }
+    return std::make_unique<RefusingHotkeyBackend>();
+}
+
+} // namespace larkspan::platform

@@ -1,0 +1,280 @@
+#include "panels/edit_button.h"
+#include "panels/hud_background.h"
+#include "panels/panel_icon_button.h"
+#include "panels/panel_shortcut.h"
+#include "panels/panel_text_target.h"
+#include "panels/quick_row_button.h"
+#include "panels/typography.h"
+#include "screenshot.h"
+#include "shell/brand.h"
+#include "widget_events.h"
+
+#include <gtest/gtest.h>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVariantAnimation>
+
+namespace larkspan {
+namespace {
+
+using testing::Appearance;
+
+// What the widget itself paints (children included), on a transparent ground.
+QImage paintOf(QWidget* widget)
+{
+    QImage image(widget->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    widget->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    p.end();
+    return image;
+}
+
+// Colours compared as stored: each channel within rounding (and a smoothed scale's blending).
+void expectColor(const QColor& seen, const QColor& expected)
+{
+    EXPECT_NEAR(seen.red(), expected.red(), 3);
+    EXPECT_NEAR(seen.green(), expected.green(), 3);
+    EXPECT_NEAR(seen.blue(), expected.blue(), 3);
+    EXPECT_NEAR(seen.alphaF(), expected.alphaF(), 0.01);
+}
+
+// The most opaque pixel's colour in the middle of the image: the glyph's ink.
+QColor ink(const QImage& image)
+{
+    QColor best(Qt::transparent);
+    for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y) {
+        for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > best.alpha())
+                best = c;
+        }
+    }
+    return best;
+}
+
+TEST(PanelShortcut, OnlyAnArmedOneCharacterKeyBecomesABareShortcut)
+{
+    const struct {
+        QString key;
+        bool armed;
+        QKeySequence expected;
+    } cases[] = {
+        { QStringLiteral("7"), true, QKeySequence(Qt::Key_7) },
+        { QStringLiteral("s"), true, QKeySequence(Qt::Key_S) },
+        { QStringLiteral("s"), false, QKeySequence() },
+        { QString(), true, QKeySequence() },
+        { QStringLiteral("ab"), true, QKeySequence() },
+    };
+    for (const auto& c : cases) {
+        const QKeySequence got = panelShortcut(QuickItem::preset(QStringLiteral("p"), c.key), c.armed);
+        EXPECT_EQ(got, c.expected) << c.key.toStdString() << (c.armed ? " armed" : "");
+        if (!got.isEmpty()) {
+            EXPECT_EQ(got[0].keyboardModifiers(), Qt::NoModifier);
+        }
+    }
+}
+
+TEST(PanelIconButton, HoverFillsTheSquareAndBrightensAnUntintedSymbol)
+{
+    Appearance light(false);
+    PanelIconButton plain(QStringLiteral("xmark"), QStringLiteral("Close — Esc"));
+    EXPECT_EQ(plain.size(), QSize(26, 26));
+    EXPECT_EQ(plain.toolTip(), QStringLiteral("Close — Esc"));
+
+    const QImage idle = paintOf(&plain);
+    EXPECT_EQ(idle.pixelColor(2, 13).alpha(), 0); // the square is clear
+    EXPECT_NEAR(ink(idle).alphaF(), 0.55, 0.03); // secondary
+
+    testing::hoverEnter(&plain);
+    const QImage hovered = paintOf(&plain);
+    expectColor(hovered.pixelColor(2, 13), Brand::color(BrandRole::hoverFill, false));
+    EXPECT_GT(ink(hovered).alphaF(), 0.95); // primary
+    testing::hoverLeave(&plain);
+    EXPECT_EQ(paintOf(&plain).pixelColor(2, 13).alpha(), 0);
+
+    const QColor red = Typography::system(SystemColor::red, false);
+    PanelIconButton tinted(QStringLiteral("circle.fill"), 8, red, QStringLiteral("Status"));
+    EXPECT_EQ(ink(paintOf(&tinted)).rgb(), red.rgb());
+    testing::hoverEnter(&tinted);
+    EXPECT_EQ(ink(paintOf(&tinted)).rgb(), red.rgb());
+}
+
+// A change of appearance recolours a button that is already on screen: nothing is kept from
+// the palette the button was made under.
+TEST(PanelIconButton, AnAppearanceChangeRecoloursAnOpenButton)
+{
+    Appearance light(false);
+    PanelIconButton button(QStringLiteral("xmark"), QStringLiteral("Close — Esc"));
+    button.show();
+    testing::hoverEnter(&button);
+    expectColor(paintOf(&button).pixelColor(2, 13), Brand::color(BrandRole::hoverFill, false));
+    {
+        Appearance dark(true);
+        QCoreApplication::sendPostedEvents();
+        expectColor(paintOf(&button).pixelColor(2, 13), Brand::color(BrandRole::hoverFill, true));
+        EXPECT_GT(ink(paintOf(&button)).lightness(), 200); // white ink on dark
+    }
+}
+
+TEST(PanelIconButton, TheWholeRoundedSquareClicksButNotItsCorners)
+{
+    PanelIconButton button(QStringLiteral("gearshape"), QStringLiteral("Panel settings"));
+    int clicks = 0;
+    QObject::connect(&button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+    testing::click(&button, { 2, 13 }); // on the square, far from the glyph
+    testing::click(&button, { 24, 24 }); // inside the rounded corner
+    EXPECT_EQ(clicks, 2);
+    testing::click(&button, { 0.2, 0.2 }); // outside the rounded corner
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST(EditButton, FaceDarkensUnderThePointerOnlyWhenEnabled)
+{
+    Appearance light(false);
+    EditButton add(QStringLiteral("plus"), QStringLiteral("Add a message"));
+    EXPECT_EQ(add.size(), QSize(28, 24));
+    EXPECT_TRUE(add.isEnabled());
+    EXPECT_EQ(add.toolTip(), QStringLiteral("Add a message"));
+    EXPECT_EQ(add.accessibleName(), QStringLiteral("Add a message"));
+
+    const QPoint face(3, 12);
+    EXPECT_NEAR(paintOf(&add).pixelColor(face).alphaF(), 0.06, 0.01);
+    testing::hoverEnter(&add);
+    EXPECT_NEAR(paintOf(&add).pixelColor(face).alphaF(), 0.14, 0.01);
+
+    EditButton remove(
+        QStringLiteral("minus"), QStringLiteral("Delete the selected message"), nullptr, 40, 30);
+    EXPECT_EQ(remove.size(), QSize(40, 30));
+    remove.setEnabled(false);
+    int clicks = 0;
+    QObject::connect(&remove, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+    const QImage before = paintOf(&remove);
+    testing::hoverEnter(&remove);
+    EXPECT_EQ(paintOf(&remove), before); // hovering a disabled button changes nothing
+    testing::click(&remove, { 20, 15 });
+    EXPECT_EQ(clicks, 0);
+    // The whole face at 40 %: the symbol's ink too.
+    EXPECT_NEAR(ink(before).alphaF(), 0.4, 0.03);
+    EXPECT_NEAR(before.pixelColor(3, 15).alphaF(), 0.06 * 0.4, 0.01);
+}
+
+TEST(QuickRowButton, PressShowsTheAccentAndShrinksAndAReleaseOutsideFiresNothing)
+{
+    Appearance light(false);
+    QuickRowButton row;
+    row.row()->addWidget(new QLabel(QStringLiteral("Welcome everyone")));
+    row.resize(300, row.sizeHint().height());
+    row.show();
+    EXPECT_EQ(row.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    int clicks = 0;
+    QObject::connect(&row, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+
+    testing::hoverEnter(&row);
+    expectColor(paintOf(&row).pixelColor(280, row.height() / 2), Brand::color(BrandRole::hoverFill, false));
+
+    testing::press(&row, { 290, 10 }); // the empty right end
+    EXPECT_TRUE(row.isDown());
+    QColor pressedFill = Brand::color(BrandRole::accent, false);
+    pressedFill.setAlphaF(0.25f);
+    row.findChild<QVariantAnimation*>()->setCurrentTime(100);
+    EXPECT_DOUBLE_EQ(row.scale(), 0.98);
+    const QImage pressed = paintOf(&row);
+    expectColor(pressed.pixelColor(row.width() / 2 + 100, row.height() / 2), pressedFill);
+    // Shrunk about its centre: the outermost column is left clear.
+    EXPECT_EQ(pressed.pixelColor(row.width() - 1, row.height() / 2).alpha(), 0);
+
+    testing::mouse(&row, QEvent::MouseMove, { 320, 10 });
+    testing::release(&row, { 320, 10 });
+    EXPECT_EQ(clicks, 0);
+    row.findChild<QVariantAnimation*>()->setCurrentTime(100);
+    EXPECT_DOUBLE_EQ(row.scale(), 1.0);
+
+    // A click on the label inside the row reaches the row.
+    QLabel* label = row.findChild<QLabel*>();
+    testing::click(label, { 2, 2 });
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(PanelTextTarget, ThePaddingClicksTheButtonAndTheRoundedCornersDoNot)
+{
+    auto* button = new QPushButton(QStringLiteral("Choose items…"));
+    button->setFlat(true);
+    std::unique_ptr<PanelTextTarget> target(panelTextTarget(button));
+    target->resize(target->sizeHint());
+    target->layout()->activate();
+    EXPECT_EQ(target->width(), button->width() + 12);
+    EXPECT_EQ(target->height(), button->height() + 8);
+    int clicks = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+    testing::click(target.get(), { 3, target->height() / 2.0 }); // left padding
+    testing::click(target.get(), { target->width() / 2.0, 1 }); // top padding
+    EXPECT_EQ(clicks, 2);
+    testing::click(target.get(), { 0.3, 0.3 }); // the rounded corner
+    EXPECT_EQ(clicks, 2);
+    button->setEnabled(false);
+    testing::click(target.get(), { 3, target->height() / 2.0 });
+    EXPECT_EQ(clicks, 2);
+}
+
+// Every control in each state, on the panel background, light and dark.
+TEST(PanelControls, Screenshots)
+{
+    for (bool dark : { false, true }) {
+        Appearance appearance(dark);
+        HUDBackground hud;
+        auto* grid = new QGridLayout(&hud);
+        grid->setContentsMargins(14, 14, 14, 14);
+        grid->setHorizontalSpacing(14);
+        const QStringList states { QStringLiteral("idle"), QStringLiteral("hovered"),
+            QStringLiteral("disabled"), QStringLiteral("pressed") };
+        for (int i = 0; i < states.size(); ++i) {
+            auto* caption = new QLabel(states[i]);
+            caption->setFont(Typography::font(TextStyle::caption2));
+            grid->addWidget(caption, 0, i + 1);
+        }
+        auto apply = [](QAbstractButton* b, int state) {
+            if (state == 1)
+                testing::hoverEnter(b);
+            if (state == 2)
+                b->setEnabled(false);
+            if (state == 3) {
+                testing::hoverEnter(b);
+                b->setDown(true);
+            }
+        };
+        const QColor orange = Typography::system(SystemColor::orange, dark);
+        int row = 1;
+        for (int state = 0; state < 4; ++state) {
+            auto* icon = new PanelIconButton(QStringLiteral("gearshape"), QStringLiteral("Panel settings"));
+            auto* tinted
+                = new PanelIconButton(QStringLiteral("circle.fill"), 8, orange, QStringLiteral("Status"));
+            auto* edit = new EditButton(QStringLiteral("plus"), QStringLiteral("Add a message"));
+            auto* quick = new QuickRowButton;
+            quick->row()->addWidget(new QLabel(QStringLiteral("Welcome")));
+            for (QAbstractButton* b : std::initializer_list<QAbstractButton*> { icon, tinted, edit, quick })
+                apply(b, state);
+            grid->addWidget(icon, row, state + 1);
+            grid->addWidget(tinted, row + 1, state + 1);
+            grid->addWidget(edit, row + 2, state + 1);
+            grid->addWidget(quick, row + 3, state + 1);
+            if (state == 3)
+                quick->findChild<QVariantAnimation*>()->setCurrentTime(100);
+        }
+        const QStringList kinds { QStringLiteral("icon button"), QStringLiteral("tinted"),
+            QStringLiteral("edit button"), QStringLiteral("row") };
+        for (int i = 0; i < kinds.size(); ++i)
+            grid->addWidget(new QLabel(kinds[i]), row + i, 0);
+        auto* text = new QPushButton(QStringLiteral("Choose items…"));
+        text->setFlat(true);
+        grid->addWidget(panelTextTarget(text), row + 4, 1, 1, 2);
+        hud.resize(hud.sizeHint());
+        EXPECT_FALSE(testing::saveScreenshot(&hud, QStringLiteral("panel-controls-") + Appearance::name(dark))
+                         .isEmpty());
+    }
+}
+
+} // namespace
+} // namespace larkspan

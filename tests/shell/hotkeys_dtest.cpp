@@ -1,0 +1,219 @@
+#include "panels/hotkey_manager.h"
+#include "platform/linux/xcb_hotkeys.h"
+#include "runner_fixture.h"
+#include "shell/view_hooks.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <xcb/xcb.h>
+
+namespace larkspan {
+namespace {
+
+using M = ShortcutModifier;
+
+// The views' hooks with the panel and the command bar replaced by recorders.
+class RecordingViewHooks : public ViewHooks {
+public:
+    using ViewHooks::ViewHooks;
+    void toggleQuickPanel(ActionRunner&) override { record(QStringLiteral("panel")); }
+    void toggleCommandBar(ActionRunner&) override { record(QStringLiteral("bar")); }
+
+    QStringList calls;
+    bool allOnMainThread = true;
+
+private:
+    void record(const QString& what)
+    {
+        calls << what;
+        allOnMainThread
+            = allOnMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+    }
+};
+
+// Runs an X client tool against the test's own X server.
+void run(const QString& program, const QStringList& args)
+{
+    ASSERT_EQ(QProcess::execute(program, args), 0)
+        << program.toStdString() << " " << args.join(' ').toStdString();
+}
+
+void pressKeys(const QString& combination)
+{
+    run(QStringLiteral("xdotool"), { QStringLiteral("key"), combination });
+}
+
+// Lets X events arrive and the main queue run, until `done` holds or the time is up.
+bool waitFor(const std::function<bool()>& done, int ms = 3000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    QCoreApplication::sendPostedEvents();
+    return done();
+}
+
+// Nothing more happens for a while.
+void settleFor(int ms)
+{
+    waitFor([] { return false; }, ms);
+}
+
+// Another application on the same display: its own X connection grabbing keys on the root.
+class OtherClient {
+public:
+    OtherClient()
+    {
+        connection_ = xcb_connect(nullptr, nullptr);
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    }
+    ~OtherClient() { xcb_disconnect(connection_); }
+
+    bool ok() const { return !xcb_connection_has_error(connection_); }
+    // Grabs the keycode with the modifiers (no lock variants); true when X granted it.
+    bool grab(std::uint8_t keycode, std::uint16_t modifiers)
+    {
+        const xcb_void_cookie_t cookie = xcb_grab_key_checked(
+            connection_, 1, root_, modifiers, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
+        const bool granted = !error;
+        free(error);
+        return granted;
+    }
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+};
+
+struct HotkeysOnX11 : ::testing::Test {
+    HotkeysOnX11()
+    {
+        auto backend = platform::makeSystemHotkeyBackend();
+        onX11 = dynamic_cast<platform::XcbHotkeyBackend*>(backend.get()) != nullptr;
+        manager = std::make_unique<HotkeyManager>(std::move(backend));
+        hooks = std::make_shared<RecordingViewHooks>(manager.get());
+        h.interface = hooks;
+        h.makeRunner();
+    }
+
+    void rebuild()
+    {
+        h.runner->rebuildHotkeys();
+        QCoreApplication::sendPostedEvents();
+    }
+
+    testing::RunnerHarness h;
+    std::unique_ptr<HotkeyManager> manager;
+    std::shared_ptr<RecordingViewHooks> hooks;
+    bool onX11 = false;
+};
+
+TEST_F(HotkeysOnX11, ThePanelHotkeyRunsOnceOnTheMainThreadWhateverTheLockKeys)
+{
+    ASSERT_TRUE(onX11);
+    rebuild();
+    EXPECT_EQ(h.runner->hotkeyConflicts(), QStringList());
+
+    pressKeys(QStringLiteral("ctrl+alt+s"));
+    ASSERT_TRUE(waitFor([&] { return hooks->calls.size() == 1; }));
+    settleFor(150);
+    EXPECT_EQ(hooks->calls, QStringList { QStringLiteral("panel") });
+    EXPECT_TRUE(hooks->allOnMainThread);
+
+    pressKeys(QStringLiteral("Num_Lock"));
+    pressKeys(QStringLiteral("ctrl+alt+s"));
+    ASSERT_TRUE(waitFor([&] { return hooks->calls.size() == 2; }));
+    pressKeys(QStringLiteral("Caps_Lock"));
+    pressKeys(QStringLiteral("ctrl+alt+s"));
+    ASSERT_TRUE(waitFor([&] { return hooks->calls.size() == 3; }));
+    pressKeys(QStringLiteral("Num_Lock"));
+    pressKeys(QStringLiteral("ctrl+alt+k"));
+    ASSERT_TRUE(waitFor([&] { return hooks->calls.size() == 4; }));
+    pressKeys(QStringLiteral("Caps_Lock"));
+    settleFor(150);
+    EXPECT_EQ(hooks->calls,
+        (QStringList { QStringLiteral("panel"), QStringLiteral("panel"), QStringLiteral("panel"),
+            QStringLiteral("bar") }));
+    EXPECT_TRUE(hooks->allOnMainThread);
+}
+
+TEST_F(HotkeysOnX11, AnItemsSuperShiftCombinationSendsItsMessage)
+{
+    ASSERT_TRUE(onX11);
+    h.changeSettings([](AppSettings& s) {
+        s.quickItems = { QuickItem::make(
+            QStringLiteral("preset:hello"), false, {}, QStringLiteral("j"), { M::control, M::shift }) };
+    });
+    rebuild();
+    EXPECT_EQ(h.runner->hotkeyConflicts(), QStringList());
+    pressKeys(QStringLiteral("super+shift+j"));
+    ASSERT_TRUE(waitFor([&] {
+        h.settle();
+        return !h.engines.zoom->sent().isEmpty();
+    }));
+    EXPECT_EQ(h.engines.zoom->sent().size(), 1);
+    EXPECT_TRUE(hooks->calls.isEmpty());
+}
+
+TEST_F(HotkeysOnX11, ACombinationAnotherApplicationHoldsIsAConflict)
+{
+    ASSERT_TRUE(onX11);
+    OtherClient other;
+    ASSERT_TRUE(other.ok());
+    ASSERT_TRUE(other.grab(45, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1)); // Ctrl+Alt+K
+
+    rebuild();
+    EXPECT_EQ(h.runner->hotkeyConflicts(), QStringList { QStringLiteral("Ctrl+Alt+K (ask bar)") });
+    EXPECT_TRUE(h.logLines().contains(
+        QStringLiteral("hotkey\tWARN\t0\talready taken by another app: Ctrl+Alt+K (ask bar)")));
+
+    // The refused combination holds nothing: none of its lock variants stayed grabbed.
+    OtherClient third;
+    EXPECT_TRUE(third.grab(45, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_2));
+    // Every other hotkey still works.
+    pressKeys(QStringLiteral("ctrl+alt+s"));
+    ASSERT_TRUE(waitFor([&] { return hooks->calls.size() == 1; }));
+    pressKeys(QStringLiteral("ctrl+alt+k"));
+    settleFor(200);
+    EXPECT_EQ(hooks->calls, QStringList { QStringLiteral("panel") });
+}
+
+TEST_F(HotkeysOnX11, AfterARebuildWithoutTheCombinationItsPressRunsNothing)
+{
+    ASSERT_TRUE(onX11);
+    rebuild();
+    h.changeSettings([](AppSettings& s) { s.globalHotkeyEnabled = false; });
+    rebuild();
+    pressKeys(QStringLiteral("ctrl+alt+s"));
+    settleFor(300);
+    EXPECT_TRUE(hooks->calls.isEmpty());
+    // Released for good: another application may take it now.
+    OtherClient other;
+    EXPECT_TRUE(other.grab(39, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
+}
+
+TEST_F(HotkeysOnX11, KeysAreThePhysicalKeysWhateverTheLayout)
+{
+    ASSERT_TRUE(onX11);
+    run(QStringLiteral("setxkbmap"), { QStringLiteral("de") });
+    h.changeSettings([](AppSettings& s) { s.panelHotkeyKey = QStringLiteral("z"); });
+    rebuild();
+    EXPECT_EQ(h.runner->hotkeyConflicts(), QStringList());
+    // On a German keyboard the key at the ANSI "z" position types "y".
+    pressKeys(QStringLiteral("ctrl+alt+z"));
+    settleFor(300);
+    EXPECT_TRUE(hooks->calls.isEmpty());
+    pressKeys(QStringLiteral("ctrl+alt+y"));
+    ASSERT_TRUE(waitFor([&] { return hooks->calls.size() == 1; }));
+    run(QStringLiteral("setxkbmap"), { QStringLiteral("us") });
+}
+
+} // namespace
+} // namespace larkspan
