@@ -116,9 +116,13 @@ MessagesTab::MessagesTab(ActionRunner& runner, Confirm confirm, QWidget* parent)
                 QStringLiteral("Any Stream Deck key or shortcut pointing to it will stop working.")))
             requestDelete();
     });
-    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+    // The selection, not the current row: a list that takes the keyboard moves its current row to
+    // the first message without selecting anything.
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
         if (filling_)
             return;
+        const QList<QListWidgetItem*> chosen = list_->selectedItems();
+        const int row = chosen.isEmpty() ? -1 : list_->row(chosen.first());
         const QList<Preset>& presets = model_.presets();
         model_.select(
             row >= 0 && row < presets.size() ? std::optional<QString>(presets[row].id) : std::nullopt);
@@ -214,6 +218,7 @@ void MessagesTab::showPane()
         editor_ = new MessageEditor(binding, sendLink(id), model_.runner(), editorHolder_);
         editorHolder_->layout()->addWidget(editor_);
         editorId_ = id;
+        editor_->show();
     }
     pane_->setCurrentIndex(pane == MessagesTabModel::Pane::editor ? editorPane
             : pane == MessagesTabModel::Pane::empty               ? emptyPane
