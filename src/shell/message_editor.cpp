@@ -77,6 +77,9 @@ MessageEditor::MessageEditor(Binding binding, const QString& link, ActionRunner&
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
+    QPalette faint = line->palette();
+    faint.setColor(QPalette::WindowText, Typography::foreground(Foreground::quaternary));
+    line->setPalette(faint);
     column->addWidget(line);
 
     auto* linkRow = new QHBoxLayout;

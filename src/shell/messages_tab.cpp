@@ -76,11 +76,15 @@ MessagesTab::MessagesTab(ActionRunner& runner, Confirm confirm, QWidget* parent)
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setDragDropMode(QAbstractItemView::InternalMove);
     list_->setDefaultDropAction(Qt::MoveAction);
+    list_->setStyleSheet(QStringLiteral("QListWidget::item { padding: 4px 6px; }"));
     leftColumn->addWidget(list_, 1);
     auto* line = new QFrame(left);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
+    QPalette faint = line->palette();
+    faint.setColor(QPalette::WindowText, Typography::foreground(Foreground::quaternary));
+    line->setPalette(faint);
     leftColumn->addWidget(line);
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(6, 6, 6, 6);

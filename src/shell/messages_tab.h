@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/message_editor.h"
 #include "shell/messages_tab_model.h"
 
 #include <functional>
@@ -12,7 +13,6 @@ class QStackedWidget;
 namespace larkspan {
 
 class EditButton;
-class MessageEditor;
 
 // The "Messages" tab: the saved messages in their order on the left (drag to reorder, + to add,
 // − to delete after a confirmation), the selected one's editor on the right.
