@@ -2,11 +2,11 @@
 
 #include "engine/platform_preference.h"
 #include "panels/edit_button.h"
+#include "panels/tinted_label.h"
 #include "panels/typography.h"
 #include "platform/system_settings.h"
 #include "shell/brand.h"
 #include "shell/settings_tabs.h"
-#include "shell/tinted_label.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -114,12 +114,6 @@ GeneralTab::GeneralTab(ActionRunner& runner, Services services, QWidget* parent)
             model_.refresh();
     });
     sync();
-}
-
-void GeneralTab::registerTab()
-{
-    registerSettingsTab(
-        QStringLiteral("general"), [](ActionRunner& runner) { return new GeneralTab(runner); });
 }
 
 void GeneralTab::setZoomConnectionSection(std::function<QWidget*()> factory)

@@ -33,7 +33,6 @@ public:
     explicit GeneralTab(ActionRunner& runner, QWidget* parent = nullptr);
     GeneralTab(ActionRunner& runner, Services services, QWidget* parent = nullptr);
 
-    static void registerTab();
     // What fills the first section (the direct Zoom connection's); none leaves it out.
     static void setZoomConnectionSection(std::function<QWidget*()> factory);
 

@@ -1,10 +1,10 @@
 #include "shell/message_editor.h"
 
 #include "engine/action_runner.h"
+#include "panels/tinted_label.h"
 #include "panels/typography.h"
 #include "platform/text.h"
 #include "platform/user_session.h"
-#include "shell/tinted_label.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

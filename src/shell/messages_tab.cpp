@@ -2,11 +2,11 @@
 
 #include "panels/edit_button.h"
 #include "panels/symbols.h"
+#include "panels/tinted_label.h"
 #include "panels/typography.h"
 #include "shell/brand.h"
 #include "shell/message_editor.h"
 #include "shell/settings_tabs.h"
-#include "shell/tinted_label.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -171,12 +171,6 @@ void MessagesTab::changeEvent(QEvent* event)
         styleList();
         styling_ = false;
     }
-}
-
-void MessagesTab::registerTab()
-{
-    registerSettingsTab(
-        QStringLiteral("messages"), [](ActionRunner& runner) { return new MessagesTab(runner); });
 }
 
 bool MessagesTab::confirmWithMessageBox(QWidget* parent, const QString& title, const QString& text)

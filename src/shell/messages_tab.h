@@ -27,7 +27,6 @@ public:
     explicit MessagesTab(ActionRunner& runner, QWidget* parent = nullptr);
     MessagesTab(ActionRunner& runner, Confirm confirm, QWidget* parent = nullptr);
 
-    static void registerTab();
     static bool confirmWithMessageBox(QWidget* parent, const QString& title, const QString& text);
 
     MessagesTabModel& model() { return model_; }

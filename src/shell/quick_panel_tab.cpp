@@ -5,9 +5,9 @@
 #include "panels/edit_button.h"
 #include "panels/shortcut_recorder.h"
 #include "panels/symbols.h"
+#include "panels/tinted_label.h"
 #include "shell/brand.h"
 #include "shell/settings_tabs.h"
-#include "shell/tinted_label.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -115,12 +115,6 @@ QuickPanelTab::QuickPanelTab(ActionRunner& runner, Services services, QWidget* p
     connect(&runner, &ActionRunner::hotkeyConflictsChanged, this, &QuickPanelTab::syncConflicts);
     syncSettings();
     syncConflicts();
-}
-
-void QuickPanelTab::registerTab()
-{
-    registerSettingsTab(
-        QStringLiteral("quickpanel"), [](ActionRunner& runner) { return new QuickPanelTab(runner); });
 }
 
 ShortcutRecorder* QuickPanelTab::makeRecorder(bool requireModifiers, const QString& placeholder, int width)

@@ -32,9 +32,6 @@ public:
     explicit QuickPanelTab(ActionRunner& runner, QWidget* parent = nullptr);
     QuickPanelTab(ActionRunner& runner, Services services, QWidget* parent = nullptr);
 
-    // Makes the tab the settings window's "quickpanel" content.
-    static void registerTab();
-
     QuickPanelTabModel& model() { return model_; }
     ShortcutRecorder* panelHotkeyRecorder() const { return panelRecorder_; }
     ShortcutRecorder* barHotkeyRecorder() const { return barRecorder_; }

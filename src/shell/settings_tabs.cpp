@@ -1,5 +1,8 @@
 #include "shell/settings_tabs.h"
 
+#include "shell/general_tab.h"
+#include "shell/messages_tab.h"
+#include "shell/quick_panel_tab.h"
 #include "vault/views/vault_tab.h"
 
 #include <QHash>
@@ -11,7 +14,13 @@ namespace {
 QHash<QString, SettingsTabFactory>& factories()
 {
     static QHash<QString, SettingsTabFactory> registered {
+        { QStringLiteral("messages"),
+            [](ActionRunner& runner) -> QWidget* { return new MessagesTab(runner); } },
         { QStringLiteral("vault"), makeVaultTab },
+        { QStringLiteral("quickpanel"),
+            [](ActionRunner& runner) -> QWidget* { return new QuickPanelTab(runner); } },
+        { QStringLiteral("general"),
+            [](ActionRunner& runner) -> QWidget* { return new GeneralTab(runner); } },
     };
     return registered;
 }

@@ -1,11 +1,11 @@
 #include "shell/stream_deck_section.h"
 
 #include "panels/symbols.h"
+#include "panels/tinted_label.h"
 #include "panels/typography.h"
 #include "platform/dispatch.h"
 #include "platform/user_session.h"
 #include "shell/brand.h"
-#include "shell/tinted_label.h"
 
 #include <algorithm>
 #include <QEvent>

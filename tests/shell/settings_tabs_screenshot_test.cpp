@@ -16,13 +16,10 @@
 namespace larkspan {
 namespace {
 
-// The three tabs as the settings window shows them, through the factories they register, light
+// The three tabs as the settings window shows them, through their factories, light
 // and dark, to look at.
 TEST(SettingsTabsScreenshots, MessagesQuickPanelAndGeneral)
 {
-    MessagesTab::registerTab();
-    QuickPanelTab::registerTab();
-    GeneralTab::registerTab();
     for (bool dark : { false, true }) {
         testing::ScopedAppearance appearance(dark);
         const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");

@@ -6,44 +6,6 @@
 
 namespace larkspan {
 
-TintedLabel::TintedLabel(const QString& text, const QFont& font, Tint tint, QWidget* parent)
-    : QLabel(text, parent)
-    , tint_(std::move(tint))
-{
-    setFont(font);
-    applyTint();
-}
-
-void TintedLabel::setTint(Tint tint)
-{
-    tint_ = std::move(tint);
-    applyTint();
-}
-
-TintedLabel::Tint TintedLabel::foreground(Foreground level)
-{
-    return [level] { return Typography::foreground(level); };
-}
-
-TintedLabel::Tint TintedLabel::brand(BrandRole role)
-{
-    return [role] { return Brand::color(role); };
-}
-
-bool TintedLabel::event(QEvent* event)
-{
-    if (event->type() == QEvent::ApplicationPaletteChange)
-        applyTint();
-    return QLabel::event(event);
-}
-
-void TintedLabel::applyTint()
-{
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, tint_ ? tint_() : Typography::foreground(Foreground::primary));
-    setPalette(p);
-}
-
 TintedLabel* explanation(const QString& text, QWidget* parent, TextStyle style)
 {
     auto* label = new TintedLabel(

@@ -1,9 +1,9 @@
 #pragma once
 
-// Small pieces the Vault tab's widgets share: a label in one of the type styles whose colour is
-// asked for again whenever the appearance changes, and a rounded box filled or outlined in a
-// palette colour.
+// Small pieces the Vault tab's widgets share: a rounded box filled or outlined in a palette
+// colour, a hairline, and placeholder colours that follow the appearance.
 
+#include "panels/tinted_label.h"
 #include "panels/typography.h"
 #include "shell/brand.h"
 
@@ -12,27 +12,6 @@
 #include <QWidget>
 
 namespace larkspan {
-
-class TintedLabel : public QLabel {
-    Q_OBJECT
-public:
-    using Tint = std::function<QColor()>;
-
-    TintedLabel(const QString& text, const QFont& font, Tint tint = {}, QWidget* parent = nullptr);
-
-    void setTint(Tint tint);
-
-    static Tint foreground(Foreground level);
-    static Tint brand(BrandRole role);
-
-protected:
-    bool event(QEvent* event) override;
-
-private:
-    void applyTint();
-
-    Tint tint_;
-};
 
 // A wrapping label in the caption font and the secondary colour: the tab's explanations.
 TintedLabel* explanation(
