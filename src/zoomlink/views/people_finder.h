@@ -1,7 +1,7 @@
 #pragma once
 
-#include "zoomlink/views/people_finder_model.h"
 #include "zoomlink/people_finder_state.h"
+#include "zoomlink/views/people_finder_model.h"
 #include "zoomlink/views/people_section.h"
 
 class QLabel;

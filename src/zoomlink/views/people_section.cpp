@@ -2,6 +2,7 @@
 
 #include "shell/brand.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLayout>
 #include <QPainter>
@@ -15,7 +16,9 @@ void PeopleSection::announce(bool hasContent)
     // Nothing before and nothing now: nothing for the panel to measure.
     const bool changed = hasContent || hasContent != hasContent_;
     hasContent_ = hasContent;
-    setVisible(hasContent);
+    // Shown or hidden only inside a parent: showing a widget without one opens it as a window.
+    if (parentWidget())
+        setVisible(hasContent);
     // The layouts above keep each widget's size until told: a panel that measures itself right
     // after this must see the new rows, not wait for the layout requests to travel up.
     for (QWidget* w : findChildren<QWidget*>())
@@ -23,6 +26,13 @@ void PeopleSection::announce(bool hasContent)
     updateGeometry();
     if (changed)
         Q_EMIT contentChanged();
+}
+
+bool PeopleSection::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange && parentWidget())
+        setVisible(hasContent_);
+    return QWidget::event(event);
 }
 
 void placeInPanelSlot(QWidget* slot, PeopleSection* section, std::function<void()> remeasure)
@@ -48,15 +58,18 @@ void CardBox::paintEvent(QPaintEvent*)
 
 void setProminent(QPushButton* button, bool prominent)
 {
-    QPalette palette = button->palette();
-    if (prominent) {
-        palette.setColor(QPalette::Button, Brand::color(BrandRole::accent));
-        palette.setColor(QPalette::ButtonText, Qt::white);
-    } else {
-        palette = QPalette();
-    }
-    button->setPalette(palette);
     button->setDefault(prominent);
+    if (!prominent) {
+        button->setStyleSheet({});
+        return;
+    }
+    // Drawn here rather than by the style: the style lightens a coloured button in a dark
+    // appearance until white text no longer reads on it.
+    const QColor accent = Brand::color(BrandRole::accent);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                         "border-radius: 5px; padding: 3px 10px; }"
+                                         "QPushButton:pressed { background: %2; }")
+                              .arg(accent.name(), accent.darker(120).name()));
 }
 
 MiddleElidedLabel::MiddleElidedLabel(const QString& text, QWidget* parent)

@@ -22,7 +22,9 @@ Q_SIGNALS:
     void contentChanged();
 
 protected:
+    // Shows or hides the section (once it has a parent) and tells the panel.
     void announce(bool hasContent);
+    bool event(QEvent* event) override;
 
 private:
     bool hasContent_ = false;

@@ -52,7 +52,7 @@ QLabel* styledLabel(const QString& s, TextStyle style, Foreground level, bool wr
 } // namespace
 
 ZoomConnectionSection::ZoomConnectionSection(ActionRunner& runner, ZoomLink& zoom, QWidget* parent)
-    : QWidget(parent)
+    : PeopleSection(parent)
     , runner_(runner)
     , zoom_(zoom)
 {
@@ -72,7 +72,9 @@ ZoomConnectionSection::ZoomConnectionSection(ActionRunner& runner, ZoomLink& zoo
     dot_->setFixedSize(10, 10);
     status->addWidget(dot_, 0, Qt::AlignVCenter);
     summary_ = styledLabel({}, TextStyle::body, Foreground::primary, true);
-    summary_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QSizePolicy wrapping(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    wrapping.setHeightForWidth(true); // the summary wraps rather than being cut
+    summary_->setSizePolicy(wrapping);
     status->addWidget(summary_, 1);
     status->addSpacing(8);
     buttonRow_ = new QHBoxLayout;
@@ -129,7 +131,7 @@ QColor ZoomConnectionSection::dotColor(ConnectionDot dot)
 
 void ZoomConnectionSection::changeEvent(QEvent* event)
 {
-    QWidget::changeEvent(event);
+    PeopleSection::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         rebuild();
 }
@@ -137,9 +139,10 @@ void ZoomConnectionSection::changeEvent(QEvent* event)
 void ZoomConnectionSection::rebuild()
 {
     const ZoomConnectionModel m = model();
-    setVisible(m.visible);
-    if (!m.visible)
+    if (!m.visible) {
+        announce(false);
         return;
+    }
 
     dot_->setPixmap(Symbols::pixmap(QStringLiteral("circle.fill"), 8, 2.0, dotColor(m.dot)));
     summary_->setText(m.summary);
@@ -185,6 +188,7 @@ void ZoomConnectionSection::rebuild()
     }
     settings_->setVisible(m.showSettings);
     syncSettings();
+    announce(true);
 }
 
 void ZoomConnectionSection::syncSettings()

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "zoomlink/views/people_section.h"
 #include "zoomlink/views/zoom_connection_model.h"
-
-#include <QWidget>
 
 class QCheckBox;
 class QLabel;
@@ -18,7 +17,7 @@ class ActionRunner;
 // summary with the buttons that move it between its states, and once an account is linked the
 // switch for automatic admission and the waiting-room message, both saved with every change.
 // Absent, taking no space, while the connection is unavailable.
-class ZoomConnectionSection : public QWidget {
+class ZoomConnectionSection : public PeopleSection {
     Q_OBJECT
 public:
     explicit ZoomConnectionSection(

@@ -304,7 +304,6 @@ TEST_F(FinderTest, NothingShowsAndNoSpaceIsTakenWhileUnavailable)
     w.finder.setOpen(true);
     PeopleFinder& f = make();
     EXPECT_FALSE(f.hasContent());
-    EXPECT_TRUE(f.isHidden());
     EXPECT_FALSE(f.holdsEscLock());
     EXPECT_FALSE(w.edit.editing());
 }

@@ -33,7 +33,10 @@ std::unique_ptr<QWidget> framed(QWidget* view, int width)
 void shoot(QWidget* view, int width, const QString& name, bool dark)
 {
     auto frame = framed(view, width);
-    frame->adjustSize();
+    // Wrapped text is as tall as its width makes it.
+    frame->layout()->activate();
+    if (frame->hasHeightForWidth())
+        frame->setFixedHeight(std::max(frame->heightForWidth(width), frame->minimumSizeHint().height()));
     const QString full = name + QStringLiteral("-") + testing::Appearance::name(dark);
     EXPECT_TRUE(QFileInfo::exists(testing::saveScreenshot(frame.get(), full))) << full.toStdString();
 }
@@ -60,10 +63,12 @@ TEST(PeopleViewsScreenshots, Finder)
             w.connect(meetingPeople());
             w.finder.setQuery(QStringLiteral("ann"));
             w.finder.setOpen(true);
+            w.busyQueue();
             w.runner.spotlight(meetingPeople()[3]); // a spinner on a later hit
+            w.h.pumpMain();
             shoot(new PeopleFinder(w.runner, w.link, w.finder, true, &w.edit), 260,
                 QStringLiteral("people-finder-open-hits"), dark);
-            w.h.settle();
+            w.freeQueue();
         }
         {
             PeopleWorld w;

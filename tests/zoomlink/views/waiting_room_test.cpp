@@ -182,7 +182,6 @@ TEST(WaitingRoomSectionView, ButtonsRunTheirActionsAndTheHeaderUnfoldsTheList)
     // Everyone let in: the card goes.
     w.link.setWaiting({});
     EXPECT_FALSE(card.hasContent());
-    EXPECT_TRUE(card.isHidden());
 }
 
 } // namespace

@@ -85,7 +85,7 @@ TEST(ZoomConnectionSectionView, TheSwitchAndEveryKeystrokeSaveAtOnce)
     PeopleWorld w;
     w.link.setState(ZoomLink::State::problem(QStringLiteral("Zoom refused the sign-in")));
     ZoomConnectionSection section(w.runner, w.link);
-    ASSERT_FALSE(section.isHidden());
+    ASSERT_TRUE(section.hasContent());
     ASSERT_TRUE(section.autoAdmitSwitch()->isVisibleTo(&section));
     EXPECT_FALSE(section.autoAdmitSwitch()->isChecked());
     EXPECT_EQ(
@@ -140,7 +140,7 @@ TEST(ZoomConnectionSectionView, ButtonsMoveTheConnection)
 
     w.link.setState(ZoomLink::State::of(Kind::unavailable));
     w.link.setIsLinked(true);
-    EXPECT_TRUE(section.isHidden());
+    EXPECT_FALSE(section.hasContent());
 }
 
 } // namespace
