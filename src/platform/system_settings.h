@@ -1,0 +1,15 @@
+#pragma once
+
+namespace larkspan::platform {
+
+// The desktop's own settings pages the application sends the person to.
+class SystemSettings {
+public:
+    // Whether the desktop has a notifications page to open (GNOME's control centre).
+    static bool canOpenNotifications();
+    // Opens it ("gnome-control-center notifications"); false when there is none or it could not
+    // be started.
+    static bool openNotifications();
+};
+
+} // namespace larkspan::platform
