@@ -1,5 +1,6 @@
 #include "shell/general_tab.h"
 
+#include "engine/action_runner.h"
 #include "engine/platform_preference.h"
 #include "panels/edit_button.h"
 #include "panels/typography.h"
@@ -7,6 +8,7 @@
 #include "shell/brand.h"
 #include "shell/settings_tabs.h"
 #include "shell/tinted_label.h"
+#include "zoomlink/views/zoom_connection_section.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -118,6 +120,7 @@ GeneralTab::GeneralTab(ActionRunner& runner, Services services, QWidget* parent)
 
 void GeneralTab::registerTab()
 {
+    setZoomConnectionSection([] { return new ZoomConnectionSection(ActionRunner::shared()); });
     registerSettingsTab(
         QStringLiteral("general"), [](ActionRunner& runner) { return new GeneralTab(runner); });
 }
