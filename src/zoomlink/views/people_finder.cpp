@@ -150,8 +150,10 @@ void PeopleFinder::pressReturn()
 void PeopleFinder::changeEvent(QEvent* event)
 {
     PeopleSection::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange) {
+        shown_.reset();
         rebuild();
+    }
 }
 
 void PeopleFinder::syncLock(bool fieldShown)
@@ -184,6 +186,13 @@ void PeopleFinder::clearRows(QList<QWidget*>& rows)
 void PeopleFinder::rebuild()
 {
     const PeopleFinderModel m = model();
+    if (field_->text() != finder_.query())
+        field_->setText(finder_.query());
+    // Rows are made afresh only when they change, so a row under the pointer stays put while
+    // something elsewhere moves.
+    if (shown_ && *shown_ == m)
+        return;
+    shown_ = m;
     const QColor secondary = Typography::foreground(Foreground::secondary);
 
     clearRows(spotlightRows_);
@@ -208,8 +217,6 @@ void PeopleFinder::rebuild()
         fieldRow_->setVisible(m.open);
         fieldIcon_->setPixmap(Symbols::pixmap(QStringLiteral("magnifyingglass"), iconSize, 2.0, secondary));
         fieldIcon_->setFixedSize(iconSize + 2, iconSize + 2);
-        if (field_->text() != finder_.query())
-            field_->setText(finder_.query());
 
         noMatch_->setVisible(m.noMatch.has_value());
         noMatch_->setText(m.noMatch.value_or(QString()));

@@ -68,6 +68,7 @@ private:
     bool holdsEscLock_ = false;
     bool fieldShown_ = false;
     bool closing_ = false;
+    std::optional<PeopleFinderModel> shown_;
 
     QVBoxLayout* stack_ = nullptr;
     QWidget* spotlightBox_ = nullptr;

@@ -15,6 +15,8 @@ struct SpotlightRowModel {
     QString name;
     bool busy = false; // their action is under way: a spinner
     QString removeHelp; // "Remove Ann's spotlight"
+
+    friend bool operator==(const SpotlightRowModel&, const SpotlightRowModel&) = default;
 };
 
 // One search hit: a row that spotlights the person for everyone.
@@ -26,6 +28,8 @@ struct FinderHitModel {
     bool cameraOff = false;
     bool busy = false;
     bool returnHint = false; // "↩": the person Return spotlights (the first hit, while idle)
+
+    friend bool operator==(const FinderHitModel&, const FinderHitModel&) = default;
 };
 
 struct PeopleFinderModel {
@@ -34,6 +38,8 @@ struct PeopleFinderModel {
     bool open = false; // the field instead of the opener
     std::optional<QString> noMatch; // "No one in the meeting matches “xyz”"
     QList<FinderHitModel> hits;
+
+    friend bool operator==(const PeopleFinderModel&, const PeopleFinderModel&) = default;
 };
 
 struct PeopleFinderInput {

@@ -21,6 +21,8 @@ struct WaitingRowModel {
     QString admitLabel; // "Admit Ann"
     bool removable = false; // only a flagged person can be removed here
     QString removeLabel; // "Remove Ann from the waiting room"
+
+    friend bool operator==(const WaitingRowModel&, const WaitingRowModel&) = default;
 };
 
 struct WaitingRoomModel {
@@ -34,6 +36,8 @@ struct WaitingRoomModel {
     QList<WaitingRowModel> rows; // expanded only
     std::optional<QString> more; // "and 1 more"
     bool admitEveryone = false; // the "Admit everyone, notetakers too" button
+
+    friend bool operator==(const WaitingRoomModel&, const WaitingRoomModel&) = default;
 };
 
 namespace waitingRoom {

@@ -133,13 +133,19 @@ QString WaitingRoomSection::moreText() const
 void WaitingRoomSection::changeEvent(QEvent* event)
 {
     PeopleSection::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange) {
+        shown_.reset();
         rebuild();
+    }
 }
 
 void WaitingRoomSection::rebuild()
 {
     const WaitingRoomModel m = model();
+    // Rows are made afresh only when they change, so a button under the pointer stays put.
+    if (shown_ && *shown_ == m)
+        return;
+    shown_ = m;
     for (QWidget* w : rows_) {
         w->hide();
         w->setParent(nullptr);

@@ -62,6 +62,7 @@ private:
     QWidget* admitEveryoneTarget_ = nullptr;
     QPushButton* admitEveryone_ = nullptr;
     QList<QWidget*> rows_;
+    std::optional<WaitingRoomModel> shown_;
 };
 
 } // namespace larkspan

@@ -179,8 +179,11 @@ TEST_F(FinderTest, ClickingAHitSpotlightsThemAndClosesEvenWhenTheActionFails)
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(camera->toolTip(), QStringLiteral("Camera off — Zoom can't spotlight them until it's on"));
 
+    // Work starting elsewhere leaves the rows where they are, the one under the pointer too.
+    QuickRowButton* row = f.hitRows()[1];
     w.busyQueue();
-    f.hitRows()[1]->click(); // the camera-off participant is clickable
+    ASSERT_EQ(f.hitRows()[1], row);
+    row->click(); // the camera-off participant is clickable
     EXPECT_FALSE(w.finder.open());
     EXPECT_EQ(w.finder.query(), QString());
     EXPECT_FALSE(w.edit.editing());
