@@ -3,10 +3,12 @@
 #include "panels/edit_button.h"
 #include "panels/symbols.h"
 #include "panels/typography.h"
+#include "shell/brand.h"
 #include "shell/message_editor.h"
 #include "shell/settings_tabs.h"
 #include "shell/tinted_label.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,7 +78,8 @@ MessagesTab::MessagesTab(ActionRunner& runner, Confirm confirm, QWidget* parent)
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setDragDropMode(QAbstractItemView::InternalMove);
     list_->setDefaultDropAction(Qt::MoveAction);
-    list_->setStyleSheet(QStringLiteral("QListWidget::item { padding: 4px 6px; }"));
+    list_->setSpacing(3);
+    styleList();
     leftColumn->addWidget(list_, 1);
     auto* line = new QFrame(left);
     line->setFrameShape(QFrame::HLine);
@@ -146,6 +149,28 @@ MessagesTab::MessagesTab(ActionRunner& runner, Confirm confirm, QWidget* parent)
     connect(&model_, &MessagesTabModel::selectionChanged, this, &MessagesTab::showPane);
     fillList();
     showPane();
+}
+
+void MessagesTab::styleList()
+{
+    // The selected row in the brand's accent, as in the rest of the window.
+    const QColor accent = Brand::color(BrandRole::accent);
+    QPalette p = list_->palette();
+    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+        p.setColor(group, QPalette::Highlight, accent);
+        p.setColor(group, QPalette::HighlightedText, Qt::white);
+    }
+    list_->setPalette(p);
+}
+
+void MessagesTab::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && list_ && !styling_) {
+        styling_ = true;
+        styleList();
+        styling_ = false;
+    }
 }
 
 void MessagesTab::registerTab()

@@ -39,7 +39,11 @@ public:
     // "Delete", after the confirmation.
     void requestDelete();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void styleList();
     void fillList();
     void showPane();
 
@@ -53,6 +57,7 @@ private:
     QPointer<MessageEditor> editor_;
     QString editorId_;
     bool filling_ = false;
+    bool styling_ = false;
 };
 
 } // namespace larkspan

@@ -7,6 +7,7 @@
 #include "shell/brand.h"
 #include "shell/tinted_label.h"
 
+#include <algorithm>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -131,6 +132,7 @@ StreamDeckSection::StreamDeckSection(Services services, QWidget* parent)
     messageLabel_ = TintedLabel::caption({}, this);
     messageLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(messageLabel_);
+    column->addStretch();
 
     status_ = services_.status();
     render();
@@ -201,7 +203,9 @@ void StreamDeckSection::changeEvent(QEvent* event)
 void StreamDeckSection::render()
 {
     const StreamDeckLook look = streamDeckLook(status_);
-    symbol_->setPixmap(Symbols::pixmap(look.symbol, 16, devicePixelRatioF(), colourOf(look.colour)));
+    // Drawn at twice the size at least, so it stays sharp on a scaled screen and in screenshots.
+    symbol_->setPixmap(
+        Symbols::pixmap(look.symbol, 16, std::max(2.0, devicePixelRatioF()), colourOf(look.colour)));
     title_->setText(look.title);
     description_->setText(look.description);
     messageLabel_->setText(message_);

@@ -143,6 +143,23 @@ TEST_F(MessagesTabTest, DeletingAsksFirstThenRebuildsOnceAndMovingRebuildsOnce)
     EXPECT_EQ(tab->model().pane(), MessagesTabModel::Pane::empty);
 }
 
+TEST_F(MessagesTabTest, ADraggedRowMovesItsMessageOnceTheDropIsDone)
+{
+    open();
+    tab->model().select("hello");
+    const qsizetype before = rebuilds();
+    // What the list reports for a drag of the first row below the last: the row before which it lands.
+    ASSERT_TRUE(tab->list()->model()->moveRows(QModelIndex(), 0, 1, QModelIndex(), 3));
+    QApplication::processEvents();
+    EXPECT_EQ(ids(), (QStringList { "blank", "break", "hello" }));
+    EXPECT_EQ(tab->model().selection(), std::optional<QString>("hello"));
+    EXPECT_EQ(rebuilds(), before + 1);
+    ASSERT_TRUE(tab->list()->model()->moveRows(QModelIndex(), 2, 1, QModelIndex(), 1));
+    QApplication::processEvents();
+    EXPECT_EQ(ids(), (QStringList { "blank", "hello", "break" }));
+    EXPECT_EQ(tab->list()->item(1)->text(), "Hello");
+}
+
 TEST_F(MessagesTabTest, ALateWriteForARemovedMessageIsDropped)
 {
     open();

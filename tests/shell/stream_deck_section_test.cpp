@@ -1,6 +1,8 @@
 #include "platform/clock.h"
 #include "platform/user_session.h"
 #include "platform/user_session_recording.h"
+#include "scoped_appearance.h"
+#include "screenshot.h"
 #include "shell/stream_deck_section.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +97,32 @@ TEST(StreamDeckSectionResult, AFailedInstallShowsItsSentenceAndTheReReadStatus)
     EXPECT_EQ(section.message(), "Could not copy the plugin: disk full");
     EXPECT_EQ(section.visibleButtons(), QStringList { "Install keys" });
     EXPECT_TRUE(section.button("Install keys")->isEnabled());
+}
+
+TEST(StreamDeckSectionLooks, EveryStatusLightAndDark)
+{
+    using Status = StreamDeckInstaller::Status;
+    const std::pair<Status, const char*> states[]
+        = { { Status::streamDeckMissing, "missing" }, { Status::notInstalled, "not-installed" },
+              { Status::installed, "installed" }, { Status::outdated, "outdated" } };
+    for (bool dark : { false, true }) {
+        testing::ScopedAppearance appearance(dark);
+        for (const auto& [status, name] : states) {
+            StreamDeckSection::Services services;
+            services.status = [status] { return status; };
+            services.install = [] { return std::pair<bool, QString> { true, {} }; };
+            services.openHostPage = [] {};
+            QWidget frame;
+            auto* section = new StreamDeckSection(services, &frame);
+            section->move(16, 12);
+            section->resize(568, 80);
+            frame.resize(600, 104);
+            frame.show();
+            EXPECT_FALSE(testing::saveScreenshot(
+                &frame, QStringLiteral("stream-deck-%1-%2").arg(name, dark ? "dark" : "light"))
+                             .isEmpty());
+        }
+    }
 }
 
 } // namespace
