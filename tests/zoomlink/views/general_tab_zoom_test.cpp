@@ -1,10 +1,13 @@
 #include "people_views_fixture.h"
 #include "platform/activation_policy.h"
+#include "scoped_appearance.h"
+#include "screenshot.h"
 #include "shell/general_tab.h"
 #include "zoomlink/views/zoom_connection_section.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 
 namespace larkspan {
@@ -48,6 +51,27 @@ TEST(GeneralTabZoomSection, TheTabBeginsWithDeliveryUntilTheConnectionIsAvailabl
     EXPECT_FALSE(section->isHidden());
     EXPECT_EQ(firstVisibleLabel(&tab), QStringLiteral("Zoom connection"));
     GeneralTab::setZoomConnectionSection({});
+}
+
+TEST(GeneralTabZoomSection, Screenshots)
+{
+    for (const bool dark : { false, true }) {
+        testing::ScopedAppearance appearance(dark);
+        PeopleWorld w;
+        w.link.setState(ZoomLink::State::of(Kind::connected));
+        GeneralTab::setZoomConnectionSection([&] { return new ZoomConnectionSection(w.runner, w.link); });
+        GeneralTab::Services services = GeneralTab::defaultServices();
+        services.model.checkNotifications = [](std::function<void(bool)> done) { done(true); };
+        services.model.launchAtLoginEnabled = [] { return false; };
+        services.model.setLaunchAtLogin = [](bool) { return std::optional<QString>(); };
+        services.model.activationPolicy = std::make_shared<platform::RememberedActivationPolicy>();
+        GeneralTab tab(w.runner, services);
+        tab.resize(640, 900);
+        QApplication::processEvents();
+        const QString name = QStringLiteral("general-tab-zoom-connected-") + testing::Appearance::name(dark);
+        EXPECT_TRUE(QFileInfo::exists(testing::saveScreenshot(&tab, name)));
+        GeneralTab::setZoomConnectionSection({});
+    }
 }
 
 } // namespace
