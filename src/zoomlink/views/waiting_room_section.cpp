@@ -9,7 +9,9 @@
 #include "shell/brand.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -186,7 +188,27 @@ void WaitingRoomSection::rebuild()
         tinted.setColor(QPalette::ButtonText, Brand::color(BrandRole::accent));
         admitEveryone_->setPalette(tinted);
     }
+    const bool appearing = m.visible && !hasContent();
     announce(m.visible);
+    if (appearing && window()->isVisible())
+        fadeIn();
+}
+
+void WaitingRoomSection::fadeIn()
+{
+    auto* effect = new QGraphicsOpacityEffect(card_);
+    effect->setOpacity(0);
+    card_->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(200);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    // The effect draws the card through an offscreen picture: it goes once the card is opaque.
+    connect(fade, &QPropertyAnimation::finished, card_, [card = card_] {
+        QMetaObject::invokeMethod(
+            card, [card] { card->setGraphicsEffect(nullptr); }, Qt::QueuedConnection);
+    });
+    fade->start();
 }
 
 QWidget* WaitingRoomSection::row(const WaitingRowModel& r)

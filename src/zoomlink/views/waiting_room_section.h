@@ -30,6 +30,7 @@ public:
     WaitingRoomModel model() const;
 
     // What the card shows now, for tests and screenshots.
+    QWidget* card() const { return card_; }
     QAbstractButton* headerToggle() const { return header_; }
     QPushButton* admitButton() const { return admit_; }
     QPushButton* admitEveryoneButton() const { return admitEveryone_; }
@@ -42,6 +43,8 @@ protected:
 
 private:
     void rebuild();
+    // The card fades in when it appears in a panel on screen.
+    void fadeIn();
     QWidget* row(const WaitingRowModel& row);
 
     ActionRunner& runner_;

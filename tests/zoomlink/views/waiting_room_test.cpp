@@ -4,8 +4,10 @@
 #include "zoomlink/views/waiting_room_section.h"
 
 #include <gtest/gtest.h>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace larkspan {
 namespace {
@@ -182,6 +184,31 @@ TEST(WaitingRoomSectionView, ButtonsRunTheirActionsAndTheHeaderUnfoldsTheList)
     // Everyone let in: the card goes.
     w.link.setWaiting({});
     EXPECT_FALSE(card.hasContent());
+}
+
+} // namespace
+} // namespace larkspan
+
+namespace larkspan {
+namespace {
+
+TEST(WaitingRoomSectionView, TheCardFadesInWhenItAppearsOnScreen)
+{
+    PeopleWorld w;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* card = new WaitingRoomSection(w.runner, w.link, true);
+    layout->addWidget(card);
+    window.show();
+    EXPECT_EQ(card->card()->graphicsEffect(), nullptr);
+
+    w.link.setWaiting({ person(1, QStringLiteral("Dana Cole")) });
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(card->card()->graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_LT(effect->opacity(), 0.5);
+    // More people arriving do not fade it again.
+    w.link.setWaiting({ person(1, QStringLiteral("Dana Cole")), person(2, QStringLiteral("Eli Moss")) });
+    EXPECT_EQ(card->card()->graphicsEffect(), effect);
 }
 
 } // namespace
