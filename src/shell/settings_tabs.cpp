@@ -4,6 +4,7 @@
 #include "shell/messages_tab.h"
 #include "shell/quick_panel_tab.h"
 #include "vault/views/vault_tab.h"
+#include "zoomlink/views/zoom_connection_section.h"
 
 #include <QHash>
 
