@@ -21,7 +21,12 @@ QHash<QString, SettingsTabFactory>& factories()
         { QStringLiteral("quickpanel"),
             [](ActionRunner& runner) -> QWidget* { return new QuickPanelTab(runner); } },
         { QStringLiteral("general"),
-            [](ActionRunner& runner) -> QWidget* { return new GeneralTab(runner); } },
+            [](ActionRunner& runner) -> QWidget* {
+                // The Zoom connection leads the tab; it shows nothing while the connection is
+                // unavailable.
+                GeneralTab::setZoomConnectionSection([&runner] { return new ZoomConnectionSection(runner); });
+                return new GeneralTab(runner);
+            } },
     };
     return registered;
 }

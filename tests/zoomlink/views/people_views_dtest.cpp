@@ -73,7 +73,6 @@ TEST(PeopleViewsDisplay, OnTheDemoMeetingThePanelAndTheGeneralTabShowNoPeopleVie
     EXPECT_FALSE(view->findChild<WaitingRoomSection*>()->hasContent());
     EXPECT_FALSE(view->findChild<PeopleFinder*>()->hasContent());
 
-    GeneralTab::registerTab();
     SettingsNav::shared().setTab(QStringLiteral("general"));
     SettingsWindow::show(runner);
     ASSERT_TRUE(eventually([&] { return presenter.isVisible(SettingsWindow::id); }));
