@@ -54,12 +54,6 @@ template <typename Change> void changeSettings(Change change)
 
 } // namespace
 
-ProducerReadiness producerReadiness(const AppSettings& settings)
-{
-    return ProducerReadiness::evaluate(settings.agentAccess, settings.agentCommand, settings.agentConnState,
-        settings.producerSkills, settings.producerRehearsed);
-}
-
 quint16 endpointPortFromEnvironment()
 {
     bool ok = false;
