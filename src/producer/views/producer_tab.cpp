@@ -72,6 +72,14 @@ RoundedBox* box(BrandRole fill)
     return new RoundedBox([fill] { return Brand::color(fill); }, 8);
 }
 
+// A box inside a section's card: outlined, so it stands apart from the card's own fill.
+RoundedBox* innerBox(BrandRole fill)
+{
+    RoundedBox* b = box(fill);
+    b->setStroke([] { return Typography::foreground(Foreground::quaternary); });
+    return b;
+}
+
 } // namespace
 
 ProducerTab::ProducerTab(ActionRunner& runner)
@@ -90,6 +98,7 @@ ProducerTab::ProducerTab(ActionRunner& runner, Options options, QWidget* parent)
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("producerScroll"));
     scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
@@ -235,7 +244,7 @@ QWidget* ProducerTab::buildStepOne()
     column->addWidget(kindCaption_);
 
     // 4. The Moonshot key.
-    keyBox_ = box(BrandRole::cardFill);
+    keyBox_ = innerBox(BrandRole::cardFill);
     {
         auto* key = columnOf(keyBox_, 6, 10);
         key->addWidget(bold(QStringLiteral("Moonshot API key")));
@@ -389,6 +398,7 @@ QWidget* ProducerTab::buildStepOne()
         auto* logScroll = new QScrollArea;
         logScroll->setWidget(testLog_);
         logScroll->setWidgetResizable(true);
+        logScroll->viewport()->setAutoFillBackground(false);
         logScroll->setFrameShape(QFrame::NoFrame);
         logScroll->setMaximumHeight(100);
         testDetails_ = new ClickableDisclosure(QStringLiteral("Show details"), logScroll);
@@ -419,7 +429,7 @@ QWidget* ProducerTab::buildStepOne()
     column->addWidget(accessWarning_);
 
     // 12. Sign-in help.
-    loginHelp_ = box(BrandRole::cardFill);
+    loginHelp_ = innerBox(BrandRole::cardFill);
     {
         auto* help = columnOf(loginHelp_, 6, 10);
         help->addWidget(bold(QStringLiteral("Sign in to Claude Code first")));

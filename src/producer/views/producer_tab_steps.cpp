@@ -48,7 +48,7 @@ QWidget* ProducerTab::buildStepTwo()
     connect(custom, &QPushButton::clicked, this, [this] { openCustomSkillSheet(); });
     teach->addWidget(custom, 0, Qt::AlignLeft);
 
-    QPushButton* save = prominentButton(QStringLiteral("Save & teach my producer"));
+    QPushButton* save = prominentButton(QStringLiteral("Save && teach my producer"));
     connect(save, &QPushButton::clicked, &model_, &ProducerTabModel::saveAndTeach);
     saveResult_ = textLabel(QString(), TextStyle::caption, Foreground::secondary);
     saveResult_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -136,8 +136,8 @@ void ProducerTab::refreshStepTwo(const ProducerTabView& v)
     }
     if (hostName_->text() != v.hostName)
         hostName_->setText(v.hostName);
+    // Kept in the row while empty: it holds the space between the two buttons.
     saveResult_->setText(v.saveResult);
-    saveResult_->setVisible(!v.saveResult.isEmpty());
     connectFirst_->setVisible(!v.teachingEnabled);
     vaultLine_->setText(v.vaultLine);
 }

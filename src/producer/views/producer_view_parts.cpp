@@ -100,6 +100,7 @@ QPushButton* smallButton(const QString& title, QWidget* parent)
     auto* button = new QPushButton(title, parent);
     button->setFont(Typography::font(TextStyle::callout));
     button->setCursor(Qt::PointingHandCursor);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
 }
 
@@ -107,6 +108,7 @@ QPushButton* prominentButton(const QString& title, QWidget* parent)
 {
     auto* button = new QPushButton(title, parent);
     button->setCursor(Qt::PointingHandCursor);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     const QColor accent = Brand::color(BrandRole::accent);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                                          " border-radius: 5px; padding: 4px 12px; }"

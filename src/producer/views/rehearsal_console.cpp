@@ -125,6 +125,8 @@ RehearsalConsole::RehearsalConsole(
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setMaximumHeight(240);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    list_->setAutoFillBackground(false);
     column->addWidget(scroll_);
 
     connect(&model_, &RehearsalConsoleModel::changed, this, &RehearsalConsole::refresh);
@@ -214,6 +216,11 @@ void RehearsalConsole::rebuildChips(const RehearsalView& v)
         connect(chip, &QPushButton::clicked, &model_, [this, phrase] { model_.tapChip(phrase.phrase); });
         chipGrid_->addWidget(chip, i / columns, i % columns, Qt::AlignLeft);
     }
+    // The chips keep to the leading edge; the spare width goes past the last column.
+    for (int c = 0; c <= columns; ++c)
+        chipGrid_->setColumnStretch(c, c == columns ? 1 : 0);
+    for (int c = 0; c < columns; ++c)
+        chipGrid_->setColumnMinimumWidth(c, 170);
 }
 
 void RehearsalConsole::rebuildList(const RehearsalView& v)
@@ -258,6 +265,9 @@ void RehearsalConsole::rebuildList(const RehearsalView& v)
         listLayout_->addWidget(card);
     }
     listLayout_->addStretch(1);
+    // As tall as the entries, up to 240; it scrolls beyond that.
+    list_->adjustSize();
+    scroll_->setFixedHeight(std::min(240, list_->sizeHint().height()));
 }
 
 void RehearsalConsole::scrollTo(const QString& id)

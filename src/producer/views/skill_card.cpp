@@ -132,6 +132,7 @@ SkillCard::SkillCard(std::function<SkillConfig&()> config, std::function<QString
     auto* scroll = new QScrollArea;
     scroll->setWidget(previewText_);
     scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setMaximumHeight(160);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -204,8 +205,12 @@ void SkillCard::refresh()
     const SkillConfig& c = config_();
     details_->setVisible(c.enabled);
     warning_->setVisible(skillCard::needsPhraseWarning(c));
-    if (preview_->isExpanded())
+    if (preview_->isExpanded()) {
         previewText_->setText(skillCard::preview(c, hostName_()));
+        // As tall as the text, at most 160; it scrolls beyond that.
+        if (QWidget* scroll = preview_->content())
+            scroll->setFixedHeight(std::min(160, previewText_->sizeHint().height() + 4));
+    }
 }
 
 void SkillCard::paintEvent(QPaintEvent*)

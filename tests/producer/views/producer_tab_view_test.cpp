@@ -146,7 +146,7 @@ TEST(ProducerTabView, ACustomSkillShowsAtOnceAndIsSavedWithTheNextSave)
     ASSERT_EQ(t.tab->skillCards().size(), before + 1);
     EXPECT_EQ(t.tab->model().configs().last().id, QStringLiteral("post-the-icebreaker"));
     EXPECT_EQ(f.h.settings().producerSkills.size(), before);
-    button(t.tab.get(), "Save & teach my producer")->click();
+    button(t.tab.get(), "Save && teach my producer")->click();
     EXPECT_EQ(f.savedSettings().producerSkills.last().id, QStringLiteral("post-the-icebreaker"));
 }
 
@@ -311,10 +311,11 @@ TEST(ProducerTabView, Screenshots)
             t.center.stage(QStringLiteral("I can't start polls."), QStringLiteral("host controls"), {},
                 StagedKind::blocker);
             testing::pumpMain();
-            RehearsalConsole* room = t.tab->practiceRoom();
-            ASSERT_TRUE(room);
-            room->resize(600, room->sizeHint().height());
-            EXPECT_FALSE(testing::saveScreenshot(room, "practice-room" + suffix).isEmpty());
+            RehearsalConsoleModel::Options options;
+            options.defaults = &f.h.defaults;
+            RehearsalConsole room(*f.h.runner, t.center, options);
+            room.resize(600, room.sizeHint().height());
+            EXPECT_FALSE(testing::saveScreenshot(&room, "practice-room" + suffix).isEmpty());
         }
     }
 }

@@ -33,6 +33,8 @@ void pumpMain()
 
 TabFixture::TabFixture()
 {
+    // Each tab starts from the defaults, whatever an earlier fixture of the same test saved.
+    h.changeSettings([](AppSettings& s) { s = AppSettings(); });
     platform::installSecretStore(secrets);
     platform::installUserSession(session);
     ProducerTestState::Options options;
