@@ -109,9 +109,11 @@ ProducerTab::ProducerTab(ActionRunner& runner, Options options, QWidget* parent)
     column->addWidget(section({}, buildIntro()));
     column->addWidget(section({}, buildReadiness()));
     steps_ << section(QStringLiteral("Step 1 · Connect your AI"), buildStepOne(),
-        QStringLiteral("The test asks your AI to stage one canned draft — when it lands, everything is wired."));
+        QStringLiteral(
+            "The test asks your AI to stage one canned draft — when it lands, everything is wired."));
     steps_ << section(QStringLiteral("Step 2 · Teach it your business"), buildStepTwo(),
-        QStringLiteral("The phrases are how your producer picks a skill — edit them until they sound like you."));
+        QStringLiteral(
+            "The phrases are how your producer picks a skill — edit them until they sound like you."));
     steps_ << section(QStringLiteral("Step 3 · Practice"), buildStepThree(),
         QStringLiteral("The exact pipeline you'll use live — except approving here never sends."));
     for (QWidget* step : steps_)
@@ -126,7 +128,8 @@ ProducerTab::ProducerTab(ActionRunner& runner, Options options, QWidget* parent)
 
 void ProducerTab::registerTab()
 {
-    registerSettingsTab(QStringLiteral("producer"), [](ActionRunner& runner) { return new ProducerTab(runner); });
+    registerSettingsTab(
+        QStringLiteral("producer"), [](ActionRunner& runner) { return new ProducerTab(runner); });
 }
 
 void ProducerTab::showEvent(QShowEvent* event)
@@ -165,13 +168,15 @@ QWidget* ProducerTab::buildIntro()
 {
     auto* badge = new QLabel(QStringLiteral("BETA"));
     badge->setFont(Typography::font(TextStyle::caption2, QFont::Bold));
-    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 7px; padding: 1px 7px; }")
-                             .arg(Brand::color(BrandRole::accentWash).name(QColor::HexArgb),
-                                 Brand::color(BrandRole::accent).name()));
-    QLabel* caption = textLabel(QStringLiteral("Optional. Your own AI drafts replies; nothing is posted until you tap "
-                                               "Send. It needs Claude Code on this Mac, signed in to your own Claude "
-                                               "account — Larkspan never sees that sign-in."),
-        TextStyle::caption, Foreground::secondary);
+    badge->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 7px; padding: 1px 7px; }")
+            .arg(Brand::color(BrandRole::accentWash).name(QColor::HexArgb),
+                Brand::color(BrandRole::accent).name()));
+    QLabel* caption
+        = textLabel(QStringLiteral("Optional. Your own AI drafts replies; nothing is posted until you tap "
+                                   "Send. It needs Claude Code on this Mac, signed in to your own Claude "
+                                   "account — Larkspan never sees that sign-in."),
+            TextStyle::caption, Foreground::secondary);
     auto* w = new QWidget;
     auto* layout = new QHBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -231,9 +236,8 @@ QWidget* ProducerTab::buildStepOne()
     kind_ = new QComboBox;
     for (const AgentProvider& provider : agentProviders::providers())
         kind_->addItem(provider.name, provider.id);
-    connect(kind_, &QComboBox::activated, this, [this](int index) {
-        model_.chooseKind(kind_->itemData(index).toString());
-    });
+    connect(kind_, &QComboBox::activated, this,
+        [this](int index) { model_.chooseKind(kind_->itemData(index).toString()); });
     auto* picker = new QHBoxLayout;
     picker->setSpacing(8);
     picker->addWidget(textLabel(QStringLiteral("AI provider"), TextStyle::body, Foreground::primary, false));
@@ -248,9 +252,10 @@ QWidget* ProducerTab::buildStepOne()
     {
         auto* key = columnOf(keyBox_, 6, 10);
         key->addWidget(bold(QStringLiteral("Moonshot API key")));
-        key->addWidget(textLabel(QStringLiteral("Kimi speaks the same API as Claude, so Larkspan runs the same "
-                                                "command and the same tools — it just points them at Moonshot."),
-            TextStyle::caption, Foreground::secondary));
+        key->addWidget(
+            textLabel(QStringLiteral("Kimi speaks the same API as Claude, so Larkspan runs the same "
+                                     "command and the same tools — it just points them at Moonshot."),
+                TextStyle::caption, Foreground::secondary));
         keyField_ = new QLineEdit;
         keyField_->setEchoMode(QLineEdit::Password);
         keyField_->setPlaceholderText(QStringLiteral("sk-…"));
@@ -265,10 +270,12 @@ QWidget* ProducerTab::buildStepOne()
         QPushButton* remove = smallButton(QStringLiteral("Remove"));
         connect(remove, &QPushButton::clicked, &model_, &ProducerTabModel::removeKey);
         keySavedRow_ = row({ symbol(QStringLiteral("checkmark.circle.fill"), 12, green()),
-            textLabel(QStringLiteral("Saved to your Keychain."), TextStyle::caption, Foreground::primary, false),
+            textLabel(
+                QStringLiteral("Saved to your Keychain."), TextStyle::caption, Foreground::primary, false),
             remove });
         key->addWidget(keySavedRow_);
-        key->addWidget(textLabel(QStringLiteral("Claude Code still has to be installed — Kimi borrows it as the harness."),
+        key->addWidget(textLabel(
+            QStringLiteral("Claude Code still has to be installed — Kimi borrows it as the harness."),
             TextStyle::caption, Foreground::secondary));
     }
     column->addWidget(keyBox_);
@@ -278,9 +285,10 @@ QWidget* ProducerTab::buildStepOne()
     {
         auto* missing = columnOf(agentMissing_, 4);
         missing->addWidget(bold(QStringLiteral("No AI agent found on this Mac.")));
-        missing->addWidget(textLabel(QStringLiteral("Larkspan works with Claude Code — a command-line agent that uses "
-                                                    "your Claude subscription."),
-            TextStyle::caption, Foreground::secondary));
+        missing->addWidget(
+            textLabel(QStringLiteral("Larkspan works with Claude Code — a command-line agent that uses "
+                                     "your Claude subscription."),
+                TextStyle::caption, Foreground::secondary));
         QPushButton* get = smallButton(QStringLiteral("Get Claude Code"));
         QPushButton* again = smallButton(QStringLiteral("Check again"));
         connect(get, &QPushButton::clicked, &model_, &ProducerTabModel::getClaudeCode);
@@ -292,7 +300,8 @@ QWidget* ProducerTab::buildStepOne()
     agentSpinner_ = new MiniSpinner;
     QPushButton* checkAgain = smallButton(QStringLiteral("Check again"));
     connect(checkAgain, &QPushButton::clicked, &model_, &ProducerTabModel::detect);
-    agentFound_ = row({ agentMark_, textLabel(QStringLiteral("Claude Code installed"), TextStyle::body, Foreground::primary, false),
+    agentFound_ = row({ agentMark_,
+        textLabel(QStringLiteral("Claude Code installed"), TextStyle::body, Foreground::primary, false),
         agentSpinner_ });
     static_cast<QHBoxLayout*>(agentFound_->layout())->addWidget(checkAgain);
     column->addWidget(agentFound_);
@@ -302,11 +311,13 @@ QWidget* ProducerTab::buildStepOne()
     {
         auto* reg = columnOf(registration_, 4);
         registrationMark_ = new QLabel;
-        registrationChecking_ = row({ new MiniSpinner, textLabel(QStringLiteral("Checking…"), TextStyle::caption,
-                                                          Foreground::secondary, false) },
+        registrationChecking_ = row(
+            { new MiniSpinner,
+                textLabel(QStringLiteral("Checking…"), TextStyle::caption, Foreground::secondary, false) },
             4, false);
         auto* head = row({ registrationMark_,
-            textLabel(QStringLiteral("Larkspan's tools registered with Claude"), TextStyle::body, Foreground::primary, false),
+            textLabel(QStringLiteral("Larkspan's tools registered with Claude"), TextStyle::body,
+                Foreground::primary, false),
             registrationChecking_ });
         reg->addWidget(head);
         registerButton_ = smallButton(QStringLiteral("Register for me"));
@@ -327,10 +338,11 @@ QWidget* ProducerTab::buildStepOne()
     auto* advanced = new QWidget;
     {
         auto* adv = columnOf(advanced, 6);
-        adv->addWidget(textLabel(QStringLiteral("Any agent works if it (1) runs from a shell command, (2) reads "
-                                                "$LARKSPAN_INSTRUCTION, and (3) can call Larkspan's stage_message MCP "
-                                                "tool. Server binary:"),
-            TextStyle::caption, Foreground::secondary));
+        adv->addWidget(
+            textLabel(QStringLiteral("Any agent works if it (1) runs from a shell command, (2) reads "
+                                     "$LARKSPAN_INSTRUCTION, and (3) can call Larkspan's stage_message MCP "
+                                     "tool. Server binary:"),
+                TextStyle::caption, Foreground::secondary));
         serverPath_ = new ElidedLabel;
         serverPath_->setFont(Typography::monospaced(TextStyle::caption));
         QPushButton* copy = smallButton(QStringLiteral("Copy"));
@@ -402,7 +414,8 @@ QWidget* ProducerTab::buildStepOne()
         logScroll->setFrameShape(QFrame::NoFrame);
         logScroll->setMaximumHeight(100);
         testDetails_ = new ClickableDisclosure(QStringLiteral("Show details"), logScroll);
-        connect(testDetails_, &ClickableDisclosure::expandedChanged, &model_, &ProducerTabModel::setShowTestDetails);
+        connect(testDetails_, &ClickableDisclosure::expandedChanged, &model_,
+            &ProducerTabModel::setShowTestDetails);
         testButton_ = prominentButton(QStringLiteral("Test connection"));
         connect(testButton_, &QPushButton::clicked, &model_, &ProducerTabModel::testConnection);
 
@@ -433,29 +446,34 @@ QWidget* ProducerTab::buildStepOne()
     {
         auto* help = columnOf(loginHelp_, 6, 10);
         help->addWidget(bold(QStringLiteral("Sign in to Claude Code first")));
-        help->addWidget(textLabel(QStringLiteral("Claude Code is installed, but it isn't signed in on this Mac. You "
-                                                 "sign in to it directly — Larkspan never sees or keeps your Claude "
-                                                 "login."),
-            TextStyle::caption));
+        help->addWidget(
+            textLabel(QStringLiteral("Claude Code is installed, but it isn't signed in on this Mac. You "
+                                     "sign in to it directly — Larkspan never sees or keeps your Claude "
+                                     "login."),
+                TextStyle::caption));
         QPushButton* copy = smallButton(QStringLiteral("Copy"));
         QPushButton* terminal = smallButton(QStringLiteral("Open Terminal"));
         connect(copy, &QPushButton::clicked, &model_, &ProducerTabModel::copyClaude);
         connect(terminal, &QPushButton::clicked, &model_, &ProducerTabModel::openTerminal);
         help->addWidget(row({ textLabel(QStringLiteral("1."), TextStyle::caption, Foreground::primary, false),
-            textLabel(QStringLiteral("Open Terminal and run:"), TextStyle::caption, Foreground::primary, false),
+            textLabel(
+                QStringLiteral("Open Terminal and run:"), TextStyle::caption, Foreground::primary, false),
             mono(QStringLiteral("claude"), TextStyle::caption), copy, terminal }));
         auto* second = new QHBoxLayout;
         second->setSpacing(6);
-        second->addWidget(textLabel(QStringLiteral("2."), TextStyle::caption, Foreground::primary, false), 0, Qt::AlignTop);
-        second->addWidget(textLabel(QStringLiteral("Type /login, finish signing in, then come back and test the "
-                                                   "connection again."),
-                              TextStyle::caption),
+        second->addWidget(
+            textLabel(QStringLiteral("2."), TextStyle::caption, Foreground::primary, false), 0, Qt::AlignTop);
+        second->addWidget(
+            textLabel(QStringLiteral("Type /login, finish signing in, then come back and test the "
+                                     "connection again."),
+                TextStyle::caption),
             1);
         help->addLayout(second);
-        help->addWidget(textLabel(QStringLiteral("Already signed in there? Run claude once in Terminal anyway, allow "
-                                                 "any Keychain prompt that appears, and test again. If this keeps "
-                                                 "showing, send the details above to support from the Help tab."),
-            TextStyle::caption2, Foreground::secondary));
+        help->addWidget(
+            textLabel(QStringLiteral("Already signed in there? Run claude once in Terminal anyway, allow "
+                                     "any Keychain prompt that appears, and test again. If this keeps "
+                                     "showing, send the details above to support from the Help tab."),
+                TextStyle::caption2, Foreground::secondary));
     }
     column->addWidget(loginHelp_);
 
@@ -470,7 +488,8 @@ QWidget* ProducerTab::buildStepOne()
         auto* legacy = new QHBoxLayout(legacyRow_);
         legacy->setContentsMargins(0, 0, 0, 0);
         legacy->setSpacing(6);
-        legacy->addWidget(symbol(QStringLiteral("key"), 12, Typography::foreground(Foreground::secondary)), 0, Qt::AlignTop);
+        legacy->addWidget(symbol(QStringLiteral("key"), 12, Typography::foreground(Foreground::secondary)), 0,
+            Qt::AlignTop);
         legacy->addWidget(legacyText, 1);
         legacy->addWidget(removeLegacy, 0, Qt::AlignTop);
     }
@@ -507,7 +526,8 @@ void ProducerTab::refreshReadiness(const ProducerTabView& v)
         layout->addWidget(mark, 0, Qt::AlignTop);
         auto* text = new QVBoxLayout;
         text->setSpacing(1);
-        text->addWidget(textLabel(r.title, TextStyle::body, r.done ? Foreground::secondary : Foreground::primary));
+        text->addWidget(
+            textLabel(r.title, TextStyle::body, r.done ? Foreground::secondary : Foreground::primary));
         if (!r.detail.isEmpty())
             text->addWidget(textLabel(r.detail, TextStyle::caption, Foreground::secondary));
         layout->addLayout(text, 1);
@@ -564,7 +584,8 @@ void ProducerTab::refreshStepOne(const ProducerTabView& v)
     testSubline_->setText(v.testSubline);
     testSubline_->setVisible(!v.testSubline.isEmpty());
     setLabelColor(testSubline_,
-        v.sublineIsWarning ? Brand::color(BrandRole::warnText) : Typography::foreground(Foreground::secondary));
+        v.sublineIsWarning ? Brand::color(BrandRole::warnText)
+                           : Typography::foreground(Foreground::secondary));
     testDetails_->setVisible(v.showTestDetails);
     if (testDetails_->isExpanded() != model_.state().showTestDetails)
         testDetails_->setExpanded(model_.state().showTestDetails);

@@ -48,7 +48,8 @@ void fillTestRow(ProducerTabView& v, const AppSettings& settings, const Producer
             v.testHeadline = QStringLiteral("Connected — but it can't research");
             v.testSubline = QStringLiteral(
                 "Your producer reached Larkspan but couldn't fetch a web page, so “find the article on…” "
-                "asks will come back empty. Repair the command below, or check your Claude Code permissions.");
+                "asks will come back empty. Repair the command below, or check your Claude Code "
+                "permissions.");
             v.sublineIsWarning = true;
         } else {
             v.testHeadline = QStringLiteral("Connected — ready for live asks");
@@ -174,7 +175,8 @@ ProducerTabModel::ProducerTabModel(ActionRunner& runner, ProducerTestState& test
 {
 }
 
-ProducerTabModel::ProducerTabModel(ActionRunner& runner, ProducerTestState& test, Options options, QObject* parent)
+ProducerTabModel::ProducerTabModel(
+    ActionRunner& runner, ProducerTestState& test, Options options, QObject* parent)
     : QObject(parent)
     , runner_(runner)
     , test_(test)
@@ -275,16 +277,16 @@ void ProducerTabModel::registerForMe()
     state_.registering = true;
     state_.registerMessage.clear();
     Q_EMIT changed();
-    options_.background([alive = alive_, self = this, run = options_.run,
-                            command = producerSetup::mcpRegisterCommand()] {
-        const agentRegistration::Registration outcome = agentRegistration::registerServer(command, run);
-        onMain(alive, self, [outcome](ProducerTabModel& m) {
-            m.state_.registering = false;
-            m.state_.mcpRegistered = outcome.registered;
-            m.state_.registerMessage = outcome.message;
-            Q_EMIT m.changed();
+    options_.background(
+        [alive = alive_, self = this, run = options_.run, command = producerSetup::mcpRegisterCommand()] {
+            const agentRegistration::Registration outcome = agentRegistration::registerServer(command, run);
+            onMain(alive, self, [outcome](ProducerTabModel& m) {
+                m.state_.registering = false;
+                m.state_.mcpRegistered = outcome.registered;
+                m.state_.registerMessage = outcome.message;
+                Q_EMIT m.changed();
+            });
         });
-    });
 }
 
 void ProducerTabModel::setAgentAccess(bool on)
@@ -444,8 +446,8 @@ void ProducerTabModel::saveAndTeach()
     const QList<SkillConfig> configs = state_.configs;
     changeSettings([&configs](AppSettings& s) { s.producerSkills = configs; });
     const AppSettings& settings = runner_.store().settings();
-    const producerSetup::GenerateResult result
-        = producerSetup::generate(configs, settings.hostName, QStringLiteral("workshop"), settings.producerAssets);
+    const producerSetup::GenerateResult result = producerSetup::generate(
+        configs, settings.hostName, QStringLiteral("workshop"), settings.producerAssets);
     state_.saveResult = producerTab::teachResult(result);
     Q_EMIT changed();
 }

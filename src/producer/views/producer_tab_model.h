@@ -121,7 +121,8 @@ QString firstName(const QString& fullName);
 // The line after "Save & teach my producer".
 QString teachResult(const producerSetup::GenerateResult& result);
 
-inline const QString claudeCodeUrl = QStringLiteral("https://docs.anthropic.com/en/docs/claude-code/overview");
+inline const QString claudeCodeUrl
+    = QStringLiteral("https://docs.anthropic.com/en/docs/claude-code/overview");
 
 } // namespace producerTab
 
@@ -138,7 +139,8 @@ public:
     };
 
     ProducerTabModel(ActionRunner& runner, ProducerTestState& test);
-    ProducerTabModel(ActionRunner& runner, ProducerTestState& test, Options options, QObject* parent = nullptr);
+    ProducerTabModel(
+        ActionRunner& runner, ProducerTestState& test, Options options, QObject* parent = nullptr);
     ~ProducerTabModel() override;
 
     ProducerTabView view() const;

@@ -34,8 +34,8 @@ QWidget* ProducerTab::buildStepTwo()
     connect(hostName_, &QLineEdit::textEdited, &model_, &ProducerTabModel::setHostName);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
-    nameRow->addWidget(
-        textLabel(QStringLiteral("What should your producer call you?"), TextStyle::body, Foreground::primary, false));
+    nameRow->addWidget(textLabel(
+        QStringLiteral("What should your producer call you?"), TextStyle::body, Foreground::primary, false));
     nameRow->addWidget(hostName_, 1);
     teach->addLayout(nameRow);
 
@@ -66,8 +66,8 @@ QWidget* ProducerTab::buildStepTwo()
     column->addWidget(teaching_);
 
     // 2. Why it is closed.
-    connectFirst_ = textLabel(
-        QStringLiteral("Connect your AI first — then teach and practice."), TextStyle::body, Foreground::secondary);
+    connectFirst_ = textLabel(QStringLiteral("Connect your AI first — then teach and practice."),
+        TextStyle::body, Foreground::secondary);
     column->addWidget(connectFirst_);
 
     // 3. The vault card, always open.
@@ -76,10 +76,12 @@ QWidget* ProducerTab::buildStepTwo()
     auto* vaultRow = new QHBoxLayout(vault);
     vaultRow->setContentsMargins(10, 8, 10, 8);
     vaultRow->setSpacing(8);
-    vaultRow->addWidget(symbol(QStringLiteral("archivebox"), 16, Brand::color(BrandRole::accent)), 0, Qt::AlignTop);
+    vaultRow->addWidget(
+        symbol(QStringLiteral("archivebox"), 16, Brand::color(BrandRole::accent)), 0, Qt::AlignTop);
     auto* vaultText = new QVBoxLayout;
     vaultText->setSpacing(2);
-    QLabel* vaultTitle = textLabel(QStringLiteral("Your producer searches your vault first"), TextStyle::body);
+    QLabel* vaultTitle
+        = textLabel(QStringLiteral("Your producer searches your vault first"), TextStyle::body);
     vaultTitle->setFont(Typography::font(TextStyle::body, QFont::DemiBold));
     vaultText->addWidget(vaultTitle);
     vaultLine_ = textLabel(QString(), TextStyle::caption, Foreground::secondary);
@@ -97,8 +99,8 @@ QWidget* ProducerTab::buildStepThree()
     auto* w = new QWidget;
     stepThree_ = new QVBoxLayout(w);
     stepThree_->setContentsMargins(0, 0, 0, 0);
-    practiceClosed_ = textLabel(
-        QStringLiteral("The practice room opens once your AI is connected."), TextStyle::body, Foreground::secondary);
+    practiceClosed_ = textLabel(QStringLiteral("The practice room opens once your AI is connected."),
+        TextStyle::body, Foreground::secondary);
     stepThree_->addWidget(practiceClosed_);
     return w;
 }
@@ -118,7 +120,8 @@ void ProducerTab::rebuildCards()
 
 QWidget* ProducerTab::openCustomSkillSheet()
 {
-    auto* sheet = new CustomSkillSheet([this](const SkillConfig& config) { model_.addCustomSkill(config); }, this);
+    auto* sheet
+        = new CustomSkillSheet([this](const SkillConfig& config) { model_.addCustomSkill(config); }, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
     return sheet;

@@ -110,11 +110,12 @@ QPushButton* prominentButton(const QString& title, QWidget* parent)
     button->setCursor(Qt::PointingHandCursor);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     const QColor accent = Brand::color(BrandRole::accent);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                         " border-radius: 5px; padding: 4px 12px; }"
-                                         "QPushButton:disabled { background: %2; color: %3; }")
-                              .arg(accent.name(), Typography::foreground(Foreground::quaternary).name(QColor::HexArgb),
-                                  Typography::foreground(Foreground::tertiary).name(QColor::HexArgb)));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                       " border-radius: 5px; padding: 4px 12px; }"
+                       "QPushButton:disabled { background: %2; color: %3; }")
+            .arg(accent.name(), Typography::foreground(Foreground::quaternary).name(QColor::HexArgb),
+                Typography::foreground(Foreground::tertiary).name(QColor::HexArgb)));
     return button;
 }
 
@@ -124,8 +125,9 @@ QPushButton* plainButton(const QString& title, TextStyle style, const QColor& co
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(Typography::font(style));
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; text-align: left; }")
-                              .arg(color.name()));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; padding: 0; color: %1; text-align: left; }")
+            .arg(color.name()));
     return button;
 }
 

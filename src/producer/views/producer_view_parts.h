@@ -51,7 +51,8 @@ private:
 
 // A wrapping plain-text label in a style and colour.
 QLabel* textLabel(const QString& text, TextStyle style, const QColor& color, bool wrap = true);
-QLabel* textLabel(const QString& text, TextStyle style, Foreground level = Foreground::primary, bool wrap = true);
+QLabel* textLabel(
+    const QString& text, TextStyle style, Foreground level = Foreground::primary, bool wrap = true);
 // Puts a symbol of our set on the label, `size` points square.
 void setSymbol(QLabel* label, const QString& name, qreal size, const QColor& color);
 QLabel* symbol(const QString& name, qreal size, const QColor& color);
@@ -60,7 +61,8 @@ QPushButton* smallButton(const QString& title, QWidget* parent = nullptr);
 // A button in the accent colour that reads as the main action.
 QPushButton* prominentButton(const QString& title, QWidget* parent = nullptr);
 // A borderless text button in a colour.
-QPushButton* plainButton(const QString& title, TextStyle style, const QColor& color, QWidget* parent = nullptr);
+QPushButton* plainButton(
+    const QString& title, TextStyle style, const QColor& color, QWidget* parent = nullptr);
 // A row of widgets, `spacing` apart, no margins.
 QWidget* row(std::initializer_list<QWidget*> widgets, int spacing = 6, bool stretchAtEnd = true);
 

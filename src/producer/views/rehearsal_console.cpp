@@ -62,9 +62,11 @@ RehearsalConsole::RehearsalConsole(
     auto* card = new QVBoxLayout(firstRun_);
     card->setContentsMargins(10, 10, 10, 10);
     card->setSpacing(6);
-    auto* title = textLabel(QStringLiteral("First rehearsal — try these"), TextStyle::caption, Foreground::primary, false);
+    auto* title = textLabel(
+        QStringLiteral("First rehearsal — try these"), TextStyle::caption, Foreground::primary, false);
     title->setFont(Typography::font(TextStyle::caption, QFont::Bold));
-    auto* skip = plainButton(QStringLiteral("Skip"), TextStyle::caption, Typography::foreground(Foreground::secondary));
+    auto* skip = plainButton(
+        QStringLiteral("Skip"), TextStyle::caption, Typography::foreground(Foreground::secondary));
     connect(skip, &QPushButton::clicked, &model_, &RehearsalConsoleModel::skip);
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
@@ -76,9 +78,10 @@ RehearsalConsole::RehearsalConsole(
     checklist_ = new QVBoxLayout;
     checklist_->setSpacing(6);
     card->addLayout(checklist_);
-    card->addWidget(textLabel(QStringLiteral("Tap a chip, press Return, watch the draft arrive. If it doesn't sound like "
-                                             "you, fix the skill now — not mid-workshop."),
-        TextStyle::caption2, Foreground::secondary));
+    card->addWidget(
+        textLabel(QStringLiteral("Tap a chip, press Return, watch the draft arrive. If it doesn't sound like "
+                                 "you, fix the skill now — not mid-workshop."),
+            TextStyle::caption2, Foreground::secondary));
     column->addWidget(firstRun_);
 
     // 3. The phrase chips.
@@ -94,8 +97,9 @@ RehearsalConsole::RehearsalConsole(
     chipGrid_->setVerticalSpacing(6);
     chipColumn->addLayout(chipGrid_);
     column->addWidget(chips_);
-    noPhrases_ = textLabel(QStringLiteral("Turn on a skill in Step 2 and save — practice phrases appear here."),
-        TextStyle::caption, Foreground::secondary);
+    noPhrases_
+        = textLabel(QStringLiteral("Turn on a skill in Step 2 and save — practice phrases appear here."),
+            TextStyle::caption, Foreground::secondary);
     column->addWidget(noPhrases_);
 
     // 4. The ask row.
@@ -150,8 +154,7 @@ void RehearsalConsole::hideEvent(QHideEvent* event)
 void RehearsalConsole::refresh()
 {
     const RehearsalView v = model_.view();
-    const QColor bannerColor
-        = Typography::system(v.meetingLive ? SystemColor::orange : SystemColor::green);
+    const QColor bannerColor = Typography::system(v.meetingLive ? SystemColor::orange : SystemColor::green);
     setSymbol(bannerSymbol_, v.bannerSymbol, 11, bannerColor);
     bannerText_->setText(v.bannerText);
 
@@ -237,14 +240,16 @@ void RehearsalConsole::rebuildList(const RehearsalView& v)
     clearLayout(listLayout_);
 
     if (v.showEmptyLine)
-        listLayout_->addWidget(textLabel(QStringLiteral("Tap a chip to run your first rehearsal — drafts land here, "
-                                                        "exactly as they will live."),
-            TextStyle::caption, Foreground::secondary));
+        listLayout_->addWidget(
+            textLabel(QStringLiteral("Tap a chip to run your first rehearsal — drafts land here, "
+                                     "exactly as they will live."),
+                TextStyle::caption, Foreground::secondary));
     for (const PendingInstruction& p : v.asks)
         listLayout_->addWidget(new PendingRow(p, [this](const QString& id) { model_.dismissFailed(id); }));
     if (v.showWarmupLine)
-        listLayout_->addWidget(textLabel(QStringLiteral("First reply can take a minute while your AI warms up."),
-            TextStyle::caption2, Foreground::secondary));
+        listLayout_->addWidget(
+            textLabel(QStringLiteral("First reply can take a minute while your AI warms up."),
+                TextStyle::caption2, Foreground::secondary));
     for (const StagedMessage& m : v.replies) {
         QWidget* card = nullptr;
         if (m.kind == StagedKind::blocker) {
@@ -252,8 +257,8 @@ void RehearsalConsole::rebuildList(const RehearsalView& v)
                 m, [this, id = m.id] { model_.dismiss(id); },
                 [] { SettingsNav::shared().setTab(QStringLiteral("producer")); });
         } else {
-            auto* menu = new RefineMenu(
-                m, false, [this](const QString& path, const StagedMessage& draft) { model_.refine(path, draft); });
+            auto* menu = new RefineMenu(m, false,
+                [this](const QString& path, const StagedMessage& draft) { model_.refine(path, draft); });
             card = new StagedCard(
                 m, QStringLiteral("Sounds like me"), QStringLiteral("Practice approval — nothing was sent."),
                 m.id == v.newestDraftId,

@@ -20,8 +20,8 @@ class RoundedBox;
 class RehearsalConsole : public QWidget {
     Q_OBJECT
 public:
-    RehearsalConsole(ActionRunner& runner, StagingCenter& staging, RehearsalConsoleModel::Options options = {},
-        QWidget* parent = nullptr);
+    RehearsalConsole(ActionRunner& runner, StagingCenter& staging,
+        RehearsalConsoleModel::Options options = {}, QWidget* parent = nullptr);
 
     RehearsalConsoleModel& model() { return model_; }
     QLineEdit* askField() const { return field_; }

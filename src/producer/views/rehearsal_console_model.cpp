@@ -135,8 +135,9 @@ RehearsalView RehearsalConsoleModel::view() const
     v.showFirstRun = rehearsal::showFirstRun(skipped(), v.phrases.size(), completed.size());
     for (qsizetype i = 0; i < std::min<qsizetype>(3, v.phrases.size()); ++i) {
         const bool done = completed.contains(v.phrases[i].id);
-        v.checklist.append({ done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("%1.circle").arg(i + 1),
-            v.phrases[i].label, done });
+        v.checklist.append(
+            { done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("%1.circle").arg(i + 1),
+                v.phrases[i].label, done });
     }
 
     const QString combo = runner_.barComboText();
@@ -198,8 +199,8 @@ void RehearsalConsoleModel::approvePractice(const StagedMessage& m)
 {
     if (m.instruction) {
         QSet<QString> completed = rehearsal::completedIds(completedRaw());
-        const QSet<QString> matched
-            = rehearsal::matchedIds(*m.instruction, rehearsal::phrases(runner_.store().settings().producerSkills));
+        const QSet<QString> matched = rehearsal::matchedIds(
+            *m.instruction, rehearsal::phrases(runner_.store().settings().producerSkills));
         if (!matched.isEmpty()) {
             completed.unite(matched);
             options_.defaults->setValue(rehearsal::completedKey, rehearsal::completedText(completed));

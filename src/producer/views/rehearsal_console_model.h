@@ -84,7 +84,8 @@ public:
     };
 
     RehearsalConsoleModel(ActionRunner& runner, StagingCenter& staging);
-    RehearsalConsoleModel(ActionRunner& runner, StagingCenter& staging, Options options, QObject* parent = nullptr);
+    RehearsalConsoleModel(
+        ActionRunner& runner, StagingCenter& staging, Options options, QObject* parent = nullptr);
     ~RehearsalConsoleModel() override;
 
     RehearsalView view() const;

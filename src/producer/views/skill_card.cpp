@@ -103,15 +103,16 @@ SkillCard::SkillCard(std::function<SkillConfig&()> config, std::function<QString
         body->addLayout(form);
     }
 
-    body->addWidget(textLabel(QStringLiteral("You'll say things like…"), TextStyle::body, Foreground::secondary));
+    body->addWidget(
+        textLabel(QStringLiteral("You'll say things like…"), TextStyle::body, Foreground::secondary));
     auto* phrasesBox = new QWidget;
     phrases_ = new QVBoxLayout(phrasesBox);
     phrases_->setContentsMargins(0, 0, 0, 0);
     phrases_->setSpacing(4);
     body->addWidget(phrasesBox);
 
-    QPushButton* add = plainButton(
-        QStringLiteral("+ Add a phrase"), TextStyle::caption, Brand::color(BrandRole::accent));
+    QPushButton* add
+        = plainButton(QStringLiteral("+ Add a phrase"), TextStyle::caption, Brand::color(BrandRole::accent));
     connect(add, &QPushButton::clicked, this, [this] {
         skillCard::addTrigger(config_());
         rebuildPhrases();
@@ -121,7 +122,8 @@ SkillCard::SkillCard(std::function<SkillConfig&()> config, std::function<QString
 
     const QColor orange = Typography::system(SystemColor::orange);
     warning_ = row({ symbol(QStringLiteral("exclamationmark.triangle"), 10, orange),
-        textLabel(skillCard::phraseWarning, TextStyle::caption2, orange, false) }, 4);
+                       textLabel(skillCard::phraseWarning, TextStyle::caption2, orange, false) },
+        4);
     body->addWidget(warning_);
 
     // The preview: the very text the skill file will hold.
@@ -185,11 +187,18 @@ void SkillCard::rebuildPhrases()
         connect(remove, &QPushButton::clicked, this, [this, i] {
             skillCard::removeTrigger(config_(), i);
             // Rebuilt once the click has finished: the button itself goes.
-            QMetaObject::invokeMethod(this, [this] { rebuildPhrases(); edited(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    rebuildPhrases();
+                    edited();
+                },
+                Qt::QueuedConnection);
         });
-        phrases_->addWidget(row({ symbol(QStringLiteral("quote.opening"), 9, Typography::foreground(Foreground::tertiary)),
-                                    field, remove },
-            6, false));
+        phrases_->addWidget(
+            row({ symbol(QStringLiteral("quote.opening"), 9, Typography::foreground(Foreground::tertiary)),
+                    field, remove },
+                6, false));
     }
 }
 

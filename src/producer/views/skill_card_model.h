@@ -13,7 +13,8 @@ namespace larkspan {
 
 namespace skillCard {
 
-inline const QString phraseWarning = QStringLiteral("Add at least one phrase — skills with none are skipped.");
+inline const QString phraseWarning
+    = QStringLiteral("Add at least one phrase — skills with none are skipped.");
 
 // The line under the title: the template's summary, or "Custom skill" when the skill has none.
 QString summary(const SkillConfig& config);

@@ -416,8 +416,8 @@ TEST(ProducerTabModel, SaveAndTeachReportsAFolderItCannotWrite)
     auto model = f.makeModel(shell({}));
     model->configs() = { skill("slides", "Find the slides", true, { "find the slides" }) };
     model->saveAndTeach();
-    const producerSetup::GenerateResult expected = producerSetup::generate(
-        model->configs(), QString(), QStringLiteral("workshop"), {});
+    const producerSetup::GenerateResult expected
+        = producerSetup::generate(model->configs(), QString(), QStringLiteral("workshop"), {});
     ASSERT_FALSE(expected.ok());
     EXPECT_EQ(model->view().saveResult, QStringLiteral("Couldn't write files: ") + expected.error);
     EXPECT_EQ(f.savedSettings().producerSkills, model->configs());
@@ -431,7 +431,8 @@ TEST(ProducerTabModel, StepsTwoAndThreeOpenOnlyWhenConnected)
     ProducerTabView v = producerTab::view(s, {}, {}, "Ctrl+Alt+K");
     EXPECT_FALSE(v.teachingEnabled);
     EXPECT_FALSE(v.practiceOpen);
-    EXPECT_EQ(v.vaultLine, QStringLiteral("Nothing in it yet. What you save there wins over anything it finds on the web."));
+    EXPECT_EQ(v.vaultLine,
+        QStringLiteral("Nothing in it yet. What you save there wins over anything it finds on the web."));
 
     Asset link;
     link.title = QStringLiteral("Slides");
@@ -441,7 +442,8 @@ TEST(ProducerTabModel, StepsTwoAndThreeOpenOnlyWhenConnected)
     v = producerTab::view(s, {}, {}, "Ctrl+Alt+K");
     EXPECT_TRUE(v.teachingEnabled);
     EXPECT_TRUE(v.practiceOpen);
-    EXPECT_EQ(v.vaultLine, QStringLiteral("2 saved. What you save there wins over anything it finds on the web."));
+    EXPECT_EQ(
+        v.vaultLine, QStringLiteral("2 saved. What you save there wins over anything it finds on the web."));
 }
 
 TEST(ProducerTabModel, CopiesGoToThePersonsClipboard)

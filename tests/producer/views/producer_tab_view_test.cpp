@@ -283,8 +283,8 @@ TEST(ProducerTabView, Screenshots)
             TabFixture f;
             connectAndTeach(f);
             QList<SkillConfig> configs = skillCatalog::defaultConfigs();
-            SkillCard card([&configs]() -> SkillConfig& { return configs[0]; }, [] { return QStringLiteral("Ada"); },
-                {});
+            SkillCard card([&configs]() -> SkillConfig& { return configs[0]; },
+                [] { return QStringLiteral("Ada"); }, {});
             if (!configs[0].enabled)
                 card.enabledBox()->click();
             card.preview()->setExpanded(true);
@@ -302,10 +302,11 @@ TEST(ProducerTabView, Screenshots)
             TabFixture f;
             connectAndTeach(f);
             Tab t(f);
-            t.center.dispatch(QStringLiteral("Can you find the article on pricing?"), QStringLiteral("true"), {}, true);
+            t.center.dispatch(
+                QStringLiteral("Can you find the article on pricing?"), QStringLiteral("true"), {}, true);
             testing::pumpMain();
-            t.center.stage(QStringLiteral("Here's the pricing article: https://yourwebsite.example/pricing"), {},
-                QStringLiteral("find-article"), StagedKind::draft);
+            t.center.stage(QStringLiteral("Here's the pricing article: https://yourwebsite.example/pricing"),
+                {}, QStringLiteral("find-article"), StagedKind::draft);
             t.center.dispatch(QStringLiteral("Run the poll"), QStringLiteral("true"), {}, true);
             testing::pumpMain();
             t.center.stage(QStringLiteral("I can't start polls."), QStringLiteral("host controls"), {},

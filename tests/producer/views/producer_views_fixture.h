@@ -58,7 +58,8 @@ struct TabFixture {
 
     RunnerHarness h;
     std::shared_ptr<platform::MemorySecretStore> secrets = std::make_shared<platform::MemorySecretStore>();
-    std::shared_ptr<platform::RecordingUserSession> session = std::make_shared<platform::RecordingUserSession>();
+    std::shared_ptr<platform::RecordingUserSession> session
+        = std::make_shared<platform::RecordingUserSession>();
     RecordingProcessRunner processes;
     std::unique_ptr<ProducerTestState> test;
     std::vector<dispatch::Work> jobs;

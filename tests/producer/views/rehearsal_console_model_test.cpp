@@ -31,7 +31,8 @@ struct Room {
         options.openFile = [this](const QString& path) { opened << path; };
         model = std::make_unique<RehearsalConsoleModel>(*h.runner, center, options);
     }
-    void stageAfterAsk(const QString& ask, const QString& text, bool practice, StagedKind kind = StagedKind::draft)
+    void stageAfterAsk(
+        const QString& ask, const QString& text, bool practice, StagedKind kind = StagedKind::draft)
     {
         center.dispatch(ask, QStringLiteral("true"), {}, practice);
         testing::pumpMain();
@@ -63,7 +64,8 @@ TEST(RehearsalConsole, FirstRunCardCountsUpToThreePhrases)
     v = one.model->view();
     EXPECT_FALSE(v.showFirstRun);
 
-    Room five({ skill("a", "one"), skill("b", "two"), skill("c", "three"), skill("d", "four"), skill("e", "five") });
+    Room five({ skill("a", "one"), skill("b", "two"), skill("c", "three"), skill("d", "four"),
+        skill("e", "five") });
     v = five.model->view();
     EXPECT_EQ(v.phrases.size(), 5);
     ASSERT_EQ(v.checklist.size(), 3);
@@ -141,8 +143,8 @@ TEST(RehearsalConsole, OnlyPracticeEntriesAreListedAndScrolledTo)
     EXPECT_TRUE(room.center.rehearsalConsoleVisible);
     EXPECT_TRUE(room.model->view().showEmptyLine);
     QStringList scroll;
-    QObject::connect(room.model.get(), &RehearsalConsoleModel::scrollRequested,
-        [&](const QString& id) { scroll << id; });
+    QObject::connect(
+        room.model.get(), &RehearsalConsoleModel::scrollRequested, [&](const QString& id) { scroll << id; });
 
     room.center.dispatch(QStringLiteral("find the slides"), QStringLiteral("true"), {}, true);
     testing::pumpMain();
@@ -189,7 +191,8 @@ TEST(RehearsalConsole, RefineDismissesTheDraftAndPutsTheAskBack)
     EXPECT_EQ(room.model->text(), QStringLiteral("find the slides"));
     RehearsalView v = room.model->view();
     EXPECT_TRUE(v.hintIsAccent);
-    EXPECT_EQ(v.hint, QStringLiteral("Skill opened in your editor. Save, then press Return to re-run the ask."));
+    EXPECT_EQ(
+        v.hint, QStringLiteral("Skill opened in your editor. Save, then press Return to re-run the ask."));
     room.model->rehearse();
     EXPECT_FALSE(room.model->view().hintIsAccent);
 }
@@ -199,7 +202,8 @@ TEST(RehearsalConsole, BannerNamesTheQuickPanelWhileAMeetingIsLive)
     Room room({});
     const RehearsalView v = room.model->view();
     EXPECT_EQ(v.bannerSymbol, QStringLiteral("checkmark.shield.fill"));
-    EXPECT_EQ(v.bannerText, QStringLiteral("Nothing can post from this room — approving here is pure practice."));
+    EXPECT_EQ(
+        v.bannerText, QStringLiteral("Nothing can post from this room — approving here is pure practice."));
     EXPECT_TRUE(v.placeholder.startsWith(QStringLiteral("Ask your producer — same as ")));
     EXPECT_TRUE(v.phrases.isEmpty());
 
