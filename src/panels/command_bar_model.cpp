@@ -220,7 +220,7 @@ void CommandBarModel::setText(const QString& text)
     if (text == text_)
         return;
     text_ = text;
-    search();
+    Q_EMIT changed();
 }
 
 void CommandBarModel::search()

@@ -105,7 +105,8 @@ public:
     // A new opening: the index is built afresh from the stored vault, then everything cleared.
     void prepare();
     void clear();
-    // What the host typed; searches at once.
+    // What the host typed. The view searches after every change; the results may lag behind
+    // the text until it does.
     void setText(const QString& text);
     void search();
     // Return in the field.

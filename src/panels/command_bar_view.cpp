@@ -48,12 +48,11 @@ CommandBarView::CommandBarView(
 {
     setObjectName(QStringLiteral("commandBarView"));
     setFixedWidth(width);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(6);
-    layout->setSizeConstraint(QLayout::SetMinimumSize);
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
@@ -85,9 +84,14 @@ CommandBarView::CommandBarView(
     caption_->setTextFormat(Qt::PlainText);
     caption_->setWordWrap(false);
     layout->addWidget(caption_);
+    // Should the panel be taller than the content for a moment, the room stays below it.
+    layout->addStretch(1);
 
     connect(&model_, &CommandBarModel::changed, this, &CommandBarView::refresh);
-    connect(field_, &QLineEdit::textEdited, &model_, &CommandBarModel::setText);
+    connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        model_.setText(text);
+        model_.search();
+    });
     connect(field_, &QLineEdit::returnPressed, &model_, &CommandBarModel::submit);
     connect(
         openVault_, &QPushButton::clicked, this, [this] { model_.openSettings(QStringLiteral("vault")); });
@@ -112,6 +116,13 @@ CommandBarView::CommandBarView(
 
     restyle();
     model_.prepare();
+}
+
+QSize CommandBarView::minimumSizeHint() const
+{
+    // The panel follows the preferred height; a minimum as tall as the results would keep the
+    // window from shrinking when results go away.
+    return { width, 0 };
 }
 
 QList<BarRow*> CommandBarView::rows() const
@@ -191,19 +202,18 @@ void CommandBarView::restyle()
     const QString common
         = QStringLiteral("QPushButton { border-radius: 6px; padding: 4px 12px; font-size: %1px; }")
               .arg(Typography::pixelSize(TextStyle::body));
-    const QString ordinary = common
+    ordinaryStyle_ = common
         + QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; }"
                          "QPushButton:hover { background: %4; }")
               .arg(cssColor(Brand::color(BrandRole::cardFill, dark)), cssColor(primary),
                   cssColor(Typography::foreground(Foreground::quaternary, palette())),
                   cssColor(Brand::color(BrandRole::hoverFill, dark)));
-    const QString prominent = common
+    prominentStyle_ = common
         + QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1; }"
                          "QPushButton:hover { background: %2; }")
               .arg(cssColor(accent), cssColor(accent.lighter(112)));
+    setUp_->setStyleSheet(prominentStyle_);
     refresh();
-    openVault_->setStyleSheet(defaultButton() == openVault_ ? prominent : ordinary);
-    setUp_->setStyleSheet(prominent);
 }
 
 void CommandBarView::refresh()
@@ -214,6 +224,10 @@ void CommandBarView::refresh()
     if (empty) {
         emptyText_->setText(empty->text);
         setUp_->setVisible(empty->offersSetup);
+        // The default button is the prominent one: "Open Vault" only when it stands alone.
+        const QString& style = empty->offersSetup ? ordinaryStyle_ : prominentStyle_;
+        if (openVault_->styleSheet() != style)
+            openVault_->setStyleSheet(style);
     }
     field_->setPlaceholderText(model_.placeholder());
     if (field_->text() != model_.text()) {

@@ -38,6 +38,8 @@ public:
     QPushButton* setUpButton() const { return setUp_; }
     QList<BarRow*> rows() const;
 
+    QSize minimumSizeHint() const override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -62,6 +64,8 @@ private:
     QList<BarRow*> rows_;
     QLabel* caption_;
     QString captionText_;
+    QString ordinaryStyle_;
+    QString prominentStyle_;
 };
 
 } // namespace larkspan
