@@ -76,7 +76,9 @@ TEST(RehearsalConsole, FirstRunCardCountsUpToThreePhrases)
     EXPECT_EQ(v.checklist[1].symbol, QStringLiteral("checkmark.circle.fill"));
     EXPECT_TRUE(v.checklist[1].completed);
     // A completed id whose skill has since been turned off still counts.
-    five.h.defaults.setValue(rehearsal::completedKey, QStringLiteral("b,e,gone"));
+    five.h.defaults.setValue(rehearsal::completedKey, QStringLiteral("b,c,e"));
+    five.h.changeSettings([](AppSettings& s) { s.producerSkills[2].enabled = false; });
+    EXPECT_EQ(five.model->view().phrases.size(), 4);
     EXPECT_FALSE(five.model->view().showFirstRun);
 
     Room skipped({ skill("a", "one") });
