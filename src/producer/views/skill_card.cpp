@@ -217,8 +217,13 @@ void SkillCard::refresh()
     if (preview_->isExpanded()) {
         previewText_->setText(skillCard::preview(c, hostName_()));
         // As tall as the text, at most 160; it scrolls beyond that.
-        if (QWidget* scroll = preview_->content())
-            scroll->setFixedHeight(std::min(160, previewText_->sizeHint().height() + 4));
+        if (QWidget* scroll = preview_->content()) {
+            const QString text = previewText_->text();
+            int height = int(text.count(u'\n') + 1) * previewText_->fontMetrics().lineSpacing();
+            if (scroll->width() > 40)
+                height = std::max(height, previewText_->heightForWidth(scroll->width() - 12));
+            scroll->setFixedHeight(std::min(160, height + 6));
+        }
     }
 }
 

@@ -288,7 +288,11 @@ TEST(ProducerTabView, Screenshots)
             if (!configs[0].enabled)
                 card.enabledBox()->click();
             card.preview()->setExpanded(true);
+            card.resize(560, 100);
+            card.show(); // the opened preview's layout settles on screen (offscreen here)
+            QApplication::processEvents();
             card.resize(560, card.sizeHint().height());
+            QApplication::processEvents();
             EXPECT_FALSE(testing::saveScreenshot(&card, "skill-card-preview" + suffix).isEmpty());
         }
         {
