@@ -23,8 +23,9 @@ CustomSkillSheet::CustomSkillSheet(std::function<void(const SkillConfig&)> onCre
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
 
-    column->addWidget(textLabel(QStringLiteral("Teach a custom skill"), TextStyle::title3));
-    findChild<QLabel*>()->setFont(Typography::font(TextStyle::title3, QFont::Bold));
+    QLabel* title = textLabel(QStringLiteral("Teach a custom skill"), TextStyle::title3);
+    title->setFont(Typography::font(TextStyle::title3, QFont::Bold));
+    column->addWidget(title);
     name_ = new QLineEdit;
     name_->setPlaceholderText(QStringLiteral("What is it called? (e.g. Post the icebreaker)"));
     column->addWidget(name_);

@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace larkspan {
@@ -108,16 +107,14 @@ ProducerTab::ProducerTab(ActionRunner& runner, Options options, QWidget* parent)
 
     column->addWidget(section({}, buildIntro()));
     column->addWidget(section({}, buildReadiness()));
-    steps_ << section(QStringLiteral("Step 1 · Connect your AI"), buildStepOne(),
+    column->addWidget(section(QStringLiteral("Step 1 · Connect your AI"), buildStepOne(),
         QStringLiteral(
-            "The test asks your AI to stage one canned draft — when it lands, everything is wired."));
-    steps_ << section(QStringLiteral("Step 2 · Teach it your business"), buildStepTwo(),
+            "The test asks your AI to stage one canned draft — when it lands, everything is wired.")));
+    column->addWidget(section(QStringLiteral("Step 2 · Teach it your business"), buildStepTwo(),
         QStringLiteral(
-            "The phrases are how your producer picks a skill — edit them until they sound like you."));
-    steps_ << section(QStringLiteral("Step 3 · Practice"), buildStepThree(),
-        QStringLiteral("The exact pipeline you'll use live — except approving here never sends."));
-    for (QWidget* step : steps_)
-        column->addWidget(step);
+            "The phrases are how your producer picks a skill — edit them until they sound like you.")));
+    column->addWidget(section(QStringLiteral("Step 3 · Practice"), buildStepThree(),
+        QStringLiteral("The exact pipeline you'll use live — except approving here never sends.")));
     column->addStretch(1);
 
     connect(&model_, &ProducerTabModel::changed, this, &ProducerTab::refresh);
@@ -136,15 +133,6 @@ void ProducerTab::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     model_.onShown();
-}
-
-void ProducerTab::scrollToStep(int step)
-{
-    auto* scroll = findChild<QScrollArea*>(QStringLiteral("producerScroll"));
-    if (!scroll || step < 1 || step > steps_.size())
-        return;
-    content_->adjustSize();
-    scroll->verticalScrollBar()->setValue(steps_[step - 1]->y() - 8);
 }
 
 QWidget* ProducerTab::section(const QString& header, QWidget* content, const QString& footer)

@@ -48,8 +48,6 @@ public:
     QWidget* teachingBlock() const { return teaching_; }
     // Opens the custom skill sheet (window-modal) and answers it.
     QWidget* openCustomSkillSheet();
-    // Brings a part of the tab into view (screenshots, links into the tab).
-    void scrollToStep(int step);
 
 protected:
     void showEvent(QShowEvent*) override;
@@ -73,7 +71,6 @@ private:
     RehearsalConsoleModel::Options practiceOptions_;
     ProducerTabModel model_;
     QWidget* content_ = nullptr;
-    QList<QWidget*> steps_;
 
     // readiness
     QWidget* readyBox_ = nullptr;
