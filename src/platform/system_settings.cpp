@@ -7,6 +7,28 @@
 
 namespace larkspan::platform {
 
+namespace {
+
+QString controlCenter()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
+}
+
+} // namespace
+
+bool SystemSettings::canOpenNotifications()
+{
+    return !controlCenter().isEmpty();
+}
+
+bool SystemSettings::openNotifications()
+{
+    const QString program = controlCenter();
+    if (program.isEmpty())
+        return false;
+    return QProcess::startDetached(program, { QStringLiteral("notifications") });
+}
+
 bool SystemSettings::openTerminal()
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator"));
