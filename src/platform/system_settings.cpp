@@ -1,5 +1,6 @@
 #include "platform/system_settings.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -26,6 +27,14 @@ bool SystemSettings::openNotifications()
     if (program.isEmpty())
         return false;
     return QProcess::startDetached(program, { QStringLiteral("notifications") });
+}
+
+bool SystemSettings::openTerminal()
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator"));
+    if (program.isEmpty())
+        return false;
+    return QProcess::startDetached(program, {}, QDir::homePath());
 }
 
 } // namespace larkspan::platform

@@ -2,7 +2,7 @@
 
 namespace larkspan::platform {
 
-// The desktop's own settings pages the application sends the person to.
+// The desktop's own settings pages and programs the application sends the person to.
 class SystemSettings {
 public:
     // Whether the desktop has a notifications page to open (GNOME's control centre).
@@ -10,6 +10,9 @@ public:
     // Opens it ("gnome-control-center notifications"); false when there is none or it could not
     // be started.
     static bool openNotifications();
+    // Opens the desktop's terminal ("x-terminal-emulator") in the home folder; false when there
+    // is none or it could not be started.
+    static bool openTerminal();
 };
 
 } // namespace larkspan::platform

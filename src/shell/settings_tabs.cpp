@@ -1,5 +1,6 @@
 #include "shell/settings_tabs.h"
 
+#include "producer/views/producer_tab.h"
 #include "shell/general_tab.h"
 #include "shell/messages_tab.h"
 #include "shell/quick_panel_tab.h"
@@ -20,6 +21,8 @@ QHash<QString, SettingsTabFactory>& factories()
         { QStringLiteral("vault"), makeVaultTab },
         { QStringLiteral("quickpanel"),
             [](ActionRunner& runner) -> QWidget* { return new QuickPanelTab(runner); } },
+        { QStringLiteral("producer"),
+            [](ActionRunner& runner) -> QWidget* { return new ProducerTab(runner); } },
         { QStringLiteral("general"),
             [](ActionRunner& runner) -> QWidget* {
                 // The Zoom connection leads the tab; it shows nothing while the connection is
