@@ -68,7 +68,7 @@ QVBoxLayout* columnOf(QWidget* w, int spacing, int margin = 0)
 
 RoundedBox* box(BrandRole fill)
 {
-    return new RoundedBox([fill] { return Brand::color(fill); }, 8);
+    return new RoundedBox(8, [fill] { return Brand::color(fill); });
 }
 
 // A box inside a section's card: outlined, so it stands apart from the card's own fill.

@@ -71,7 +71,7 @@ QWidget* ProducerTab::buildStepTwo()
     column->addWidget(connectFirst_);
 
     // 3. The vault card, always open.
-    auto* vault = new RoundedBox([] { return Brand::color(BrandRole::cardFill); }, 8);
+    auto* vault = new RoundedBox(8, [] { return Brand::color(BrandRole::cardFill); });
     vault->setStroke([] { return Typography::foreground(Foreground::quaternary); });
     auto* vaultRow = new QHBoxLayout(vault);
     vaultRow->setContentsMargins(10, 8, 10, 8);

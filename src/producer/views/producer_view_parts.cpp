@@ -12,27 +12,6 @@
 
 namespace larkspan {
 
-RoundedBox::RoundedBox(std::function<QColor()> fill, qreal radius, QWidget* parent)
-    : QWidget(parent)
-    , fill_(std::move(fill))
-    , radius_(radius)
-{
-}
-
-void RoundedBox::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(r, radius_, radius_);
-    p.fillPath(path, fill_());
-    if (stroke_) {
-        p.setPen(QPen(stroke_(), 1));
-        p.drawPath(path);
-    }
-}
-
 ElidedLabel::ElidedLabel(QWidget* parent)
     : QLabel(parent)
 {

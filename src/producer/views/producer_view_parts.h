@@ -2,6 +2,7 @@
 
 // Small drawing pieces the AI Producer tab, its skill cards and the practice room share.
 
+#include "panels/rounded_box.h"
 #include "panels/typography.h"
 
 #include <functional>
@@ -13,23 +14,6 @@ class QBoxLayout;
 class QPushButton;
 
 namespace larkspan {
-
-// A rounded box filled (and optionally outlined) with colours read at every paint, so a change
-// of appearance recolours it.
-class RoundedBox : public QWidget {
-    Q_OBJECT
-public:
-    RoundedBox(std::function<QColor()> fill, qreal radius, QWidget* parent = nullptr);
-    void setStroke(std::function<QColor()> stroke) { stroke_ = std::move(stroke); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    std::function<QColor()> fill_;
-    std::function<QColor()> stroke_;
-    qreal radius_;
-};
 
 // One line of text cut in the middle ("/home/ada/…/larkspan-mcp") when it does not fit; the whole
 // text stays selectable and in the tooltip.

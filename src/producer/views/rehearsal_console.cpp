@@ -58,7 +58,7 @@ RehearsalConsole::RehearsalConsole(
     column->addLayout(banner);
 
     // 2. The first-run checklist.
-    firstRun_ = new RoundedBox([] { return accentAt(0.08); }, 8);
+    firstRun_ = new RoundedBox(8, [] { return accentAt(0.08); });
     auto* card = new QVBoxLayout(firstRun_);
     card->setContentsMargins(10, 10, 10, 10);
     card->setSpacing(6);

@@ -3,6 +3,7 @@
 // Small pieces the Vault tab's widgets share: a rounded box filled or outlined in a palette
 // colour, a hairline, and placeholder colours that follow the appearance.
 
+#include "panels/rounded_box.h"
 #include "panels/tinted_label.h"
 #include "panels/typography.h"
 #include "shell/brand.h"
@@ -16,23 +17,6 @@ namespace larkspan {
 // A wrapping label in the caption font and the secondary colour: the tab's explanations.
 TintedLabel* explanation(
     const QString& text, QWidget* parent = nullptr, TextStyle style = TextStyle::caption);
-
-// A continuous rounded rectangle behind its children: filled with a brand colour, or outlined
-// one point wide.
-class RoundedBox : public QWidget {
-    Q_OBJECT
-public:
-    RoundedBox(
-        qreal radius, TintedLabel::Tint fill, TintedLabel::Tint stroke = {}, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    qreal radius_;
-    TintedLabel::Tint fill_;
-    TintedLabel::Tint stroke_;
-};
 
 // A one-point line in the faintest foreground colour: the dividers between parts of a column.
 class Hairline : public QWidget {
