@@ -5,17 +5,18 @@
 #include "runner_fixture.h"
 #include "shell/quick_panel_tab.h"
 #include "shell/view_hooks.h"
+#include "x_display.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QThread>
 
 namespace larkspan {
 namespace {
 
 using M = ShortcutModifier;
+using testing::settleFor;
+using testing::waitFor;
+using testing::xdotool;
 
 class RecordingViewHooks : public ViewHooks {
 public:
@@ -24,28 +25,6 @@ public:
     void toggleCommandBar(ActionRunner&) override { calls << QStringLiteral("bar"); }
     QStringList calls;
 };
-
-void xdotool(const QStringList& args)
-{
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0) << args.join(' ').toStdString();
-}
-
-bool waitFor(const std::function<bool()>& done, int ms = 3000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    QApplication::sendPostedEvents();
-    return done();
-}
-
-void settleFor(int ms)
-{
-    waitFor([] { return false; }, ms);
-}
 
 // The Quick Panel tab in a window of its own on a real X server, with our global hotkeys grabbed
 // through the X11 backend, as the application has them.
