@@ -36,7 +36,8 @@ add_library(test_views STATIC
     ${CMAKE_SOURCE_DIR}/tests/support/screenshot.cpp
     ${CMAKE_SOURCE_DIR}/tests/support/screenshot.h
     ${CMAKE_SOURCE_DIR}/tests/support/widget_events.h
-    ${CMAKE_SOURCE_DIR}/tests/support/x_display.h)
+    ${CMAKE_SOURCE_DIR}/tests/support/x_display.h
+    ${CMAKE_SOURCE_DIR}/tests/support/recording_view_hooks.h)
 target_link_libraries(test_views PUBLIC test_fakes larkspan_views Qt6::Widgets)
 target_compile_definitions(test_views PRIVATE LARKSPAN_BUILD_DIR="${CMAKE_BINARY_DIR}")
 

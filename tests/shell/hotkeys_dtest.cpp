@@ -1,39 +1,20 @@
 #include "panels/hotkey_manager.h"
 #include "platform/linux/xcb_hotkeys.h"
+#include "recording_view_hooks.h"
 #include "runner_fixture.h"
-#include "shell/view_hooks.h"
 #include "x_display.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
-#include <QThread>
 #include <xcb/xcb.h>
 
 namespace larkspan {
 namespace {
 
 using M = ShortcutModifier;
+using testing::RecordingViewHooks;
 using testing::settleFor;
 using testing::waitFor;
-
-// The views' hooks with the panel and the command bar replaced by recorders.
-class RecordingViewHooks : public ViewHooks {
-public:
-    using ViewHooks::ViewHooks;
-    void toggleQuickPanel(ActionRunner&) override { record(QStringLiteral("panel")); }
-    void toggleCommandBar(ActionRunner&) override { record(QStringLiteral("bar")); }
-
-    QStringList calls;
-    bool allOnMainThread = true;
-
-private:
-    void record(const QString& what)
-    {
-        calls << what;
-        allOnMainThread
-            = allOnMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
-    }
-};
 
 void pressKeys(const QString& combination)
 {

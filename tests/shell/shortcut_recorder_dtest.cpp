@@ -2,9 +2,9 @@
 #include "panels/hotkey_manager.h"
 #include "panels/shortcut_recorder.h"
 #include "platform/linux/xcb_hotkeys.h"
+#include "recording_view_hooks.h"
 #include "runner_fixture.h"
 #include "shell/quick_panel_tab.h"
-#include "shell/view_hooks.h"
 #include "x_display.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +14,10 @@ namespace larkspan {
 namespace {
 
 using M = ShortcutModifier;
+using testing::RecordingViewHooks;
 using testing::settleFor;
 using testing::waitFor;
 using testing::xdotool;
-
-class RecordingViewHooks : public ViewHooks {
-public:
-    using ViewHooks::ViewHooks;
-    void toggleQuickPanel(ActionRunner&) override { calls << QStringLiteral("panel"); }
-    void toggleCommandBar(ActionRunner&) override { calls << QStringLiteral("bar"); }
-    QStringList calls;
-};
 
 // The Quick Panel tab in a window of its own on a real X server, with our global hotkeys grabbed
 // through the X11 backend, as the application has them.
