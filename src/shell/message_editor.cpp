@@ -1,6 +1,7 @@
 #include "shell/message_editor.h"
 
 #include "engine/action_runner.h"
+#include "panels/panel_labels.h"
 #include "panels/tinted_label.h"
 #include "panels/typography.h"
 #include "platform/text.h"
@@ -73,14 +74,7 @@ MessageEditor::MessageEditor(Binding binding, const QString& link, ActionRunner&
     actions->addWidget(send_);
     column->addLayout(actions);
 
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    QPalette faint = line->palette();
-    faint.setColor(QPalette::WindowText, Typography::foreground(Foreground::quaternary));
-    line->setPalette(faint);
-    column->addWidget(line);
+    column->addWidget(dividerLine(this));
 
     auto* linkRow = new QHBoxLayout;
     linkRow->addWidget(

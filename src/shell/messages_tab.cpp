@@ -1,6 +1,7 @@
 #include "shell/messages_tab.h"
 
 #include "panels/edit_button.h"
+#include "panels/panel_labels.h"
 #include "panels/symbols.h"
 #include "panels/tinted_label.h"
 #include "panels/typography.h"
@@ -81,14 +82,7 @@ MessagesTab::MessagesTab(ActionRunner& runner, Confirm confirm, QWidget* parent)
     list_->setSpacing(3);
     styleList();
     leftColumn->addWidget(list_, 1);
-    auto* line = new QFrame(left);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    QPalette faint = line->palette();
-    faint.setColor(QPalette::WindowText, Typography::foreground(Foreground::quaternary));
-    line->setPalette(faint);
-    leftColumn->addWidget(line);
+    leftColumn->addWidget(dividerLine(left));
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(6, 6, 6, 6);
     buttons->setSpacing(6);

@@ -3,6 +3,7 @@
 #include "engine/action_runner.h"
 #include "engine/preset_store.h"
 #include "panels/edit_button.h"
+#include "panels/panel_labels.h"
 #include "panels/shortcut_recorder.h"
 #include "panels/symbols.h"
 #include "panels/tinted_label.h"
@@ -26,18 +27,6 @@ constexpr int showWidth = 34;
 constexpr int panelKeyWidth = 84;
 constexpr int globalWidth = 116;
 constexpr int orderWidth = 52;
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    QPalette p = line->palette();
-    p.setColor(QPalette::WindowText, Typography::foreground(Foreground::quaternary));
-    line->setPalette(p);
-    return line;
-}
 
 QLabel* symbolLabel(const QString& name, int size, const QColor& tint, QWidget* parent)
 {
@@ -66,7 +55,7 @@ QuickPanelTab::QuickPanelTab(ActionRunner& runner, Services services, QWidget* p
     column->addWidget(buildHotkeyRows());
     column->addWidget(TintedLabel::caption(
         QStringLiteral("Click a box and press keys — Delete resets the default."), this));
-    column->addWidget(divider(this));
+    column->addWidget(dividerLine(this));
 
     auto* styleRow = new QHBoxLayout;
     styleRow->setSpacing(10);
@@ -104,9 +93,9 @@ QuickPanelTab::QuickPanelTab(ActionRunner& runner, Services services, QWidget* p
     conflicts->addWidget(conflictsText_, 1);
     column->addWidget(conflictsRow_);
 
-    column->addWidget(divider(this));
+    column->addWidget(dividerLine(this));
     column->addWidget(buildRadarSection());
-    column->addWidget(divider(this));
+    column->addWidget(dividerLine(this));
     streamDeck_ = new StreamDeckSection(services.streamDeck, this);
     column->addWidget(streamDeck_);
 

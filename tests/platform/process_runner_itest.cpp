@@ -1,5 +1,6 @@
 #include "platform/process_runner.h"
 
+#include "process_group.h"
 #include "temp_home.h"
 
 #include <gtest/gtest.h>
@@ -11,26 +12,7 @@
 namespace larkspan::platform {
 namespace {
 
-// The processes (zombies aside) whose process group is `group`.
-QList<int> liveMembersOf(qint64 group)
-{
-    QList<int> members;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const int pid = entry.toInt(&isPid);
-        if (!isPid)
-            continue;
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // "pid (comm) state ppid pgrp …": comm may hold spaces, so read after its last ")".
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z")
-            members << pid;
-    }
-    return members;
-}
+using testing::liveMembersOf;
 
 TEST(ProcessRunner, DrainsBothPipesOfAChildWritingMoreThanAPipeHolds)
 {

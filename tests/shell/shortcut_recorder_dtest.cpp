@@ -2,50 +2,22 @@
 #include "panels/hotkey_manager.h"
 #include "panels/shortcut_recorder.h"
 #include "platform/linux/xcb_hotkeys.h"
+#include "recording_view_hooks.h"
 #include "runner_fixture.h"
 #include "shell/quick_panel_tab.h"
-#include "shell/view_hooks.h"
+#include "x_display.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QThread>
 
 namespace larkspan {
 namespace {
 
 using M = ShortcutModifier;
-
-class RecordingViewHooks : public ViewHooks {
-public:
-    using ViewHooks::ViewHooks;
-    void toggleQuickPanel(ActionRunner&) override { calls << QStringLiteral("panel"); }
-    void toggleCommandBar(ActionRunner&) override { calls << QStringLiteral("bar"); }
-    QStringList calls;
-};
-
-void xdotool(const QStringList& args)
-{
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0) << args.join(' ').toStdString();
-}
-
-bool waitFor(const std::function<bool()>& done, int ms = 3000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    QApplication::sendPostedEvents();
-    return done();
-}
-
-void settleFor(int ms)
-{
-    waitFor([] { return false; }, ms);
-}
+using testing::RecordingViewHooks;
+using testing::settleFor;
+using testing::waitFor;
+using testing::xdotool;
 
 // The Quick Panel tab in a window of its own on a real X server, with our global hotkeys grabbed
 // through the X11 backend, as the application has them.
