@@ -1,12 +1,46 @@
 #include "shell/view_hooks.h"
 
+#include "panels/failure_hud.h"
 #include "panels/hotkey_manager.h"
+#include "panels/window_presenter.h"
 
 namespace larkspan {
 
-ViewHooks::ViewHooks(HotkeyManager* hotkeys)
+ViewHooks::ViewHooks(HotkeyManager* hotkeys, WindowPresenter* windows, FailureHUD* banner)
     : hotkeys_(hotkeys ? hotkeys : &HotkeyManager::shared())
+    , windows_(windows)
+    , banner_(banner)
 {
+}
+
+WindowPresenter& ViewHooks::windows()
+{
+    return windows_ ? *windows_ : WindowPresenter::shared();
+}
+
+FailureHUD& ViewHooks::banner()
+{
+    return banner_ ? *banner_ : FailureHUD::shared();
+}
+
+void ViewHooks::showFailure(const QString& message)
+{
+    banner().show(message);
+}
+
+void ViewHooks::showWarning(const QString& message)
+{
+    banner().showWarning(message);
+}
+
+bool ViewHooks::isVisible(const QString& windowId)
+{
+    return windows().isVisible(windowId);
+}
+
+bool ViewHooks::isOpen(const QString& windowId)
+{
+    return windows().isOpen(windowId);
 }
 
 QStringList ViewHooks::rebuildHotkeys(const HotkeyRequest& request)

@@ -4,23 +4,35 @@
 
 namespace larkspan {
 
+class FailureHUD;
 class HotkeyManager;
+class WindowPresenter;
 
 // The interface the engine core reaches once the windows exist: global hotkeys go to the
-// hotkey manager. Banners, window questions, the Quick Panel, the people finder, the command
-// bar and the quit reply still answer as the headless application does, until their views
-// take them over.
+// hotkey manager, banners to the failure banner, window questions to the window registry. The
+// Quick Panel, the people finder, the command bar and the quit reply still answer as the
+// headless application does, until their views take them over.
 class ViewHooks : public HeadlessInterfaceHooks {
 public:
-    // The manager defaults to the application's own (HotkeyManager::shared()).
-    explicit ViewHooks(HotkeyManager* hotkeys = nullptr);
+    // Each defaults to the application's own (shared()), reached at first use.
+    explicit ViewHooks(
+        HotkeyManager* hotkeys = nullptr, WindowPresenter* windows = nullptr, FailureHUD* banner = nullptr);
 
     QStringList rebuildHotkeys(const HotkeyRequest& request) override;
+    void showFailure(const QString& message) override;
+    void showWarning(const QString& message) override;
+    bool isVisible(const QString& windowId) override;
+    bool isOpen(const QString& windowId) override;
 
     HotkeyManager& hotkeys() { return *hotkeys_; }
 
 private:
+    WindowPresenter& windows();
+    FailureHUD& banner();
+
     HotkeyManager* hotkeys_;
+    WindowPresenter* windows_;
+    FailureHUD* banner_;
 };
 
 } // namespace larkspan

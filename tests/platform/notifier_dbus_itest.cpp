@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 #include "platform/linux/notifier_dbus.h"
+#include "private_bus_fixture.h"
 
 #include <gtest/gtest.h>
 #include <mutex>
@@ -10,30 +11,9 @@
 
 using namespace larkspan;
 using namespace larkspan::platform;
+using larkspan::testing::PrivateBus;
 
 namespace {
-
-// A private session bus for one test.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address") });
-        if (daemon_.waitForStarted(5000) && daemon_.waitForReadyRead(5000))
-            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        daemon_.terminate();
-        daemon_.waitForFinished(5000);
-    }
-    QString address() const { return address_; }
-
-private:
-    QProcess daemon_;
-    QString address_;
-};
 
 // Stands in for the desktop's notification service and keeps every Notify it gets.
 class FakeNotificationService : public QDBusVirtualObject {

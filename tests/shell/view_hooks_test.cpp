@@ -1,3 +1,5 @@
+#include "fake_window_platform.h"
+#include "panels/failure_hud.h"
 #include "panels/hotkey_manager.h"
 #include "platform/hotkeys_recording.h"
 #include "shell/view_hooks.h"
@@ -26,6 +28,35 @@ TEST(ViewHooks, HotkeyRequestsGoToTheManagerAndRefusalsComeBack)
     EXPECT_EQ(asCore.rebuildHotkeys(request), QStringList());
     EXPECT_EQ(manager.refs(), QList<std::uint32_t> { 2 });
     EXPECT_FALSE(asCore.isVisible(quickPanelWindowId));
+}
+
+TEST(ViewHooks, BannersAndWindowQuestionsGoToTheBannerAndTheRegistry)
+{
+    testing::FakeWindowPlatform fake;
+    WindowPresenter windows(fake.services());
+    FailureHUD banner({ fake.mainAfter(), [&] { return fake.clock.now(); }, [&] { return fake.area; } });
+    HotkeyManager manager(std::make_unique<platform::RecordingHotkeyBackend>());
+    ViewHooks hooks(&manager, &windows, &banner);
+    InterfaceHooks& asCore = hooks;
+
+    asCore.showFailure(QStringLiteral("Couldn’t send."));
+    ASSERT_NE(banner.banner(), nullptr);
+    EXPECT_EQ(banner.banner()->kind(), BannerKind::failure);
+    asCore.showWarning(QStringLiteral("Check the chat recipient."));
+    EXPECT_EQ(banner.banner()->kind(), BannerKind::warning);
+    EXPECT_EQ(banner.banner()->shownText(), QStringLiteral("Check the chat recipient."));
+
+    EXPECT_FALSE(asCore.isOpen(quickPanelWindowId));
+    windows.showPanel(quickPanelWindowId, { 240, 160 }, WindowAnchor::rightEdge, [] { return new QWidget; });
+    fake.advance(0.3);
+    EXPECT_TRUE(asCore.isVisible(quickPanelWindowId));
+    windows.hide(quickPanelWindowId);
+    fake.advance(0.05);
+    EXPECT_FALSE(asCore.isVisible(quickPanelWindowId)); // fading out
+    EXPECT_TRUE(asCore.isOpen(quickPanelWindowId));
+    fake.advance(0.3);
+    EXPECT_FALSE(asCore.isVisible(quickPanelWindowId));
+    EXPECT_TRUE(asCore.isOpen(quickPanelWindowId));
 }
 
 } // namespace

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "panels/animator.h"
+#include "panels/banner_view.h"
+
+#include <QPointer>
+
+namespace larkspan {
+
+// The small banner at the top right of the screen that tells the host something did not go
+// through, for about four seconds, without taking the keyboard or the mouse from the meeting.
+// One banner at a time: a new message replaces the one on screen. Main thread only.
+class FailureHUD {
+public:
+    struct Services {
+        ViewScheduler mainAfter;
+        std::function<double()> now;
+        std::function<std::optional<QRectF>()> screenArea; // the primary screen's available area
+    };
+    explicit FailureHUD(Services services);
+    ~FailureHUD();
+
+    static FailureHUD& shared();
+    static Services defaultServices();
+
+    void show(const QString& message); // a failure, red
+    void showWarning(const QString& message); // orange
+    void showInfo(const QString& message); // purple
+
+    // The banner on screen now, for tests.
+    BannerView* banner() const { return panel_; }
+
+    static constexpr double fadeSeconds = 0.2;
+    static constexpr double shownSeconds = 4;
+
+private:
+    void show(const QString& message, BannerKind kind);
+
+    Services services_;
+    Animator animator_;
+    QPointer<BannerView> panel_;
+    dispatch::Cancellable hideTask_;
+};
+
+} // namespace larkspan

@@ -1,0 +1,96 @@
+#include "shell/settings_view.h"
+
+#include "panels/symbols.h"
+#include "panels/typography.h"
+#include "shell/brand.h"
+#include "shell/settings_nav.h"
+#include "shell/settings_tabs.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace larkspan {
+
+namespace {
+
+// What a tab shows until its own content is registered.
+QWidget* placeholder(const SettingsTab& tab)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* title = new QLabel(tab.label, page);
+    title->setAlignment(Qt::AlignCenter);
+    title->setFont(Typography::font(TextStyle::title3));
+    title->setEnabled(false);
+    layout->addStretch();
+    layout->addWidget(title);
+    layout->addStretch();
+    return page;
+}
+
+} // namespace
+
+SettingsView::SettingsView(SettingsNav& nav, ActionRunner* runner, QWidget* parent)
+    : QTabWidget(parent)
+    , nav_(nav)
+{
+    setObjectName(QStringLiteral("settingsView"));
+    setDocumentMode(true);
+    setUsesScrollButtons(false);
+    tabBar()->setExpanding(false);
+    tabBar()->setDrawBase(true);
+    setIconSize(QSize(14, 14));
+    // Seven tabs share 640 points: callout text keeps every one in view.
+    tabBar()->setFont(Typography::font(TextStyle::callout));
+    setStyleSheet(QStringLiteral("QTabWidget::tab-bar { alignment: center; }"));
+    for (const SettingsTab& tab : settingsTabs()) {
+        const SettingsTabFactory factory = settingsTabFactory(tab.tag);
+        QWidget* page = factory && runner ? factory(*runner) : placeholder(tab);
+        page->setObjectName(tab.tag);
+        addTab(page, tab.label);
+    }
+    setFixedSize(width, height);
+    applyAccent();
+    followNav(nav_.tab());
+
+    connect(&nav_, &SettingsNav::tabChanged, this, &SettingsView::followNav);
+    connect(this, &QTabWidget::currentChanged, this, [this](int index) {
+        // The host's click writes the tag back; a change that came from the tag does not.
+        if (syncing_ || index < 0 || index >= settingsTabs().size())
+            return;
+        nav_.setTab(settingsTabs()[index].tag);
+    });
+}
+
+void SettingsView::followNav(const QString& tag)
+{
+    const int index = settingsTabIndex(tag);
+    if (index < 0 || index == currentIndex())
+        return;
+    syncing_ = true;
+    setCurrentIndex(index);
+    syncing_ = false;
+}
+
+void SettingsView::applyAccent()
+{
+    // Controls inside every tab take the brand's accent for selection and focus.
+    QPalette p = QGuiApplication::palette();
+    p.setColor(QPalette::Highlight, Brand::color(BrandRole::accent, Brand::isDark(p)));
+    setPalette(p);
+    const QColor tint = Typography::foreground(Foreground::primary, p);
+    for (int i = 0; i < count() && i < settingsTabs().size(); ++i)
+        setTabIcon(i, QIcon(Symbols::pixmap(settingsTabs()[i].symbol, 14, devicePixelRatioF(), tint)));
+}
+
+bool SettingsView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        applyAccent();
+    return QTabWidget::event(event);
+}
+
+} // namespace larkspan

@@ -1,0 +1,37 @@
+#include "scoped_appearance.h"
+#include "screenshot.h"
+#include "shell/about_window.h"
+#include "shell/settings_nav.h"
+#include "shell/settings_view.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+
+namespace larkspan {
+namespace {
+
+// The settings window's frame (tabs with placeholders until each tab registers its content)
+// and the About window, light and dark, to look at.
+TEST(SettingsScreenshots, SettingsAndAboutLightAndDark)
+{
+    for (bool dark : { false, true }) {
+        testing::ScopedAppearance appearance(dark);
+        const QString suffix = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        SettingsNav nav;
+        SettingsView settings(nav, nullptr);
+        settings.show();
+
+        QApplication::processEvents();
+        EXPECT_FALSE(testing::saveScreenshot(&settings, QStringLiteral("settings-home-") + suffix).isEmpty());
+        nav.setTab(QStringLiteral("producer"));
+        EXPECT_FALSE(
+            testing::saveScreenshot(&settings, QStringLiteral("settings-producer-") + suffix).isEmpty());
+
+        AboutView about;
+        about.setFixedSize(280, 340);
+        EXPECT_FALSE(testing::saveScreenshot(&about, QStringLiteral("about-") + suffix).isEmpty());
+    }
+}
+
+} // namespace
+} // namespace larkspan

@@ -1,0 +1,127 @@
+#include "endpoint/updater.h"
+#include "fake_window_platform.h"
+#include "runner_fixture.h"
+#include "shell/about_window.h"
+#include "shell/settings_nav.h"
+#include "shell/settings_tabs.h"
+#include "shell/settings_view.h"
+#include "shell/settings_window.h"
+
+#include <gtest/gtest.h>
+#include <QLabel>
+#include <QTabBar>
+
+namespace larkspan {
+namespace {
+
+class SettingsWindowTest : public ::testing::Test {
+protected:
+    SettingsView* view() const
+    {
+        QWidget* w = presenter.window(SettingsWindow::id);
+        return w ? w->findChild<SettingsView*>() : nullptr;
+    }
+    QString shownTag() const { return view()->currentWidget()->objectName(); }
+
+    testing::FakeWindowPlatform fake;
+    WindowPresenter presenter { fake.services() };
+    SettingsNav nav;
+};
+
+TEST_F(SettingsWindowTest, OpensOnTheSelectedTabAndFollowsIt)
+{
+    EXPECT_EQ(nav.tab(), QStringLiteral("home")); // a fresh start
+
+    SettingsWindow::show(nullptr, presenter, nav);
+    QWidget* window = presenter.window(SettingsWindow::id);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Larkspan Settings"));
+    EXPECT_EQ(window->size(), QSize(640, 520));
+    EXPECT_EQ(shownTag(), QStringLiteral("home"));
+
+    // Written while open: switches at once, and a second show is the same window.
+    nav.setTab(QStringLiteral("help"));
+    EXPECT_EQ(shownTag(), QStringLiteral("help"));
+    SettingsWindow::show(nullptr, presenter, nav);
+    EXPECT_EQ(presenter.window(SettingsWindow::id), window);
+    EXPECT_EQ(shownTag(), QStringLiteral("help"));
+
+    // The host's click writes the tag back.
+    view()->tabBar()->setCurrentIndex(settingsTabIndex(QStringLiteral("vault")));
+    EXPECT_EQ(nav.tab(), QStringLiteral("vault"));
+
+    // Closed on "vault": the next window opens there.
+    presenter.close(SettingsWindow::id);
+    fake.advance(0.05);
+    EXPECT_FALSE(presenter.isOpen(SettingsWindow::id));
+    SettingsWindow::show(nullptr, presenter, nav);
+    EXPECT_NE(view(), nullptr);
+    EXPECT_EQ(shownTag(), QStringLiteral("vault"));
+
+    // Written while closed: takes effect at the next opening.
+    presenter.close(SettingsWindow::id);
+    fake.advance(0.05);
+    nav.setTab(QStringLiteral("messages"));
+    SettingsWindow::show(nullptr, presenter, nav);
+    EXPECT_EQ(shownTag(), QStringLiteral("messages"));
+
+    // A tag no tab has leaves the window where it is.
+    nav.setTab(QStringLiteral("nowhere"));
+    EXPECT_EQ(shownTag(), QStringLiteral("messages"));
+}
+
+TEST_F(SettingsWindowTest, TabsInTheirOrderWithRegisteredContentOrAPlaceholder)
+{
+    SettingsView settings(nav, nullptr);
+    QStringList labels;
+    QStringList tags;
+    for (int i = 0; i < settings.count(); ++i) {
+        labels << settings.tabText(i);
+        tags << settings.widget(i)->objectName();
+    }
+    EXPECT_EQ(labels,
+        QStringList({ "Home", "Messages", "Vault", "Quick Panel", "AI Producer", "General", "Help" }));
+    EXPECT_EQ(
+        tags, QStringList({ "home", "messages", "vault", "quickpanel", "producer", "general", "help" }));
+    EXPECT_EQ(settings.size(), QSize(640, 520));
+}
+
+TEST_F(SettingsWindowTest, RegisteredTabContentGetsTheApplicationsRunner)
+{
+    testing::RunnerHarness harness;
+    ActionRunner* given = nullptr;
+    registerSettingsTab(QStringLiteral("general"), [&given](ActionRunner& runner) {
+        given = &runner;
+        return new QLabel(QStringLiteral("General settings"));
+    });
+    nav.setTab(QStringLiteral("general"));
+    SettingsWindow::show(harness.runner.get(), presenter, nav);
+    registerSettingsTab(QStringLiteral("general"), {});
+
+    EXPECT_EQ(given, harness.runner.get());
+    auto* label = qobject_cast<QLabel*>(view()->currentWidget());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("General settings"));
+    EXPECT_EQ(label->objectName(), QStringLiteral("general"));
+}
+
+TEST(AboutWindowTest, OneWindowShowingTheVersion)
+{
+    testing::FakeWindowPlatform fake;
+    WindowPresenter presenter(fake.services());
+    Updater::install({ .version = QString() });
+    AboutWindow::show(presenter);
+    QWidget* first = presenter.window(AboutWindow::id);
+    AboutWindow::show(presenter);
+    Updater::resetForTests();
+
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(presenter.window(AboutWindow::id), first);
+    EXPECT_EQ(first->windowTitle(), QString());
+    EXPECT_EQ(first->size(), QSize(280, 340));
+    EXPECT_EQ(first->findChild<QLabel*>(QStringLiteral("version"))->text(), QStringLiteral("Version 0.0.0"));
+    EXPECT_EQ(fake.policy->mode(), platform::ActivationMode::regular);
+}
+
+} // namespace
+} // namespace larkspan
