@@ -2,7 +2,9 @@
 
 #include "panels/failure_hud.h"
 #include "panels/hotkey_manager.h"
+#include "panels/quick_panel.h"
 #include "panels/window_presenter.h"
+#include "zoomlink/people_finder_state.h"
 
 namespace larkspan {
 
@@ -46,6 +48,23 @@ bool ViewHooks::isOpen(const QString& windowId)
 QStringList ViewHooks::rebuildHotkeys(const HotkeyRequest& request)
 {
     return hotkeys_->rebuild(request);
+}
+
+void ViewHooks::toggleQuickPanel(ActionRunner& runner)
+{
+    QuickPanel::toggle(runner);
+}
+
+void ViewHooks::surfaceQuickPanel(ActionRunner& runner)
+{
+    QuickPanel::surface(runner);
+}
+
+void ViewHooks::openPeopleFinder(const QString& query)
+{
+    PeopleFinderState& finder = PeopleFinderState::shared();
+    finder.setQuery(query);
+    finder.setOpen(true);
 }
 
 } // namespace larkspan

@@ -9,9 +9,9 @@ class HotkeyManager;
 class WindowPresenter;
 
 // The interface the engine core reaches once the windows exist: global hotkeys go to the
-// hotkey manager, banners to the failure banner, window questions to the window registry. The
-// Quick Panel, the people finder, the command bar and the quit reply still answer as the
-// headless application does, until their views take them over.
+// hotkey manager, banners to the failure banner, window questions to the window registry, the
+// Quick Panel and its people finder to the panel. The command bar and the quit reply still
+// answer as the headless application does, until their views take them over.
 class ViewHooks : public HeadlessInterfaceHooks {
 public:
     // Each defaults to the application's own (shared()), reached at first use.
@@ -23,6 +23,10 @@ public:
     void showWarning(const QString& message) override;
     bool isVisible(const QString& windowId) override;
     bool isOpen(const QString& windowId) override;
+    void toggleQuickPanel(ActionRunner& runner) override;
+    void surfaceQuickPanel(ActionRunner& runner) override;
+    // Opens the panel's find-by-name field on the name; the caller surfaces the panel.
+    void openPeopleFinder(const QString& query) override;
 
     HotkeyManager& hotkeys() { return *hotkeys_; }
 

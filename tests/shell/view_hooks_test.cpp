@@ -3,6 +3,7 @@
 #include "panels/hotkey_manager.h"
 #include "platform/hotkeys_recording.h"
 #include "shell/view_hooks.h"
+#include "zoomlink/people_finder_state.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,20 @@ TEST(ViewHooks, BannersAndWindowQuestionsGoToTheBannerAndTheRegistry)
     fake.advance(0.3);
     EXPECT_FALSE(asCore.isVisible(quickPanelWindowId));
     EXPECT_TRUE(asCore.isOpen(quickPanelWindowId));
+}
+
+TEST(ViewHooks, PeopleFinderOpensOnTheName)
+{
+    auto owned = std::make_unique<platform::RecordingHotkeyBackend>();
+    HotkeyManager manager(std::move(owned));
+    ViewHooks hooks(&manager);
+    PeopleFinderState& finder = PeopleFinderState::shared();
+    finder.setOpen(false);
+    static_cast<InterfaceHooks&>(hooks).openPeopleFinder(QStringLiteral("Ann Lee"));
+    EXPECT_TRUE(finder.open());
+    EXPECT_EQ(finder.query(), QStringLiteral("Ann Lee"));
+    finder.setOpen(false);
+    finder.setQuery({});
 }
 
 } // namespace

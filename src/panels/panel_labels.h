@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QString>
+#include <QTimer>
+
+namespace larkspan {
+
+struct PanelLabelOptions {
+    bool wrap = false;
+    int maxLines = 0; // 0: as many as it needs
+    bool selectable = false;
+};
+
+// A text in one of the panels' fonts and colours. A wrapped label with a line limit shows at most
+// that many lines; the rest is cut off.
+QLabel* panelLabel(
+    const QString& text, const QFont& font, const QColor& color, PanelLabelOptions options = {});
+// Sets the label's colour (its window-text role).
+void setLabelColor(QLabel* label, const QColor& color);
+
+// One symbol of our set as a small picture, `size` points square.
+QLabel* symbolLabel(const QString& name, qreal size, const QColor& color);
+
+// The small spinning progress mark of work under way.
+class MiniSpinner : public QWidget {
+    Q_OBJECT
+public:
+    explicit MiniSpinner(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return QSize(12, 12); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+
+private:
+    QTimer timer_;
+    int angle_ = 0;
+};
+
+} // namespace larkspan

@@ -1,0 +1,161 @@
+#include "panels/quick_panel_state.h"
+
+#include <algorithm>
+
+namespace larkspan {
+
+namespace {
+
+constexpr int maxPlainRows = 10;
+constexpr int shownQuestions = 6;
+
+StatusDotState statusDot(const QuickPanelInputs& in)
+{
+    StatusDotState dot;
+    dot.ableToAct = in.axTrusted || in.zoomState == ZoomLink::State::Kind::connected;
+    if (!dot.ableToAct) {
+        dot.tone = DotTone::orange;
+        dot.tooltip = QStringLiteral("Accessibility permission needed — click to fix");
+        dot.accessibleLabel = QStringLiteral("Accessibility permission needed");
+        return dot;
+    }
+    dot.tone = in.meetingLive ? DotTone::green : DotTone::dim;
+    dot.tooltip = in.platformStatus;
+    dot.accessibleLabel = QStringLiteral("Status: ") + in.platformStatus;
+    return dot;
+}
+
+QuickRowState row(const QuickItem& item, const QuickPanelInputs& in)
+{
+    QuickRowState r;
+    r.item = item;
+    r.label = in.labels.value(item.id, item.targetId());
+    if (item.hasPanelKey())
+        r.keyChip = item.panelKey.toUpper();
+    r.isControl = !item.isPreset();
+    if (item.hasGlobal())
+        r.tooltip = QStringLiteral("Also works anywhere: ") + item.globalDisplay();
+    const QString target = item.targetId();
+    const bool hasResult = in.lastResult && in.lastResult->id == target;
+    if (in.inFlight.contains(target))
+        r.badge = RowBadge::spinner;
+    else if (hasResult)
+        r.badge = in.lastResult->ok ? RowBadge::succeeded : RowBadge::failed;
+    r.washed = hasResult;
+    r.washOk = hasResult && in.lastResult->ok;
+    return r;
+}
+
+void stagedSection(const QuickPanelInputs& in, QuickPanelState& s)
+{
+    for (const PendingInstruction& p : in.pending) {
+        if (!p.practice)
+            s.pending << p;
+    }
+    QList<StagedMessage> live;
+    for (const StagedMessage& m : in.staged) {
+        if (!m.practice)
+            live << m;
+    }
+    s.showStaged = !s.pending.isEmpty() || !live.isEmpty();
+    s.approveTitle = in.compact ? QStringLiteral("Send") : QStringLiteral("Send to chat");
+    QList<StagedMessage> shown = live;
+    if (live.size() >= 3 && !in.panelShowsAll) {
+        s.earlierDraftsButton = earlierDraftsText(int(live.size()) - 2);
+        shown = live.mid(live.size() - 2);
+    }
+    for (int i = 0; i < shown.size(); ++i)
+        s.shownStaged << StagedEntry { shown[i], i == shown.size() - 1 };
+}
+
+void questionsSection(const QuickPanelInputs& in, QuickPanelState& s)
+{
+    s.showQuestions = in.questionRadar && !in.unanswered.isEmpty();
+    if (!s.showQuestions)
+        return;
+    s.chipText = questionCountText(int(in.unanswered.size()));
+    s.questionsExpanded = in.questionsExpanded;
+    const bool connected = in.zoomState == ZoomLink::State::Kind::connected;
+    const QList<ChatQuestion> newest
+        = in.unanswered.mid(std::max<qsizetype>(0, in.unanswered.size() - shownQuestions));
+    for (const ChatQuestion& q : newest) {
+        QuestionRowState r;
+        r.question = q;
+        r.canDraft = in.agentConnState == QLatin1String("connected");
+        r.canSpotlight = connected && in.inMeeting && !q.sender.isEmpty();
+        r.draftInstruction = draftAnswerInstruction(q);
+        s.questions << r;
+    }
+}
+
+} // namespace
+
+QList<QuickItem> quickPanelItems(const QList<QuickItem>& effective, const QList<Preset>& presets)
+{
+    QSet<QString> withText;
+    for (const Preset& p : presets) {
+        if (!p.isBlank())
+            withText.insert(p.id);
+    }
+    QList<QuickItem> items;
+    for (const QuickItem& item : effective) {
+        if (!item.visible)
+            continue;
+        if (!item.isPreset() || withText.contains(item.targetId()))
+            items << item;
+    }
+    return items;
+}
+
+QString earlierDraftsText(int hidden)
+{
+    return QString::number(hidden) + QStringLiteral(" earlier draft")
+        + (hidden == 1 ? QString() : QStringLiteral("s")) + QStringLiteral("…");
+}
+
+QString questionCountText(int count)
+{
+    return QString::number(count) + QStringLiteral(" question")
+        + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString draftAnswerInstruction(const ChatQuestion& q)
+{
+    const QString who = q.sender.isEmpty() ? QStringLiteral("an attendee") : q.sender;
+    return QStringLiteral("Answer this audience question from ") + who + QStringLiteral(": ") + q.text;
+}
+
+QuickPanelState quickPanelState(const QuickPanelInputs& in)
+{
+    QuickPanelState s;
+    s.compact = in.compact;
+    s.width = in.compact ? 240 : 400;
+    s.showHeader = !in.compact;
+    s.comboText = in.panelComboText;
+    s.dot = statusDot(in);
+    s.controlsAlwaysVisible = in.screenReader;
+
+    stagedSection(in, s);
+    questionsSection(in, s);
+
+    for (const QuickItem& item : quickPanelItems(in.quickItems, in.presets))
+        s.rows << row(item, in);
+    s.rowsScroll = s.rows.size() > maxPlainRows;
+    s.rowKeysArmed = !in.editing;
+
+    if (in.lastResult && !in.lastResult->ok && !in.lastStatus.isEmpty())
+        s.footnote = in.lastStatus;
+    if (in.showPanelWelcome) {
+        s.welcomeHint = QStringLiteral("Press ") + in.panelComboText
+            + QStringLiteral(" any time — in any app — to summon or dismiss.");
+    }
+    return s;
+}
+
+double quickPanelHeight(double measured, std::optional<double> screenAvailableHeight)
+{
+    const double h = std::max(96.0, measured);
+    return std::min(h, screenAvailableHeight ? 0.7 * *screenAvailableHeight : 630.0);
+}
+
+} // namespace larkspan

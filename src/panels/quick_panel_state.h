@@ -1,0 +1,141 @@
+#pragma once
+
+// Everything the Quick Panel shows, computed in one pass from what it observes. The panel's
+// model gathers the inputs; the view only draws the result.
+
+#include "engine/action_runner.h"
+#include "engine/preset.h"
+#include "engine/quick_item.h"
+#include "meeting/chat_question.h"
+#include "producer/staged_message.h"
+#include "zoomlink/zoom_link.h"
+
+#include <optional>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+namespace larkspan {
+
+struct QuickPanelInputs {
+    bool compact = true;
+
+    // the engine front
+    bool axTrusted = false;
+    bool meetingLive = false;
+    QString platformStatus;
+    QString lastStatus;
+    std::optional<LastResult> lastResult;
+    QSet<QString> inFlight;
+    bool showPanelWelcome = false;
+    QString panelComboText;
+
+    // the store: the host's ordered items, the presets and each item's label by item id
+    QList<QuickItem> quickItems;
+    QList<Preset> presets;
+    QHash<QString, QString> labels;
+    bool questionRadar = false;
+    QString agentConnState;
+
+    // the staging area, the radar, the direct connection, the shared edit flag
+    QList<PendingInstruction> pending;
+    QList<StagedMessage> staged;
+    bool panelShowsAll = false;
+    QList<ChatQuestion> unanswered; // oldest first
+    ZoomLink::State::Kind zoomState = ZoomLink::State::Kind::unavailable;
+    bool inMeeting = false;
+    bool editing = false;
+
+    // the panel's own view state
+    bool questionsExpanded = false;
+    bool screenReader = false;
+};
+
+enum class DotTone { orange, green, dim };
+
+struct StatusDotState {
+    bool ableToAct = false;
+    DotTone tone = DotTone::dim;
+    QString tooltip;
+    QString accessibleLabel;
+};
+
+enum class RowBadge { none, spinner, succeeded, failed };
+
+struct QuickRowState {
+    QuickItem item;
+    QString label;
+    QString keyChip; // the panel key upper-cased; empty: no chip
+    bool isControl = false; // host controls carry the control mark
+    QString tooltip; // "Also works anywhere: …" or empty
+    RowBadge badge = RowBadge::none;
+    bool washed = false; // the faint wash behind a row with a result
+    bool washOk = false;
+};
+
+struct StagedEntry {
+    StagedMessage message;
+    bool isNewest = false;
+};
+
+struct QuestionRowState {
+    ChatQuestion question;
+    bool canDraft = false;
+    bool canSpotlight = false;
+    QString draftInstruction;
+};
+
+struct QuickPanelState {
+    bool compact = true;
+    int width = 240;
+
+    // 1: identity header (floating only)
+    bool showHeader = false;
+    QString comboText;
+
+    // 2: grip row
+    StatusDotState dot;
+    bool controlsAlwaysVisible = false; // a screen reader is listening
+
+    // 3: staged replies (absent when both lists are empty)
+    bool showStaged = false;
+    QList<PendingInstruction> pending;
+    QString earlierDraftsButton; // empty: no button
+    QList<StagedEntry> shownStaged;
+    QString approveTitle;
+
+    // 5: audience questions
+    bool showQuestions = false;
+    QString chipText;
+    bool questionsExpanded = false;
+    QList<QuestionRowState> questions; // the newest six, oldest first
+
+    // 7: rows
+    QList<QuickRowState> rows;
+    bool rowsScroll = false; // 11 rows or more
+    bool rowKeysArmed = true;
+
+    // 8 and 9
+    QString footnote; // empty: none
+    QString welcomeHint; // empty: none
+};
+
+// The rows: visible host controls and visible presets whose text is not blank, in the host's order.
+QList<QuickItem> quickPanelItems(const QList<QuickItem>& effective, const QList<Preset>& presets);
+
+// "N earlier draft" + "s" unless N is 1 + "…".
+QString earlierDraftsText(int hidden);
+// "N question" + "s" unless N is 1.
+QString questionCountText(int count);
+// "Answer this audience question from <sender or an attendee>: <text>".
+QString draftAnswerInstruction(const ChatQuestion& q);
+
+QuickPanelState quickPanelState(const QuickPanelInputs& in);
+
+// The content height the panel is resized to: at least 96, at most 0.7 of the screen's available
+// height (630 without a screen).
+double quickPanelHeight(double measured, std::optional<double> screenAvailableHeight);
+
+} // namespace larkspan

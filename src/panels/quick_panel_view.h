@@ -1,0 +1,97 @@
+#pragma once
+
+#include "panels/quick_panel_model.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+class QGraphicsOpacityEffect;
+class QLabel;
+class QScrollArea;
+class QShortcut;
+class QVBoxLayout;
+
+namespace larkspan {
+
+class ActionRunner;
+class PanelIconButton;
+class StagedCard;
+
+// The whole content of the Quick Panel: one fixed-width column (240 points at the right edge,
+// 400 floating) drawn from the model's state. It measures itself after every change and has
+// the registry fit the panel to it. Escape hides the panel (or ends an edit in it); the rows'
+// bare keys work while the panel has the keyboard and no editor in it is active.
+class QuickPanelView : public QWidget {
+    Q_OBJECT
+public:
+    // On the application's shared objects.
+    QuickPanelView(ActionRunner& runner, bool compact, QWidget* parent = nullptr);
+    // On a model the caller made; the view owns it from now on.
+    explicit QuickPanelView(QuickPanelModel* model, QWidget* parent = nullptr);
+
+    QuickPanelModel& model() const { return *model_; }
+
+    // The slots the people views fill.
+    QWidget* waitingRoomSlot() const { return waitingSlot_; }
+    QWidget* peopleFinderSlot() const { return finderSlot_; }
+    // What the view shows now, for tests.
+    QList<QShortcut*> rowShortcuts() const { return shortcuts_; }
+    QList<StagedCard*> stagedCards() const;
+    double lastMeasuredHeight() const { return lastMeasured_; }
+
+    // Lays the column out and hands its height to the model.
+    void measure();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void build();
+    void refresh();
+    void fadeControls();
+    void fillHeader(const QuickPanelState& s);
+    void fillGrip(const QuickPanelState& s);
+    void fillStaged(const QuickPanelState& s);
+    void fillQuestions(const QuickPanelState& s);
+    void fillRows(const QuickPanelState& s);
+    void fillFootnote(const QuickPanelState& s);
+    void fillHint(const QuickPanelState& s);
+    void updateQuestionHover();
+    QWidget* rowWidget(const QuickRowState& row);
+
+    QuickPanelModel* model_;
+    QWidget* background_ = nullptr;
+    QWidget* outline_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+    QWidget* header_ = nullptr;
+    QLabel* headerCombo_ = nullptr;
+    PanelIconButton* dot_ = nullptr;
+    PanelIconButton* gear_ = nullptr;
+    PanelIconButton* close_ = nullptr;
+    QGraphicsOpacityEffect* gearFade_ = nullptr;
+    QGraphicsOpacityEffect* closeFade_ = nullptr;
+    QWidget* staged_ = nullptr;
+    QWidget* waitingSlot_ = nullptr;
+    QWidget* questions_ = nullptr;
+    QWidget* finderSlot_ = nullptr;
+    QWidget* rows_ = nullptr;
+    QWidget* footnote_ = nullptr;
+    QLabel* footnoteText_ = nullptr;
+    QWidget* hint_ = nullptr;
+    QLabel* hintText_ = nullptr;
+    QScrollArea* questionScroll_ = nullptr;
+    QWidget* chip_ = nullptr;
+    QHash<QString, QPointer<StagedCard>> cards_;
+    QList<QShortcut*> shortcuts_;
+    QList<QPair<QUuid, QGraphicsOpacityEffect*>> questionButtons_;
+    bool hovered_ = false;
+    double lastMeasured_ = 0;
+};
+
+} // namespace larkspan

@@ -1,0 +1,156 @@
+#include "producer/views/producer_card_models.h"
+
+#include "producer/views/panel_edit_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <QDir>
+
+namespace larkspan {
+
+qint64 elapsedSeconds(const QDateTime& at, const QDateTime& now)
+{
+    if (!at.isValid() || !now.isValid())
+        return 0;
+    return std::max<qint64>(0, at.msecsTo(now) / 1000);
+}
+
+PendingRowModel pendingRowModel(const PendingInstruction& p, const QDateTime& now)
+{
+    PendingRowModel model;
+    if (p.failed) {
+        model.failed = true;
+        model.line = p.text;
+        model.reason = *p.failed;
+        return model;
+    }
+    model.line = QStringLiteral("Working on: ") + p.text + QStringLiteral(" \u00B7 ")
+        + QString::number(elapsedSeconds(p.at, now)) + QStringLiteral("s");
+    return model;
+}
+
+QString stagedTimingText(std::optional<double> took)
+{
+    if (!took)
+        return {};
+    if (*took < 1)
+        return QStringLiteral("<1s");
+    return QStringLiteral("staged in ") + QString::number(static_cast<qint64>(std::round(*took)))
+        + QStringLiteral("s");
+}
+
+StagedCardModel stagedCardModel(
+    const StagedMessage& m, const QString& approveTitle, bool editing, const QString& editedText)
+{
+    StagedCardModel model;
+    model.timing = stagedTimingText(m.took);
+    model.approveTitle = editing && editedText != m.text ? QStringLiteral("Send edited") : approveTitle;
+    model.approveEnabled = !(editing && editedText.trimmed().isEmpty());
+    return model;
+}
+
+StagedCardEditor::StagedCardEditor(StagedMessage m, PanelEditState& editState, QObject* parent)
+    : QObject(parent)
+    , m_(std::move(m))
+    , editState_(editState)
+{
+    connect(&editState_, &PanelEditState::endRequestChanged, this, &StagedCardEditor::endRequested);
+}
+
+StagedCardEditor::~StagedCardEditor()
+{
+    if (editing_)
+        editState_.setEditing(false);
+}
+
+void StagedCardEditor::setEditedText(const QString& text)
+{
+    if (editedText_ == text)
+        return;
+    editedText_ = text;
+    Q_EMIT changed();
+}
+
+void StagedCardEditor::beginEdit()
+{
+    editedText_ = m_.text;
+    editing_ = true;
+    editState_.setEditing(true);
+    Q_EMIT changed();
+}
+
+std::optional<QString> StagedCardEditor::approve()
+{
+    editState_.setEditing(false);
+    const std::optional<QString> handed = editing_ ? std::optional<QString>(editedText_) : std::nullopt;
+    editing_ = false;
+    Q_EMIT changed();
+    return handed;
+}
+
+void StagedCardEditor::dismiss()
+{
+    editState_.setEditing(false);
+    editing_ = false;
+    Q_EMIT changed();
+}
+
+void StagedCardEditor::endRequested()
+{
+    if (!editing_)
+        return;
+    editing_ = false;
+    editState_.setEditing(false);
+    Q_EMIT changed();
+}
+
+StagedCardModel StagedCardEditor::model(const QString& approveTitle) const
+{
+    return stagedCardModel(m_, approveTitle, editing_, editedText_);
+}
+
+QString blockerNeedsText(const QString& note)
+{
+    return note.isEmpty() ? QString() : QStringLiteral("Needs: ") + note;
+}
+
+QStringList refineSkillFiles(const QString& folder)
+{
+    QDir skills(QDir(folder).filePath(QStringLiteral("skills")));
+    if (!skills.exists())
+        return {};
+    QStringList names;
+    for (const QString& name : skills.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (name.endsWith(QLatin1String(".md")) && !name.endsWith(QLatin1String(".teach.md")))
+            names << name;
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QList<RefineItem> refineItems(const StagedMessage& m, const QString& folder)
+{
+    const QDir f(folder);
+    const QString skillsDir = f.filePath(QStringLiteral("skills"));
+    QList<RefineItem> items;
+    const bool plainName = !m.skill.contains(QLatin1Char('/')) && m.skill != QLatin1String(".")
+        && m.skill != QLatin1String("..");
+    if (!m.skill.isEmpty() && plainName) {
+        items << RefineItem { RefineItem::Kind::edit,
+            QStringLiteral("Teach ") + m.skill + QStringLiteral(" (its notes file)"),
+            QDir(skillsDir).filePath(m.skill + QStringLiteral(".teach.md")) };
+        items << RefineItem { RefineItem::Kind::divider, {}, {} };
+    }
+    for (const QString& name : refineSkillFiles(folder))
+        items << RefineItem { RefineItem::Kind::edit, QStringLiteral("Edit ") + name,
+            QDir(skillsDir).filePath(name) };
+    items << RefineItem { RefineItem::Kind::edit, QStringLiteral("Edit the briefing (CLAUDE.md)"),
+        f.filePath(QStringLiteral("CLAUDE.md")) };
+    items << RefineItem { RefineItem::Kind::edit, QStringLiteral("Edit today's links (current-workshop.md)"),
+        f.filePath(QStringLiteral("current-workshop.md")) };
+    items << RefineItem { RefineItem::Kind::divider, {}, {} };
+    items << RefineItem { RefineItem::Kind::revealFolder, QStringLiteral("Open the whole folder"), folder };
+    return items;
+}
+
+} // namespace larkspan

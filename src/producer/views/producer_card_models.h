@@ -1,0 +1,99 @@
+#pragma once
+
+// What the producer's cards show and how a draft card's edit mode moves, apart from the widgets
+// that draw them: the Quick Panel and the practice room both build the cards from these.
+
+#include "producer/staged_message.h"
+
+#include <optional>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace larkspan {
+
+class PanelEditState;
+
+// ---- one ask, working or failed
+struct PendingRowModel {
+    bool failed = false;
+    // Working: "Working on: <ask> · <n>s"; failed: the ask's text alone.
+    QString line;
+    QString reason; // failed only
+};
+
+// Whole seconds from `at` to `now`, truncated, never below 0 (a clock gone backwards shows 0).
+qint64 elapsedSeconds(const QDateTime& at, const QDateTime& now);
+PendingRowModel pendingRowModel(const PendingInstruction& p, const QDateTime& now);
+
+// ---- one draft
+// "<1s" below one second, else "staged in " + the seconds rounded half away from zero + "s";
+// empty without a time.
+QString stagedTimingText(std::optional<double> took);
+
+struct StagedCardModel {
+    QString timing;
+    QString approveTitle; // "Send edited" once the buffer differs from the draft
+    bool approveEnabled = true; // false while the buffer holds only white space
+};
+StagedCardModel stagedCardModel(
+    const StagedMessage& m, const QString& approveTitle, bool editing, const QString& editedText);
+
+// The edit mode of one draft card. A tap begins an edit on a fresh copy of the draft; approve,
+// dismiss, an end request from the panel (Escape) or the card going away end it, and each of
+// those gives the panel's shared editing flag back.
+class StagedCardEditor : public QObject {
+    Q_OBJECT
+public:
+    StagedCardEditor(StagedMessage m, PanelEditState& editState, QObject* parent = nullptr);
+    // A card that goes away in edit mode gives the panel's flag back.
+    ~StagedCardEditor() override;
+
+    const StagedMessage& message() const { return m_; }
+    bool editing() const { return editing_; }
+    const QString& editedText() const { return editedText_; }
+    void setEditedText(const QString& text);
+
+    void beginEdit();
+    // What the approve callback receives: the buffer in edit mode (even unchanged), else none.
+    std::optional<QString> approve();
+    void dismiss();
+
+    StagedCardModel model(const QString& approveTitle) const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void endRequested();
+
+    StagedMessage m_;
+    PanelEditState& editState_;
+    bool editing_ = false;
+    QString editedText_;
+};
+
+// ---- one blocker
+// "Needs: " + note; empty for an empty note (no line).
+QString blockerNeedsText(const QString& note);
+
+// ---- the "Not quite?" menu
+struct RefineItem {
+    enum class Kind { edit, divider, revealFolder };
+    Kind kind = Kind::edit;
+    QString title;
+    QString path; // the file to open (edit), the folder (revealFolder)
+
+    friend bool operator==(const RefineItem&, const RefineItem&) = default;
+};
+
+// The skill files of <folder>/skills: names ending ".md" but not ".teach.md" (case-sensitive),
+// sorted; empty when the folder cannot be listed.
+QStringList refineSkillFiles(const QString& folder);
+// The menu's items for a draft, top to bottom. A skill that is not a plain file name (holds "/",
+// or is "." or "..") gets no Teach item.
+QList<RefineItem> refineItems(const StagedMessage& m, const QString& folder);
+
+} // namespace larkspan

@@ -1,0 +1,185 @@
+#include "producer/views/staged_card.h"
+
+#include "panels/panel_labels.h"
+#include "panels/typography.h"
+#include "producer/views/panel_edit_state.h"
+#include "shell/brand.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace larkspan {
+
+StagedCard::StagedCard(StagedMessage m, QString approveTitle, std::optional<QString> approveCaption,
+    bool isNewest, OnApprove onApprove, std::function<void()> onDismiss, QWidget* extraMenu,
+    PanelEditState* editState, QWidget* parent)
+    : QWidget(parent)
+    , editor_(std::move(m), editState ? *editState : PanelEditState::shared())
+    , approveTitle_(std::move(approveTitle))
+    , isNewest_(isNewest)
+    , onApprove_(std::move(onApprove))
+    , onDismiss_(std::move(onDismiss))
+{
+    const StagedMessage& msg = editor_.message();
+    const QFont caption2 = Typography::font(TextStyle::caption2);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(4);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(4);
+    header->addWidget(
+        symbolLabel(QStringLiteral("tray.full.fill"), caption2.pixelSize(), Brand::color(BrandRole::accent)));
+    header->addWidget(panelLabel(QStringLiteral("From your producer"),
+        Typography::font(TextStyle::caption2, QFont::Bold), Typography::foreground(Foreground::primary)));
+    header->addStretch(1);
+    const QString timing = stagedTimingText(msg.took);
+    if (!timing.isEmpty()) {
+        QFont digits = caption2;
+        header->addWidget(panelLabel(timing, digits, Typography::foreground(Foreground::secondary)));
+    }
+    column->addLayout(header);
+
+    auto* bodyHolder = new QWidget;
+    body_ = new QStackedLayout(bodyHolder);
+    text_ = panelLabel(msg.text, Typography::font(TextStyle::body),
+        Typography::foreground(Foreground::primary), { .wrap = true, .maxLines = 5 });
+    text_->setToolTip(QStringLiteral("Tap to edit before sending"));
+    text_->setCursor(Qt::IBeamCursor);
+    text_->installEventFilter(this);
+    edit_ = new QPlainTextEdit;
+    edit_->setFont(Typography::font(TextStyle::body));
+    edit_->setMinimumHeight(40);
+    edit_->setMaximumHeight(76);
+    edit_->setFrameShape(QFrame::NoFrame);
+    edit_->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { border: 1px solid rgba(128,128,128,0.35); border-radius: 4px; }"));
+    body_->addWidget(text_);
+    body_->addWidget(edit_);
+    column->addWidget(bodyHolder);
+    connect(
+        edit_, &QPlainTextEdit::textChanged, this, [this] { editor_.setEditedText(edit_->toPlainText()); });
+
+    if (!msg.note.isEmpty()) {
+        auto* note = panelLabel(msg.note, caption2, Typography::foreground(Foreground::secondary),
+            { .wrap = true, .selectable = true });
+        column->addWidget(note);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    approve_ = new QPushButton;
+    approve_->setDefault(true);
+    approve_->setFocusPolicy(Qt::NoFocus);
+    approve_->setFont(Typography::font(TextStyle::callout, QFont::DemiBold));
+    QPalette prominent = approve_->palette();
+    prominent.setColor(QPalette::Button, Brand::color(BrandRole::accent));
+    prominent.setColor(QPalette::ButtonText, Qt::white);
+    approve_->setPalette(prominent);
+    approve_->setAutoFillBackground(false);
+    buttons->addWidget(approve_);
+    if (extraMenu)
+        buttons->addWidget(extraMenu);
+    dismiss_ = new QPushButton(QStringLiteral("Dismiss"));
+    dismiss_->setFocusPolicy(Qt::NoFocus);
+    dismiss_->setFont(Typography::font(TextStyle::callout));
+    buttons->addWidget(dismiss_);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    connect(approve_, &QPushButton::clicked, this, &StagedCard::approve);
+    connect(dismiss_, &QPushButton::clicked, this, &StagedCard::dismiss);
+
+    if (approveCaption) {
+        column->addWidget(panelLabel(
+            *approveCaption, caption2, Typography::foreground(Foreground::secondary), { .wrap = true }));
+    }
+
+    returnKey_
+        = new QShortcut(QKeySequence(Qt::Key_Return), this, this, &StagedCard::approve, Qt::WindowShortcut);
+    enterKey_
+        = new QShortcut(QKeySequence(Qt::Key_Enter), this, this, &StagedCard::approve, Qt::WindowShortcut);
+    dismissKey_ = new QShortcut(
+        QKeySequence(Qt::CTRL | Qt::Key_Backspace), this, this, &StagedCard::dismiss, Qt::WindowShortcut);
+
+    connect(&editor_, &StagedCardEditor::changed, this, &StagedCard::refresh);
+    refresh();
+}
+
+void StagedCard::setIsNewest(bool newest)
+{
+    isNewest_ = newest;
+    refresh();
+}
+
+void StagedCard::setApproveTitle(const QString& title)
+{
+    approveTitle_ = title;
+    refresh();
+}
+
+void StagedCard::refresh()
+{
+    const StagedCardModel model = editor_.model(approveTitle_);
+    approve_->setText(model.approveTitle);
+    approve_->setEnabled(model.approveEnabled);
+    returnKey_->setEnabled(isNewest_ && model.approveEnabled);
+    enterKey_->setEnabled(isNewest_ && model.approveEnabled);
+    dismissKey_->setEnabled(isNewest_);
+    const bool editing = editor_.editing();
+    if (editing && body_->currentWidget() != edit_) {
+        // A fresh copy of the draft every time an edit begins.
+        const QSignalBlocker block(edit_);
+        edit_->setPlainText(editor_.editedText());
+        body_->setCurrentWidget(edit_);
+        edit_->setFocus();
+        edit_->moveCursor(QTextCursor::End);
+    } else if (!editing && body_->currentWidget() != text_) {
+        body_->setCurrentWidget(text_);
+    }
+}
+
+bool StagedCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == text_ && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        editor_.beginEdit();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void StagedCard::approve()
+{
+    if (!editor_.model(approveTitle_).approveEnabled)
+        return;
+    const std::optional<QString> handed = editor_.approve();
+    onApprove_(handed);
+}
+
+void StagedCard::dismiss()
+{
+    editor_.dismiss();
+    onDismiss_();
+}
+
+void StagedCard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = Brand::isDark(palette());
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    p.fillPath(path, Brand::color(BrandRole::accentWash, dark));
+    p.setPen(QPen(Brand::color(BrandRole::accentStroke, dark), 1));
+    p.drawPath(path);
+}
+
+} // namespace larkspan

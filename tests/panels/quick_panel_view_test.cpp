@@ -1,0 +1,188 @@
+#include "panels/quick_panel_view.h"
+#include "producer/views/staged_card.h"
+#include "quick_panel_fixture.h"
+#include "scoped_appearance.h"
+#include "screenshot.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QShortcut>
+
+namespace larkspan {
+namespace {
+
+using testing::QuickPanelWorld;
+
+class QuickPanelViewTest : public ::testing::Test {
+protected:
+    QuickPanelView& makeView(bool compact)
+    {
+        QuickPanelModel& model = w.makeModel(compact);
+        // The view owns its model.
+        view = std::make_unique<QuickPanelView>(w.model.release());
+        (void)model;
+        view->measure();
+        view->resize(view->width(), int(std::max(96.0, view->lastMeasuredHeight())));
+        return *view;
+    }
+    void relayout()
+    {
+        w.pump();
+        view->measure();
+        view->resize(view->width(), int(std::max(96.0, view->lastMeasuredHeight())));
+    }
+
+    QuickPanelWorld w;
+    std::unique_ptr<QuickPanelView> view;
+};
+
+TEST_F(QuickPanelViewTest, EscapeAndRowKeysFollowTheEditFlag)
+{
+    w.setItems({ QuickItem::preset(QStringLiteral("hello"), QStringLiteral("1")),
+        QuickItem::preset(QStringLiteral("break"), QStringLiteral("2")) });
+    QuickPanelView& v = makeView(true);
+    EXPECT_EQ(v.width(), 240);
+    ASSERT_EQ(v.rowShortcuts().size(), 2);
+    EXPECT_EQ(v.rowShortcuts()[0]->key(), QKeySequence(QStringLiteral("1")));
+
+    w.edit.setEditing(true);
+    EXPECT_TRUE(v.rowShortcuts().isEmpty()) << "typed keys go to the editor";
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&v, &escape);
+    EXPECT_TRUE(w.calls.isEmpty());
+    EXPECT_EQ(w.edit.endRequest(), 1);
+
+    w.edit.setEditing(false);
+    EXPECT_EQ(v.rowShortcuts().size(), 2);
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&v, &again);
+    EXPECT_EQ(w.calls, QStringList { QStringLiteral("hide") });
+}
+
+TEST_F(QuickPanelViewTest, MeasuresEveryChangeAndKeepsEditingCards)
+{
+    QuickPanelView& v = makeView(false);
+    EXPECT_EQ(v.width(), 400);
+    const int before = int(w.resizes.size());
+    w.reply(QStringLiteral("Here is the worksheet link: https://example.com/ws"));
+    EXPECT_GT(w.resizes.size(), before);
+    EXPECT_GT(w.resizes.last(), 96);
+
+    // The card being edited survives further changes of the list.
+    ASSERT_EQ(v.stagedCards().size(), 1);
+    StagedCard* card = v.stagedCards()[0];
+    card->editor().beginEdit();
+    card->textEditor()->setPlainText(QStringLiteral("edited"));
+    w.reply(QStringLiteral("A second draft"));
+    ASSERT_EQ(v.stagedCards().size(), 2);
+    EXPECT_EQ(v.stagedCards()[0], card);
+    EXPECT_TRUE(card->editor().editing());
+    EXPECT_FALSE(card->isNewest());
+    EXPECT_TRUE(v.stagedCards()[1]->isNewest());
+
+    // A remeasure with an unchanged height still resizes.
+    const int count = int(w.resizes.size());
+    w.zoom.setWaiting({ { 7, QStringLiteral("Guest") } });
+    w.advance(0);
+    EXPECT_EQ(w.resizes.size(), count + 1);
+}
+
+// Every state of the panel in both styles, light and dark.
+TEST_F(QuickPanelViewTest, Screenshots)
+{
+    struct Scene {
+        QString name;
+        std::function<void(QuickPanelWorld&)> setUp;
+    };
+    const QList<Scene> scenes = {
+        { "rows-idle", [](QuickPanelWorld&) {} },
+        { "rows-in-flight",
+            [](QuickPanelWorld& w) {
+                w.h.engines.zoom->hold();
+                w.model->pressRow(QuickItem::preset(QStringLiteral("hello")));
+            } },
+        { "rows-done",
+            [](QuickPanelWorld& w) {
+                w.model->pressRow(QuickItem::preset(QStringLiteral("hello")));
+                w.h.settle();
+            } },
+        { "rows-failed",
+            [](QuickPanelWorld& w) {
+                w.h.engines.zoom->setSendResult(EngineResult::failure(ResultCode::notFound,
+                    QStringLiteral(
+                        "Couldn't find the chat box in Zoom — open the chat panel and try again")));
+                w.model->pressRow(QuickItem::preset(QStringLiteral("break")));
+                w.h.settle();
+            } },
+        { "producer",
+            [](QuickPanelWorld& w) {
+                w.ask(QStringLiteral("find the worksheet link"));
+                w.ask(QStringLiteral("summarise the questions so far"));
+                w.h.clock.advance(14.5);
+                w.reply(
+                    QStringLiteral("Here's today's worksheet: https://example.com/worksheet — fill in part 1 "
+                                   "before the break."),
+                    StagedKind::draft, QStringLiteral("From current-workshop.md"),
+                    QStringLiteral("find-article"));
+                w.reply(QStringLiteral("Earlier draft one"));
+                w.reply(QStringLiteral("I can't open polls from here."), StagedKind::blocker,
+                    QStringLiteral("a Zoom host sign-in"));
+                w.staging->failInstruction(QStringLiteral("post the recording link"),
+                    QStringLiteral(
+                        "Not ready for live asks — connect your agent. Run the connection test first."),
+                    false);
+                w.h.clock.advance(7);
+                w.pump();
+            } },
+        { "questions",
+            [](QuickPanelWorld& w) {
+                w.h.changeSettings([](AppSettings& s) { s.agentConnState = QStringLiteral("connected"); });
+                w.questions({ { QString(), QStringLiteral("Is this being recorded?") },
+                    { QStringLiteral("Tomás Ortega"),
+                        QStringLiteral("Will the slides be shared afterwards?") },
+                    { QStringLiteral("Dana Whitfield"),
+                        QStringLiteral("Can you say more about the second exercise?") } });
+                w.model->toggleQuestions();
+                w.model->setHoveredQuestion(w.radar.unanswered()[1].id);
+            } },
+        { "welcome", [](QuickPanelWorld& w) { w.h.runner->setShowPanelWelcome(true); } },
+        { "empty",
+            [](QuickPanelWorld& w) {
+                w.h.store->setPresets({});
+                w.setItems({});
+            } },
+    };
+
+    for (bool dark : { false, true }) {
+        testing::ScopedAppearance appearance(dark);
+        for (bool compact : { true, false }) {
+            for (const Scene& scene : scenes) {
+                QuickPanelWorld world;
+                world.setItems({ QuickItem::preset(QStringLiteral("hello"), QStringLiteral("1")),
+                    QuickItem::make(QStringLiteral("preset:break"), true, QStringLiteral("2"),
+                        QStringLiteral("b"), { ShortcutModifier::command, ShortcutModifier::option }),
+                    QuickItem::action(QStringLiteral("lock-on"), true) });
+                world.makeModel(compact);
+                scene.setUp(world);
+                QuickPanelView v(world.model.release());
+                world.pump();
+                v.measure();
+                v.resize(v.width(), int(quickPanelHeight(v.lastMeasuredHeight(), 900)));
+                const QString name
+                    = QStringLiteral("quick-panel-%1-%2-%3")
+                          .arg(compact ? QStringLiteral("edge") : QStringLiteral("floating"), scene.name,
+                              dark ? QStringLiteral("dark") : QStringLiteral("light"));
+                const QString file = testing::saveScreenshot(&v, name);
+                EXPECT_TRUE(QFileInfo::exists(file)) << name.toStdString();
+                world.h.engines.zoom->release();
+                world.h.settle();
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace larkspan
