@@ -262,24 +262,32 @@ void HelpTab::fadeRows(bool in)
         a->stop();
     qDeleteAll(fades_);
     fades_.clear();
+    const QEasingCurve easeOut(QEasingCurve::OutCubic);
     for (int i = 0; i < rows_.size(); ++i) {
-        auto* effect = static_cast<QGraphicsOpacityEffect*>(rows_[i]->graphicsEffect());
-        auto* anim = new QVariantAnimation;
-        const int delay = int(rowStagger * 1000 * i);
-        const int duration = int(rowFadeSeconds * 1000);
-        // The stagger is a flat stretch at the start of a longer animation.
+        QWidget* row = rows_[i];
+        // The effect lives only while a row fades: a fully shown row draws without it.
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(row->graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(row);
+            effect->setOpacity(1.0);
+            row->setGraphicsEffect(effect);
+        }
         const double from = effect->opacity();
         const double to = in ? 1.0 : 0.0;
+        // The stagger is a flat stretch at the start of one longer animation.
+        const int delay = int(rowStagger * 1000 * i);
+        const int duration = int(rowFadeSeconds * 1000);
+        auto* anim = new QVariantAnimation;
         anim->setDuration(delay + duration);
         anim->setStartValue(0.0);
         anim->setEndValue(1.0);
         connect(anim, &QVariantAnimation::valueChanged, effect, [=](const QVariant& v) {
             const double t = v.toDouble() * (delay + duration);
-            const double progress = t <= delay
-                ? 0.0
-                : QEasingCurve(QEasingCurve::OutCubic).valueForProgress((t - delay) / duration);
+            const double progress = t <= delay ? 0.0 : easeOut.valueForProgress((t - delay) / duration);
             effect->setOpacity(from + (to - from) * progress);
         });
+        if (in)
+            connect(anim, &QVariantAnimation::finished, row, [row] { row->setGraphicsEffect(nullptr); });
         anim->start();
         fades_ << anim;
     }
@@ -287,8 +295,15 @@ void HelpTab::fadeRows(bool in)
 
 void HelpTab::settleAnimations()
 {
-    for (QVariantAnimation* a : std::as_const(fades_))
+    for (QVariantAnimation* a : std::as_const(fades_)) {
         a->setCurrentTime(a->duration());
+        a->stop();
+    }
+    for (QWidget* row : std::as_const(rows_)) {
+        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(row->graphicsEffect());
+            effect && effect->opacity() >= 1.0)
+            row->setGraphicsEffect(nullptr);
+    }
 }
 
 void HelpTab::registerTab()

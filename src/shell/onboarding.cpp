@@ -138,6 +138,14 @@ protected:
     }
 };
 
+// A centred text wrapped at a fixed width, as tall as its lines need (a centred widget in a box
+// layout is otherwise given its one-line height).
+void wrapAt(QLabel* label, int width)
+{
+    label->setFixedWidth(width);
+    label->setMinimumHeight(label->heightForWidth(width));
+}
+
 QPushButton* pageButton(const OnboardingButton& b)
 {
     auto* button = new QPushButton(b.title);
@@ -256,7 +264,7 @@ void OnboardingView::render()
     auto* body = panelLabel(page.body, Typography::font(TextStyle::callout),
         Typography::foreground(Foreground::secondary), { .wrap = true });
     body->setAlignment(Qt::AlignHCenter);
-    body->setMaximumWidth(400);
+    wrapAt(body, 400);
     body->setObjectName(QStringLiteral("body"));
     v->addWidget(body, 0, Qt::AlignHCenter);
 
@@ -299,6 +307,7 @@ void OnboardingView::render()
             message->setMaximumWidth(380);
             c->addWidget(message);
         }
+        card->setFixedWidth(404);
         content->addWidget(card, 0, Qt::AlignHCenter);
     }
     auto* buttons = new QHBoxLayout;
@@ -320,7 +329,7 @@ void OnboardingView::render()
         auto* hint = panelLabel(page.hint, Typography::font(TextStyle::caption),
             Typography::foreground(Foreground::secondary), { .wrap = true });
         hint->setAlignment(Qt::AlignHCenter);
-        hint->setMaximumWidth(380);
+        wrapAt(hint, 380);
         hint->setObjectName(QStringLiteral("hint"));
         auto* hintColumn = new QVBoxLayout;
         hintColumn->setSpacing(4);
