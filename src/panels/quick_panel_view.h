@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class QGraphicsOpacityEffect;
 class QLabel;
 class QScrollArea;
 class QShortcut;
@@ -54,7 +53,7 @@ protected:
 private:
     void build();
     void refresh();
-    void fadeControls();
+    void showControls();
     void fillHeader(const QuickPanelState& s);
     void fillGrip(const QuickPanelState& s);
     void fillStaged(const QuickPanelState& s);
@@ -74,8 +73,6 @@ private:
     PanelIconButton* dot_ = nullptr;
     PanelIconButton* gear_ = nullptr;
     PanelIconButton* close_ = nullptr;
-    QGraphicsOpacityEffect* gearFade_ = nullptr;
-    QGraphicsOpacityEffect* closeFade_ = nullptr;
     QWidget* staged_ = nullptr;
     QWidget* waitingSlot_ = nullptr;
     QWidget* questions_ = nullptr;
@@ -89,7 +86,7 @@ private:
     QWidget* chip_ = nullptr;
     QHash<QString, QPointer<StagedCard>> cards_;
     QList<QShortcut*> shortcuts_;
-    QList<QPair<QUuid, QGraphicsOpacityEffect*>> questionButtons_;
+    QList<QPair<QUuid, QWidget*>> questionButtons_;
     bool hovered_ = false;
     double lastMeasured_ = 0;
 };

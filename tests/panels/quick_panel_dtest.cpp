@@ -113,6 +113,14 @@ TEST(QuickPanelDisplay, HotkeyOpensThePanelARowKeyPostsAndTheHotkeyCloses)
     EXPECT_TRUE(eventually([&] { return !presenter.isVisible(QuickPanel::id) && !panel->isVisible(); }));
     EXPECT_TRUE(eventually([&] { return system->activeWindow() == testWindow.winId(); }));
 
+    // Escape closes it too, once it has the keyboard again.
+    xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+s") });
+    ASSERT_TRUE(
+        eventually([&] { return system->activeWindow() == panel->winId() && panel->isActiveWindow(); }));
+    xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
+    EXPECT_TRUE(eventually([&] { return !panel->isVisible(); }));
+    EXPECT_TRUE(eventually([&] { return system->activeWindow() == testWindow.winId(); }));
+
     hotkeys.unregisterAll();
     QuickPanel::invalidate();
     QDir::setCurrent(savedDir);

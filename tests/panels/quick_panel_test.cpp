@@ -84,17 +84,18 @@ TEST_F(QuickPanelTest, PreloadBuildsHiddenAndTheFirstToggleShowsWithTheKeyboard)
 
     // The resets run in order, each before the panel shows.
     QStringList order;
+    QObject context; // the connections end with the test
     auto note = [&](const QString& what) {
         order << what + (presenter().isVisible(quick) ? QStringLiteral("(shown)") : QString())
                 + (h.runner->refreshInFlight() ? QString() : QStringLiteral("(no refresh)"));
     };
     QObject::connect(
-        h.runner.get(), &ActionRunner::lastStatusChanged, [&] { note(QStringLiteral("status")); });
-    QObject::connect(
-        &StagingCenter::shared(), &StagingCenter::panelShowsAllChanged, [&] { note(QStringLiteral("all")); });
-    QObject::connect(
-        &PeopleFinderState::shared(), &PeopleFinderState::openChanged, [&] { note(QStringLiteral("open")); });
-    QObject::connect(&PeopleFinderState::shared(), &PeopleFinderState::queryChanged,
+        h.runner.get(), &ActionRunner::lastStatusChanged, &context, [&] { note(QStringLiteral("status")); });
+    QObject::connect(&StagingCenter::shared(), &StagingCenter::panelShowsAllChanged, &context,
+        [&] { note(QStringLiteral("all")); });
+    QObject::connect(&PeopleFinderState::shared(), &PeopleFinderState::openChanged, &context,
+        [&] { note(QStringLiteral("open")); });
+    QObject::connect(&PeopleFinderState::shared(), &PeopleFinderState::queryChanged, &context,
         [&] { note(QStringLiteral("query")); });
 
     QuickPanel::toggle(*h.runner);

@@ -5,7 +5,9 @@
 #include "screenshot.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QEnterEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -90,6 +92,42 @@ TEST_F(QuickPanelViewTest, MeasuresEveryChangeAndKeepsEditingCards)
     EXPECT_EQ(w.resizes.size(), count + 1);
 }
 
+TEST_F(QuickPanelViewTest, SettingsAndCloseShowUnderThePointerOrForAScreenReader)
+{
+    QuickPanelView& v = makeView(true);
+    QAbstractButton* close = nullptr;
+    for (QAbstractButton* b : v.findChildren<QAbstractButton*>()) {
+        if (b->toolTip() == QStringLiteral("Close — Esc"))
+            close = b;
+    }
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isHidden());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&v, &enter);
+    EXPECT_FALSE(close->isHidden());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&v, &leave);
+    EXPECT_TRUE(close->isHidden());
+
+    w.screenReader = true;
+    w.h.runner->setLastStatus(QStringLiteral("Sent to Zoom chat")); // any change redraws
+    EXPECT_FALSE(close->isHidden());
+    close->click();
+    EXPECT_EQ(w.calls, QStringList { QStringLiteral("hide") });
+}
+
+TEST_F(QuickPanelViewTest, ComingOnScreenDropsStaleReplies)
+{
+    QuickPanelView& v = makeView(true);
+    w.reply(QStringLiteral("An old draft"));
+    w.advance(601);
+    ASSERT_EQ(w.staging->staged().size(), 1);
+    v.show();
+    w.pump();
+    EXPECT_TRUE(w.staging->staged().isEmpty());
+    EXPECT_TRUE(v.stagedCards().isEmpty());
+}
+
 // Every state of the panel in both styles, light and dark.
 TEST_F(QuickPanelViewTest, Screenshots)
 {
@@ -119,17 +157,17 @@ TEST_F(QuickPanelViewTest, Screenshots)
             } },
         { "producer",
             [](QuickPanelWorld& w) {
+                w.reply(QStringLiteral("An earlier draft"));
                 w.ask(QStringLiteral("find the worksheet link"));
-                w.ask(QStringLiteral("summarise the questions so far"));
                 w.h.clock.advance(14.5);
                 w.reply(
                     QStringLiteral("Here's today's worksheet: https://example.com/worksheet — fill in part 1 "
                                    "before the break."),
                     StagedKind::draft, QStringLiteral("From current-workshop.md"),
                     QStringLiteral("find-article"));
-                w.reply(QStringLiteral("Earlier draft one"));
                 w.reply(QStringLiteral("I can't open polls from here."), StagedKind::blocker,
                     QStringLiteral("a Zoom host sign-in"));
+                w.ask(QStringLiteral("summarise the questions so far"));
                 w.staging->failInstruction(QStringLiteral("post the recording link"),
                     QStringLiteral(
                         "Not ready for live asks — connect your agent. Run the connection test first."),
@@ -146,9 +184,12 @@ TEST_F(QuickPanelViewTest, Screenshots)
                     { QStringLiteral("Dana Whitfield"),
                         QStringLiteral("Can you say more about the second exercise?") } });
                 w.model->toggleQuestions();
+                w.advance(0.25); // the chip's pulse is over
                 w.model->setHoveredQuestion(w.radar.unanswered()[1].id);
             } },
         { "welcome", [](QuickPanelWorld& w) { w.h.runner->setShowPanelWelcome(true); } },
+        // With a screen reader listening the settings and close buttons always show.
+        { "screen-reader", [](QuickPanelWorld& w) { w.screenReader = true; } },
         { "empty",
             [](QuickPanelWorld& w) {
                 w.h.store->setPresets({});

@@ -32,6 +32,7 @@ RefineMenu::RefineMenu(
         setText(QStringLiteral("Not quite"));
         setToolButtonStyle(Qt::ToolButtonTextOnly);
     }
+    setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     setMenu(menu_);
     connect(menu_, &QMenu::aboutToShow, this, &RefineMenu::rebuiltMenu);
 }

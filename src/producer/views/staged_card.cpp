@@ -80,11 +80,16 @@ StagedCard::StagedCard(StagedMessage m, QString approveTitle, std::optional<QStr
     approve_->setDefault(true);
     approve_->setFocusPolicy(Qt::NoFocus);
     approve_->setFont(Typography::font(TextStyle::callout, QFont::DemiBold));
-    QPalette prominent = approve_->palette();
-    prominent.setColor(QPalette::Button, Brand::color(BrandRole::accent));
-    prominent.setColor(QPalette::ButtonText, Qt::white);
-    approve_->setPalette(prominent);
-    approve_->setAutoFillBackground(false);
+    // The prominent, filled button of the card: the accent with white text.
+    const QColor accent = Brand::color(BrandRole::accent);
+    approve_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                           " border-radius: 5px; padding: 3px 10px; }"
+                                           " QPushButton:pressed { background: %2; }"
+                                           " QPushButton:disabled { background: rgba(%3,%4,%5,0.35); }")
+                                .arg(accent.name(), accent.darker(120).name())
+                                .arg(accent.red())
+                                .arg(accent.green())
+                                .arg(accent.blue()));
     buttons->addWidget(approve_);
     if (extraMenu)
         buttons->addWidget(extraMenu);

@@ -1,0 +1,208 @@
+#include "panels/quick_panel_view.h"
+
+#include "panels/panel_icon_button.h"
+#include "panels/panel_labels.h"
+#include "panels/panel_text_target.h"
+#include "panels/quick_panel_view_parts.h"
+#include "panels/typography.h"
+#include "producer/views/blocker_card.h"
+#include "producer/views/pending_row.h"
+#include "producer/views/refine_menu.h"
+#include "producer/views/staged_card.h"
+#include "shell/brand.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace larkspan {
+
+using namespace quickPanelParts;
+
+// The producer's replies and the audience's questions.
+
+void QuickPanelView::fillStaged(const QuickPanelState& s)
+{
+    QLayout* layout = staged_->layout();
+    QSet<QWidget*> keep;
+    QHash<QString, QPointer<StagedCard>> kept;
+    for (const StagedEntry& e : s.shownStaged) {
+        if (e.message.kind != StagedKind::draft)
+            continue;
+        if (QPointer<StagedCard> card = cards_.value(e.message.id)) {
+            keep.insert(card);
+            kept.insert(e.message.id, card);
+        }
+    }
+    emptyLayout(layout, keep);
+    cards_ = kept;
+    staged_->setVisible(s.showStaged);
+    if (!s.showStaged)
+        return;
+
+    for (const PendingInstruction& p : s.pending) {
+        layout->addWidget(new PendingRow(
+            p, [this](const QString& id) { model_->dismissFailed(id); }, [this] { return model_->now(); }));
+    }
+    if (!s.earlierDraftsButton.isEmpty()) {
+        auto* more = new QPushButton(s.earlierDraftsButton);
+        more->setFlat(true);
+        more->setFocusPolicy(Qt::NoFocus);
+        more->setFont(Typography::font(TextStyle::caption2));
+        QPalette p = more->palette();
+        p.setColor(QPalette::ButtonText, Typography::foreground(Foreground::secondary));
+        more->setPalette(p);
+        connect(more, &QPushButton::clicked, model_, &QuickPanelModel::showEarlierDrafts);
+        auto* holder = new QWidget;
+        auto* row = new QHBoxLayout(holder);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(panelTextTarget(more));
+        row->addStretch(1);
+        layout->addWidget(holder);
+    }
+    for (const StagedEntry& e : s.shownStaged) {
+        const StagedMessage& m = e.message;
+        const QString id = m.id;
+        if (m.kind == StagedKind::blocker) {
+            layout->addWidget(new BlockerCard(
+                m, [this, id] { model_->dismissStaged(id); }, [this] { model_->fixBlocker(); }));
+            continue;
+        }
+        StagedCard* card = cards_.value(id);
+        if (card) {
+            card->setApproveTitle(s.approveTitle);
+            card->setIsNewest(e.isNewest);
+        } else {
+            auto* menu = new RefineMenu(
+                m, s.compact,
+                [this](const QString& path, const StagedMessage& msg) {
+                    model_->refine({ RefineItem::Kind::edit, {}, path }, msg.id);
+                },
+                [this, id](const QString& folder) {
+                    model_->refine({ RefineItem::Kind::revealFolder, {}, folder }, id);
+                },
+                model_->producerFolder());
+            card = new StagedCard(
+                m, s.approveTitle, std::nullopt, e.isNewest,
+                [this, id](const std::optional<QString>& edited) { model_->approve(id, edited); },
+                [this, id] { model_->dismissStaged(id); }, menu, &model_->editState());
+            cards_.insert(id, card);
+        }
+        layout->addWidget(card);
+        card->show();
+    }
+}
+
+void QuickPanelView::fillQuestions(const QuickPanelState& s)
+{
+    QLayout* layout = questions_->layout();
+    emptyLayout(layout);
+    chip_ = nullptr;
+    questionScroll_ = nullptr;
+    questionButtons_.clear();
+    questions_->setVisible(s.showQuestions);
+    if (!s.showQuestions)
+        return;
+
+    auto* chip = new QuestionChip(s.chipText, s.questionsExpanded, [this] { model_->toggleQuestions(); });
+    chip->setScale(model_->chipScale());
+    chip_ = chip;
+    layout->addWidget(chip);
+    if (!s.questionsExpanded)
+        return;
+
+    auto* content = new QWidget;
+    auto* list = stack(content, 4);
+    const bool dark = Brand::isDark(palette());
+    for (const QuestionRowState& q : s.questions) {
+        auto* card = new FilledBox(Brand::color(BrandRole::cardFill, dark), 6);
+        const QUuid id = q.question.id;
+        card->onHover = [this, id](bool in) {
+            if (in)
+                model_->setHoveredQuestion(id);
+            else
+                model_->leaveQuestion(id);
+        };
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(6, 6, 6, 6);
+        row->setSpacing(6);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        if (!q.question.sender.isEmpty()) {
+            texts->addWidget(panelLabel(q.question.sender, Typography::font(TextStyle::caption2, QFont::Bold),
+                Typography::foreground(Foreground::primary)));
+        }
+        texts->addWidget(panelLabel(q.question.text, Typography::font(TextStyle::caption2),
+            Typography::foreground(Foreground::primary),
+            { .wrap = true, .maxLines = 3, .selectable = true }));
+        row->addLayout(texts, 1);
+        row->addSpacing(2);
+
+        auto* buttons = new QWidget;
+        auto* buttonRow = new QHBoxLayout(buttons);
+        buttonRow->setContentsMargins(0, 0, 0, 0);
+        buttonRow->setSpacing(4);
+        if (q.canDraft) {
+            auto* draft = new PanelIconButton(QStringLiteral("arrowshape.turn.up.left"), 11, std::nullopt,
+                QStringLiteral("Draft an answer with your producer"));
+            draft->setAccessibleName(QStringLiteral("Draft an answer"));
+            connect(draft, &QAbstractButton::clicked, model_, [this, id] { model_->draftAnswer(id); });
+            buttonRow->addWidget(draft);
+        }
+        if (q.canSpotlight) {
+            auto* spot = new PanelIconButton(QStringLiteral("person.crop.rectangle"), 11, std::nullopt,
+                QStringLiteral("Spotlight ") + q.question.sender + QStringLiteral(" for everyone"));
+            spot->setAccessibleName(QStringLiteral("Spotlight ") + q.question.sender);
+            connect(spot, &QAbstractButton::clicked, model_, [this, id] { model_->spotlightAsker(id); });
+            buttonRow->addWidget(spot);
+        }
+        auto* done = new PanelIconButton(
+            QStringLiteral("checkmark.circle"), 11, std::nullopt, QStringLiteral("Mark answered"));
+        done->setAccessibleName(QStringLiteral("Mark question answered"));
+        connect(done, &QAbstractButton::clicked, model_, [this, id] { model_->markAnswered(id); });
+        buttonRow->addWidget(done);
+        // Hidden rather than faded: they keep their room, so the row does not jump on hover.
+        QSizePolicy keep = buttons->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        buttons->setSizePolicy(keep);
+        questionButtons_ << qMakePair(id, buttons);
+        row->addWidget(buttons, 0, Qt::AlignVCenter);
+        list->addWidget(card);
+    }
+    auto* clearRow = new QHBoxLayout;
+    clearRow->addStretch(1);
+    auto* clear = new QPushButton(QStringLiteral("Clear all"));
+    clear->setFlat(true);
+    clear->setFocusPolicy(Qt::NoFocus);
+    clear->setFont(Typography::font(TextStyle::caption2));
+    tintLink(clear);
+    connect(clear, &QPushButton::clicked, model_, &QuickPanelModel::clearAllQuestions);
+    clearRow->addWidget(panelTextTarget(clear));
+    list->addLayout(clearRow);
+
+    questionScroll_ = new QScrollArea;
+    questionScroll_->setFrameShape(QFrame::NoFrame);
+    questionScroll_->setWidgetResizable(true);
+    questionScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    makeTransparent(questionScroll_, content);
+    questionScroll_->setWidget(content);
+    const int inner = width() - 20;
+    list->activate();
+    const int measuredHeight
+        = content->hasHeightForWidth() ? content->heightForWidth(inner) : content->sizeHint().height();
+    model_->setQuestionListHeight(measuredHeight);
+    questionScroll_->setFixedHeight(int(std::ceil(model_->questionListShownHeight())));
+    layout->addWidget(questionScroll_);
+    updateQuestionHover();
+}
+
+void QuickPanelView::updateQuestionHover()
+{
+    const bool always = model_->state().controlsAlwaysVisible;
+    for (const auto& [id, buttons] : questionButtons_)
+        buttons->setVisible(always || model_->hoveredQuestion() == id);
+}
+
+} // namespace larkspan
