@@ -2,10 +2,11 @@
 
 #include "panels/panel_labels.h"
 #include "panels/typography.h"
+#include "platform/user_session.h"
 #include "shell/brand.h"
 #include "shell/clickable_disclosure.h"
-#include "shell/help_links.h"
 #include "shell/settings_tabs.h"
+#include "shell/support_address.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -91,7 +92,11 @@ QWidget* diagRowWidget(const DiagRow& row)
 QPushButton* linkButton(const QString& title, const QString& address)
 {
     auto* b = new QPushButton(title);
-    QObject::connect(b, &QPushButton::clicked, b, [address] { helpLinks::open(address); });
+    // An address that forms no URL makes the button do nothing.
+    QObject::connect(b, &QPushButton::clicked, b, [address] {
+        if (const auto link = linkOf(address))
+            platform::userSession().workspace().openUrl(*link);
+    });
     return b;
 }
 
@@ -134,10 +139,10 @@ HelpTab::HelpTab(ActionRunner& runner, HelpTabServices services, QWidget* parent
     rowsLayout_->setSpacing(4);
     d->addLayout(rowsLayout_);
     auto* links = new QHBoxLayout;
-    links->addWidget(linkButton(QStringLiteral("Open the help page…"), helpLinks::helpPage()));
-    links->addWidget(linkButton(QStringLiteral("Contact support…"), helpLinks::supportContact()));
+    links->addWidget(linkButton(QStringLiteral("Open the help page…"), helpPageAddress));
+    links->addWidget(linkButton(QStringLiteral("Contact support…"), supportContactAddress));
     links->addStretch();
-    auto* privacy = linkButton(QStringLiteral("Privacy…"), helpLinks::privacyPolicy());
+    auto* privacy = linkButton(QStringLiteral("Privacy…"), privacyPolicyAddress);
     privacy->setFlat(true);
     privacy->setCursor(Qt::PointingHandCursor);
     {

@@ -1,13 +1,17 @@
 #include "shell/view_entry_points.h"
 
+#include "shell/onboarding.h"
+
 namespace larkspan {
 
-void showOnboarding(ActionRunner&)
+void showOnboarding(ActionRunner& runner)
 {
+    Onboarding::show(runner);
 }
 
-void showOnboardingIfNeeded(ActionRunner&)
+void showOnboardingIfNeeded(ActionRunner& runner)
 {
+    Onboarding::showIfNeeded(runner);
 }
 
 void preloadQuickPanel(ActionRunner&)

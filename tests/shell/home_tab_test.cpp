@@ -128,7 +128,8 @@ TEST(LinksFile, StaleOnlyWhenItsDateIsBeforeToday)
     file.close();
     EXPECT_FALSE(linksFileStale(folder, today));
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(QDateTime(today.addDays(-1), QTime(23, 59)), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime(today.addDays(-1), QTime(23, 59)), QFileDevice::FileModificationTime));
     file.close();
     EXPECT_TRUE(linksFileStale(folder, today));
     EXPECT_FALSE(linksFileStale(folder, today.addDays(-1)));
