@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -227,6 +228,7 @@ OnboardingView::OnboardingView(ActionRunner& runner, OnboardingServices services
                 model_.perform(b->command);
         });
     }
+    connect(&model_, &OnboardingModel::stepAdvanced, this, [this] { slideNext_ = true; });
     connect(&model_, &OnboardingModel::changed, this, &OnboardingView::render);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
@@ -238,6 +240,14 @@ OnboardingView::OnboardingView(ActionRunner& runner, OnboardingServices services
 QWidget* OnboardingView::currentPage() const
 {
     return stack_->currentWidget();
+}
+
+void OnboardingView::settleAnimations()
+{
+    if (!slide_)
+        return;
+    slide_->setCurrentTime(slide_->duration());
+    slide_->stop();
 }
 
 void OnboardingView::showEvent(QShowEvent* event)
@@ -355,6 +365,19 @@ void OnboardingView::render()
     old->deleteLater();
     stack_->setCurrentIndex(page.index);
     static_cast<StepDots*>(dots_)->setCurrent(page.index);
+    if (slideNext_ && isVisible()) {
+        // The new page comes in from the trailing edge.
+        if (slide_)
+            slide_->stop();
+        auto* slide = new QPropertyAnimation(w, "pos", w);
+        slide_ = slide;
+        slide->setDuration(350);
+        slide->setEasingCurve(QEasingCurve::OutCubic);
+        slide->setStartValue(QPoint(stack_->width() / 3, 0));
+        slide->setEndValue(QPoint(0, 0));
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    slideNext_ = false;
 }
 
 } // namespace larkspan

@@ -2,6 +2,8 @@
 
 #include "shell/onboarding_model.h"
 
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QWidget>
 
 class QLabel;
@@ -45,6 +47,8 @@ public:
     OnboardingModel& model() { return model_; }
     // The page now on screen (tests and screenshots look into it).
     QWidget* currentPage() const;
+    // Ends a page's slide at once (screenshots).
+    void settleAnimations();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -55,6 +59,8 @@ private:
     OnboardingModel model_;
     QStackedWidget* stack_;
     QWidget* dots_;
+    bool slideNext_ = false; // the next page came by a step forward: it slides in
+    QPointer<QPropertyAnimation> slide_;
 };
 
 } // namespace larkspan

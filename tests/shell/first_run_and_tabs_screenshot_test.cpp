@@ -55,6 +55,8 @@ protected:
     {
         h.pumpMain();
         QApplication::processEvents();
+        if (auto* onboarding = qobject_cast<OnboardingView*>(w))
+            onboarding->settleAnimations();
         EXPECT_FALSE(
             testing::saveScreenshot(w, name + QLatin1Char('-') + testing::Appearance::name(dark)).isEmpty());
     }
