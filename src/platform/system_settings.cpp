@@ -2,45 +2,40 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QString>
 
-namespace larkspan {
+namespace larkspan::platform {
 
 namespace {
 
-SystemSettings::Launcher& launcher()
+QString controlCenter()
 {
-    static SystemSettings::Launcher l;
-    return l;
+    return QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
 }
 
-QString findProgram(const QString& program)
+bool openPage(const QString& page)
 {
-    if (launcher().find)
-        return launcher().find(program);
-    return QStandardPaths::findExecutable(program);
-}
-
-bool startProgram(const QString& path, const QStringList& arguments)
-{
-    if (launcher().start)
-        return launcher().start(path, arguments);
-    // Detached: the pane outlives us and is never waited for.
-    return QProcess::startDetached(path, arguments);
+    const QString program = controlCenter();
+    if (program.isEmpty())
+        return false;
+    return QProcess::startDetached(program, { page });
 }
 
 } // namespace
 
-void SystemSettings::setLauncher(Launcher l)
+bool SystemSettings::canOpenNotifications()
 {
-    launcher() = std::move(l);
+    return !controlCenter().isEmpty();
+}
+
+bool SystemSettings::openNotifications()
+{
+    return openPage(QStringLiteral("notifications"));
 }
 
 bool SystemSettings::openAccessibility()
 {
-    const QString path = findProgram(QStringLiteral("gnome-control-center"));
-    if (path.isEmpty())
-        return false;
-    return startProgram(path, { QStringLiteral("universal-access") });
+    return openPage(QStringLiteral("universal-access"));
 }
 
-} // namespace larkspan
+} // namespace larkspan::platform

@@ -1,25 +1,18 @@
 #pragma once
 
-#include <functional>
-#include <QString>
-#include <QStringList>
+namespace larkspan::platform {
 
-namespace larkspan {
-
-// The desktop's own settings panes, opened for the person to change something only they may.
+// The desktop's own settings pages the application sends the person to.
 class SystemSettings {
 public:
-    // The accessibility pane: "gnome-control-center universal-access" where that program is
-    // installed; nothing elsewhere. True when a pane was started.
+    // Whether the desktop has a notifications page to open (GNOME's control centre).
+    static bool canOpenNotifications();
+    // Opens it ("gnome-control-center notifications"); false when there is none or it could not
+    // be started.
+    static bool openNotifications();
+    // Opens the accessibility page ("gnome-control-center universal-access") where the control
+    // centre exists; false when there is none or it could not be started.
     static bool openAccessibility();
-
-    // How a pane's program is found and started; tests record instead. Empty functions put
-    // the real ones back.
-    struct Launcher {
-        std::function<QString(const QString& program)> find; // full path, empty when missing
-        std::function<bool(const QString& path, const QStringList& arguments)> start;
-    };
-    static void setLauncher(Launcher launcher);
 };
 
-} // namespace larkspan
+} // namespace larkspan::platform

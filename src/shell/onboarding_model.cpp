@@ -198,7 +198,7 @@ OnboardingModel::OnboardingModel(ActionRunner& runner, OnboardingServices servic
     if (!services_.sdInstall)
         services_.sdInstall = [] { return StreamDeckInstaller::install(true); };
     if (!services_.openAccessibilitySettings)
-        services_.openAccessibilitySettings = [] { SystemSettings::openAccessibility(); };
+        services_.openAccessibilitySettings = [] { platform::SystemSettings::openAccessibility(); };
 
     state_.axTrusted = services_.isTrusted();
     state_.sdStatus = services_.sdStatus();

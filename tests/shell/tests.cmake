@@ -2,3 +2,13 @@
 if(TARGET dtest_shell)
     target_link_libraries(dtest_shell PRIVATE PkgConfig::XCB)
 endif()
+
+# Typing into the tabs' fields goes through Qt's test input; the General tab's notification check
+# talks to a stand-in service on a private bus.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+if(TARGET test_shell)
+    target_link_libraries(test_shell PRIVATE Qt6::Test)
+endif()
+if(TARGET itest_shell)
+    target_link_libraries(itest_shell PRIVATE Qt6::DBus)
+endif()
