@@ -73,4 +73,10 @@ QString ProducerReadiness::refusal(const Step& step)
         + step.detail;
 }
 
+ProducerReadiness producerReadiness(const AppSettings& settings)
+{
+    return ProducerReadiness::evaluate(settings.agentAccess, settings.agentCommand, settings.agentConnState,
+        settings.producerSkills, settings.producerRehearsed);
+}
+
 } // namespace larkspan

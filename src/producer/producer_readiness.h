@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/app_settings.h"
 #include "engine/skill_config.h"
 
 #include <optional>
@@ -39,5 +40,8 @@ struct ProducerReadiness {
 
     friend bool operator==(const ProducerReadiness&, const ProducerReadiness&) = default;
 };
+
+// The checklist as these settings stand.
+ProducerReadiness producerReadiness(const AppSettings& settings);
 
 } // namespace larkspan

@@ -96,12 +96,6 @@ template <typename F> void callIfSet(const F& f, ActionRunner& r)
 
 } // namespace
 
-ProducerReadiness producerReadiness(const AppSettings& settings)
-{
-    return ProducerReadiness::evaluate(settings.agentAccess, settings.agentCommand, settings.agentConnState,
-        settings.producerSkills, settings.producerRehearsed);
-}
-
 quint16 endpointPortFromEnvironment()
 {
     bool ok = false;

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "engine/app_settings.h"
-#include "producer/producer_readiness.h"
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,9 +21,6 @@ namespace platform {
 class ActivationPolicy;
 class Notifier;
 } // namespace platform
-
-// The producer's setup checklist as the runner's settings stand now.
-ProducerReadiness producerReadiness(const AppSettings& settings);
 
 // The port the application's endpoint listens on: LARKSPAN_ENDPOINT_PORT when it holds a port
 // number (the same variable larkspan-mcp reads to find it), else the endpoint's own.

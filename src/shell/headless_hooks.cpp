@@ -4,6 +4,7 @@
 #include "engine/preset_store.h"
 #include "platform/console.h"
 #include "producer/producer_preflight.h"
+#include "producer/producer_readiness.h"
 #include "producer/producer_setup.h"
 #include "shell/app_startup.h"
 

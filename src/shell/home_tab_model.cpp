@@ -3,8 +3,8 @@
 #include "engine/action_runner.h"
 #include "engine/preset_store.h"
 #include "platform/user_session.h"
+#include "producer/producer_readiness.h"
 #include "producer/producer_setup.h"
-#include "shell/app_startup.h"
 #include "shell/settings_nav.h"
 
 #include <QDir>

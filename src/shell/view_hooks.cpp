@@ -1,5 +1,6 @@
 #include "shell/view_hooks.h"
 
+#include "panels/command_bar.h"
 #include "panels/failure_hud.h"
 #include "panels/hotkey_manager.h"
 #include "panels/quick_panel.h"
@@ -43,6 +44,11 @@ bool ViewHooks::isVisible(const QString& windowId)
 bool ViewHooks::isOpen(const QString& windowId)
 {
     return windows().isOpen(windowId);
+}
+
+void ViewHooks::toggleCommandBar(ActionRunner& runner)
+{
+    CommandBar::toggle(runner);
 }
 
 QStringList ViewHooks::rebuildHotkeys(const HotkeyRequest& request)

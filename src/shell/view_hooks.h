@@ -10,8 +10,8 @@ class WindowPresenter;
 
 // The interface the engine core reaches once the windows exist: global hotkeys go to the
 // hotkey manager, banners to the failure banner, window questions to the window registry, the
-// Quick Panel and its people finder to the panel. The command bar and the quit reply still
-// answer as the headless application does, until their views take them over.
+// Quick Panel and its people finder to the panel, the command-bar hotkey to the command bar. The
+// quit reply still answers as the headless application does, until its view takes it over.
 class ViewHooks : public HeadlessInterfaceHooks {
 public:
     // Each defaults to the application's own (shared()), reached at first use.
@@ -27,6 +27,7 @@ public:
     void surfaceQuickPanel(ActionRunner& runner) override;
     // Opens the panel's find-by-name field on the name; the caller surfaces the panel.
     void openPeopleFinder(const QString& query) override;
+    void toggleCommandBar(ActionRunner& runner) override;
 
     HotkeyManager& hotkeys() { return *hotkeys_; }
 

@@ -1,0 +1,139 @@
+#include "panels/bar_row.h"
+
+#include "panels/symbols.h"
+#include "panels/typography.h"
+#include "shell/brand.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace larkspan {
+
+namespace {
+
+constexpr qreal radius = 7;
+constexpr int sidePadding = 8;
+constexpr int iconFrame = 18;
+constexpr int spacing = 10;
+
+QPainterPath face(const QRectF& rect)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+} // namespace
+
+BarRow::BarRow(const commandBarLogic::Row& row, QWidget* parent)
+    : QAbstractButton(parent)
+    , row_(row)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(row.title);
+}
+
+void BarRow::setRow(const commandBarLogic::Row& row)
+{
+    if (row == row_)
+        return;
+    row_ = row;
+    setAccessibleName(row.title);
+    update();
+}
+
+QSize BarRow::sizeHint() const
+{
+    return { 200, rowHeight };
+}
+
+QSize BarRow::minimumSizeHint() const
+{
+    return { 60, rowHeight };
+}
+
+void BarRow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = Brand::isDark(palette());
+    // The outline sits half a point inside so all of its width shows.
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (row_.selected)
+        p.fillPath(face(box), Brand::color(BrandRole::accentWash, dark));
+    else if (hovering_)
+        p.fillPath(face(box), Brand::color(BrandRole::hoverFill, dark));
+    if (row_.selected) {
+        p.setPen(QPen(Brand::color(BrandRole::accentStroke, dark), 1));
+        p.drawPath(face(box));
+    }
+
+    const QColor primary = Typography::foreground(Foreground::primary, palette());
+    const QColor secondary = Typography::foreground(Foreground::secondary, palette());
+    int x = sidePadding;
+    const int right = width() - sidePadding;
+
+    // The symbol at callout size, centred in its frame.
+    const qreal glyph = Typography::pixelSize(TextStyle::callout) + 2;
+    const QPixmap icon = Symbols::pixmap(row_.icon, glyph, devicePixelRatioF(),
+        row_.selected ? Brand::color(BrandRole::accent, dark) : secondary);
+    p.drawPixmap(QPointF(x + (iconFrame - glyph) / 2, (rowHeight - glyph) / 2.0), icon);
+    x += iconFrame + spacing;
+
+    int textRight = right;
+    if (!row_.hint.isEmpty()) {
+        const QFont hintFont = Typography::font(TextStyle::caption2);
+        const QFontMetrics fm(hintFont);
+        const int w = fm.horizontalAdvance(row_.hint);
+        p.setFont(hintFont);
+        p.setPen(secondary);
+        p.drawText(QRect(right - w, 0, w, rowHeight), Qt::AlignVCenter | Qt::AlignRight, row_.hint);
+        textRight = right - w - spacing;
+    }
+
+    const int textWidth = std::max(0, textRight - x);
+    const QFont titleFont = Typography::font(TextStyle::callout, QFont::Medium);
+    const QFontMetrics titleMetrics(titleFont);
+    const QString title = titleMetrics.elidedText(row_.title.simplified(), Qt::ElideRight, textWidth);
+    if (row_.subtitle.isEmpty()) {
+        p.setFont(titleFont);
+        p.setPen(primary);
+        p.drawText(QRect(x, 0, textWidth, rowHeight), Qt::AlignVCenter | Qt::AlignLeft, title);
+        return;
+    }
+    const QFont subFont = Typography::font(TextStyle::caption);
+    const QFontMetrics subMetrics(subFont);
+    const int block = titleMetrics.height() + 1 + subMetrics.height();
+    const int top = (rowHeight - block) / 2;
+    p.setFont(titleFont);
+    p.setPen(primary);
+    p.drawText(QRect(x, top, textWidth, titleMetrics.height()), Qt::AlignVCenter | Qt::AlignLeft, title);
+    p.setFont(subFont);
+    p.setPen(secondary);
+    p.drawText(QRect(x, top + titleMetrics.height() + 1, textWidth, subMetrics.height()),
+        Qt::AlignVCenter | Qt::AlignLeft,
+        subMetrics.elidedText(row_.subtitle.simplified(), Qt::ElideRight, textWidth));
+}
+
+bool BarRow::hitButton(const QPoint& pos) const
+{
+    return face(rect()).contains(pos);
+}
+
+void BarRow::enterEvent(QEnterEvent* event)
+{
+    hovering_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void BarRow::leaveEvent(QEvent* event)
+{
+    hovering_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+} // namespace larkspan

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "panels/command_bar_model.h"
+
+#include <QAbstractButton>
+
+namespace larkspan {
+
+// One row of the command bar's results: a symbol, a title over an optional subtitle, and a
+// hint at the right; 40 high, on a rounded rectangle that is washed and outlined in the accent
+// when the row is highlighted and takes the hover fill under the pointer. The whole row is
+// clickable, and it never takes the keyboard from the field.
+class BarRow : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit BarRow(const commandBarLogic::Row& row, QWidget* parent = nullptr);
+
+    const commandBarLogic::Row& row() const { return row_; }
+    void setRow(const commandBarLogic::Row& row);
+    bool isHovering() const { return hovering_; }
+
+    static constexpr int rowHeight = 40;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    bool hitButton(const QPoint& pos) const override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    commandBarLogic::Row row_;
+    bool hovering_ = false;
+};
+
+} // namespace larkspan
