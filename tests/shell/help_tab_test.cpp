@@ -10,6 +10,7 @@
 #include "shell/help_tab.h"
 #include "shell/help_tab_model.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -21,6 +22,7 @@
 #include <QPromise>
 #include <QSaveFile>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 
 namespace larkspan {
@@ -201,10 +203,17 @@ TEST_F(HelpTabModelTest, ARunOnTheDemoMeetingWithItsChatOpenFindsItWhileTheMainT
     ASSERT_TRUE(loaded.desktop) << loaded.error.toStdString();
     platform::installDesktop(loaded.desktop);
 
+    // The real checks, against the simulated desktop; they start only once the main thread has
+    // turned a few times after the run began, which it could not do were it waiting for them.
+    std::atomic<int> turns = 0;
     HelpTabServices s = fakes();
-    s.checks = {}; // the real checks, against the simulated desktop
+    s.checks = [&turns] {
+        QDeadlineTimer deadline(5000);
+        while (turns < 3 && !deadline.hasExpired())
+            QThread::msleep(2);
+        return runDiagnosticChecks();
+    };
     HelpTabModel model(*h.runner, s);
-    int turns = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
     ticker.start(1);
@@ -212,7 +221,7 @@ TEST_F(HelpTabModelTest, ARunOnTheDemoMeetingWithItsChatOpenFindsItWhileTheMainT
     ASSERT_TRUE(waitFor([&] { return model.revealed(); }));
     platform::installDesktop(nullptr);
 
-    EXPECT_GT(turns, 0);
+    EXPECT_GE(turns, 3);
     EXPECT_EQ(model.diag()[1].detail, QStringLiteral("Live meeting found"));
     EXPECT_TRUE(model.supportReport().contains(QStringLiteral("live meeting: true")));
     const QString summary = model.supportReport().section(QLatin1Char('\n'), -1);
