@@ -5,11 +5,13 @@
 
 namespace larkspan {
 
-// What the update offer asks the host. Core builds it; the views layer shows it.
+// What a modal alert asks the host (the update offer, the start-up alerts). Core builds it; the
+// views layer shows it.
 struct AlertRequest {
     QString message;
     QString informativeText;
     QStringList buttons; // first is the default
+    bool warning = false; // drawn with the warning icon
 };
 
 // The modal alert, implemented by the views layer at start-up (tests install a recording

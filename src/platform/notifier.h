@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <QString>
 
@@ -21,8 +22,24 @@ struct Notification {
 // back: a desktop without a notification service simply shows nothing.
 class Notifier {
 public:
+    using Activation = std::function<void(const QString& category)>;
+
     virtual ~Notifier() = default;
     virtual void post(const Notification& notification) = 0;
+
+    // Called on the main thread with the category of a posted notification the host clicked.
+    // Set once, on the main thread, before anything is posted.
+    void onActivated(Activation handler) { activation_ = std::move(handler); }
+
+protected:
+    void activated(const QString& category) const
+    {
+        if (activation_)
+            activation_(category);
+    }
+
+private:
+    Activation activation_;
 };
 
 // The desktop's notification service (org.freedesktop.Notifications on the session bus).

@@ -15,6 +15,9 @@ public:
         std::lock_guard lock(mutex_);
         posted_ << notification;
     }
+    // The host clicks a notification of that category.
+    void click(const QString& category) const { activated(category); }
+
     QList<Notification> posted() const
     {
         std::lock_guard lock(mutex_);

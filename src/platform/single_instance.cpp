@@ -1,9 +1,14 @@
 #include "platform/single_instance.h"
 
+#include <cerrno>
+#include <cstring>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace larkspan {
@@ -25,14 +30,33 @@ QString SingleInstance::socketPath()
 
 bool SingleInstance::forward(const QString& message)
 {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(1000))
+    // Plain system calls, so a second start can hand its message over before it has an
+    // application object (and so before it connects to any display).
+    const QByteArray path = QFile::encodeName(socketPath());
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= qsizetype(sizeof(address.sun_path)))
         return false;
-    socket.write(message.toUtf8() + '\n');
-    socket.waitForBytesWritten(1000);
-    socket.disconnectFromServer();
-    return true;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return false;
+    }
+    const QByteArray line = message.toUtf8() + '\n';
+    qsizetype sent = 0;
+    while (sent < line.size()) {
+        const ssize_t n = ::send(fd, line.constData() + sent, size_t(line.size() - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        sent += n;
+    }
+    ::close(fd);
+    return sent == line.size();
 }
 
 bool SingleInstance::listen(std::function<void(const QString&)> onMessage)

@@ -15,7 +15,8 @@ public:
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Delivers the message to a running instance; false when none answers.
+    // Delivers the message to a running instance; false when none answers. Needs no application
+    // object.
     static bool forward(const QString& message);
     // Becomes the running instance; messages from later starts reach `onMessage` on this thread.
     bool listen(std::function<void(const QString&)> onMessage);

@@ -14,6 +14,14 @@ QString controlCenter()
     return QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
 }
 
+bool openPage(const QString& page)
+{
+    const QString program = controlCenter();
+    if (program.isEmpty())
+        return false;
+    return QProcess::startDetached(program, { page });
+}
+
 } // namespace
 
 bool SystemSettings::canOpenNotifications()
@@ -23,10 +31,12 @@ bool SystemSettings::canOpenNotifications()
 
 bool SystemSettings::openNotifications()
 {
-    const QString program = controlCenter();
-    if (program.isEmpty())
-        return false;
-    return QProcess::startDetached(program, { QStringLiteral("notifications") });
+    return openPage(QStringLiteral("notifications"));
+}
+
+bool SystemSettings::openAccessibility()
+{
+    return openPage(QStringLiteral("universal-access"));
 }
 
 bool SystemSettings::openTerminal()

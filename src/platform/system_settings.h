@@ -13,6 +13,9 @@ public:
     // Opens the desktop's terminal ("x-terminal-emulator") in the home folder; false when there
     // is none or it could not be started.
     static bool openTerminal();
+    // Opens the accessibility page ("gnome-control-center universal-access") where the control
+    // centre exists; false when there is none or it could not be started.
+    static bool openAccessibility();
 };
 
 } // namespace larkspan::platform

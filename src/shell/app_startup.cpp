@@ -2,6 +2,7 @@
 
 #include "endpoint/app_routes.h"
 #include "endpoint/application_backend.h"
+#include "endpoint/install_check.h"
 #include "endpoint/local_api.h"
 #include "endpoint/updater.h"
 #include "engine/action_runner.h"
@@ -12,11 +13,18 @@
 #include "meeting/question_radar.h"
 #include "meeting/question_radar_wiring.h"
 #include "meeting/selector_store.h"
+#include "panels/failure_hud.h"
+#include "panels/symbols.h"
+#include "panels/window_presenter.h"
+#include "platform/activation_policy.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/desktop.h"
 #include "platform/dispatch.h"
+#include "platform/linux/url_scheme_registration.h"
 #include "platform/notifier.h"
 #include "platform/process_runner.h"
+#include "platform/single_instance.h"
 #include "platform/user_session.h"
 #include "producer/producer_preflight.h"
 #include "producer/producer_setup.h"
@@ -24,14 +32,29 @@
 #include "producer/staging_center.h"
 #include "producer/staging_center_hooks.h"
 #include "producer/token_store.h"
+#include "shell/about_window.h"
+#include "shell/app_url_targets.h"
 #include "shell/headless_hooks.h"
+#include "shell/onboarding.h"
+#include "shell/settings_nav.h"
+#include "shell/settings_window.h"
+#include "shell/startup_alerts.h"
+#include "shell/support_address.h"
+#include "shell/tray.h"
+#include "shell/url_scheme.h"
+#include "shell/view_entry_points.h"
+#include "shell/view_hooks.h"
 #include "zoomlink/zoom_link.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QMenu>
 #include <QProcessEnvironment>
+#include <QSystemTrayIcon>
 
 namespace larkspan {
 
@@ -52,6 +75,23 @@ template <typename Change> void changeSettings(Change change)
     store.save();
 }
 
+// Asks for a fresh platform probe whenever one of the application's menus opens.
+class MenuWatcher : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMenu*>(watched))
+            runner().refreshPlatformStatus();
+        return false;
+    }
+};
+
+template <typename F> void callIfSet(const F& f, ActionRunner& r)
+{
+    if (f)
+        f(r);
+}
+
 } // namespace
 
 quint16 endpointPortFromEnvironment()
@@ -61,7 +101,52 @@ quint16 endpointPortFromEnvironment()
     return ok && port > 0 && port <= 65535 ? static_cast<quint16>(port) : LocalAPI::port;
 }
 
-AppStartup::AppStartup() = default;
+AppStartupServices AppStartupServices::headless()
+{
+    AppStartupServices s;
+    s.installProblem = [] { return InstallCheck::problemForThisLaunch(); };
+    s.interface = std::make_shared<HeadlessInterfaceHooks>();
+    s.showOnboarding = [](ActionRunner&) {};
+    s.showOnboardingIfNeeded = [](ActionRunner&) {};
+    s.preloadQuickPanel = [](ActionRunner&) {};
+    s.askProducer = [](const QString& instruction, ActionRunner&) {
+        HeadlessInterfaceHooks::report(u"ask", instruction);
+    };
+    s.showInfoBanner = [](const QString& message) { HeadlessInterfaceHooks::report(u"info", message); };
+    s.showSettings = [](ActionRunner&) {
+        HeadlessInterfaceHooks::report(u"settings", QStringLiteral("no windows here"));
+    };
+    s.showAbout = [] {};
+    return s;
+}
+
+AppStartupServices AppStartupServices::withViews(AlertPresenter* alert)
+{
+    AppStartupServices s;
+    s.views = true;
+    s.installProblem = [] { return InstallCheck::problemForThisLaunch(); };
+    s.alert = alert;
+    WindowPresenterServices windows = WindowPresenter::defaultServices();
+    s.activationPolicy = windows.activationPolicy;
+    WindowPresenter::installShared(std::move(windows));
+    s.interface = std::make_shared<ViewHooks>();
+    Onboarding::install();
+    s.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    s.showOnboarding = [](ActionRunner& r) { larkspan::showOnboarding(r); };
+    s.showOnboardingIfNeeded = [](ActionRunner& r) { larkspan::showOnboardingIfNeeded(r); };
+    s.preloadQuickPanel = [](ActionRunner& r) { larkspan::preloadQuickPanel(r); };
+    s.askProducer
+        = [](const QString& instruction, ActionRunner& r) { larkspan::askProducer(instruction, r); };
+    s.showInfoBanner = [](const QString& message) { FailureHUD::shared().showInfo(message); };
+    s.showSettings = [](ActionRunner& r) { SettingsWindow::show(r); };
+    s.showAbout = [] { AboutWindow::show(); };
+    return s;
+}
+
+AppStartup::AppStartup(AppStartupServices services)
+    : services_(std::move(services))
+{
+}
 
 AppStartup::~AppStartup()
 {
@@ -71,38 +156,137 @@ AppStartup::~AppStartup()
 
 std::optional<QString> AppStartup::prepareDesktop()
 {
+    if (desktopReady_)
+        return std::nullopt;
     const platform::DesktopChoice choice = platform::installDesktopFromEnvironment();
     if (!choice.desktop)
         return choice.error;
     meetingEngines::install();
+    desktopReady_ = true;
     return std::nullopt;
 }
 
-void AppStartup::launch()
+std::optional<int> AppStartup::launch(const QString& openedUrl)
+{
+    // 1. A copy that must not run says why and starts nothing: no socket, no hotkey, no endpoint.
+    if (services_.installProblem) {
+        if (const auto problem = services_.installProblem()) {
+            refuse(*problem);
+            return 1;
+        }
+    }
+    if (const auto problem = prepareDesktop()) {
+        console::printErr(QStringLiteral("larkspan: ") + *problem);
+        return 1;
+    }
+    installRunnerServices();
+
+    listenForLaterStarts(); // 2
+    takeNotificationClicks(); // 3
+    watchMenus(); // 4
+    Updater::onUpdateFound // 5
+        = [](const Appcast& appcast) { runner().setAvailableUpdate(QVariant::fromValue(appcast)); };
+    repairSettings(); // 6, 7, 8
+    applyDockSetting(); // 9
+    wireRadar(); // 10
+    wireProducer(); // 11
+    runner().rebuildHotkeys(); // 12
+    startEndpoint(); // 13
+    startZoomLink(); // 14
+    createTray();
+    queueStartupTasks(); // 15
+
+    if (!openedUrl.isEmpty())
+        handleMessage(openedUrl);
+    return std::nullopt;
+}
+
+void AppStartup::refuse(const QString& reason)
+{
+    if (!services_.alert) {
+        console::printErr(QStringLiteral("larkspan: ") + reason);
+        return;
+    }
+    if (services_.activationPolicy)
+        services_.activationPolicy->setMode(platform::ActivationMode::regular);
+    services_.alert->runModal(startupAlerts::installRefusal(reason));
+}
+
+void AppStartup::installRunnerServices()
 {
     // What the person's session cannot do (no graphical session to open a link in) is written
     // down rather than lost.
     platform::setSessionWarningSink([](const QString& reason) {
         eventLog::log(QStringLiteral("session"), QStringLiteral("WARN"), 0, reason);
     });
+    if (!services_.notifier)
+        services_.notifier = platform::makeDesktopNotifier();
     ActionRunner::Services services;
-    services.interface = std::make_shared<HeadlessInterfaceHooks>();
+    services.interface = services_.interface;
     services.producer = std::make_shared<ApplicationProducerHooks>();
-    services.notifier = platform::makeDesktopNotifier();
+    services.notifier = services_.notifier;
     ActionRunner::installServices(std::move(services));
     // Without windows, standard error is where the host learns that the saved messages could not
     // be read (and whether this session saves anything).
-    if (const auto& warning = runner().store().loadWarning())
-        console::printErr(QStringLiteral("larkspan: ") + *warning);
+    if (!services_.alert) {
+        if (const auto& warning = runner().store().loadWarning())
+            console::printErr(QStringLiteral("larkspan: ") + *warning);
+    }
+}
 
-    Updater::onUpdateFound
-        = [](const Appcast& appcast) { runner().setAvailableUpdate(QVariant::fromValue(appcast)); };
-    repairSettings();
-    wireRadar();
-    wireProducer();
-    startEndpoint();
-    startZoomLink();
-    queueStartupTasks();
+bool AppStartup::listening() const
+{
+    return instance_ != nullptr;
+}
+
+void AppStartup::listenForLaterStarts()
+{
+    urlTargets_ = std::make_unique<ApplicationUrlTargets>(services_);
+    auto instance = std::make_unique<SingleInstance>();
+    if (instance->listen([this](const QString& message) { handleMessage(message); }))
+        instance_ = std::move(instance);
+    if (services_.registerScheme) {
+        platform::UrlSchemeRegistration::ensure(
+            QCoreApplication::applicationFilePath(), Symbols::appIconPath(), [](const QString& problem) {
+                eventLog::log(QStringLiteral("url"), QStringLiteral("WARN"), 0, problem);
+            });
+    }
+}
+
+void AppStartup::handleMessage(const QString& message)
+{
+    if (message == u"reopen") {
+        // Opening the application again brings up its settings, on the tab selected last.
+        dispatch::main().async([show = services_.showSettings] {
+            if (show)
+                show(runner());
+        });
+        return;
+    }
+    urlScheme::handle(message, *urlTargets_);
+}
+
+void AppStartup::takeNotificationClicks()
+{
+    services_.notifier->onActivated(
+        [views = services_.views, show = services_.showSettings](const QString& category) {
+            // Only a failure has something to look at: the Help tab's diagnostics.
+            if (!views || category != u"failure")
+                return;
+            dispatch::main().async([show] {
+                SettingsNav::shared().setTab(QStringLiteral("help"));
+                if (show)
+                    show(runner());
+            });
+        });
+}
+
+void AppStartup::watchMenus()
+{
+    if (!services_.views)
+        return;
+    menuWatcher_ = std::make_unique<MenuWatcher>();
+    QCoreApplication::instance()->installEventFilter(menuWatcher_.get());
 }
 
 void AppStartup::repairSettings()
@@ -120,6 +304,13 @@ void AppStartup::repairSettings()
     }
     if (settings.appcastURL.isEmpty())
         changeSettings([](AppSettings& s) { s.appcastURL = AppSettings().appcastURL; });
+}
+
+void AppStartup::applyDockSetting()
+{
+    // Off: the window registry adds and removes the Dock presence as ordinary windows come and go.
+    if (services_.activationPolicy && runner().store().settings().showDockIcon)
+        services_.activationPolicy->setMode(platform::ActivationMode::regular);
 }
 
 void AppStartup::wireRadar()
@@ -151,12 +342,8 @@ void AppStartup::wireProducer()
         ProducerTestState::shared().setDetail(detail);
     };
     hooks.markRehearsed = [] { changeSettings([](AppSettings& s) { s.producerRehearsed = true; }); };
-    hooks.surfaceQuickPanel = [] {
-        runner();
-        HeadlessInterfaceHooks::report(
-            u"panel", QStringLiteral("a staged reply is waiting in the Quick Panel"));
-    };
-    hooks.showInfoBanner = [](const QString& message) { HeadlessInterfaceHooks::report(u"info", message); };
+    hooks.surfaceQuickPanel = [interface = services_.interface] { interface->surfaceQuickPanel(runner()); };
+    hooks.showInfoBanner = services_.showInfoBanner;
     installStagingCallbacks(StagingCenter::shared(), std::move(hooks));
 
     ProducerTestState::shared().saveConnection = [](const QString& state, const QString& detail) {
@@ -186,8 +373,33 @@ void AppStartup::startZoomLink()
     link.start();
 }
 
+void AppStartup::createTray()
+{
+    if (!services_.views)
+        return;
+    TrayActions actions;
+    actions.fixPermission = [show = services_.showOnboarding] { callIfSet(show, runner()); };
+    actions.offerUpdate = [] {
+        const QVariant update = runner().availableUpdate();
+        if (update.canConvert<Appcast>())
+            Updater::offer(update.value<Appcast>());
+    };
+    actions.showAbout = services_.showAbout;
+    actions.showSettings = [show = services_.showSettings] { callIfSet(show, runner()); };
+    actions.quit = [this] { requestQuit(); };
+    tray_ = std::make_unique<Tray>(runner(), QuestionRadar::shared(), *services_.interface,
+        std::move(actions), [] { return steadyClock().wallNow(); });
+    // Shown even without a tray host: Qt puts it up should one appear later.
+    tray_->icon().show();
+    if (services_.trayAvailable && !services_.trayAvailable()) {
+        eventLog::log(QStringLiteral("tray"), QStringLiteral("INFO"), 0,
+            QStringLiteral("no system tray — use the hotkeys, larkspan: links or the command line"));
+    }
+}
+
 void AppStartup::queueStartupTasks()
 {
+    dispatch::main().async([this] { firstStartupTask(); });
     dispatch::main().async([] {
         const AppSettings settings = runner().store().settings();
         auto* watcher = new QFutureWatcher<QString>(QCoreApplication::instance());
@@ -200,6 +412,20 @@ void AppStartup::queueStartupTasks()
         // The refresh downloads on the pool; the start-up carries on meanwhile.
         watcher->setFuture(SelectorStore::updateFromRemote(Constants::packURL(settings.selectorPackURL)));
     });
+}
+
+void AppStartup::firstStartupTask()
+{
+    callIfSet(services_.showOnboardingIfNeeded, runner());
+    callIfSet(services_.preloadQuickPanel, runner());
+    const auto& warning = runner().store().loadWarning();
+    if (!warning || !services_.alert)
+        return;
+    if (services_.activationPolicy)
+        services_.activationPolicy->setMode(platform::ActivationMode::regular);
+    const int answer = services_.alert->runModal(startupAlerts::unreadablePresets(*warning));
+    startupAlerts::answerUnreadablePresets(
+        answer, platform::userSession().workspace(), SelectorStore::supportDir(), supportContactAddress);
 }
 
 void AppStartup::requestQuit()

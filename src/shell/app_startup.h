@@ -1,48 +1,109 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <QString>
 
+class QObject;
+
 namespace larkspan {
 
+class ActionRunner;
+class AlertPresenter;
+class InterfaceHooks;
 class LocalAPI;
+class SingleInstance;
+class Tray;
+class UrlTargets;
+
+namespace platform {
+class ActivationPolicy;
+class Notifier;
+} // namespace platform
 
 // The port the application's endpoint listens on: LARKSPAN_ENDPOINT_PORT when it holds a port
 // number (the same variable larkspan-mcp reads to find it), else the endpoint's own.
 quint16 endpointPortFromEnvironment();
 
-// The headless application's launch: everything but windows, the tray and hotkeys, in the
-// order the menu-bar application uses. Main thread; the Qt application object exists.
+// What the launch reaches outside the engines. headless() is the application without a
+// display; withViews() the one with windows, the tray, banners and hotkeys. Tests replace parts.
+struct AppStartupServices {
+    bool views = false;
+    std::function<std::optional<QString>()> installProblem;
+    AlertPresenter* alert = nullptr; // the modal alerts; none: standard error
+    std::shared_ptr<InterfaceHooks> interface;
+    std::shared_ptr<platform::Notifier> notifier;
+    std::shared_ptr<platform::ActivationPolicy> activationPolicy; // the window registry's
+    std::function<bool()> trayAvailable; // whether the desktop shows tray icons
+    bool registerScheme = true; // the desktop entry for "larkspan:" links
+    std::function<void(ActionRunner&)> showOnboarding;
+    std::function<void(ActionRunner&)> showOnboardingIfNeeded;
+    std::function<void(ActionRunner&)> preloadQuickPanel;
+    std::function<void(const QString&, ActionRunner&)> askProducer;
+    std::function<void(const QString&)> showInfoBanner;
+    std::function<void(ActionRunner&)> showSettings;
+    std::function<void()> showAbout;
+
+    static AppStartupServices headless();
+    // Installs the window registry with the activation policy it hands the launch.
+    static AppStartupServices withViews(AlertPresenter* alert);
+};
+
+// The application's launch, in the order the menu-bar application uses, and its quit. Main
+// thread; the Qt application object exists.
 class AppStartup {
 public:
-    AppStartup();
+    explicit AppStartup(AppStartupServices services = AppStartupServices::headless());
     ~AppStartup();
     AppStartup(const AppStartup&) = delete;
     AppStartup& operator=(const AppStartup&) = delete;
 
-    // Installs the desktop LARKSPAN_DESKTOP names and the meeting engines. A sentence saying
-    // why not when the desktop cannot be installed; nothing else is started then.
+    // Installs the desktop LARKSPAN_DESKTOP names and the meeting engines (once). A sentence
+    // saying why not when the desktop cannot be installed; nothing else is started then.
     std::optional<QString> prepareDesktop();
 
-    // Wires the shared objects to each other, starts the radar (when its setting is on), the
-    // endpoint and the direct Zoom connection, and queues the start-up tasks.
-    void launch();
+    // The launch sequence. First the install check: a copy that must not run shows the reason
+    // (an alert, or standard error without a display) and nothing else starts. Then the
+    // links and "reopen" from later starts, notification clicks, the menu observer, the
+    // settings repairs, the radar, the producer's staging area, the hotkeys, the endpoint, the
+    // direct Zoom connection, the tray, and the two start-up tasks queued on the main queue.
+    // `openedUrl`, a link this start was asked to open, is handled once the sequence is done.
+    // Answers the exit status to end with when the application must not run, else none.
+    std::optional<int> launch(const QString& openedUrl = {});
 
     // The quit request: drains the engine queue (at most 5 s) and then quits the event loop.
     void requestQuit();
 
     LocalAPI* endpoint() const { return endpoint_.get(); }
+    Tray* tray() const { return tray_.get(); }
+    bool listening() const;
+    // Handles a message of a later start: "reopen" or a link.
+    void handleMessage(const QString& message);
 
 private:
+    void refuse(const QString& reason);
+    void installRunnerServices();
+    void listenForLaterStarts();
+    void takeNotificationClicks();
+    void watchMenus();
     void repairSettings();
+    void applyDockSetting();
     void wireRadar();
     void wireProducer();
     void startEndpoint();
     void startZoomLink();
+    void createTray();
     void queueStartupTasks();
+    void firstStartupTask();
 
+    AppStartupServices services_;
+    bool desktopReady_ = false;
+    std::unique_ptr<SingleInstance> instance_;
+    std::unique_ptr<UrlTargets> urlTargets_;
+    std::unique_ptr<QObject> menuWatcher_;
     std::unique_ptr<LocalAPI> endpoint_;
+    std::unique_ptr<Tray> tray_;
     bool quitting_ = false;
 };
 

@@ -1,38 +1,56 @@
 #include "shell/application.h"
 
+#include "endpoint/updater.h"
 #include "platform/application_object.h"
 #include "platform/console.h"
 #include "platform/quit_signals.h"
 #include "platform/single_instance.h"
 #include "shell/app_startup.h"
-#include "shell/headless_hooks.h"
+#include "shell/message_box_alert.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <QCoreApplication>
+#include <memory>
+#include <QApplication>
 
 namespace larkspan {
 
+bool hasDisplay()
+{
+    for (const char* variable : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" }) {
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return true;
+    }
+    return false;
+}
+
 int runApplication(int& argc, char** argv, const QString& openedUrl)
 {
-    const auto app = platform::makeApplicationObject(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Larkspan"));
     if (SingleInstance::forward(openedUrl.isEmpty() ? QStringLiteral("reopen") : openedUrl))
         return 0;
 
-    AppStartup startup;
-    if (const auto problem = startup.prepareDesktop()) {
-        console::printErr(QStringLiteral("larkspan: ") + *problem);
-        return 1;
+    std::unique_ptr<QCoreApplication> app;
+    std::unique_ptr<MessageBoxAlert> alert;
+    const bool views = hasDisplay();
+    if (views) {
+        auto gui = std::make_unique<QApplication>(argc, argv);
+        // Closing the last window leaves the application running in the tray.
+        gui->setQuitOnLastWindowClosed(false);
+        app = std::move(gui);
+        alert = std::make_unique<MessageBoxAlert>();
+    } else {
+        app = platform::makeApplicationObject(argc, argv);
+        console::printErr(
+            QStringLiteral("larkspan: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM "
+                           "are unset), so Larkspan runs without windows, tray icon or hotkeys"));
     }
+    QCoreApplication::setApplicationName(QStringLiteral("Larkspan"));
+    if (views)
+        Updater::install({ alert.get(), std::nullopt, std::nullopt });
 
-    SingleInstance instance;
-    // The links' verbs are not handled yet; a link that arrives is noted and dropped.
-    instance.listen([](const QString& message) {
-        if (message != QLatin1String("reopen"))
-            HeadlessInterfaceHooks::report(u"link", message);
-    });
-    startup.launch();
+    AppStartup startup(views ? AppStartupServices::withViews(alert.get()) : AppStartupServices::headless());
+    if (const auto status = startup.launch(openedUrl))
+        return *status;
     watchQuitSignals([&startup] { startup.requestQuit(); });
     const int status = QCoreApplication::exec();
     // The quit has been answered: the engine queue has drained (or had its 5 s). Downloads and

@@ -4,12 +4,16 @@
 
 namespace larkspan {
 
-// Runs the application until it is quit (SIGINT or SIGTERM). `openedUrl` is a "larkspan:"
-// link the desktop asked this start to open (empty when none); when a copy is already running
-// the link goes to it. This build has no windows: it runs headless on the desktop
-// LARKSPAN_DESKTOP names, with the engines, the radar, the producer's staging area, the
-// direct Zoom connection and the local endpoint. A desktop that cannot be installed ends the
-// start with its reason on standard error and exit status 1.
+// Runs the application until it is quit ("Quit Larkspan", SIGINT or SIGTERM). `openedUrl` is a
+// "larkspan:" link the desktop asked this start to open (empty when none). When a copy is
+// already running the link (or "reopen") goes to it before anything else happens, so a second
+// start never connects to the display. With a display (DISPLAY, WAYLAND_DISPLAY or
+// QT_QPA_PLATFORM set) the application has its windows, tray icon, banners and hotkeys; without
+// one it runs headless and says so on standard error. A copy that must not run, or a desktop that
+// cannot be installed, ends the start with exit status 1.
 int runApplication(int& argc, char** argv, const QString& openedUrl);
+
+// Whether this start has a display to put windows on.
+bool hasDisplay();
 
 } // namespace larkspan

@@ -2,6 +2,8 @@
 
 #include "producer/views/producer_tab.h"
 #include "shell/general_tab.h"
+#include "shell/help_tab.h"
+#include "shell/home_tab.h"
 #include "shell/messages_tab.h"
 #include "shell/quick_panel_tab.h"
 #include "vault/views/vault_tab.h"
@@ -16,6 +18,7 @@ namespace {
 QHash<QString, SettingsTabFactory>& factories()
 {
     static QHash<QString, SettingsTabFactory> registered {
+        { QStringLiteral("home"), [](ActionRunner& runner) -> QWidget* { return new HomeTab(runner); } },
         { QStringLiteral("messages"),
             [](ActionRunner& runner) -> QWidget* { return new MessagesTab(runner); } },
         { QStringLiteral("vault"), makeVaultTab },
@@ -30,6 +33,7 @@ QHash<QString, SettingsTabFactory>& factories()
                 GeneralTab::setZoomConnectionSection([&runner] { return new ZoomConnectionSection(runner); });
                 return new GeneralTab(runner);
             } },
+        { QStringLiteral("help"), [](ActionRunner& runner) -> QWidget* { return new HelpTab(runner); } },
     };
     return registered;
 }

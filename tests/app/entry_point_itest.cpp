@@ -13,7 +13,7 @@ using namespace larkspan::testing;
 TEST(EntryPoint, ALarkspanLinkGoesToTheRunningApplication)
 {
     QProcess app;
-    app.setProcessEnvironment(currentHome().environment());
+    app.setProcessEnvironment(currentHome().headlessEnvironment());
     app.start(binaryPath("larkspan"), {});
     ASSERT_TRUE(app.waitForStarted());
 
@@ -24,7 +24,7 @@ TEST(EntryPoint, ALarkspanLinkGoesToTheRunningApplication)
     ASSERT_TRUE(QFileInfo::exists(socket));
 
     QProcess link;
-    link.setProcessEnvironment(currentHome().environment());
+    link.setProcessEnvironment(currentHome().headlessEnvironment());
     link.start(binaryPath("larkspan"), { "larkspan://send/welcome" });
     ASSERT_TRUE(link.waitForFinished(30000));
     EXPECT_EQ(link.exitCode(), 0);

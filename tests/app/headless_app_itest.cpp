@@ -31,7 +31,7 @@ void writePresets(const QByteArray& contents)
 
 void startApp(QProcess& app)
 {
-    QProcessEnvironment environment = currentHome().environment();
+    QProcessEnvironment environment = currentHome().headlessEnvironment();
     environment.insert("LARKSPAN_DESKTOP", "sim:" LARKSPAN_SOURCE_DIR "/resources/scenarios/demo-zoom.json");
     environment.insert("LARKSPAN_ENDPOINT_PORT", QString::number(freePort()));
     app.setProcessEnvironment(environment);

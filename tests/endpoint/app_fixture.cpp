@@ -54,7 +54,7 @@ RunningApp::RunningApp(const QString& presets, const QString& scenario, std::opt
         file.open(QIODevice::WriteOnly);
         file.write(presets.toUtf8());
     }
-    QProcessEnvironment environment = currentHome().environment();
+    QProcessEnvironment environment = currentHome().headlessEnvironment();
     environment.insert("LARKSPAN_DESKTOP",
         "sim:"
             + (scenario.isEmpty() ? QStringLiteral(LARKSPAN_SOURCE_DIR "/resources/scenarios/demo-zoom.json")

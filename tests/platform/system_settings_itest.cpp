@@ -50,5 +50,28 @@ TEST(SystemSettingsOnThisDesktop, OpensTheNotificationsPageOnlyWhereTheControlCe
     EXPECT_EQ(opened.readAll().trimmed(), "notifications");
 }
 
+TEST(SystemSettingsOnThisDesktop, OpensTheAccessibilityPageOnlyWhereTheControlCentreExists)
+{
+    const QString bin = testing::currentHome().path() + "/bin";
+    QDir().mkpath(bin);
+    {
+        ScopedPath path(bin);
+        EXPECT_FALSE(SystemSettings::openAccessibility());
+    }
+    const QString record = testing::currentHome().path() + "/opened";
+    QFile script(bin + "/gnome-control-center");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(record).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    ScopedPath path(bin + ":/usr/bin:/bin");
+    EXPECT_TRUE(SystemSettings::openAccessibility());
+    ASSERT_TRUE(waitUntil(steadyClock(), 5, 0.02, [&] { return QFileInfo(record).size() > 0; }));
+    QFile opened(record);
+    opened.open(QIODevice::ReadOnly);
+    EXPECT_EQ(opened.readAll().trimmed(), "universal-access");
+}
+
 } // namespace
 } // namespace larkspan::platform

@@ -9,6 +9,9 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 if(TARGET test_shell)
     target_link_libraries(test_shell PRIVATE Qt6::Test)
 endif()
+
+# The launch tests click notifications on a private bus, where a stand-in notification service
+# lives in the test itself.
 if(TARGET itest_shell)
     target_link_libraries(itest_shell PRIVATE Qt6::DBus)
 endif()

@@ -54,6 +54,14 @@ QProcessEnvironment TempHome::environment() const
     return env;
 }
 
+QProcessEnvironment TempHome::headlessEnvironment() const
+{
+    QProcessEnvironment environment = this->environment();
+    for (const char* variable : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+        environment.remove(QString::fromLatin1(variable));
+    return environment;
+}
+
 QString fixturePath(const QString& relative)
 {
     return QStringLiteral(LARKSPAN_FIXTURES_DIR) + "/" + relative;

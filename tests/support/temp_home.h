@@ -27,6 +27,9 @@ public:
     void install() const;
     // The environment for a child process: the current one with HOME and XDG moved here.
     QProcessEnvironment environment() const;
+    // The same without a display (no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM): the
+    // application started in it runs headless.
+    QProcessEnvironment headlessEnvironment() const;
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;

@@ -1,0 +1,103 @@
+#include "shell/menu_model.h"
+
+#include "endpoint/appcast.h"
+#include "engine/action_runner.h"
+#include "engine/host_action.h"
+#include "engine/preset_store.h"
+
+namespace larkspan {
+
+namespace {
+
+// A status line stays in the menu for less than a minute after the operation finished.
+constexpr qint64 lastStatusSeconds = 60;
+
+MenuItem item(MenuItem::Kind kind, const QString& title = {},
+    MenuItem::Action action = MenuItem::Action::none, const QString& argument = {})
+{
+    MenuItem m;
+    m.kind = kind;
+    m.title = title;
+    m.action = action;
+    m.argument = argument;
+    return m;
+}
+
+MenuItem button(const QString& title, MenuItem::Action action, const QKeySequence& shortcut = {})
+{
+    MenuItem m = item(MenuItem::Kind::button, title, action);
+    m.shortcut = shortcut;
+    return m;
+}
+
+} // namespace
+
+MenuInputs MenuInputs::of(const ActionRunner& runner, const QDateTime& now)
+{
+    MenuInputs in;
+    in.presets = runner.store().presets();
+    in.platformStatus = runner.platformStatus();
+    in.axTrusted = runner.axTrusted();
+    in.lastStatus = runner.lastStatus();
+    in.lastStatusAt = runner.lastStatusAt();
+    in.now = now;
+    if (runner.availableUpdate().canConvert<Appcast>())
+        in.updateVersion = runner.availableUpdate().value<Appcast>().version;
+    const AppSettings& settings = runner.store().settings();
+    in.agentConnState = settings.agentConnState;
+    in.panelKey = settings.panelHotkeyKey;
+    in.panelMods = settings.panelHotkeyMods;
+    in.barKey = settings.barHotkeyKey;
+    in.barMods = settings.barHotkeyMods;
+    return in;
+}
+
+QKeySequence menuShortcut(const QString& key, QChar fallback, const QList<ShortcutModifier>& mods)
+{
+    const QChar character = key.isEmpty() ? fallback : key.at(0);
+    const auto qtKey = static_cast<Qt::Key>(character.toUpper().unicode());
+    return QKeySequence(QKeyCombination(qtModifiers(mods), qtKey));
+}
+
+QList<MenuItem> menuModel(const MenuInputs& in)
+{
+    using Kind = MenuItem::Kind;
+    using Action = MenuItem::Action;
+    QList<MenuItem> items;
+
+    MenuItem send = item(Kind::section, QStringLiteral("Send to chat"));
+    for (const Preset& preset : in.presets) {
+        if (!preset.isBlank())
+            send.children << item(Kind::button, preset.label, Action::sendPreset, preset.id);
+    }
+    items << send << item(Kind::separator);
+
+    MenuItem controls = item(Kind::submenu, QStringLiteral("Host controls"));
+    for (HostAction action : hostAction::offered()) {
+        controls.children << item(Kind::button, hostAction::displayName(action), Action::runHostAction,
+            hostAction::rawValue(action));
+    }
+    items << controls << item(Kind::separator);
+
+    items << item(Kind::text, in.platformStatus);
+    if (!in.axTrusted)
+        items << button(QStringLiteral("Fix permission…"), Action::fixPermission);
+    if (!in.lastStatus.isEmpty() && in.lastStatusAt
+        && in.lastStatusAt->msecsTo(in.now) < lastStatusSeconds * 1000)
+        items << item(Kind::text, in.lastStatus);
+    items << button(
+        QStringLiteral("Quick Panel"), Action::quickPanel, menuShortcut(in.panelKey, u's', in.panelMods));
+    const QString search = in.agentConnState == u"connected"
+        ? QStringLiteral("Search your vault or ask your producer…")
+        : QStringLiteral("Search your vault…");
+    items << button(search, Action::commandBar, menuShortcut(in.barKey, u'k', in.barMods));
+    if (in.updateVersion)
+        items << button(QStringLiteral("Update to Larkspan ") + *in.updateVersion + QStringLiteral("…"),
+            Action::offerUpdate);
+    items << button(QStringLiteral("About Larkspan"), Action::about);
+    items << button(QStringLiteral("Settings…"), Action::settings, QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    items << button(QStringLiteral("Quit Larkspan"), Action::quit, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    return items;
+}
+
+} // namespace larkspan

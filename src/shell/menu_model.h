@@ -1,0 +1,67 @@
+#pragma once
+
+#include "engine/preset.h"
+#include "engine/shortcut_keys.h"
+
+#include <optional>
+#include <QDateTime>
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+
+namespace larkspan {
+
+class ActionRunner;
+
+// What the tray menu shows, read from the runner when the menu is built.
+struct MenuInputs {
+    QList<Preset> presets;
+    QString platformStatus;
+    bool axTrusted = true;
+    QString lastStatus;
+    std::optional<QDateTime> lastStatusAt;
+    QDateTime now; // when the menu is built
+    std::optional<QString> updateVersion; // the offered update's version
+    QString agentConnState;
+    QString panelKey;
+    QList<ShortcutModifier> panelMods;
+    QString barKey;
+    QList<ShortcutModifier> barMods;
+
+    static MenuInputs of(const ActionRunner& runner, const QDateTime& now);
+};
+
+// One entry of the tray menu. The action says what a click does; the tray makes the call.
+struct MenuItem {
+    enum class Kind { section, button, separator, submenu, text };
+    enum class Action {
+        none,
+        sendPreset, // argument: the message id
+        runHostAction, // argument: the control's raw value
+        fixPermission,
+        quickPanel,
+        commandBar,
+        offerUpdate,
+        about,
+        settings,
+        quit,
+    };
+
+    Kind kind = Kind::button;
+    QString title;
+    Action action = Action::none;
+    QString argument;
+    QKeySequence shortcut;
+    QList<MenuItem> children; // a section's or a submenu's items
+
+    friend bool operator==(const MenuItem&, const MenuItem&) = default;
+};
+
+// The tray menu's items, top to bottom.
+QList<MenuItem> menuModel(const MenuInputs& inputs);
+
+// The key hint of a shortcut setting: its first character, or the fallback when it is empty,
+// with the stored modifiers (command → Ctrl, option → Alt, control → Meta, shift → Shift).
+QKeySequence menuShortcut(const QString& key, QChar fallback, const QList<ShortcutModifier>& mods);
+
+} // namespace larkspan

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "shell/menu_model.h"
+
+#include <functional>
+#include <QDateTime>
+#include <QIcon>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace larkspan {
+
+class ActionRunner;
+class InterfaceHooks;
+class QuestionRadar;
+
+// Which of its three forms the tray icon takes: a check mark just after a success, a question
+// bubble with the count while audience questions wait, the application's own glyph otherwise.
+struct TrayIconForm {
+    enum class Kind { succeeded, questions, glyph };
+    Kind kind = Kind::glyph;
+    int count = 0; // the unanswered questions (questions only)
+
+    // The symbol drawn, empty for the glyph.
+    QString symbol() const;
+    // A tray item shows no text beside its icon; the count is also in the tooltip.
+    QString toolTip() const;
+
+    static TrayIconForm of(bool justSucceeded, int unanswered);
+    friend bool operator==(const TrayIconForm&, const TrayIconForm&) = default;
+};
+
+// The form drawn in one colour at a square size; a count sits in a badge at the lower right.
+QImage trayIconImage(const TrayIconForm& form, int size, const QColor& color);
+QIcon trayIcon(const TrayIconForm& form, const QColor& color);
+
+// What the tray's menu calls outside the runner and the interface hooks.
+struct TrayActions {
+    std::function<void()> fixPermission; // the first-run window
+    std::function<void()> offerUpdate; // the update alert for the offered version
+    std::function<void()> showAbout;
+    std::function<void()> showSettings;
+    std::function<void()> quit; // the quit handshake
+};
+
+// The application's icon in the desktop's tray and the menu it opens. The menu is built from
+// the menu model when it is about to show, and again while it is open whenever the runner
+// publishes; a left click pops up the same menu. Main thread only.
+class Tray : public QObject {
+    Q_OBJECT
+public:
+    Tray(ActionRunner& runner, QuestionRadar& radar, InterfaceHooks& interface, TrayActions actions,
+        std::function<QDateTime()> now, QObject* parent = nullptr);
+    ~Tray() override;
+
+    QSystemTrayIcon& icon() const { return *icon_; }
+    QMenu& menu() const;
+    TrayIconForm form() const { return form_; }
+
+    // Fills the menu from the model as the runner stands now.
+    void rebuildMenu();
+    // What a click on an item of that action and argument does.
+    void trigger(MenuItem::Action action, const QString& argument);
+
+private:
+    void updateIcon();
+    void rebuildIfOpen();
+
+    ActionRunner& runner_;
+    QuestionRadar& radar_;
+    InterfaceHooks& interface_;
+    TrayActions actions_;
+    std::function<QDateTime()> now_;
+    QPointer<QMenu> menu_;
+    QSystemTrayIcon* icon_ = nullptr;
+    TrayIconForm form_;
+};
+
+} // namespace larkspan

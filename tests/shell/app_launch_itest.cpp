@@ -1,0 +1,431 @@
+// The windowed application's launch on fakes (install check, alerts, notifier, hotkey backend,
+// window platform, tray host): each test is one launch, as ctest runs every test in a process of
+// its own.
+#include "endpoint/appcast.h"
+#include "endpoint/local_api.h"
+#include "endpoint/updater.h"
+#include "engine/action_runner.h"
+#include "engine/event_log.h"
+#include "engine/preset_store.h"
+#include "fake_window_platform.h"
+#include "meeting/selector_store.h"
+#include "panels/hotkey_manager.h"
+#include "platform/hotkeys_recording.h"
+#include "platform/notifier_recording.h"
+#include "platform/single_instance.h"
+#include "platform/user_session.h"
+#include "platform/user_session_recording.h"
+#include "producer/producer_setup.h"
+#include "producer/staging_center.h"
+#include "recording_alert.h"
+#include "shell/app_startup.h"
+#include "shell/settings_nav.h"
+#include "shell/settings_window.h"
+#include "shell/view_hooks.h"
+#include "temp_home.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QMenu>
+#include <QTcpServer>
+
+namespace larkspan {
+namespace {
+
+using testing::currentHome;
+
+quint16 freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+class JournalAlert : public AlertPresenter {
+public:
+    explicit JournalAlert(QStringList& journal)
+        : journal_(journal)
+    {
+    }
+    int runModal(const AlertRequest& request) override
+    {
+        journal_ << "alert:" + request.message;
+        shown << request;
+        return answer;
+    }
+    int answer = 2;
+    QList<AlertRequest> shown;
+
+private:
+    QStringList& journal_;
+};
+
+class JournalHotkeys : public platform::RecordingHotkeyBackend {
+public:
+    explicit JournalHotkeys(QStringList& journal)
+        : journal_(journal)
+    {
+    }
+    bool registerHotkey(std::uint32_t id, std::uint32_t keyCode, std::uint32_t mods) override
+    {
+        if (!journal_.contains("hotkeys"))
+            journal_ << "hotkeys";
+        return RecordingHotkeyBackend::registerHotkey(id, keyCode, mods);
+    }
+
+private:
+    QStringList& journal_;
+};
+
+class JournalPolicy : public platform::RecordingActivationPolicy {
+public:
+    explicit JournalPolicy(QStringList& journal)
+        : journal_(journal)
+    {
+    }
+    void setMode(platform::ActivationMode mode) override
+    {
+        journal_ << (mode == platform::ActivationMode::regular ? "regular" : "accessory");
+        RecordingActivationPolicy::setMode(mode);
+    }
+
+private:
+    QStringList& journal_;
+};
+
+class Launch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("LARKSPAN_DESKTOP", "sim:" LARKSPAN_SOURCE_DIR "/resources/scenarios/demo-zoom.json");
+        qputenv("LARKSPAN_ENDPOINT_PORT", QByteArray::number(freePort()));
+        windows.policy = policy;
+        WindowPresenter::installShared(windows.services());
+        platform::installUserSession(session);
+        auto backend = std::make_unique<JournalHotkeys>(journal);
+        hotkeyBackend = backend.get();
+        hotkeys = std::make_unique<HotkeyManager>(std::move(backend));
+    }
+
+    void TearDown() override
+    {
+        startup.reset();
+        ActionRunner::resetForTests();
+        Updater::resetForTests();
+    }
+
+    // Written before the runner exists, so its store reads them.
+    void writeSettings(const std::function<void(AppSettings&)>& change)
+    {
+        PresetStore store;
+        AppSettings settings = store.settings();
+        change(settings);
+        store.setSettings(settings);
+        store.save();
+    }
+
+    AppStartupServices services()
+    {
+        AppStartupServices s;
+        s.views = true;
+        s.installProblem = [this] {
+            journal << "install check";
+            return problem;
+        };
+        s.alert = &alert;
+        s.interface = std::make_shared<ViewHooks>(hotkeys.get());
+        s.notifier = notifier;
+        s.activationPolicy = policy;
+        s.trayAvailable = [this] { return trayHost; };
+        s.registerScheme = false;
+        s.showOnboarding = [this](ActionRunner&) { journal << "setup"; };
+        s.showOnboardingIfNeeded = [this](ActionRunner&) { journal << "onboarding"; };
+        s.preloadQuickPanel = [this](ActionRunner&) { journal << "preload"; };
+        s.askProducer = [this](const QString& q, ActionRunner&) { journal << "ask:" + q; };
+        s.showInfoBanner = [this](const QString& message) { journal << "banner:" + message; };
+        s.showSettings = [this](ActionRunner& r) {
+            journal << "settings:" + SettingsNav::shared().tab();
+            SettingsWindow::show(r);
+        };
+        s.showAbout = [this] { journal << "about"; };
+        return s;
+    }
+
+    std::optional<int> launch(const QString& openedUrl = {})
+    {
+        startup = std::make_unique<AppStartup>(services());
+        const auto status = startup->launch(openedUrl);
+        journal << "launched";
+        if (!status) {
+            // The second task reads the settings when it runs: its downloads go nowhere, at once.
+            PresetStore& store = ActionRunner::shared().store();
+            AppSettings settings = store.settings();
+            settings.selectorPackURL = "http://127.0.0.1:1/selectors.json";
+            settings.appcastURL.clear();
+            store.setSettings(settings);
+        }
+        return status;
+    }
+
+    static void pump(int turns = 5)
+    {
+        for (int i = 0; i < turns; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    static QStringList logLines()
+    {
+        QFile file(eventLog::path());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
+            lines << line.section('\t', 1).replace('\t', ' '); // without the time
+        return lines;
+    }
+
+    static bool waitForLog(const QString& fragment)
+    {
+        for (int i = 0; i < 400; ++i) {
+            for (const QString& line : logLines()) {
+                if (line.contains(fragment))
+                    return true;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 25);
+        }
+        return false;
+    }
+
+    QStringList journal;
+    std::optional<QString> problem;
+    bool trayHost = true;
+    JournalAlert alert { journal };
+    std::shared_ptr<platform::RecordingNotifier> notifier = std::make_shared<platform::RecordingNotifier>();
+    std::shared_ptr<JournalPolicy> policy = std::make_shared<JournalPolicy>(journal);
+    std::shared_ptr<platform::RecordingUserSession> session
+        = std::make_shared<platform::RecordingUserSession>();
+    testing::FakeWindowPlatform windows;
+    JournalHotkeys* hotkeyBackend = nullptr;
+    std::unique_ptr<HotkeyManager> hotkeys;
+    std::unique_ptr<AppStartup> startup;
+};
+
+TEST_F(Launch, RunsItsStepsInOrderAndThenTheTwoTasks)
+{
+    // An unreadable file: the first task warns about it.
+    {
+        QFile file(PresetStore().filePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{ not json");
+    }
+    ASSERT_FALSE(launch());
+    // Everything synchronous comes before either task.
+    EXPECT_EQ(journal, QStringList({ "install check", "hotkeys", "launched" }));
+    EXPECT_TRUE(startup->listening());
+    ASSERT_TRUE(startup->endpoint());
+    EXPECT_TRUE(startup->endpoint()->isListening());
+    ASSERT_TRUE(startup->tray());
+
+    pump();
+    EXPECT_EQ(journal,
+        QStringList({ "install check", "hotkeys", "launched", "onboarding", "preload", "regular",
+            "alert:Your saved messages couldn't be read" }));
+    // The second task logs the compatibility data's refresh.
+    EXPECT_TRUE(waitForLog("selector-pack INFO 0"));
+
+    // An update the check finds reaches the menu through the runner.
+    Appcast found;
+    found.version = "9.9";
+    ASSERT_TRUE(Updater::onUpdateFound);
+    Updater::onUpdateFound(found);
+    EXPECT_EQ(ActionRunner::shared().availableUpdate().value<Appcast>().version, "9.9");
+}
+
+TEST_F(Launch, TheDockIconComesOnlyWithItsSetting)
+{
+    writeSettings([](AppSettings& s) { s.showDockIcon = true; });
+    ASSERT_FALSE(launch());
+    EXPECT_EQ(journal, QStringList({ "install check", "regular", "hotkeys", "launched" }));
+}
+
+TEST_F(Launch, AnInstallProblemShowsOnlyTheAlertAndStartsNothing)
+{
+    problem = QStringLiteral("Larkspan is still on its disk image.");
+    EXPECT_EQ(launch(), 1);
+    pump();
+    EXPECT_EQ(journal,
+        QStringList({ "install check", "regular", "alert:Move Larkspan to Applications first", "launched" }));
+    ASSERT_EQ(alert.shown.size(), 1);
+    EXPECT_EQ(alert.shown[0].informativeText, *problem);
+    EXPECT_EQ(alert.shown[0].buttons, QStringList({ "Quit" }));
+    EXPECT_FALSE(startup->listening());
+    EXPECT_FALSE(QFileInfo::exists(SingleInstance::socketPath()));
+    EXPECT_TRUE(hotkeyBackend->attempts.isEmpty());
+    EXPECT_EQ(startup->endpoint(), nullptr);
+    EXPECT_EQ(startup->tray(), nullptr);
+    // A refused copy ignores links.
+    EXPECT_FALSE(SingleInstance::forward("larkspan://send/welcome"));
+}
+
+TEST_F(Launch, AHandEditedClaudeCommandAnEmptyFeedAndAnExistingProducerFolderAreRepaired)
+{
+    SkillConfig skill;
+    skill.id = "qa";
+    skill.enabled = true;
+    skill.title = "Questions";
+    skill.triggers = { "what did they ask" };
+    writeSettings([&](AppSettings& s) {
+        s.agentKind = "claude";
+        s.agentCommand = "my-own-claude --flag";
+        s.appcastURL.clear();
+        s.producerSkills = { skill };
+    });
+    QDir().mkpath(producerSetup::folderPath());
+    ASSERT_FALSE(launch());
+
+    const AppSettings stored = PresetStore().settings(); // as saved on disk
+    EXPECT_EQ(stored.agentCommand, producerSetup::commandTemplate("claude"));
+    EXPECT_EQ(stored.appcastURL, AppSettings().appcastURL);
+    EXPECT_TRUE(QFileInfo::exists(producerSetup::folderPath() + "/CLAUDE.md"));
+}
+
+TEST_F(Launch, WhatNeedsNoRepairIsLeftAsItIs)
+{
+    const struct {
+        QString kind;
+        QString command;
+    } cases[] = { { "claude", "" }, { "codex", "my-own-agent" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind.toStdString());
+        SkillConfig skill;
+        skill.id = "qa";
+        skill.enabled = true;
+        skill.title = "Questions";
+        skill.triggers = { "x" };
+        writeSettings([&](AppSettings& s) {
+            s.agentKind = c.kind;
+            s.agentCommand = c.command;
+            s.appcastURL = "https://example.test/feed.json";
+            s.producerSkills = { skill };
+        });
+        ASSERT_FALSE(launch());
+        const AppSettings stored = PresetStore().settings();
+        EXPECT_EQ(stored.agentCommand, c.command);
+        EXPECT_EQ(stored.appcastURL, "https://example.test/feed.json");
+        // Skills but no folder: nothing is written.
+        EXPECT_FALSE(QFileInfo::exists(producerSetup::folderPath()));
+        startup.reset();
+        ActionRunner::resetForTests();
+    }
+}
+
+TEST_F(Launch, TheUnreadableMessagesAlertOpensTheFolder)
+{
+    {
+        QFile file(PresetStore().filePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{ not json");
+    }
+    alert.answer = 0;
+    ASSERT_FALSE(launch());
+    pump();
+    ASSERT_EQ(alert.shown.size(), 1);
+    EXPECT_TRUE(alert.shown[0].warning);
+    EXPECT_EQ(alert.shown[0].buttons, QStringList({ "Show the folder", "Contact support…", "OK" }));
+    EXPECT_EQ(alert.shown[0].informativeText, *ActionRunner::shared().store().loadWarning());
+    EXPECT_EQ(
+        session->workspace().opened(), QList<QUrl>({ QUrl::fromLocalFile(SelectorStore::supportDir()) }));
+}
+
+TEST_F(Launch, AProducerReplyWithSurfacingOffShowsTheBannerWithTheQuickPanelKeys)
+{
+    writeSettings([](AppSettings& s) {
+        s.surfaceOnArrival = false;
+        s.panelHotkeyKey = "j";
+        s.panelHotkeyMods = { ShortcutModifier::control, ShortcutModifier::shift };
+    });
+    ASSERT_FALSE(launch());
+    StagingCenter::shared().onNeedsAttention(false);
+    pump();
+    EXPECT_TRUE(journal.contains("banner:Your producer replied — Super+Shift+J to review"))
+        << journal.join('\n').toStdString();
+}
+
+TEST_F(Launch, AReopenShowsTheSettingsOnTheTabSelectedLast)
+{
+    ASSERT_FALSE(launch());
+    SettingsNav::shared().setTab("vault");
+    ASSERT_TRUE(SingleInstance::forward("reopen"));
+    for (int i = 0; i < 200 && !WindowPresenter::shared().isOpen(SettingsWindow::id); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(WindowPresenter::shared().isOpen(SettingsWindow::id));
+    EXPECT_TRUE(journal.contains("settings:vault"));
+}
+
+TEST_F(Launch, OnlyAFailureNotificationsClickOpensTheHelpTab)
+{
+    ASSERT_FALSE(launch());
+    pump();
+    SettingsNav::shared().setTab("messages");
+    notifier->click("ok");
+    notifier->click("Failure");
+    pump();
+    EXPECT_FALSE(WindowPresenter::shared().isOpen(SettingsWindow::id));
+    EXPECT_EQ(SettingsNav::shared().tab(), "messages");
+
+    notifier->click("failure");
+    EXPECT_FALSE(WindowPresenter::shared().isOpen(SettingsWindow::id)) << "opened before a main-queue turn";
+    pump();
+    EXPECT_TRUE(WindowPresenter::shared().isOpen(SettingsWindow::id));
+    EXPECT_EQ(SettingsNav::shared().tab(), "help");
+}
+
+TEST_F(Launch, TheLinkItStartedWithIsHandledAfterTheSequence)
+{
+    ASSERT_FALSE(launch("larkspan://setup"));
+    EXPECT_FALSE(journal.contains("setup"));
+    pump();
+    EXPECT_TRUE(journal.contains("setup"));
+    EXPECT_GT(journal.indexOf("setup"), journal.indexOf("launched"));
+}
+
+TEST_F(Launch, LinksFromLaterStartsReachTheirTargets)
+{
+    ASSERT_FALSE(launch());
+    ASSERT_TRUE(SingleInstance::forward("larkspan://do/mute"));
+    ASSERT_TRUE(SingleInstance::forward("larkspan://ask?q=%20What%20next%3F%20"));
+    ASSERT_TRUE(SingleInstance::forward("larkspan://nope"));
+    EXPECT_TRUE(waitForLog("do:mute FAIL 1 unknown action"));
+    EXPECT_TRUE(waitForLog("url FAIL 1 unknown verb nope"));
+    pump();
+    EXPECT_TRUE(journal.contains("ask:What next?"));
+}
+
+TEST_F(Launch, OpeningAnyMenuAsksForAFreshPlatformStatus)
+{
+    ASSERT_FALSE(launch());
+    ActionRunner::shared().waitForEngineQueue();
+    pump();
+    ASSERT_FALSE(ActionRunner::shared().refreshInFlight());
+    QMenu menu;
+    menu.addAction("x");
+    menu.show();
+    EXPECT_TRUE(ActionRunner::shared().refreshInFlight());
+    menu.hide();
+}
+
+TEST_F(Launch, WithoutATrayHostItSaysHowElseToReachIt)
+{
+    trayHost = false;
+    ASSERT_FALSE(launch());
+    EXPECT_TRUE(
+        waitForLog("tray INFO 0 no system tray — use the hotkeys, larkspan: links or the command line"));
+    ASSERT_TRUE(startup->tray());
+}
+
+} // namespace
+} // namespace larkspan
