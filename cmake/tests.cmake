@@ -9,7 +9,8 @@ include(GoogleTest)
 # Helpers every test program may use (temporary HOME, fixture paths), and the shared main.
 add_library(test_helpers STATIC
     ${CMAKE_SOURCE_DIR}/tests/support/temp_home.cpp
-    ${CMAKE_SOURCE_DIR}/tests/support/temp_home.h)
+    ${CMAKE_SOURCE_DIR}/tests/support/temp_home.h
+    ${CMAKE_SOURCE_DIR}/tests/support/process_group.h)
 target_include_directories(test_helpers PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
 target_link_libraries(test_helpers PUBLIC Qt6::Core GTest::gtest GTest::gmock)
 target_compile_definitions(test_helpers PUBLIC
@@ -34,7 +35,9 @@ target_link_libraries(test_fakes PUBLIC larkspan_core test_helpers)
 add_library(test_views STATIC
     ${CMAKE_SOURCE_DIR}/tests/support/screenshot.cpp
     ${CMAKE_SOURCE_DIR}/tests/support/screenshot.h
-    ${CMAKE_SOURCE_DIR}/tests/support/widget_events.h)
+    ${CMAKE_SOURCE_DIR}/tests/support/widget_events.h
+    ${CMAKE_SOURCE_DIR}/tests/support/x_display.h
+    ${CMAKE_SOURCE_DIR}/tests/support/recording_view_hooks.h)
 target_link_libraries(test_views PUBLIC test_fakes larkspan_views Qt6::Widgets)
 target_compile_definitions(test_views PRIVATE LARKSPAN_BUILD_DIR="${CMAKE_BINARY_DIR}")
 

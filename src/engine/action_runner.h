@@ -106,6 +106,9 @@ public:
     static void resetForTests();
 
     PresetStore& store() const { return *store_; }
+    // The interface the runner reports to; views reach the Quick Panel and the window registry
+    // through it as well.
+    InterfaceHooks& interfaceHooks() const { return *interface_; }
 
     // ---- published state (main thread)
     QString lastStatus() const { return lastStatus_; }

@@ -17,17 +17,10 @@ constexpr int sidePadding = 8;
 constexpr int iconFrame = 18;
 constexpr int spacing = 10;
 
-QPainterPath face(const QRectF& rect)
-{
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
-}
-
 } // namespace
 
 BarRow::BarRow(const commandBarLogic::Row& row, QWidget* parent)
-    : QAbstractButton(parent)
+    : HoverButton(parent, radius)
     , row_(row)
 {
     setFocusPolicy(Qt::NoFocus);
@@ -115,25 +108,6 @@ void BarRow::paintEvent(QPaintEvent*)
     p.drawText(QRect(x, top + titleMetrics.height() + 1, textWidth, subMetrics.height()),
         Qt::AlignVCenter | Qt::AlignLeft,
         subMetrics.elidedText(row_.subtitle.simplified(), Qt::ElideRight, textWidth));
-}
-
-bool BarRow::hitButton(const QPoint& pos) const
-{
-    return face(rect()).contains(pos);
-}
-
-void BarRow::enterEvent(QEnterEvent* event)
-{
-    hovering_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void BarRow::leaveEvent(QEvent* event)
-{
-    hovering_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 } // namespace larkspan

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "panels/command_bar_model.h"
-
-#include <QAbstractButton>
+#include "panels/hover_button.h"
 
 namespace larkspan {
 
@@ -10,7 +9,7 @@ namespace larkspan {
 // hint at the right; 40 high, on a rounded rectangle that is washed and outlined in the accent
 // when the row is highlighted and takes the hover fill under the pointer. The whole row is
 // clickable, and it never takes the keyboard from the field.
-class BarRow : public QAbstractButton {
+class BarRow : public HoverButton {
     Q_OBJECT
 
 public:
@@ -18,7 +17,6 @@ public:
 
     const commandBarLogic::Row& row() const { return row_; }
     void setRow(const commandBarLogic::Row& row);
-    bool isHovering() const { return hovering_; }
 
     static constexpr int rowHeight = 40;
 
@@ -27,13 +25,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    bool hitButton(const QPoint& pos) const override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     commandBarLogic::Row row_;
-    bool hovering_ = false;
 };
 
 } // namespace larkspan

@@ -84,8 +84,6 @@ CommandBarView::CommandBarView(
     caption_->setTextFormat(Qt::PlainText);
     caption_->setWordWrap(false);
     layout->addWidget(caption_);
-    // Should the panel be taller than the content for a moment, the room stays below it.
-    layout->addStretch(1);
 
     connect(&model_, &CommandBarModel::changed, this, &CommandBarView::refresh);
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -116,13 +114,6 @@ CommandBarView::CommandBarView(
 
     restyle();
     model_.prepare();
-}
-
-QSize CommandBarView::minimumSizeHint() const
-{
-    // The panel follows the preferred height; a minimum as tall as the results would keep the
-    // window from shrinking when results go away.
-    return { width, 0 };
 }
 
 QList<BarRow*> CommandBarView::rows() const

@@ -38,8 +38,6 @@ public:
     QPushButton* setUpButton() const { return setUp_; }
     QList<BarRow*> rows() const;
 
-    QSize minimumSizeHint() const override;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -8,19 +8,8 @@
 
 namespace larkspan {
 
-namespace {
-
-QPainterPath face(const QRectF& rect)
-{
-    QPainterPath path;
-    path.addRoundedRect(rect, 6, 6);
-    return path;
-}
-
-} // namespace
-
 EditButton::EditButton(const QString& systemName, const QString& help, QWidget* parent, int width, int height)
-    : QAbstractButton(parent)
+    : HoverButton(parent)
     , systemName_(systemName)
     , size_(width, height)
 {
@@ -48,25 +37,6 @@ void EditButton::paintEvent(QPaintEvent*)
         return;
     const QSizeF size = glyph.deviceIndependentSize();
     p.drawImage(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), glyph);
-}
-
-bool EditButton::hitButton(const QPoint& pos) const
-{
-    return face(rect()).contains(pos);
-}
-
-void EditButton::enterEvent(QEnterEvent* event)
-{
-    hovering_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void EditButton::leaveEvent(QEvent* event)
-{
-    hovering_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 } // namespace larkspan

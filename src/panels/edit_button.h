@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "panels/hover_button.h"
 
 namespace larkspan {
 
 // The small square icon button under and beside the settings lists (add, delete, …): a symbol
 // on a faint rounded face that darkens under the pointer and dims when disabled. `help` is the
 // tooltip and the accessible name, since the button shows no text.
-class EditButton : public QAbstractButton {
+class EditButton : public HoverButton {
     Q_OBJECT
 
 public:
@@ -15,19 +15,14 @@ public:
         int height = 24);
 
     QString systemName() const { return systemName_; }
-    bool isHovering() const { return hovering_; }
     QSize sizeHint() const override { return size_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    bool hitButton(const QPoint& pos) const override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QString systemName_;
     QSize size_;
-    bool hovering_ = false;
 };
 
 } // namespace larkspan

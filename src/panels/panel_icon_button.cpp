@@ -9,20 +9,9 @@
 
 namespace larkspan {
 
-namespace {
-
-QPainterPath face(const QRectF& rect)
-{
-    QPainterPath path;
-    path.addRoundedRect(rect, 6, 6);
-    return path;
-}
-
-} // namespace
-
 PanelIconButton::PanelIconButton(
     const QString& systemName, qreal glyph, std::optional<QColor> tint, const QString& help, QWidget* parent)
-    : QAbstractButton(parent)
+    : HoverButton(parent)
     , systemName_(systemName)
     , glyph_(glyph)
     , tint_(std::move(tint))
@@ -71,25 +60,6 @@ void PanelIconButton::paintEvent(QPaintEvent*)
         return;
     const QSizeF size = glyph.deviceIndependentSize();
     p.drawImage(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), glyph);
-}
-
-bool PanelIconButton::hitButton(const QPoint& pos) const
-{
-    return face(rect()).contains(pos);
-}
-
-void PanelIconButton::enterEvent(QEnterEvent* event)
-{
-    hovering_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void PanelIconButton::leaveEvent(QEvent* event)
-{
-    hovering_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 } // namespace larkspan

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "panels/hover_button.h"
+
 #include <optional>
-#include <QAbstractButton>
 #include <QColor>
 
 namespace larkspan {
@@ -9,7 +10,7 @@ namespace larkspan {
 // The 26-point square icon button of the panels: a symbol on a rounded square that takes the
 // hover fill under the pointer. Without a tint the symbol turns from secondary to primary on
 // hover; a tint stays. The whole square is clickable; `help` is the tooltip.
-class PanelIconButton : public QAbstractButton {
+class PanelIconButton : public HoverButton {
     Q_OBJECT
 
 public:
@@ -21,21 +22,16 @@ public:
     QString systemName() const { return systemName_; }
     void setSymbol(const QString& systemName);
     void setTint(std::optional<QColor> tint);
-    bool isHovering() const { return hovering_; }
 
     QSize sizeHint() const override { return QSize(26, 26); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    bool hitButton(const QPoint& pos) const override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QString systemName_;
     qreal glyph_ = 11;
     std::optional<QColor> tint_;
-    bool hovering_ = false;
 };
 
 } // namespace larkspan

@@ -4,9 +4,22 @@
 #include "panels/typography.h"
 
 #include <QFontMetrics>
+#include <QFrame>
 #include <QPainter>
 
 namespace larkspan {
+
+QFrame* dividerLine(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    QPalette faint = line->palette();
+    faint.setColor(QPalette::WindowText, Typography::foreground(Foreground::quaternary));
+    line->setPalette(faint);
+    return line;
+}
 
 QLabel* panelLabel(const QString& text, const QFont& font, const QColor& color, PanelLabelOptions options)
 {

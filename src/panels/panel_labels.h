@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTimer>
 
+class QFrame;
+
 namespace larkspan {
 
 struct PanelLabelOptions {
@@ -23,6 +25,9 @@ void setLabelColor(QLabel* label, const QColor& color);
 
 // One symbol of our set as a small picture, `size` points square.
 QLabel* symbolLabel(const QString& name, qreal size, const QColor& color);
+
+// A one-point horizontal rule in the faintest foreground, between the parts of a list or form.
+QFrame* dividerLine(QWidget* parent);
 
 // The small spinning progress mark of work under way.
 class MiniSpinner : public QWidget {

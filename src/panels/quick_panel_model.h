@@ -62,6 +62,8 @@ public:
     QuickPanelState state() const;
     ActionRunner& runner() const { return o_.runner; }
     PanelEditState& editState() const { return o_.editState; }
+    ZoomLink& zoom() const { return o_.zoom; }
+    PeopleFinderState& finder() const { return o_.finder; }
     QDateTime now() const { return services_.now(); }
 
     // ---- view state

@@ -20,6 +20,8 @@
 #include "shell/brand.h"
 #include "shell/menu_bar_icon.h"
 #include "zoomlink/people_finder_state.h"
+#include "zoomlink/views/people_finder.h"
+#include "zoomlink/views/waiting_room_section.h"
 #include "zoomlink/zoom_link.h"
 
 #include <QContextMenuEvent>
@@ -161,6 +163,9 @@ void QuickPanelView::build()
     stack(waitingSlot_, 6);
     waitingSlot_->hide();
     column_->addWidget(waitingSlot_);
+    const auto remeasure = [this] { model_->remeasure(); };
+    placeInPanelSlot(
+        waitingSlot_, new WaitingRoomSection(model_->runner(), model_->zoom(), model_->compact()), remeasure);
     questions_ = new QWidget;
     stack(questions_, 6);
     column_->addWidget(questions_);
@@ -168,6 +173,10 @@ void QuickPanelView::build()
     stack(finderSlot_, 6);
     finderSlot_->hide();
     column_->addWidget(finderSlot_);
+    placeInPanelSlot(finderSlot_,
+        new PeopleFinder(
+            model_->runner(), model_->zoom(), model_->finder(), model_->compact(), &model_->editState()),
+        remeasure);
     rows_ = new QWidget;
     stack(rows_, 2);
     column_->addWidget(rows_);

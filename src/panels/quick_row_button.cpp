@@ -42,19 +42,8 @@ private:
     qreal scale_ = 1.0;
 };
 
-namespace {
-
-QPainterPath face(const QRectF& rect)
-{
-    QPainterPath path;
-    path.addRoundedRect(rect, 6, 6);
-    return path;
-}
-
-} // namespace
-
 QuickRowButton::QuickRowButton(QWidget* parent)
-    : QAbstractButton(parent)
+    : HoverButton(parent)
     , row_(new QHBoxLayout(this))
     , effect_(new ScaleEffect(this))
     , animation_(new QVariantAnimation(this))
@@ -108,30 +97,11 @@ void QuickRowButton::paintEvent(QPaintEvent*)
     }
 }
 
-bool QuickRowButton::hitButton(const QPoint& pos) const
-{
-    return face(rect()).contains(pos);
-}
-
-void QuickRowButton::enterEvent(QEnterEvent* event)
-{
-    hovering_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void QuickRowButton::leaveEvent(QEvent* event)
-{
-    hovering_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void QuickRowButton::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::EnabledChange && !isEnabled())
         hovering_ = false;
-    QAbstractButton::changeEvent(event);
+    HoverButton::changeEvent(event);
 }
 
 } // namespace larkspan

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "panels/hover_button.h"
 
 class QHBoxLayout;
 class QVariantAnimation;
@@ -13,7 +13,7 @@ class ScaleEffect;
 // layout, padded 8 × 5, stretched to the full width, on a rounded rectangle that takes the
 // hover fill under the pointer and the accent at 25 % while pressed, when the row also shrinks
 // slightly. The whole row is clickable; labels inside it pass their clicks on to it.
-class QuickRowButton : public QAbstractButton {
+class QuickRowButton : public HoverButton {
     Q_OBJECT
 
 public:
@@ -21,7 +21,6 @@ public:
 
     // The row's content, left to right.
     QHBoxLayout* row() const { return row_; }
-    bool isHovering() const { return hovering_; }
     // The current scale of the row: 1, or down to 0.98 while pressed.
     qreal scale() const { return scale_; }
 
@@ -30,9 +29,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    bool hitButton(const QPoint& pos) const override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -42,7 +38,6 @@ private:
     ScaleEffect* effect_;
     QVariantAnimation* animation_;
     qreal scale_ = 1.0;
-    bool hovering_ = false;
 };
 
 // The name the panels' design uses for the row button's look.

@@ -30,6 +30,7 @@ const char* const symbolNames[] = {
     "gearshape",
     "graduationcap.fill",
     "hand.raised", "hand.raised.fill",
+    "hourglass",
     "house",
     "key",
     "link",

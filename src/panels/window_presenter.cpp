@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QLayout>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -180,9 +181,16 @@ PresentedWindow* WindowPresenter::makePanel(
 void WindowPresenter::followContentHeight(const QString& id)
 {
     PresentedWindow* w = windows_.value(id);
-    if (!w || !w->layout())
+    QLayout* layout = w ? w->layout() : nullptr;
+    if (!layout)
         return;
-    const int wanted = w->layout()->sizeHint().height();
+    // The content's own layout has just changed, but the window's layout still holds the
+    // content's earlier sizes and the window the minimum height they gave: a shorter height
+    // would be held at that minimum. Bring both up to date first.
+    if (QWidget* content = layout->count() ? layout->itemAt(0)->widget() : nullptr)
+        content->updateGeometry();
+    layout->activate();
+    const int wanted = layout->sizeHint().height();
     if (wanted <= 0 || wanted == w->height())
         return;
     const bool was = placing_;

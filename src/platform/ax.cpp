@@ -111,6 +111,11 @@ bool isProcessTrusted()
     return platform::desktop().accessibility()->isProcessTrusted();
 }
 
+void promptForTrust()
+{
+    platform::desktop().accessibility()->promptForTrust();
+}
+
 Element systemWide()
 {
     return platform::desktop().accessibility()->systemWide();

@@ -112,6 +112,10 @@ class Backend : public std::enable_shared_from_this<Backend> {
 public:
     virtual ~Backend() = default;
     virtual bool isProcessTrusted() = 0;
+    // Asks the desktop to offer the person the permission; nothing where the desktop has no
+    // such prompt (Linux has none: the accessibility bus is switched on in the desktop's own
+    // settings).
+    virtual void promptForTrust() { }
     virtual Element systemWide() = 0;
     virtual Element application(ProcessId pid) = 0;
     virtual Error setMessagingTimeout(quint64 element, double seconds) = 0;
@@ -125,6 +129,8 @@ protected:
 
 // Whether this process may drive other applications; never asks the user.
 bool isProcessTrusted();
+// Asks for the permission with the desktop's own prompt, where it has one.
+void promptForTrust();
 // The element that stands for the whole desktop, and the one for a running application.
 Element systemWide();
 Element application(ProcessId pid);

@@ -41,10 +41,35 @@ bool isBlank(const QString& s)
     return trimWhitespace(s).isEmpty();
 }
 
+namespace {
+
+// In ASCII every character is a cluster of its own except CR LF, which is one; the cluster of
+// an ASCII character is settled once the next character is ASCII too (a following mark could
+// still join it). The return is how many units the first n clusters take, or -1 when a
+// non-ASCII character comes before that is settled.
+qsizetype asciiGraphemePrefix(const QString& s, qsizetype n, qsizetype& count)
+{
+    const qsizetype size = s.size();
+    qsizetype pos = 0;
+    count = 0;
+    while (count < n && pos < size && s.at(pos).unicode() < 0x80) {
+        pos += s.at(pos) == u'\r' && pos + 1 < size && s.at(pos + 1) == u'\n' ? 2 : 1;
+        ++count;
+    }
+    if (pos == size || (count == n && s.at(pos).unicode() < 0x80))
+        return pos;
+    return -1;
+}
+
+} // namespace
+
 int graphemeCount(const QString& s)
 {
     if (s.isEmpty())
         return 0;
+    qsizetype asciiCount = 0;
+    if (asciiGraphemePrefix(s, s.size(), asciiCount) == s.size())
+        return int(asciiCount);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
     int count = 0;
     while (finder.toNextBoundary() != -1)
@@ -56,6 +81,9 @@ QString graphemePrefix(const QString& s, int n)
 {
     if (n <= 0)
         return {};
+    qsizetype asciiCount = 0;
+    if (const qsizetype units = asciiGraphemePrefix(s, n, asciiCount); units >= 0)
+        return units == s.size() ? s : s.left(units);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
     int count = 0;
     qsizetype pos = 0;

@@ -10,14 +10,8 @@
 namespace larkspan::platform {
 
 // Keeps what the session was asked to open and reveal, for tests.
-class RecordingWorkspace : public Workspace {
+class RecordingWorkspace : public OpenOnlyWorkspace {
 public:
-    QList<RunningApplication> runningApplications() override { return {}; }
-    std::optional<RunningApplication> frontmostApplication() override { return std::nullopt; }
-    bool activate(ax::ProcessId) override { return false; }
-    bool terminate(ax::ProcessId) override { return false; }
-    std::optional<QString> urlForApplication(const QString&) override { return std::nullopt; }
-    bool openApplication(const QString&) override { return false; }
     bool openUrl(const QUrl& url) override
     {
         std::lock_guard lock(mutex_);

@@ -39,4 +39,16 @@ public:
     virtual bool reveal(const QString& path) = 0;
 };
 
+// A workspace that drives no applications: it lists none and starts, brings forward or quits
+// none. What it can still do is open addresses and show files, which each subclass decides.
+class OpenOnlyWorkspace : public Workspace {
+public:
+    QList<RunningApplication> runningApplications() override { return {}; }
+    std::optional<RunningApplication> frontmostApplication() override { return std::nullopt; }
+    bool activate(ax::ProcessId) override { return false; }
+    bool terminate(ax::ProcessId) override { return false; }
+    std::optional<QString> urlForApplication(const QString&) override { return std::nullopt; }
+    bool openApplication(const QString&) override { return false; }
+};
+
 } // namespace larkspan::platform

@@ -35,6 +35,7 @@
 #include "shell/about_window.h"
 #include "shell/app_url_targets.h"
 #include "shell/headless_hooks.h"
+#include "shell/onboarding.h"
 #include "shell/settings_nav.h"
 #include "shell/settings_window.h"
 #include "shell/startup_alerts.h"
@@ -129,6 +130,7 @@ AppStartupServices AppStartupServices::withViews(AlertPresenter* alert)
     s.activationPolicy = windows.activationPolicy;
     WindowPresenter::installShared(std::move(windows));
     s.interface = std::make_shared<ViewHooks>();
+    Onboarding::install();
     s.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     s.showOnboarding = [](ActionRunner& r) { larkspan::showOnboarding(r); };
     s.showOnboardingIfNeeded = [](ActionRunner& r) { larkspan::showOnboardingIfNeeded(r); };

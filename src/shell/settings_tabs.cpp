@@ -1,5 +1,14 @@
 #include "shell/settings_tabs.h"
 
+#include "producer/views/producer_tab.h"
+#include "shell/general_tab.h"
+#include "shell/help_tab.h"
+#include "shell/home_tab.h"
+#include "shell/messages_tab.h"
+#include "shell/quick_panel_tab.h"
+#include "vault/views/vault_tab.h"
+#include "zoomlink/views/zoom_connection_section.h"
+
 #include <QHash>
 
 namespace larkspan {
@@ -8,7 +17,24 @@ namespace {
 
 QHash<QString, SettingsTabFactory>& factories()
 {
-    static QHash<QString, SettingsTabFactory> registered;
+    static QHash<QString, SettingsTabFactory> registered {
+        { QStringLiteral("home"), [](ActionRunner& runner) -> QWidget* { return new HomeTab(runner); } },
+        { QStringLiteral("messages"),
+            [](ActionRunner& runner) -> QWidget* { return new MessagesTab(runner); } },
+        { QStringLiteral("vault"), makeVaultTab },
+        { QStringLiteral("quickpanel"),
+            [](ActionRunner& runner) -> QWidget* { return new QuickPanelTab(runner); } },
+        { QStringLiteral("producer"),
+            [](ActionRunner& runner) -> QWidget* { return new ProducerTab(runner); } },
+        { QStringLiteral("general"),
+            [](ActionRunner& runner) -> QWidget* {
+                // The Zoom connection leads the tab; it shows nothing while the connection is
+                // unavailable.
+                GeneralTab::setZoomConnectionSection([&runner] { return new ZoomConnectionSection(runner); });
+                return new GeneralTab(runner);
+            } },
+        { QStringLiteral("help"), [](ActionRunner& runner) -> QWidget* { return new HelpTab(runner); } },
+    };
     return registered;
 }
 

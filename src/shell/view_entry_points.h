@@ -6,8 +6,8 @@ namespace larkspan {
 
 class ActionRunner;
 
-// Calls the shell makes into views that other parts of the application own. The first-run
-// window's two do nothing until its owner fills them in here.
+// Calls the shell makes into views that other parts of the application own.
+// The first-run window: always, and unless the host has finished it.
 void showOnboarding(ActionRunner& runner);
 void showOnboardingIfNeeded(ActionRunner& runner);
 // Builds the Quick Panel hidden, so its first real show is instant.

@@ -10,7 +10,7 @@ class WindowPresenter;
 
 // The interface the engine core reaches once the windows exist: global hotkeys go to the
 // hotkey manager, banners to the failure banner, window questions to the window registry, the
-// Quick Panel and its people finder to the panel, the command bar to the command bar. The quit
+// command bar to the command bar, the Quick Panel and its people finder to the panel. The quit
 // reply answers as the headless application does: it ends the event loop.
 class ViewHooks : public HeadlessInterfaceHooks {
 public:

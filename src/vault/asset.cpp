@@ -2,6 +2,8 @@
 
 #include "platform/text.h"
 
+#include <string_view>
+
 namespace larkspan {
 
 Asset Asset::make()
@@ -11,8 +13,24 @@ Asset Asset::make()
 
 bool Asset::isLink() const
 {
-    const QString b = text::lower(text::trimSpacesTabs(body));
-    return b.startsWith(u"http://") || b.startsWith(u"https://");
+    // Only H, T, P and S lower-case to h, t, p and s, so comparing the scheme's characters
+    // ASCII-blind to case is the same as lower-casing the body first, without copying it.
+    qsizetype i = 0;
+    while (i < body.size() && (body.at(i) == u' ' || body.at(i) == u'\t'))
+        ++i;
+    auto startsWith = [&](std::u16string_view scheme) {
+        if (body.size() - i < qsizetype(scheme.size()))
+            return false;
+        for (std::size_t k = 0; k < scheme.size(); ++k) {
+            char16_t c = body.at(i + qsizetype(k)).unicode();
+            if (c >= u'A' && c <= u'Z')
+                c += u'a' - u'A';
+            if (c != scheme[k])
+                return false;
+        }
+        return true;
+    };
+    return startsWith(u"http://") || startsWith(u"https://");
 }
 
 bool Asset::isBlank() const

@@ -3,10 +3,12 @@
 #include "platform/text.h"
 #include "vault/vault_text.h"
 #include "vault/vault_url.h"
+#include "vault/vault_vocabulary.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
 namespace larkspan {
 
@@ -56,123 +58,70 @@ bool isLetterOrMark(char32_t c)
 } // namespace
 
 // The item words live once in `vocab`; fields refer to them by position, so a query word is
-// compared with each distinct word of the vault once per search. The postings list, for every
-// word, the entries and fields that hold it, so a search visits only the items a word touches.
+// compared with each distinct word of the vault once per search. The fields' word positions
+// lie one after another in `words`, each entry marking where its fields start. The postings
+// list, for every word, the entries and fields that hold it, so a search visits only the items
+// a word touches.
 struct VaultIndex::Data {
     struct Entry {
-        Asset asset;
-        std::array<std::vector<std::uint32_t>, fieldCount> fields;
+        qsizetype asset = 0; // position in `assets`
+        std::array<std::uint32_t, fieldCount + 1> start {}; // field f is words[start[f], start[f + 1])
         int titleCount = 0;
+        // The trimmed title lower-cased; an ASCII title is kept as it is and lower-cased as it
+        // is compared, which saves making a copy of every title.
         QString titleKey;
+        bool titleKeyAscii = false;
     };
+    // An entry and one of its fields, in one number (room for 2²⁹ entries, far beyond memory).
     struct Posting {
-        std::uint32_t entry;
-        std::uint32_t field;
+        std::uint32_t packed;
+
+        std::uint32_t entry() const { return packed >> 3; }
+        std::uint32_t field() const { return packed & 7; }
     };
+    QList<Asset> assets; // shares the caller's list; a later change there detaches it
     std::vector<VTok> vocab;
+    std::vector<std::uint32_t> words;
     std::vector<Entry> entries;
     std::vector<std::uint32_t> postingStart; // vocab.size() + 1 offsets into `postings`
     std::vector<Posting> postings;
 
+    const Asset& asset(const Entry& entry) const { return assets[entry.asset]; }
+    std::span<const std::uint32_t> field(const Entry& entry, int f) const
+    {
+        return std::span<const std::uint32_t>(words).subspan(
+            entry.start[f], entry.start[f + 1] - entry.start[f]);
+    }
     void buildPostings();
 };
 
 void VaultIndex::Data::buildPostings()
 {
     postingStart.assign(vocab.size() + 1, 0);
-    for (const Entry& entry : entries) {
-        for (const auto& field : entry.fields) {
-            for (std::uint32_t id : field)
-                ++postingStart[id + 1];
-        }
-    }
+    for (std::uint32_t id : words)
+        ++postingStart[id + 1];
     for (std::size_t i = 1; i < postingStart.size(); ++i)
         postingStart[i] += postingStart[i - 1];
     postings.resize(postingStart.back());
     std::vector<std::uint32_t> fill(postingStart.begin(), postingStart.end() - 1);
     for (std::uint32_t e = 0; e < entries.size(); ++e) {
         for (std::uint32_t f = 0; f < fieldCount; ++f) {
-            for (std::uint32_t id : entries[e].fields[f])
-                postings[fill[id]++] = { e, f };
+            for (std::uint32_t id : field(entries[e], int(f)))
+                postings[fill[id]++] = { e << 3 | f };
         }
     }
 }
 
 namespace {
 
-bool isLinkStop(std::u32string_view word)
-{
-    static const std::vector<std::u32string> stop = [] {
-        std::vector<std::u32string> out;
-        for (const QString& w : vaultSearch::linkStop())
-            out.push_back(w.toStdU32String());
-        return out;
-    }();
-    return std::find(stop.begin(), stop.end(), word) != stop.end();
-}
-
-// Interns words into the vocabulary with an open-addressing table keyed by the words' own
-// storage, so a word seen before costs a hash and a compare, not an allocation.
-class IndexBuilder {
-public:
-    explicit IndexBuilder(VaultIndex::Data& data)
-        : data_(data)
-    {
-    }
-
-    void add(std::vector<std::uint32_t>& field, const QString& text, bool dropLinkStop = false)
-    {
-        vaultSearch::forEachWord(text, [&](std::u32string_view w) {
-            if (!dropLinkStop || !isLinkStop(w))
-                field.push_back(intern(w));
-        });
-    }
-
-private:
-    std::uint32_t intern(std::u32string_view word)
-    {
-        if ((data_.vocab.size() + 1) * 2 > slots_.size())
-            grow();
-        const std::size_t hash = std::hash<std::u32string_view> {}(word);
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t i = hash & mask;
-        for (; slots_[i] != 0; i = (i + 1) & mask) {
-            const std::uint32_t id = slots_[i] - 1;
-            if (hashes_[id] == hash && data_.vocab[id].u == word)
-                return id;
-        }
-        const auto id = std::uint32_t(data_.vocab.size());
-        data_.vocab.emplace_back(std::u32string(word));
-        hashes_.push_back(hash);
-        slots_[i] = id + 1;
-        return id;
-    }
-
-    void grow()
-    {
-        slots_.assign(std::max<std::size_t>(1024, slots_.size() * 2), 0);
-        const std::size_t mask = slots_.size() - 1;
-        for (std::uint32_t id = 0; id < hashes_.size(); ++id) {
-            std::size_t i = hashes_[id] & mask;
-            while (slots_[i] != 0)
-                i = (i + 1) & mask;
-            slots_[i] = id + 1;
-        }
-    }
-
-    VaultIndex::Data& data_;
-    std::vector<std::uint32_t> slots_; // vocabulary id + 1; 0 is empty
-    std::vector<std::size_t> hashes_; // per vocabulary id
-};
-
 // A link's host and path words; the first 500 characters when it cannot be split.
-void addLinkWords(IndexBuilder& builder, std::vector<std::uint32_t>& field, const QString& body)
+void addLinkWords(VaultVocabularyBuilder& builder, const QString& body, std::vector<std::uint32_t>& words)
 {
     if (const auto parts = vaultURL::split(text::trimWhitespace(body))) {
-        builder.add(field, parts->host, true);
-        builder.add(field, parts->path, true);
+        builder.add(parts->host, words, true);
+        builder.add(parts->path, words, true);
     } else {
-        builder.add(field, vaultText::cut(body, unsplitLinkChars), true);
+        builder.add(vaultText::cut(body, unsplitLinkChars), words, true);
     }
 }
 
@@ -186,25 +135,41 @@ VaultIndex::VaultIndex()
 VaultIndex::VaultIndex(const QList<Asset>& assets)
 {
     auto data = std::make_shared<Data>();
-    IndexBuilder builder(*data);
+    VaultVocabularyBuilder builder;
+    data->assets = assets;
     data->entries.reserve(assets.size());
-    for (const Asset& asset : assets) {
+    qsizetype units = 0;
+    for (const Asset& asset : assets)
+        units += asset.title.size() + asset.tags.size() + asset.note.size()
+            + std::min<qsizetype>(asset.body.size(), bodyWordChars);
+    data->words.reserve(std::size_t(units / 6)); // about one word in six characters
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        const Asset& asset = assets[i];
         if (asset.isBlank())
             continue;
-        Data::Entry entry;
-        entry.asset = asset;
-        builder.add(entry.fields[0], asset.title);
-        builder.add(entry.fields[1], asset.tags);
-        builder.add(entry.fields[2], asset.note);
-        if (asset.isLink())
-            addLinkWords(builder, entry.fields[4], asset.body);
-        else
-            builder.add(entry.fields[3], vaultText::cut(asset.body, bodyWordChars));
+        Data::Entry& entry = data->entries.emplace_back();
+        entry.asset = i;
+        auto mark = [&](int f) { entry.start[f] = std::uint32_t(data->words.size()); };
+        mark(0);
+        builder.add(asset.title, data->words);
+        mark(1);
+        builder.add(asset.tags, data->words);
+        mark(2);
+        builder.add(asset.note, data->words);
+        mark(3);
+        const bool link = asset.isLink();
+        if (!link)
+            builder.add(vaultText::cut(asset.body, bodyWordChars), data->words);
+        mark(4);
+        if (link)
+            addLinkWords(builder, asset.body, data->words);
+        mark(5);
         const QString title = text::trimWhitespace(asset.title);
         entry.titleCount = text::graphemeCount(title);
-        entry.titleKey = text::lower(title);
-        data->entries.push_back(std::move(entry));
+        entry.titleKeyAscii = vaultSearch::isAscii(title);
+        entry.titleKey = entry.titleKeyAscii ? title : text::lower(title);
     }
+    data->vocab = builder.finish();
     data->buildPostings();
     d_ = std::move(data);
 }
@@ -262,11 +227,12 @@ QList<VaultHit> VaultIndex::search(const QString& query, int limit) const
                 continue;
             for (std::uint32_t p = d_->postingStart[id]; p < d_->postingStart[id + 1]; ++p) {
                 const Data::Posting& posting = d_->postings[p];
-                VLevel& slot = fieldLevel[j][posting.entry * fieldCount + posting.field];
+                const std::uint32_t entry = posting.entry();
+                VLevel& slot = fieldLevel[j][entry * fieldCount + posting.field()];
                 slot = std::max(slot, l);
-                if (!isTouched[posting.entry]) {
-                    isTouched[posting.entry] = true;
-                    touched.push_back(posting.entry);
+                if (!isTouched[entry]) {
+                    isTouched[entry] = true;
+                    touched.push_back(entry);
                 }
             }
         }
@@ -320,7 +286,7 @@ QList<VaultHit> VaultIndex::search(const QString& query, int limit) const
         for (std::size_t k = n; k < words.size(); ++k) {
             bool found = false;
             for (int f = 0; f < 2 && !found; ++f) {
-                for (std::uint32_t id : entry.fields[f]) {
+                for (std::uint32_t id : d_->field(entry, f)) {
                     if (level(k, id) >= VLevel::prefix) {
                         found = true;
                         break;
@@ -333,7 +299,7 @@ QList<VaultHit> VaultIndex::search(const QString& query, int limit) const
         const double fillerBonus = std::min(0.02 * fillerCount, 0.05);
 
         double phraseBonus = 0;
-        const std::vector<std::uint32_t>& title = entry.fields[0];
+        const std::span<const std::uint32_t> title = d_->field(entry, 0);
         if (n >= 2 && title.size() >= n) {
             for (std::size_t s = 0; s + n <= title.size() && phraseBonus == 0; ++s) {
                 bool all = true;
@@ -360,9 +326,10 @@ QList<VaultHit> VaultIndex::search(const QString& query, int limit) const
             return a.titleCount < b.titleCount;
         const Data::Entry& x = d_->entries[a.entry];
         const Data::Entry& y = d_->entries[b.entry];
-        if (const int c = vaultText::compareScalars(x.titleKey, y.titleKey); c != 0)
+        if (const int c = vaultText::compareScalars(x.titleKey, x.titleKeyAscii, y.titleKey, y.titleKeyAscii);
+            c != 0)
             return c < 0;
-        if (const int c = vaultText::compareScalars(x.asset.id, y.asset.id); c != 0)
+        if (const int c = vaultText::compareScalars(d_->asset(x).id, d_->asset(y).id); c != 0)
             return c < 0;
         return a.entry < b.entry;
     };
@@ -373,7 +340,7 @@ QList<VaultHit> VaultIndex::search(const QString& query, int limit) const
     hits.reserve(qsizetype(keep));
     for (std::size_t i = 0; i < keep; ++i) {
         const Scored& s = scored[i];
-        hits.append(VaultHit { d_->entries[s.entry].asset, s.score, fieldNames[s.fieldRank], s.strong });
+        hits.append(VaultHit { d_->asset(d_->entries[s.entry]), s.score, fieldNames[s.fieldRank], s.strong });
     }
     return hits;
 }

@@ -71,6 +71,11 @@ QString collapseWhitespace(const QString& s)
 
 int compareScalars(QStringView a, QStringView b)
 {
+    return compareScalars(a, false, b, false);
+}
+
+int compareScalars(QStringView a, bool lowerA, QStringView b, bool lowerB)
+{
     // UTF-16 order puts U+E000…U+FFFF above the surrogates that encode U+10000 and up; moving
     // both ranges restores code point order without decoding.
     auto rank = [](char16_t c) -> int {
@@ -80,10 +85,13 @@ int compareScalars(QStringView a, QStringView b)
             return c + 0x2000;
         return c;
     };
+    auto lowered = [](char16_t c, bool lower) -> char16_t {
+        return lower && c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+    };
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = a.at(i).unicode();
-        const char16_t y = b.at(i).unicode();
+        const char16_t x = lowered(a.at(i).unicode(), lowerA);
+        const char16_t y = lowered(b.at(i).unicode(), lowerB);
         if (x != y)
             return rank(x) < rank(y) ? -1 : 1;
     }

@@ -28,6 +28,9 @@ QString collapseWhitespace(const QString& s);
 
 // Compares by Unicode scalar values, not UTF-16 units (they differ above the surrogates).
 int compareScalars(QStringView a, QStringView b);
+// The same, reading A–Z in a text marked `lowerA` or `lowerB` as a–z: for an ASCII text that is
+// comparing its lower-case form without making it.
+int compareScalars(QStringView a, bool lowerA, QStringView b, bool lowerB);
 
 // Case-insensitive test for "http://" or "https://" at the start.
 bool startsWithWebScheme(QStringView s);

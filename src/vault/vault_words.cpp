@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 namespace larkspan {
 
@@ -80,6 +81,25 @@ double levelValue(VLevel level)
 
 namespace vaultSearch {
 
+bool isAscii(QStringView text)
+{
+    const char16_t* units = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    // Four units at a time.
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t block;
+        std::memcpy(&block, units + i, sizeof block);
+        if (block & 0xFF80'FF80'FF80'FF80ull)
+            return false;
+    }
+    for (; i < n; ++i) {
+        if (units[i] >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 QString fold(const QString& text)
 {
     const QString folded = text::caseFold(text);
@@ -98,13 +118,38 @@ QString fold(const QString& text)
         .normalized(QString::NormalizationForm_C);
 }
 
-void forEachWord(const QString& text, const std::function<void(std::u32string_view)>& visit)
+namespace {
+
+bool splitAscii(QStringView text, std::u32string& scalars, std::vector<std::uint32_t>& ends)
 {
-    if (text.isEmpty())
-        return;
-    const QString folded = fold(text);
-    std::u32string current;
+    if (!vaultSearch::isAscii(text))
+        return false;
+    const char16_t* units = text.utf16();
+    const qsizetype n = text.size();
+    // Room for every unit up front, so the loop writes through a pointer; trimmed at the end.
+    scalars.resize(std::size_t(n));
+    char32_t* out = scalars.data();
+    std::uint32_t written = 0;
+    bool inWord = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (const char16_t w = vaultSearch::asciiWordChars[units[i]]) {
+            out[written++] = w;
+            inWord = true;
+        } else if (inWord) {
+            ends.push_back(written);
+            inWord = false;
+        }
+    }
+    if (inWord)
+        ends.push_back(written);
+    scalars.resize(written);
+    return true;
+}
+
+void splitFolded(const QString& folded, std::u32string& scalars, std::vector<std::uint32_t>& ends)
+{
     const qsizetype n = folded.size();
+    bool inWord = false;
     for (qsizetype i = 0; i < n; ++i) {
         char32_t c = folded.at(i).unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < n && folded.at(i + 1).isLowSurrogate()) {
@@ -115,14 +160,40 @@ void forEachWord(const QString& text, const std::function<void(std::u32string_vi
             ? (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z')
             : isWordCategory(QChar::category(c));
         if (wordScalar) {
-            current.push_back(c);
-        } else if (!current.empty()) {
-            visit(current);
-            current.clear();
+            scalars.push_back(c);
+            inWord = true;
+        } else if (inWord) {
+            ends.push_back(std::uint32_t(scalars.size()));
+            inWord = false;
         }
     }
-    if (!current.empty())
-        visit(current);
+    if (inWord)
+        ends.push_back(std::uint32_t(scalars.size()));
+}
+
+} // namespace
+
+void splitWords(QStringView text, std::u32string& scalars, std::vector<std::uint32_t>& ends)
+{
+    scalars.clear();
+    ends.clear();
+    if (text.isEmpty() || splitAscii(text, scalars, ends))
+        return;
+    scalars.clear();
+    ends.clear();
+    splitFolded(fold(text.toString()), scalars, ends);
+}
+
+void forEachWord(const QString& text, const std::function<void(std::u32string_view)>& visit)
+{
+    std::u32string scalars;
+    std::vector<std::uint32_t> ends;
+    splitWords(text, scalars, ends);
+    std::uint32_t begin = 0;
+    for (const std::uint32_t end : ends) {
+        visit(std::u32string_view(scalars).substr(begin, end - begin));
+        begin = end;
+    }
 }
 
 std::vector<std::u32string> words(const QString& text)

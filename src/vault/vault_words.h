@@ -3,10 +3,14 @@
 // Words and word comparison for the vault's search: folding, splitting into scalar arrays,
 // plural stems and the graded match levels.
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace larkspan {
@@ -33,12 +37,33 @@ double levelValue(VLevel level);
 
 namespace vaultSearch {
 
+// Case folding turns A–Z into a–z and leaves the rest of ASCII alone, and nothing below U+00C0
+// decomposes, so for ASCII text folding and splitting need no Unicode tables: each character
+// is either a word character (given here folded) or a separator (0).
+inline constexpr std::array<char16_t, 128> asciiWordChars = [] {
+    std::array<char16_t, 128> table {};
+    for (char16_t c = u'0'; c <= u'9'; ++c)
+        table[c] = c;
+    for (char16_t c = u'a'; c <= u'z'; ++c)
+        table[c] = c;
+    for (char16_t c = u'A'; c <= u'Z'; ++c)
+        table[c] = c + (u'a' - u'A');
+    return table;
+}();
+
+// Every unit of `text` is below U+0080.
+bool isAscii(QStringView text);
+
 // Case- and accent-folded, without a locale: "Café" and "CAFE" both become "cafe".
 QString fold(const QString& text);
 // The folded text's maximal runs of letters, marks and numbers, as scalar arrays.
 std::vector<std::u32string> words(const QString& text);
 // The same words handed over one by one; each view is valid only during its call.
 void forEachWord(const QString& text, const std::function<void(std::u32string_view)>& visit);
+// The same words written into reusable buffers: their scalars one after another in `scalars`
+// and the end of each word in `ends` (both cleared first). Plain ASCII text is folded and split
+// in one pass without a copy, so an index build splitting many texts allocates almost nothing.
+void splitWords(QStringView text, std::u32string& scalars, std::vector<std::uint32_t>& ends);
 // The same words as texts.
 QStringList tokens(const QString& text);
 

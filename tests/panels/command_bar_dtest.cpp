@@ -8,6 +8,7 @@
 #include "runner_fixture.h"
 #include "shell/view_hooks.h"
 #include "temp_home.h"
+#include "x_display.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -15,16 +16,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QThread>
 
 namespace larkspan {
 namespace {
 
-void xdotool(const QStringList& args)
-{
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0) << args.join(' ').toStdString();
-}
+using testing::xdotool;
 
 // Lets the X server, the window manager and the engine answer in their own time.
 bool eventually(const std::function<bool()>& done, int ms = 5000)

@@ -97,7 +97,8 @@ TEST_F(QuickPanelViewTest, SettingsAndCloseShowUnderThePointerOrForAScreenReader
     QuickPanelView& v = makeView(true);
     QAbstractButton* close = nullptr;
     for (QAbstractButton* b : v.findChildren<QAbstractButton*>()) {
-        if (b->toolTip() == QStringLiteral("Close — Esc"))
+        // The first: the people finder's field has a close button of the same name.
+        if (!close && b->toolTip() == QStringLiteral("Close — Esc"))
             close = b;
     }
     ASSERT_NE(close, nullptr);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QWidget>
 
 // Readable failures for the log lines.
@@ -343,6 +344,46 @@ TEST_F(WindowPresenterTest, SelfSizingPanelFollowsItsContentsHeight)
     text->setFixedHeight(240); // results appeared below the field
     advance(0.05);
     EXPECT_EQ(bar->size(), QSize(560, 240));
+    EXPECT_FALSE(presenter->wasMovedByHost(QStringLiteral("commandbar")));
+}
+
+TEST_F(WindowPresenterTest, SelfSizingPanelShrinksWhenItsContentGetsShorter)
+{
+    // Content laid out the ordinary way: its minimum height is its rows', so the panel's
+    // minimum falls only once the panel's own layout has seen the rows go.
+    QList<QLabel*> rows;
+    presenter->showPanel(QStringLiteral("commandbar"), { 560, 40 }, WindowAnchor::center, [&] {
+        auto* view = new QWidget;
+        auto* layout = new QVBoxLayout(view);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        for (int i = 0; i < 4; ++i) {
+            auto* row = new QLabel(QStringLiteral("row %1").arg(i));
+            row->setFixedHeight(40);
+            row->setVisible(i == 0);
+            layout->addWidget(row);
+            rows << row;
+        }
+        return view;
+    });
+    advance(0.3);
+    QWidget* bar = presenter->window(QStringLiteral("commandbar"));
+    ASSERT_EQ(bar->height(), 40);
+
+    for (QLabel* row : rows)
+        row->show();
+    advance(0.05);
+    EXPECT_EQ(bar->height(), 160);
+
+    rows[2]->hide();
+    rows[3]->hide();
+    advance(0.05);
+    EXPECT_EQ(bar->height(), 80) << "the panel follows its content down";
+    EXPECT_LE(bar->minimumHeight(), 80);
+
+    rows[1]->hide();
+    advance(0.05);
+    EXPECT_EQ(bar->height(), 40);
     EXPECT_FALSE(presenter->wasMovedByHost(QStringLiteral("commandbar")));
 }
 

@@ -1,5 +1,6 @@
 #include "platform/process_runner.h"
 
+#include "process_group.h"
 #include "temp_home.h"
 
 #include <gtest/gtest.h>
@@ -11,26 +12,7 @@
 namespace larkspan::platform {
 namespace {
 
-// The processes (zombies aside) whose process group is `group`.
-QList<int> liveMembersOf(qint64 group)
-{
-    QList<int> members;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const int pid = entry.toInt(&isPid);
-        if (!isPid)
-            continue;
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // "pid (comm) state ppid pgrp …": comm may hold spaces, so read after its last ")".
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z")
-            members << pid;
-    }
-    return members;
-}
+using testing::liveMembersOf;
 
 TEST(ProcessRunner, DrainsBothPipesOfAChildWritingMoreThanAPipeHolds)
 {
@@ -112,11 +94,15 @@ TEST(ProcessRunner, WhatAChildLeavesRunningEndsWhenItExits)
         bool ignoresTerm;
     } cases[] = {
         { "sleep 300 &", false },
-        // Ignored in the subshell and so in the sleep it becomes: only the SIGKILL ends it.
-        { "(trap '' TERM; exec sleep 300) &", true },
+        // Ignored in the subshell and so in the sleep it becomes: only the SIGKILL ends it. The
+        // shell waits until the trap is set, or a SIGTERM at its exit could beat the trap.
+        { "(trap '' TERM; : > ready; exec sleep 300) & until [ -e ready ]; do sleep 0.01; done;", true },
     };
     for (const auto& c : cases) {
-        const auto exit = runToEnd(processRunner(), loginShellSpec(QString(c.helper) + " echo $$", {}));
+        const QString ready = testing::currentHome().path() + "/ready";
+        QFile::remove(ready);
+        QString script = QString(c.helper).replace("ready", "'" + ready + "'");
+        const auto exit = runToEnd(processRunner(), loginShellSpec(script + " echo $$", {}));
         ASSERT_TRUE(exit);
         EXPECT_EQ(exit->status, 0);
         const qint64 group = exit->standardOutput.trimmed().toLongLong();

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 #include <QTimeZone>
+#include <random>
 
 using namespace larkspan;
 
@@ -35,6 +37,33 @@ TEST(Text, CountsAndCutsUserPerceivedCharacters)
 
     EXPECT_EQ(text::scalarCount(thumbs), 2);
     EXPECT_EQ(text::scalarCount(accented), 2);
+}
+
+TEST(Text, GraphemesOfMostlyAsciiTextMatchTheBoundaryFinder)
+{
+    // Plain ASCII takes a shortcut; line ends, controls and a combining mark or an emoji after an
+    // ASCII character must come out as the full rules say.
+    const char16_t pool[] = { u'a', u'b', u' ', u'\r', u'\n', u'\t', 0x01, 0x7F, 0x0301, 0x200D, 0xD83D };
+    std::mt19937 rng(5);
+    for (int round = 0; round < 400; ++round) {
+        QString s;
+        const int n = int(rng() % 12);
+        const bool ascii = round % 2 == 0;
+        for (int i = 0; i < n; ++i) {
+            const char16_t c = pool[rng() % (ascii ? 8 : std::size(pool))];
+            s.append(QChar(c));
+            if (c == 0xD83D)
+                s.append(QChar(char16_t(0xDE00))); // a whole emoji
+        }
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+        QList<qsizetype> ends;
+        while (finder.toNextBoundary() > 0)
+            ends.append(finder.position());
+        SCOPED_TRACE(s.toStdString());
+        EXPECT_EQ(text::graphemeCount(s), ends.size());
+        for (int k = 1; k <= ends.size() + 1; ++k)
+            EXPECT_EQ(text::graphemePrefix(s, k), s.left(k <= ends.size() ? ends[k - 1] : s.size())) << k;
+    }
 }
 
 TEST(Text, LowerAndFoldAreUnicodeAware)

@@ -2,6 +2,7 @@
 
 #include "engine/event_log.h"
 #include "platform/secret_store.h"
+#include "process_group.h"
 #include "producer/token_store.h"
 #include "producer_fixture.h"
 #include "temp_home.h"
@@ -17,6 +18,7 @@
 namespace larkspan {
 namespace {
 
+using testing::liveMembersOf;
 using testing::spinUntil;
 
 QString agent(const QString& script)
@@ -42,26 +44,6 @@ qint64 processGroupOf(qint64 pid)
         return -1;
     const QByteArray line = stat.readAll();
     return line.mid(line.lastIndexOf(')') + 2).split(' ').value(2).toLongLong();
-}
-
-// The processes of the group still alive (zombies count as gone).
-int liveMembersOf(qint64 group)
-{
-    int count = 0;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        bool isPid = false;
-        entry.toInt(&isPid);
-        if (!isPid)
-            continue;
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z")
-            ++count;
-    }
-    return count;
 }
 
 class StagingCenterRun : public ::testing::Test {
@@ -115,7 +97,7 @@ TEST_F(StagingCenterRun, TheWatchdogEndsAHungAgentAndEverythingItStarted)
     const qint64 group = processGroupOf(readHomeFile("agent.pid").trimmed().toLongLong());
     ASSERT_GT(group, 0);
     // The agent and its two helpers at least (and the login shell, unless it handed over).
-    EXPECT_GE(liveMembersOf(group), 3);
+    EXPECT_GE(liveMembersOf(group).size(), 3);
 
     // The agent stages its reply (through the tool server, in real life) and hangs on.
     center->stage("Here is the link: https://example.com/essay", "", "", StagedKind::draft);
@@ -123,7 +105,7 @@ TEST_F(StagingCenterRun, TheWatchdogEndsAHungAgentAndEverythingItStarted)
     EXPECT_EQ(center->staged().first().instruction, QString("find the link"));
     EXPECT_TRUE(center->pending().isEmpty());
 
-    ASSERT_TRUE(spinUntil(10, [&] { return liveMembersOf(group) == 0; }));
+    ASSERT_TRUE(spinUntil(10, [&] { return liveMembersOf(group).size() == 0; }));
     // Its exit by SIGTERM changes nothing: its ask was answered.
     spinUntil(0.3, [] { return false; });
     EXPECT_TRUE(center->pending().isEmpty());
@@ -138,12 +120,12 @@ TEST_F(StagingCenterRun, AnAgentIgnoringSigtermIsKilledWithItsHelperSoonAfterThe
     ASSERT_TRUE(spinUntil(10, [] { return !readHomeFile("agent.pid").trimmed().isEmpty(); }));
     const qint64 group = processGroupOf(readHomeFile("agent.pid").trimmed().toLongLong());
     ASSERT_GT(group, 0);
-    EXPECT_GE(liveMembersOf(group), 2);
+    EXPECT_GE(liveMembersOf(group).size(), 2);
 
     // The watchdog's SIGTERM (1.5 s after the dispatch) changes nothing for a while.
     ASSERT_TRUE(spinUntil(10, [&] { return sinceDispatch.elapsed() > 2500; }));
-    EXPECT_GE(liveMembersOf(group), 2);
-    ASSERT_TRUE(spinUntil(10, [&] { return liveMembersOf(group) == 0; }));
+    EXPECT_GE(liveMembersOf(group).size(), 2);
+    ASSERT_TRUE(spinUntil(10, [&] { return liveMembersOf(group).size() == 0; }));
     // Gone within 3 s of the watchdog (with some slack for a loaded machine).
     EXPECT_LT(sinceDispatch.elapsed(), 1500 + 3000 + 500);
 }

@@ -1,6 +1,7 @@
 // The application's quit in a process of its own: the start-up and quit of the headless
 // application, with an agent run under way when the quit signal comes.
 #include "platform/quit_signals.h"
+#include "process_group.h"
 #include "producer/staging_center.h"
 #include "shell/app_startup.h"
 #include "temp_home.h"
@@ -21,27 +22,12 @@
 namespace larkspan {
 namespace {
 
+using testing::liveMembersOf;
 quint16 freePort()
 {
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
     return server.serverPort();
-}
-
-// The processes of the group still alive (zombies count as gone).
-int liveMembersOf(qint64 group)
-{
-    int count = 0;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z")
-            ++count;
-    }
-    return count;
 }
 
 TEST(AppStartupQuit, ASigtermDuringAnAgentRunLeavesNoProcessOfItsGroup)
@@ -70,7 +56,7 @@ TEST(AppStartupQuit, ASigtermDuringAnAgentRunLeavesNoProcessOfItsGroup)
     ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
     const QByteArray line = stat.readAll();
     const qint64 group = line.mid(line.lastIndexOf(')') + 2).split(' ').value(2).toLongLong();
-    ASSERT_GE(liveMembersOf(group), 2);
+    ASSERT_GE(liveMembersOf(group).size(), 2);
 
     QElapsedTimer quitting;
     quitting.start();
@@ -78,7 +64,7 @@ TEST(AppStartupQuit, ASigtermDuringAnAgentRunLeavesNoProcessOfItsGroup)
     ASSERT_TRUE(app.waitForFinished(10000));
     // Within the quit's 5 s drain, and nothing of the agent's group outlives the application.
     EXPECT_LT(quitting.elapsed(), 5000);
-    EXPECT_EQ(liveMembersOf(group), 0);
+    EXPECT_EQ(liveMembersOf(group).size(), 0);
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
 }

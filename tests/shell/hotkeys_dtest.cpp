@@ -1,68 +1,24 @@
 #include "panels/hotkey_manager.h"
 #include "platform/linux/xcb_hotkeys.h"
+#include "recording_view_hooks.h"
 #include "runner_fixture.h"
-#include "shell/view_hooks.h"
+#include "x_display.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QThread>
 #include <xcb/xcb.h>
 
 namespace larkspan {
 namespace {
 
 using M = ShortcutModifier;
-
-// The views' hooks with the panel and the command bar replaced by recorders.
-class RecordingViewHooks : public ViewHooks {
-public:
-    using ViewHooks::ViewHooks;
-    void toggleQuickPanel(ActionRunner&) override { record(QStringLiteral("panel")); }
-    void toggleCommandBar(ActionRunner&) override { record(QStringLiteral("bar")); }
-
-    QStringList calls;
-    bool allOnMainThread = true;
-
-private:
-    void record(const QString& what)
-    {
-        calls << what;
-        allOnMainThread
-            = allOnMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
-    }
-};
-
-// Runs an X client tool against the test's own X server.
-void run(const QString& program, const QStringList& args)
-{
-    ASSERT_EQ(QProcess::execute(program, args), 0)
-        << program.toStdString() << " " << args.join(' ').toStdString();
-}
+using testing::RecordingViewHooks;
+using testing::settleFor;
+using testing::waitFor;
 
 void pressKeys(const QString& combination)
 {
-    run(QStringLiteral("xdotool"), { QStringLiteral("key"), combination });
-}
-
-// Lets X events arrive and the main queue run, until `done` holds or the time is up.
-bool waitFor(const std::function<bool()>& done, int ms = 3000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    QCoreApplication::sendPostedEvents();
-    return done();
-}
-
-// Nothing more happens for a while.
-void settleFor(int ms)
-{
-    waitFor([] { return false; }, ms);
+    testing::xdotool({ QStringLiteral("key"), combination });
 }
 
 // Another application on the same display: its own X connection grabbing keys on the root.
@@ -202,7 +158,7 @@ TEST_F(HotkeysOnX11, AfterARebuildWithoutTheCombinationItsPressRunsNothing)
 TEST_F(HotkeysOnX11, KeysAreThePhysicalKeysWhateverTheLayout)
 {
     ASSERT_TRUE(onX11);
-    run(QStringLiteral("setxkbmap"), { QStringLiteral("de") });
+    testing::runTool(QStringLiteral("setxkbmap"), { QStringLiteral("de") });
     h.changeSettings([](AppSettings& s) { s.panelHotkeyKey = QStringLiteral("z"); });
     rebuild();
     EXPECT_EQ(h.runner->hotkeyConflicts(), QStringList());
@@ -212,7 +168,7 @@ TEST_F(HotkeysOnX11, KeysAreThePhysicalKeysWhateverTheLayout)
     EXPECT_TRUE(hooks->calls.isEmpty());
     pressKeys(QStringLiteral("ctrl+alt+y"));
     ASSERT_TRUE(waitFor([&] { return hooks->calls.size() == 1; }));
-    run(QStringLiteral("setxkbmap"), { QStringLiteral("us") });
+    testing::runTool(QStringLiteral("setxkbmap"), { QStringLiteral("us") });
 }
 
 } // namespace

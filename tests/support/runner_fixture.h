@@ -154,6 +154,13 @@ public:
 class PeopleZoomLink : public ZoomLink {
 public:
     void setParticipants(const QList<ZoomPerson>& people) { setPeople(people); }
+    // The rest of what the connection publishes, for the views' tests.
+    using ZoomLink::setInMeeting;
+    using ZoomLink::setIsLinked;
+    using ZoomLink::setPeople;
+    using ZoomLink::setSpotlighted;
+    using ZoomLink::setState;
+    using ZoomLink::setWaiting;
 };
 
 // An ActionRunner on fakes: engines, interface, producer, notifier, user defaults, a manual

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screenshot.h"
+
 #include <QApplication>
 #include <QPalette>
 
@@ -30,6 +32,7 @@ public:
             p.setColor(QPalette::Window, QColor(246, 246, 246));
             p.setColor(QPalette::WindowText, Qt::black);
         }
+        Appearance::addFadedColours(p);
         QApplication::setPalette(p);
     }
     ~ScopedAppearance() { QApplication::setPalette(saved_); }

@@ -54,7 +54,6 @@ QPalette Appearance::palette(bool dark)
         p.setColor(QPalette::ButtonText, QColor(236, 236, 236));
         p.setColor(QPalette::ToolTipBase, QColor(58, 58, 62));
         p.setColor(QPalette::ToolTipText, QColor(236, 236, 236));
-        p.setColor(QPalette::PlaceholderText, QColor(140, 140, 145));
         p.setColor(QPalette::Highlight, QColor(155, 125, 255));
         p.setColor(QPalette::HighlightedText, Qt::white);
         p.setColor(QPalette::Light, QColor(70, 70, 75));
@@ -68,11 +67,46 @@ QPalette Appearance::palette(bool dark)
         p.setColor(QPalette::Text, QColor(28, 28, 30));
         p.setColor(QPalette::Button, QColor(246, 246, 246));
         p.setColor(QPalette::ButtonText, QColor(28, 28, 30));
-        p.setColor(QPalette::PlaceholderText, QColor(150, 150, 155));
         p.setColor(QPalette::Highlight, QColor(106, 57, 230));
         p.setColor(QPalette::HighlightedText, Qt::white);
     }
+    addFadedColours(p);
     return p;
+}
+
+namespace {
+
+QColor mix(const QColor& from, const QColor& to, double toward)
+{
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * toward),
+        float(from.greenF() + (to.greenF() - from.greenF()) * toward),
+        float(from.blueF() + (to.blueF() - from.blueF()) * toward));
+}
+
+} // namespace
+
+void Appearance::addFadedColours(QPalette& p)
+{
+    const auto active = [&p](QPalette::ColorRole role) { return p.color(QPalette::Active, role); };
+    const QColor window = active(QPalette::Window);
+    const QColor base = active(QPalette::Base);
+    const QColor button = active(QPalette::Button);
+
+    // Setting a role without a group sets every group, so the placeholder goes first and the
+    // disabled group is written over it.
+    p.setColor(QPalette::PlaceholderText, mix(active(QPalette::Text), base, 0.45));
+
+    const QPalette::ColorGroup off = QPalette::Disabled;
+    p.setColor(off, QPalette::WindowText, mix(active(QPalette::WindowText), window, 0.55));
+    p.setColor(off, QPalette::Text, mix(active(QPalette::Text), base, 0.55));
+    p.setColor(off, QPalette::PlaceholderText, mix(active(QPalette::Text), base, 0.7));
+    p.setColor(off, QPalette::ButtonText, mix(active(QPalette::ButtonText), button, 0.55));
+    p.setColor(off, QPalette::Button, mix(button, window, 0.5));
+    p.setColor(off, QPalette::Base, mix(base, window, 0.5));
+    p.setColor(off, QPalette::Highlight, mix(active(QPalette::Highlight), window, 0.6));
+    p.setColor(off, QPalette::HighlightedText, mix(active(QPalette::HighlightedText), window, 0.4));
+    p.setColor(off, QPalette::BrightText, mix(active(QPalette::BrightText), window, 0.55));
+    p.setColor(off, QPalette::Link, mix(active(QPalette::Link), window, 0.55));
 }
 
 QString Appearance::name(bool dark)

@@ -25,6 +25,10 @@ public:
     Appearance& operator=(const Appearance&) = delete;
 
     static QPalette palette(bool dark);
+    // Derives what a desktop theme gives besides the main colours from them: placeholder text
+    // a step fainter than the text, and a disabled group whose texts and controls fade toward
+    // the background, so a disabled control never looks enabled.
+    static void addFadedColours(QPalette& palette);
     // "light" or "dark", for screenshot names.
     static QString name(bool dark);
 

@@ -21,6 +21,9 @@ TEST(Asset, IsLinkAndIsBlank)
         { "t", "ftp://example.com", false, false },
         { "t", "see https://example.com", false, false },
         { "t", "https:/example.com", false, false },
+        { "t", "hTtP://", true, false },
+        { "t", "http:/", false, false },
+        { "t", "http\u017F://example.com", false, false }, // long s folds to s but does not lower to it
         { "   ", "\n \n ", false, true },
         { "\n", "", false, false }, // the title is trimmed of spaces and tabs only
         { "", "Words to post", false, false },

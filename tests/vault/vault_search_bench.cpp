@@ -45,25 +45,28 @@ void typingSearch(benchmark::State& state)
 }
 BENCHMARK(typingSearch)->Unit(benchmark::kMillisecond);
 
+// What the endpoint's vault search does per request: build the index, search it once, throw it
+// away.
 void buildAndSearch(benchmark::State& state)
 {
-    const QList<Asset> vault = syntheticVault(fullVault);
+    const auto items = int(state.range(0));
+    const QList<Asset> vault = syntheticVault(items);
     qsizetype i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(vaultSearch::search(queries()[i % queries().size()], vault, 200));
         ++i;
     }
-    state.SetLabel("limit 200, 5000 items, index built every time");
+    state.SetLabel(QStringLiteral("limit 200, %1 items, index built every time").arg(items).toStdString());
 }
-BENCHMARK(buildAndSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(buildAndSearch)->Arg(fullVault)->Arg(10 * fullVault)->Unit(benchmark::kMillisecond);
 
 void buildIndex(benchmark::State& state)
 {
-    const QList<Asset> vault = syntheticVault(fullVault);
+    const QList<Asset> vault = syntheticVault(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(VaultIndex(vault).count());
 }
-BENCHMARK(buildIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(buildIndex)->Arg(fullVault)->Arg(10 * fullVault)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace larkspan

@@ -36,6 +36,20 @@ TEST(VaultWords, FoldCaseAndAccentsAndSplitOnAnythingButLettersMarksNumbers)
     EXPECT_EQ(vaultSearch::words("a𝒜b").front().size(), 3u);
 }
 
+TEST(VaultWords, AsciiTextSplitsAsTheGeneralPathDoes)
+{
+    // An ellipsis is no word character, so adding one changes no word but sends the text the
+    // Unicode way instead of the ASCII one.
+    std::mt19937 rng(3);
+    for (int round = 0; round < 300; ++round) {
+        QString text;
+        const int n = int(rng() % 40);
+        for (int i = 0; i < n; ++i)
+            text.append(QChar(char16_t(rng() % 4 == 0 ? rng() % 128 : u'a' + rng() % 6)));
+        EXPECT_EQ(vaultSearch::tokens(text), vaultSearch::tokens(text + u'\u2026')) << text.toStdString();
+    }
+}
+
 TEST(VaultWords, PluralStems)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -332,6 +346,31 @@ TEST(VaultSearch, OrderIsScoreThenFieldThenTitleLengthThenTitleThenId)
     ASSERT_EQ(top.size(), 3);
     EXPECT_EQ(top[2].asset.id, "i");
     EXPECT_EQ(VaultIndex(vault).search("zoom").size(), 6); // the default limit
+}
+
+TEST(VaultSearch, WordsThatDifferInOnePlaceStayApart)
+{
+    // Pairs one edit apart: each word finds its own item exactly and the other only as a near
+    // miss, whatever its length or script, and wherever the difference lies.
+    const std::pair<const char*, const char*> pairs[] = {
+        { "xylophones", "zylophones" }, { "abcdefghijklmnop", "bbcdefghijklmnop" }, // 16 letters
+        { "abcdefghijklmnopq", "bbcdefghijklmnopq" }, // 17
+        { "abcdefghijklmnopq", "abcdefghijklmnopz" }, { "ωmegapoint", "ωmegapoinz" },
+        { "kaffeehaus", "kaffeehaüs" }, // the same word once accents are folded
+    };
+    for (const auto& [a, b] : pairs) {
+        const QString first = QString::fromUtf8(a);
+        const QString second = QString::fromUtf8(b);
+        const bool same = vaultSearch::tokens(first) == vaultSearch::tokens(second);
+        // Each word once in plain ASCII text and once in text with an accent elsewhere.
+        const QList<Asset> vault { item("1", first, "x"), item("2", "Café " + second, "x") };
+        SCOPED_TRACE(a);
+        const QList<VaultHit> hits = vaultSearch::search(first, vault);
+        ASSERT_EQ(hits.size(), 2);
+        EXPECT_EQ(hits[0].asset.id, "1");
+        EXPECT_DOUBLE_EQ(hits[0].score, 1.0);
+        EXPECT_DOUBLE_EQ(hits[1].score, same ? 1.0 : 0.7);
+    }
 }
 
 TEST(VaultSearch, LinkThatCannotBeSplitIsSearchedByItsText)

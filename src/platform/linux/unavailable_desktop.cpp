@@ -34,14 +34,8 @@ public:
     }
 };
 
-class NoApplications : public Workspace {
+class NoApplications : public OpenOnlyWorkspace {
 public:
-    QList<RunningApplication> runningApplications() override { return {}; }
-    std::optional<RunningApplication> frontmostApplication() override { return std::nullopt; }
-    bool activate(ax::ProcessId) override { return false; }
-    bool terminate(ax::ProcessId) override { return false; }
-    std::optional<QString> urlForApplication(const QString&) override { return std::nullopt; }
-    bool openApplication(const QString&) override { return false; }
     bool openUrl(const QUrl& url) override
     {
         if (!url.isValid())

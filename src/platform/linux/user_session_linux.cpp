@@ -55,15 +55,8 @@ void showInFileManager(const QString& path)
     });
 }
 
-class SessionOpener : public Workspace {
+class SessionOpener : public OpenOnlyWorkspace {
 public:
-    QList<RunningApplication> runningApplications() override { return {}; }
-    std::optional<RunningApplication> frontmostApplication() override { return std::nullopt; }
-    bool activate(ax::ProcessId) override { return false; }
-    bool terminate(ax::ProcessId) override { return false; }
-    std::optional<QString> urlForApplication(const QString&) override { return std::nullopt; }
-    bool openApplication(const QString&) override { return false; }
-
     bool openUrl(const QUrl& url) override
     {
         if (!url.isValid())

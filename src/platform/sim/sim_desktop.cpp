@@ -16,6 +16,7 @@ public:
     }
 
     bool isProcessTrusted() override { return world_->trusted(); }
+    void promptForTrust() override { world_->countTrustPrompt(); }
     ax::Element systemWide() override { return makeElement(systemWideId); }
 
     ax::Element application(ProcessId pid) override

@@ -457,6 +457,18 @@ void World::setTrusted(bool trusted)
     trusted_ = trusted;
 }
 
+int World::trustPrompts() const
+{
+    Access access(*this);
+    return trustPrompts_;
+}
+
+void World::countTrustPrompt()
+{
+    Access access(*this);
+    ++trustPrompts_;
+}
+
 bool World::windowListReadable() const
 {
     Access access(*this);

@@ -213,6 +213,9 @@ public:
     // --- trust and the window server
     bool trusted() const;
     void setTrusted(bool trusted);
+    // How often the application asked for the permission with the desktop's prompt.
+    int trustPrompts() const;
+    void countTrustPrompt();
     bool windowListReadable() const;
     void setWindowListReadable(bool readable);
     double systemTimeout() const;
@@ -268,6 +271,7 @@ private:
     std::optional<NodeId> mouseDown_;
     std::vector<NodeId> clicks_;
     bool trusted_ = true;
+    int trustPrompts_ = 0;
     bool windowListReadable_ = true;
     double systemTimeout_ = 6.0;
     std::vector<std::shared_ptr<void>> owned_;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <QColor>
+#include <QWidget>
+
+namespace larkspan {
+
+// A continuous rounded rectangle behind its children, filled and/or outlined one point wide with
+// colours read at every paint, so a change of appearance recolours it.
+class RoundedBox : public QWidget {
+    Q_OBJECT
+public:
+    using Colour = std::function<QColor()>;
+
+    RoundedBox(qreal radius, Colour fill, Colour stroke = {}, QWidget* parent = nullptr);
+
+    void setStroke(Colour stroke) { stroke_ = std::move(stroke); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    qreal radius_;
+    Colour fill_;
+    Colour stroke_;
+};
+
+} // namespace larkspan

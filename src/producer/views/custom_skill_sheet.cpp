@@ -1,0 +1,68 @@
+#include "producer/views/custom_skill_sheet.h"
+
+#include "panels/typography.h"
+#include "producer/views/producer_view_parts.h"
+#include "producer/views/skill_card_model.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace larkspan {
+
+CustomSkillSheet::CustomSkillSheet(std::function<void(const SkillConfig&)> onCreate, QWidget* parent)
+    : QDialog(parent)
+    , onCreate_(std::move(onCreate))
+{
+    setWindowTitle(QStringLiteral("Teach a custom skill"));
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(440);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+
+    QLabel* title = textLabel(QStringLiteral("Teach a custom skill"), TextStyle::title3);
+    title->setFont(Typography::font(TextStyle::title3, QFont::Bold));
+    column->addWidget(title);
+    name_ = new QLineEdit;
+    name_->setPlaceholderText(QStringLiteral("What is it called? (e.g. Post the icebreaker)"));
+    column->addWidget(name_);
+    phrase_ = new QLineEdit;
+    phrase_->setPlaceholderText(QStringLiteral("When I say… (e.g. “kick off the icebreaker”)"));
+    column->addWidget(phrase_);
+    column->addWidget(textLabel(QStringLiteral("It should…"), TextStyle::body, Foreground::secondary));
+    steps_ = new QPlainTextEdit;
+    steps_->setFixedHeight(90);
+    steps_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 4px; }")
+                              .arg(Typography::foreground(Foreground::quaternary).name(QColor::HexArgb)));
+    column->addWidget(steps_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    add_ = prominentButton(QStringLiteral("Add skill"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(add_);
+    column->addLayout(buttons);
+
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(add_, &QPushButton::clicked, this, [this] {
+        if (!customSkill::canAdd(name_->text(), phrase_->text()))
+            return;
+        if (onCreate_)
+            onCreate_(customSkill::make(name_->text(), phrase_->text(), steps_->toPlainText()));
+        accept();
+    });
+    connect(name_, &QLineEdit::textChanged, this, &CustomSkillSheet::refresh);
+    connect(phrase_, &QLineEdit::textChanged, this, &CustomSkillSheet::refresh);
+    refresh();
+}
+
+void CustomSkillSheet::refresh()
+{
+    add_->setEnabled(customSkill::canAdd(name_->text(), phrase_->text()));
+}
+
+} // namespace larkspan

@@ -1,0 +1,126 @@
+#include "producer/views/producer_view_parts.h"
+
+#include "panels/symbols.h"
+#include "shell/brand.h"
+
+#include <cmath>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QResizeEvent>
+
+namespace larkspan {
+
+ElidedLabel::ElidedLabel(QWidget* parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void ElidedLabel::setFullText(const QString& text)
+{
+    full_ = text;
+    setToolTip(text);
+    elide();
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    return QSize(40, QLabel::minimumSizeHint().height());
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void ElidedLabel::elide()
+{
+    setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(40, width())));
+}
+
+QLabel* textLabel(const QString& text, TextStyle style, const QColor& color, bool wrap)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Typography::font(style));
+    label->setWordWrap(wrap);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+    return label;
+}
+
+QLabel* textLabel(const QString& text, TextStyle style, Foreground level, bool wrap)
+{
+    return textLabel(text, style, Typography::foreground(level), wrap);
+}
+
+void setSymbol(QLabel* label, const QString& name, qreal size, const QColor& color)
+{
+    label->setPixmap(Symbols::pixmap(name, size, 2.0, color));
+    label->setFixedSize(int(std::ceil(size)) + 2, int(std::ceil(size)) + 2);
+    label->setAlignment(Qt::AlignCenter);
+}
+
+QLabel* symbol(const QString& name, qreal size, const QColor& color)
+{
+    auto* label = new QLabel;
+    setSymbol(label, name, size, color);
+    return label;
+}
+
+QPushButton* smallButton(const QString& title, QWidget* parent)
+{
+    auto* button = new QPushButton(title, parent);
+    button->setFont(Typography::font(TextStyle::callout));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return button;
+}
+
+QPushButton* prominentButton(const QString& title, QWidget* parent)
+{
+    auto* button = new QPushButton(title, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    const QColor accent = Brand::color(BrandRole::accent);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                       " border-radius: 5px; padding: 4px 12px; }"
+                       "QPushButton:disabled { background: %2; color: %3; }")
+            .arg(accent.name(), Typography::foreground(Foreground::quaternary).name(QColor::HexArgb),
+                Typography::foreground(Foreground::tertiary).name(QColor::HexArgb)));
+    return button;
+}
+
+QPushButton* plainButton(const QString& title, TextStyle style, const QColor& color, QWidget* parent)
+{
+    auto* button = new QPushButton(title, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(Typography::font(style));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; padding: 0; color: %1; text-align: left; }")
+            .arg(color.name()));
+    return button;
+}
+
+QWidget* row(std::initializer_list<QWidget*> widgets, int spacing, bool stretchAtEnd)
+{
+    auto* w = new QWidget;
+    auto* layout = new QHBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* child : widgets)
+        layout->addWidget(child);
+    if (stretchAtEnd)
+        layout->addStretch(1);
+    return w;
+}
+
+} // namespace larkspan

@@ -1,0 +1,114 @@
+#include "shell/general_tab_model.h"
+
+#include "engine/action_runner.h"
+#include "engine/preset_store.h"
+#include "platform/activation_policy.h"
+#include "platform/autostart.h"
+#include "platform/notification_service.h"
+
+#include <algorithm>
+
+namespace larkspan {
+
+GeneralTabModel::Services GeneralTabModel::defaultServices()
+{
+    Services s;
+    s.launchAtLoginEnabled = [] { return platform::Autostart().isEnabled(); };
+    s.setLaunchAtLogin = [](bool on) { return platform::Autostart().setEnabled(on); };
+    s.checkNotifications
+        = [](std::function<void(bool)> done) { platform::checkNotificationService(std::move(done)); };
+    s.activationPolicy = platform::makeActivationPolicy();
+    return s;
+}
+
+GeneralTabModel::GeneralTabModel(ActionRunner& runner, Services services, QObject* parent)
+    : QObject(parent)
+    , runner_(runner)
+    , services_(std::move(services))
+{
+    launchAtLogin_ = services_.launchAtLoginEnabled();
+    connect(&runner_.store(), &PresetStore::settingsChanged, this, &GeneralTabModel::changed);
+}
+
+GeneralTabModel::GeneralTabModel(ActionRunner& runner, QObject* parent)
+    : GeneralTabModel(runner, defaultServices(), parent)
+{
+}
+
+const AppSettings& GeneralTabModel::settings() const
+{
+    return runner_.store().settings();
+}
+
+void GeneralTabModel::refresh()
+{
+    launchAtLogin_ = services_.launchAtLoginEnabled();
+    Q_EMIT changed();
+    services_.checkNotifications([this, alive = std::weak_ptr<bool>(alive_)](bool answered) {
+        if (alive.expired())
+            return;
+        notifDenied_ = !answered;
+        Q_EMIT changed();
+    });
+}
+
+void GeneralTabModel::changeSettings(const std::function<void(AppSettings&)>& change)
+{
+    AppSettings s = settings();
+    change(s);
+    runner_.store().setSettings(s);
+    runner_.store().save();
+}
+
+void GeneralTabModel::setPlatform(const QString& rawValue)
+{
+    changeSettings([&](AppSettings& s) { s.platform = rawValue; });
+}
+
+void GeneralTabModel::setRecipient(const QString& recipient)
+{
+    changeSettings([&](AppSettings& s) { s.recipient = recipient; });
+}
+
+void GeneralTabModel::setDuplicatePolicy(const QString& policy)
+{
+    changeSettings([&](AppSettings& s) { s.duplicatePolicy = policy; });
+}
+
+void GeneralTabModel::setDebounceSeconds(qint64 seconds)
+{
+    changeSettings([&](AppSettings& s) { s.debounceSeconds = std::clamp<qint64>(seconds, 0, debounceMax); });
+}
+
+void GeneralTabModel::setDuplicateWindowSeconds(qint64 seconds)
+{
+    changeSettings([&](AppSettings& s) {
+        s.duplicateWindowSeconds = std::clamp<qint64>(seconds, 0, duplicateWindowMax);
+    });
+}
+
+void GeneralTabModel::setNotifications(bool on)
+{
+    changeSettings([&](AppSettings& s) { s.notifications = on; });
+}
+
+void GeneralTabModel::setShowDockIcon(bool on)
+{
+    changeSettings([&](AppSettings& s) { s.showDockIcon = on; });
+    if (services_.activationPolicy)
+        services_.activationPolicy->setMode(
+            on ? platform::ActivationMode::regular : platform::ActivationMode::accessory);
+}
+
+void GeneralTabModel::setLaunchAtLoginRequested(bool on)
+{
+    if (const auto failure = services_.setLaunchAtLogin(on))
+        loginError_ = QStringLiteral("macOS wouldn't save that: ") + *failure;
+    else
+        loginError_.clear();
+    // The switch shows what the entry says now, so a refused change flips it back.
+    launchAtLogin_ = services_.launchAtLoginEnabled();
+    Q_EMIT changed();
+}
+
+} // namespace larkspan

@@ -1,0 +1,146 @@
+#include "shell/message_editor.h"
+
+#include "engine/action_runner.h"
+#include "panels/panel_labels.h"
+#include "panels/tinted_label.h"
+#include "panels/typography.h"
+#include "platform/text.h"
+#include "platform/user_session.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace larkspan {
+
+QString sendLink(const QString& id)
+{
+    // QUrl keeps A–Z a–z 0–9 - . _ ~ as they are; the rest of the plug-in's unreserved set too.
+    return QStringLiteral("larkspan://send/") + QString::fromLatin1(QUrl::toPercentEncoding(id, "!*'()"));
+}
+
+QString characterCountText(const QString& text)
+{
+    const int count = text::graphemeCount(text);
+    return QString::number(count)
+        + (count == 1 ? QStringLiteral(" character") : QStringLiteral(" characters"));
+}
+
+MessageEditor::MessageEditor(Binding binding, const QString& link, ActionRunner& runner, QWidget* parent)
+    : QWidget(parent)
+    , binding_(std::move(binding))
+    , link_(link)
+    , runner_(runner)
+{
+    const Preset preset = binding_.read();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+
+    label_ = new QLineEdit(preset.label, this);
+    label_->setPlaceholderText(QStringLiteral("Label"));
+    column->addWidget(label_);
+
+    text_ = new QPlainTextEdit(preset.text, this);
+    text_->setFont(Typography::monospaced(TextStyle::body));
+    text_->setMinimumHeight(140);
+    text_->setFrameShape(QFrame::NoFrame);
+    const QColor outline = Typography::foreground(Foreground::quaternary);
+    text_->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { border: 1px solid rgba(%1, %2, %3, %4); border-radius: 4px; "
+                       "padding: 2px; }")
+            .arg(outline.red())
+            .arg(outline.green())
+            .arg(outline.blue())
+            .arg(outline.alphaF()));
+    column->addWidget(text_, 1);
+
+    blankNote_ = TintedLabel::caption(
+        QStringLiteral("Stays out of the menu and Quick Panel until it has text."), this);
+    column->addWidget(blankNote_);
+
+    auto* actions = new QHBoxLayout;
+    count_ = new TintedLabel({}, TextStyle::caption, Foreground::secondary, this);
+    test_ = new QPushButton(QStringLiteral("Test"), this);
+    test_->setToolTip(QStringLiteral("Finds the meeting and the chat box, then stops — nothing is posted"));
+    send_ = new QPushButton(QStringLiteral("Send now"), this);
+    actions->addWidget(count_);
+    actions->addStretch();
+    actions->addWidget(test_);
+    actions->addWidget(send_);
+    column->addLayout(actions);
+
+    column->addWidget(dividerLine(this));
+
+    auto* linkRow = new QHBoxLayout;
+    linkRow->addWidget(
+        new TintedLabel(QStringLiteral("Stream Deck:"), TextStyle::caption, Foreground::secondary, this));
+    auto* linkText = new QLabel(link_, this);
+    linkText->setFont(Typography::monospaced(TextStyle::caption));
+    linkText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    linkRow->addWidget(linkText, 1);
+    copy_ = new QPushButton(QStringLiteral("Copy"), this);
+    copy_->setFont(Typography::font(TextStyle::callout));
+    linkRow->addWidget(copy_);
+    column->addLayout(linkRow);
+
+    connect(label_, &QLineEdit::textEdited, this, &MessageEditor::writeBack);
+    connect(text_, &QPlainTextEdit::textChanged, this, &MessageEditor::writeBack);
+    connect(
+        test_, &QPushButton::clicked, this, [this] { runner_.sendPreset(binding_.read().id, true, false); });
+    connect(
+        send_, &QPushButton::clicked, this, [this] { runner_.sendPreset(binding_.read().id, false, false); });
+    connect(copy_, &QPushButton::clicked, this, &MessageEditor::copyLink);
+    refresh();
+}
+
+void MessageEditor::writeBack()
+{
+    Preset preset = binding_.read();
+    preset.label = label_->text();
+    preset.text = text_->toPlainText();
+    binding_.write(preset);
+    refresh();
+}
+
+void MessageEditor::refresh()
+{
+    const Preset preset { binding_.read().id, label_->text(), text_->toPlainText() };
+    const bool blank = preset.isBlank();
+    blankNote_->setVisible(blank);
+    test_->setEnabled(!blank);
+    send_->setEnabled(!blank);
+    count_->setText(characterCountText(preset.text));
+}
+
+bool MessageEditor::blankNoteShown() const
+{
+    return !blankNote_->isHidden();
+}
+
+QString MessageEditor::countText() const
+{
+    return count_->text();
+}
+
+void MessageEditor::copyLink()
+{
+    platform::Pasteboard& pasteboard = platform::userSession().pasteboard();
+    pasteboard.clearContents();
+    pasteboard.setString(link_);
+}
+
+void MessageEditor::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A new message arrives blank: its label is the first thing to type.
+    if (!focusedOnce_ && text::isBlank(text_->toPlainText()))
+        label_->setFocus(Qt::OtherFocusReason);
+    focusedOnce_ = true;
+}
+
+} // namespace larkspan

@@ -1,0 +1,387 @@
+#include "shell/quick_panel_tab.h"
+
+#include "engine/action_runner.h"
+#include "engine/preset_store.h"
+#include "panels/edit_button.h"
+#include "panels/panel_labels.h"
+#include "panels/shortcut_recorder.h"
+#include "panels/symbols.h"
+#include "panels/tinted_label.h"
+#include "shell/brand.h"
+#include "shell/settings_tabs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace larkspan {
+
+namespace {
+
+constexpr int showWidth = 34;
+constexpr int panelKeyWidth = 84;
+constexpr int globalWidth = 116;
+constexpr int orderWidth = 52;
+
+QLabel* symbolLabel(const QString& name, int size, const QColor& tint, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setFixedSize(size, size);
+    label->setPixmap(Symbols::pixmap(name, size, 2.0, tint));
+    label->setScaledContents(true);
+    return label;
+}
+
+} // namespace
+
+QuickPanelTab::QuickPanelTab(ActionRunner& runner, QWidget* parent)
+    : QuickPanelTab(runner, Services {}, parent)
+{
+}
+
+QuickPanelTab::QuickPanelTab(ActionRunner& runner, Services services, QWidget* parent)
+    : QWidget(parent)
+    , model_(runner, services.model)
+    , scheduler_(services.scheduler)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(12);
+    column->addWidget(buildHotkeyRows());
+    column->addWidget(TintedLabel::caption(
+        QStringLiteral("Click a box and press keys — Delete resets the default."), this));
+    column->addWidget(dividerLine(this));
+
+    auto* styleRow = new QHBoxLayout;
+    styleRow->setSpacing(10);
+    auto* styleLabel = new QLabel(QStringLiteral("Panel style"), this);
+    style_ = new QComboBox(this);
+    style_->addItem(QStringLiteral("Right edge — compact, floats above the meeting"), QStringLiteral("edge"));
+    style_->addItem(
+        QStringLiteral("Floating — roomier, closes after each action"), QStringLiteral("floating"));
+    styleLabel->setBuddy(style_);
+    styleRow->addWidget(styleLabel);
+    styleRow->addWidget(style_, 1);
+    column->addLayout(styleRow);
+    connect(style_, &QComboBox::activated, this,
+        [this](int index) { model_.setPanelStyle(style_->itemData(index).toString()); });
+
+    surface_ = new QCheckBox(QStringLiteral("Show the panel when your producer replies"), this);
+    surface_->setToolTip(
+        QStringLiteral("A reply you never see is the same as no reply. The panel appears without "
+                       "taking focus from the meeting."));
+    connect(surface_, &QCheckBox::toggled, this, [this](bool on) { model_.setSurfaceOnArrival(on); });
+    column->addWidget(surface_);
+
+    column->addWidget(buildTable(), 1);
+
+    conflictsRow_ = new QWidget(this);
+    auto* conflicts = new QHBoxLayout(conflictsRow_);
+    conflicts->setContentsMargins(0, 0, 0, 0);
+    conflicts->setSpacing(4);
+    conflicts->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 11,
+                             Brand::color(BrandRole::warnText), conflictsRow_),
+        0, Qt::AlignTop);
+    conflictsText_ = new QLabel(conflictsRow_);
+    conflictsText_->setFont(Typography::font(TextStyle::caption));
+    conflictsText_->setWordWrap(true);
+    conflicts->addWidget(conflictsText_, 1);
+    column->addWidget(conflictsRow_);
+
+    column->addWidget(dividerLine(this));
+    column->addWidget(buildRadarSection());
+    column->addWidget(dividerLine(this));
+    streamDeck_ = new StreamDeckSection(services.streamDeck, this);
+    column->addWidget(streamDeck_);
+
+    connect(&model_, &QuickPanelTabModel::itemsChanged, this, &QuickPanelTab::syncItems);
+    connect(&model_, &QuickPanelTabModel::settingsChanged, this, &QuickPanelTab::syncSettings);
+    connect(&runner, &ActionRunner::hotkeyConflictsChanged, this, &QuickPanelTab::syncConflicts);
+    syncSettings();
+    syncConflicts();
+}
+
+ShortcutRecorder* QuickPanelTab::makeRecorder(bool requireModifiers, const QString& placeholder, int width)
+{
+    ShortcutRecorder::Options options;
+    options.requireModifiers = requireModifiers;
+    options.placeholder = placeholder;
+    options.scheduler = scheduler_;
+    auto* recorder = new ShortcutRecorder(options, this);
+    recorder->setFixedWidth(width);
+    // Our own grabs would swallow a combination we hold before it reached the recorder.
+    connect(recorder, &ShortcutRecorder::recordingChanged, this, [this](bool recording) {
+        if (recording)
+            model_.recordingStarted();
+    });
+    connect(recorder, &ShortcutRecorder::stoppedWithoutWrite, this,
+        [this] { model_.recordingEndedWithoutWrite(); });
+    return recorder;
+}
+
+QWidget* QuickPanelTab::buildHotkeyRows()
+{
+    auto* box = new QWidget(this);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto* panelRow = new QHBoxLayout;
+    panelRow->setSpacing(10);
+    globalSwitch_ = new QCheckBox(QStringLiteral("Summon the panel from anywhere"), box);
+    connect(globalSwitch_, &QCheckBox::toggled, this, [this](bool on) { model_.setGlobalHotkeyEnabled(on); });
+    panelRecorder_ = makeRecorder(true, QStringLiteral("—"), 90);
+    panelRecorder_->setAvailability([this](const QString& key, const QList<ShortcutModifier>& mods) {
+        return model_.panelHotkeyAvailable(key, mods);
+    });
+    connect(panelRecorder_, &ShortcutRecorder::written, this,
+        [this](const RecordedShortcut& shortcut) { model_.writePanelHotkey(shortcut); });
+    panelRow->addWidget(globalSwitch_);
+    panelRow->addStretch();
+    panelRow->addWidget(panelRecorder_);
+    column->addLayout(panelRow);
+
+    auto* barRow = new QHBoxLayout;
+    barRow->setSpacing(10);
+    barRecorder_ = makeRecorder(true, QStringLiteral("—"), 90);
+    barRecorder_->setAvailability([this](const QString& key, const QList<ShortcutModifier>& mods) {
+        return model_.barHotkeyAvailable(key, mods);
+    });
+    connect(barRecorder_, &ShortcutRecorder::written, this,
+        [this](const RecordedShortcut& shortcut) { model_.writeBarHotkey(shortcut); });
+    barRow->addWidget(new QLabel(QStringLiteral("Ask your AI producer"), box));
+    barRow->addStretch();
+    barRow->addWidget(barRecorder_);
+    column->addLayout(barRow);
+    return box;
+}
+
+QWidget* QuickPanelTab::buildTable()
+{
+    auto* table = new QWidget(this);
+    auto* column = new QVBoxLayout(table);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The header stays put above the scrolling rows.
+    auto* header = new QWidget(table);
+    header->setAutoFillBackground(true);
+    header->setBackgroundRole(QPalette::Window);
+    auto* cells = new QHBoxLayout(header);
+    cells->setContentsMargins(0, 2, 0, 2);
+    cells->setSpacing(8);
+    const auto cell = [header](const QString& text, int width, Qt::Alignment alignment, const QString& tip) {
+        auto* label = new TintedLabel(text, TextStyle::caption2, Foreground::secondary, header);
+        label->setAlignment(alignment | Qt::AlignVCenter);
+        if (width > 0)
+            label->setFixedWidth(width);
+        label->setToolTip(tip);
+        return label;
+    };
+    cells->addWidget(cell(QStringLiteral("Show"), showWidth, Qt::AlignLeft, {}));
+    cells->addWidget(cell(QStringLiteral("Item"), 0, Qt::AlignLeft, {}), 1);
+    cells->addWidget(cell(QStringLiteral("Panel key"), panelKeyWidth, Qt::AlignHCenter,
+        QStringLiteral("A bare key that fires while the panel is open")));
+    cells->addWidget(cell(QStringLiteral("Global shortcut"), globalWidth, Qt::AlignHCenter,
+        QStringLiteral("Works anywhere — must include Ctrl, Alt, Super, or Shift")));
+    cells->addWidget(cell(QStringLiteral("Order"), orderWidth, Qt::AlignHCenter, {}));
+    column->addWidget(header);
+
+    auto* scroll = new QScrollArea(table);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* body = new QWidget(scroll);
+    rowsLayout_ = new QVBoxLayout(body);
+    rowsLayout_->setContentsMargins(0, 0, 0, 0);
+    rowsLayout_->setSpacing(4);
+    rowsLayout_->addStretch();
+    scroll->setWidget(body);
+    scroll->setMinimumHeight(90);
+    column->addWidget(scroll, 1);
+    return table;
+}
+
+QWidget* QuickPanelTab::buildRadarSection()
+{
+    auto* box = new QWidget(this);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    radar_ = new QCheckBox(QStringLiteral("Watch the chat for questions"), box);
+    connect(radar_, &QCheckBox::toggled, this, [this](bool on) { model_.setQuestionRadar(on); });
+    column->addWidget(radar_);
+    column->addWidget(
+        TintedLabel::caption(QStringLiteral("Watches the open Zoom chat and surfaces questions in the "
+                                            "Quick Panel. All on your Mac — nothing kept after quit."),
+            box));
+    return box;
+}
+
+QuickPanelTab::Row QuickPanelTab::makeRow(int index)
+{
+    const QuickItem& item = model_.items()[index];
+    Row row;
+    row.id = item.id;
+    row.widget = new QWidget;
+    auto* cells = new QHBoxLayout(row.widget);
+    cells->setContentsMargins(0, 2, 0, 2);
+    cells->setSpacing(8);
+
+    row.show = new QCheckBox(row.widget);
+    row.show->setFixedWidth(showWidth);
+    row.show->setToolTip(QStringLiteral("Show in the Quick Panel"));
+    connect(
+        row.show, &QCheckBox::toggled, this, [this, index](bool on) { model_.setItemVisible(index, on); });
+    cells->addWidget(row.show);
+
+    auto* itemCell = new QWidget(row.widget);
+    auto* itemLayout = new QHBoxLayout(itemCell);
+    itemLayout->setContentsMargins(0, 0, 0, 0);
+    itemLayout->setSpacing(4);
+    row.label = new TintedLabel({}, TextStyle::body, Foreground::primary, itemCell);
+    itemLayout->addWidget(row.label, 0);
+    if (!item.isPreset()) {
+        auto* control = symbolLabel(QStringLiteral("slider.horizontal.3"), 10,
+            Typography::foreground(Foreground::secondary), itemCell);
+        control->setToolTip(QStringLiteral("Host control"));
+        itemLayout->addWidget(control);
+    }
+    itemLayout->addStretch();
+    cells->addWidget(itemCell, 1);
+
+    row.panelKey = new ShortcutRecorder({ false, QStringLiteral("—"), scheduler_ }, row.widget);
+    row.panelKey->setFixedWidth(panelKeyWidth);
+    row.panelKey->setAvailability([this, index](const QString& key, const QList<ShortcutModifier>&) {
+        return model_.panelKeyAvailable(index, key);
+    });
+    connect(row.panelKey, &ShortcutRecorder::written, this,
+        [this, index](const RecordedShortcut& shortcut) { model_.setItemPanelKey(index, shortcut.key); });
+    cells->addWidget(row.panelKey);
+
+    row.global = new ShortcutRecorder({ true, QStringLiteral("none"), scheduler_ }, row.widget);
+    row.global->setFixedWidth(globalWidth);
+    row.global->setAvailability([this, index](const QString& key, const QList<ShortcutModifier>& mods) {
+        return model_.itemShortcutAvailable(index, key, mods);
+    });
+    connect(row.global, &ShortcutRecorder::written, this,
+        [this, index](const RecordedShortcut& shortcut) { model_.setItemShortcut(index, shortcut); });
+    cells->addWidget(row.global);
+    for (ShortcutRecorder* recorder : { row.panelKey, row.global }) {
+        connect(recorder, &ShortcutRecorder::recordingChanged, this, [this](bool recording) {
+            if (recording)
+                model_.recordingStarted();
+        });
+        connect(recorder, &ShortcutRecorder::stoppedWithoutWrite, this,
+            [this] { model_.recordingEndedWithoutWrite(); });
+    }
+
+    auto* order = new QWidget(row.widget);
+    order->setFixedWidth(orderWidth);
+    auto* buttons = new QHBoxLayout(order);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(2);
+    const QString label = model_.label(index);
+    auto* up = new EditButton(
+        QStringLiteral("chevron.up"), QStringLiteral("Move ") + label + QStringLiteral(" up"), order, 24, 20);
+    auto* down = new EditButton(QStringLiteral("chevron.down"),
+        QStringLiteral("Move ") + label + QStringLiteral(" down"), order, 24, 20);
+    connect(up, &EditButton::clicked, this, [this, index] { model_.move(index, -1); });
+    connect(down, &EditButton::clicked, this, [this, index] { model_.move(index, 1); });
+    buttons->addWidget(up);
+    buttons->addWidget(down);
+    row.up = up;
+    row.down = down;
+    cells->addWidget(order);
+    return row;
+}
+
+void QuickPanelTab::syncItems()
+{
+    const QList<QuickItem>& items = model_.items();
+    bool sameRows = rows_.size() == items.size();
+    for (int i = 0; sameRows && i < items.size(); ++i)
+        sameRows = rows_[i].id == items[i].id;
+    if (!sameRows) {
+        // The row whose button or recorder caused this may still be on the stack.
+        for (const Row& row : std::as_const(rows_)) {
+            row.widget->hide();
+            row.widget->deleteLater();
+        }
+        rows_.clear();
+        for (int i = 0; i < items.size(); ++i) {
+            rows_ << makeRow(i);
+            rowsLayout_->insertWidget(i, rows_.last().widget);
+        }
+    }
+    for (int i = 0; i < items.size(); ++i) {
+        const QuickItem& item = items[i];
+        Row& row = rows_[i];
+        const QString label = model_.label(i);
+        {
+            const QSignalBlocker block(row.show);
+            row.show->setChecked(item.visible);
+        }
+        row.show->setAccessibleName(QStringLiteral("Show ") + label + QStringLiteral(" in the Quick Panel"));
+        row.label->setText(label);
+        row.label->setLevel(item.visible ? Foreground::primary : Foreground::secondary);
+        row.panelKey->setShortcut(item.panelKey, {});
+        row.global->setShortcut(item.globalKey, item.globalModifiers);
+        row.up->setEnabled(i > 0);
+        row.down->setEnabled(i + 1 < items.size());
+    }
+}
+
+void QuickPanelTab::syncSettings()
+{
+    const AppSettings& s = model_.settings();
+    {
+        const QSignalBlocker a(globalSwitch_), b(style_), c(surface_), d(radar_);
+        globalSwitch_->setChecked(s.globalHotkeyEnabled);
+        style_->setCurrentIndex(s.quickPanelStyle == u"floating" ? 1 : 0);
+        surface_->setChecked(s.surfaceOnArrival);
+        radar_->setChecked(s.questionRadar);
+    }
+    panelRecorder_->setShortcut(s.panelHotkeyKey, s.panelHotkeyMods);
+    panelRecorder_->setEnabled(s.globalHotkeyEnabled);
+    barRecorder_->setShortcut(s.barHotkeyKey, s.barHotkeyMods);
+}
+
+void QuickPanelTab::syncConflicts()
+{
+    const QString text = conflictsText(model_.runner().hotkeyConflicts());
+    conflictsText_->setText(text);
+    QPalette p = conflictsText_->palette();
+    p.setColor(QPalette::WindowText, Brand::color(BrandRole::warnText));
+    conflictsText_->setPalette(p);
+    conflictsRow_->setVisible(!text.isEmpty());
+}
+
+bool QuickPanelTab::conflictsShown() const
+{
+    return !conflictsRow_->isHidden();
+}
+
+ShortcutRecorder* QuickPanelTab::panelKeyRecorder(int row) const
+{
+    return row >= 0 && row < rows_.size() ? rows_[row].panelKey : nullptr;
+}
+
+ShortcutRecorder* QuickPanelTab::itemShortcutRecorder(int row) const
+{
+    return row >= 0 && row < rows_.size() ? rows_[row].global : nullptr;
+}
+
+void QuickPanelTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    model_.reload();
+}
+
+} // namespace larkspan

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "panels/view_scheduler.h"
+#include "shell/quick_panel_tab_model.h"
+#include "shell/stream_deck_section.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QVBoxLayout;
+
+namespace larkspan {
+
+class ShortcutRecorder;
+class TintedLabel;
+
+// The "Quick Panel" tab of the settings window: the two application hotkeys, the panel style,
+// surfacing on a producer reply, the quick-item table with its keys and order, the hotkeys the
+// system refused, the radar switch and the Stream Deck section.
+class QuickPanelTab : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Services {
+        QuickPanelTabModel::Services model = QuickPanelTabModel::defaultServices();
+        StreamDeckSection::Services streamDeck = StreamDeckSection::defaultServices();
+        ViewScheduler scheduler = realTimeScheduler(); // the recorders' flash
+    };
+
+    explicit QuickPanelTab(ActionRunner& runner, QWidget* parent = nullptr);
+    QuickPanelTab(ActionRunner& runner, Services services, QWidget* parent = nullptr);
+
+    QuickPanelTabModel& model() { return model_; }
+    ShortcutRecorder* panelHotkeyRecorder() const { return panelRecorder_; }
+    ShortcutRecorder* barHotkeyRecorder() const { return barRecorder_; }
+    // The recorders of a table row (panel key, global shortcut); null past the end.
+    ShortcutRecorder* panelKeyRecorder(int row) const;
+    ShortcutRecorder* itemShortcutRecorder(int row) const;
+    // The conflicts line's text, and whether the line is on show.
+    QLabel* conflictsLine() const { return conflictsText_; }
+    bool conflictsShown() const;
+    StreamDeckSection* streamDeckSection() const { return streamDeck_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct Row {
+        QWidget* widget = nullptr;
+        QString id;
+        QCheckBox* show = nullptr;
+        TintedLabel* label = nullptr;
+        ShortcutRecorder* panelKey = nullptr;
+        ShortcutRecorder* global = nullptr;
+        QWidget* up = nullptr;
+        QWidget* down = nullptr;
+    };
+
+    QWidget* buildHotkeyRows();
+    QWidget* buildTable();
+    QWidget* buildRadarSection();
+    ShortcutRecorder* makeRecorder(bool requireModifiers, const QString& placeholder, int width);
+    Row makeRow(int index);
+    void syncItems();
+    void syncSettings();
+    void syncConflicts();
+
+    QuickPanelTabModel model_;
+    ViewScheduler scheduler_;
+    QCheckBox* globalSwitch_ = nullptr;
+    ShortcutRecorder* panelRecorder_ = nullptr;
+    ShortcutRecorder* barRecorder_ = nullptr;
+    QComboBox* style_ = nullptr;
+    QCheckBox* surface_ = nullptr;
+    QCheckBox* radar_ = nullptr;
+    QVBoxLayout* rowsLayout_ = nullptr;
+    QList<Row> rows_;
+    QWidget* conflictsRow_ = nullptr;
+    QLabel* conflictsText_ = nullptr;
+    StreamDeckSection* streamDeck_ = nullptr;
+};
+
+} // namespace larkspan

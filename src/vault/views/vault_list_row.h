@@ -1,0 +1,40 @@
+#pragma once
+
+#include "vault/asset.h"
+#include "vault/views/vault_tab_model.h"
+
+#include <QStyledItemDelegate>
+
+namespace larkspan {
+
+// One row of the vault list: the item's symbol, its title and, below it, the short second line.
+// A selected row sits on the accent wash inside an accent outline. Rows are drawn by the list's
+// delegate rather than being widgets, so a vault of thousands of items costs no widget per row.
+class VaultListRow {
+public:
+    explicit VaultListRow(const Asset& asset);
+    explicit VaultListRow(VaultRow row);
+
+    const VaultRow& row() const { return row_; }
+    QSize sizeHint() const;
+    void paint(QPainter& painter, const QRect& rect, bool selected, qreal pixelRatio) const;
+
+private:
+    VaultRow row_;
+};
+
+// Draws the list's rows from the VaultRow each item carries under rowRole.
+class VaultRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int rowRole = Qt::UserRole + 1;
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(
+        QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+} // namespace larkspan
+
+Q_DECLARE_METATYPE(larkspan::VaultRow)

@@ -1,0 +1,230 @@
+#include "vault/views/vault_tab_model.h"
+
+#include "engine/action_runner.h"
+#include "engine/preset_store.h"
+#include "platform/text.h"
+#include "vault/vault_search.h"
+#include "vault/views/vault_copy.h"
+
+namespace larkspan {
+
+VaultRow vaultRow(const Asset& asset)
+{
+    VaultRow row;
+    row.id = asset.id;
+    const bool blank = asset.isBlank();
+    row.symbol = blank   ? QStringLiteral("square.dashed")
+        : asset.isLink() ? QStringLiteral("link")
+                         : QStringLiteral("text.alignleft");
+    row.title = text::trimSpacesTabs(asset.title);
+    if (row.title.isEmpty())
+        row.title = blank ? QStringLiteral("New item") : QStringLiteral("Untitled");
+    row.subtitle = vaultLogic::subtitle(asset);
+    return row;
+}
+
+VaultTabModel::VaultTabModel(ActionRunner& runner, QObject* parent)
+    : QObject(parent)
+    , runner_(runner)
+    , alive_(&runner)
+{
+    // Whoever changes the settings (this tab, an agent through the endpoint, another tab), the
+    // list and the detail pane are drawn again from the store.
+    connect(&runner_.store(), &PresetStore::settingsChanged, this, &VaultTabModel::vaultChanged);
+}
+
+QList<Asset> VaultTabModel::vault() const
+{
+    return runner_.store().settings().producerAssets;
+}
+
+void VaultTabModel::setSelection(const QSet<QString>& ids)
+{
+    if (ids == selection_)
+        return;
+    selection_ = ids;
+    Q_EMIT selectionChanged();
+    pruneBlanks(selection_);
+}
+
+void VaultTabModel::setFilter(const QString& text)
+{
+    if (text == filter_)
+        return;
+    filter_ = text;
+    Q_EMIT filterChanged();
+}
+
+void VaultTabModel::setShowImport(bool value)
+{
+    if (value == showImport_)
+        return;
+    showImport_ = value;
+    Q_EMIT showImportChanged();
+}
+
+void VaultTabModel::setConfirmingDelete(bool value)
+{
+    if (value == confirmingDelete_)
+        return;
+    confirmingDelete_ = value;
+    Q_EMIT confirmingDeleteChanged();
+}
+
+QList<Asset> VaultTabModel::shown() const
+{
+    const QString query = text::trimSpacesTabs(filter_);
+    if (query.isEmpty())
+        return vault();
+    QList<Asset> rows;
+    for (const VaultHit& hit : vaultSearch::search(query, vault(), filterLimit))
+        rows << hit.asset;
+    return rows;
+}
+
+VaultTabModel::Detail VaultTabModel::detail() const
+{
+    if (selection_.size() >= 2)
+        return Detail::several;
+    if (selection_.size() == 1) {
+        const QString id = *selection_.cbegin();
+        for (const Asset& asset : vault()) {
+            if (asset.id == id)
+                return Detail::editor;
+        }
+    }
+    return Detail::overview;
+}
+
+QString VaultTabModel::editedId() const
+{
+    return detail() == Detail::editor ? *selection_.cbegin() : QString();
+}
+
+int VaultTabModel::savedCount() const
+{
+    int count = 0;
+    for (const Asset& asset : vault())
+        count += asset.isBlank() ? 0 : 1;
+    return count;
+}
+
+QString VaultTabModel::severalHeadline() const
+{
+    return QStringLiteral("%1 items selected").arg(selection_.size());
+}
+
+QString VaultTabModel::severalDeleteTitle() const
+{
+    return QStringLiteral("Delete %1 items…").arg(selection_.size());
+}
+
+QString VaultTabModel::deleteTitle() const
+{
+    if (selection_.size() == 1) {
+        const QString id = *selection_.cbegin();
+        for (const Asset& asset : vault()) {
+            if (asset.id != id)
+                continue;
+            const QString title = text::trimSpacesTabs(asset.title);
+            return title.isEmpty() ? QStringLiteral("Delete this item?")
+                                   : QStringLiteral("Delete “%1”?").arg(title);
+        }
+    }
+    return QStringLiteral("Delete %1 items?").arg(selection_.size());
+}
+
+QString VaultTabModel::deleteMessage()
+{
+    return QStringLiteral("This takes it out of your vault for good.");
+}
+
+QString VaultTabModel::addItem()
+{
+    setFilter(QString());
+    Asset fresh = Asset::make();
+    QList<Asset> assets = vault();
+    assets.prepend(fresh);
+    runner_.commitVault(assets);
+    setSelection({ fresh.id });
+    return fresh.id;
+}
+
+void VaultTabModel::pruneBlanks(const QSet<QString>& keeping)
+{
+    const QList<Asset> stored = vault();
+    QList<Asset> kept;
+    kept.reserve(stored.size());
+    for (const Asset& asset : stored) {
+        if (!asset.isBlank() || keeping.contains(asset.id))
+            kept << asset;
+    }
+    if (kept.size() != stored.size())
+        runner_.commitVault(kept);
+}
+
+VaultAssetBinding VaultTabModel::binding(const QString& id)
+{
+    return { [this, id] { return read(id); }, [this, id](const Asset& asset) { write(id, asset); } };
+}
+
+Asset VaultTabModel::read(const QString& id) const
+{
+    for (const Asset& asset : vault()) {
+        if (asset.id == id)
+            return asset;
+    }
+    return Asset { id, {}, {}, {}, {} };
+}
+
+void VaultTabModel::write(const QString& id, const Asset& asset)
+{
+    QList<Asset> assets = vault();
+    for (Asset& stored : assets) {
+        if (stored.id != id)
+            continue;
+        if (stored == asset)
+            return;
+        stored = asset;
+        runner_.commitVault(assets);
+        return;
+    }
+}
+
+void VaultTabModel::deleteSelected()
+{
+    const QSet<QString> doomed = selection_;
+    selection_.clear();
+    QList<Asset> kept;
+    for (const Asset& asset : vault()) {
+        if (!doomed.contains(asset.id))
+            kept << asset;
+    }
+    runner_.commitVault(kept);
+    if (!doomed.isEmpty()) {
+        Q_EMIT selectionChanged();
+        pruneBlanks(selection_);
+    }
+}
+
+void VaultTabModel::importItems(const QList<Asset>& items, bool update)
+{
+    const VaultMergeResult merged = vaultLogic::merge(vault(), items, update);
+    if (merged.added > 0 || merged.updated > 0)
+        runner_.commitVault(merged.assets);
+    status_ = vaultCopy::outcome(merged);
+    Q_EMIT statusChanged();
+}
+
+void VaultTabModel::tabHidden()
+{
+    if (!alive_)
+        return;
+    if (!selection_.isEmpty()) {
+        selection_.clear();
+        Q_EMIT selectionChanged();
+    }
+    pruneBlanks({});
+}
+
+} // namespace larkspan

@@ -1,0 +1,302 @@
+#include "zoomlink/views/people_finder.h"
+
+#include "engine/action_runner.h"
+#include "panels/panel_icon_button.h"
+#include "panels/panel_labels.h"
+#include "panels/quick_row_button.h"
+#include "panels/symbols.h"
+#include "panels/typography.h"
+#include "producer/views/panel_edit_state.h"
+#include "shell/brand.h"
+#include "zoomlink/people_finder_state.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace larkspan {
+
+namespace {
+
+QVBoxLayout* column(QWidget* box, int spacing)
+{
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+} // namespace
+
+PeopleFinder::PeopleFinder(ActionRunner& runner, ZoomLink& zoom, PeopleFinderState& finder, bool compact,
+    PanelEditState* editState, QWidget* parent)
+    : PeopleSection(parent)
+    , runner_(runner)
+    , zoom_(zoom)
+    , finder_(finder)
+    , editState_(editState ? *editState : PanelEditState::shared())
+    , compact_(compact)
+{
+    stack_ = column(this, 3);
+
+    spotlightBox_ = new QWidget;
+    column(spotlightBox_, 3);
+    stack_->addWidget(spotlightBox_);
+
+    opener_ = new QuickRowButton;
+    opener_->setToolTip(peopleFinder::openerHelp);
+    opener_->setAccessibleName(peopleFinder::openerTitle);
+    opener_->setFocusPolicy(Qt::NoFocus);
+    opener_->row()->setSpacing(6);
+    openerIcon_ = new QLabel;
+    openerText_ = new QLabel(peopleFinder::openerTitle);
+    openerText_->setFont(Typography::font(compact_ ? TextStyle::callout : TextStyle::body));
+    opener_->row()->addWidget(openerIcon_);
+    opener_->row()->addWidget(openerText_);
+    opener_->row()->addStretch(1);
+    connect(opener_, &QAbstractButton::clicked, this, &PeopleFinder::openFinder);
+    stack_->addWidget(opener_);
+
+    fieldRow_ = new CardBox;
+    auto* fieldLayout = new QHBoxLayout(fieldRow_);
+    fieldLayout->setContentsMargins(8, 0, 0, 0);
+    fieldLayout->setSpacing(6);
+    fieldIcon_ = new QLabel;
+    fieldLayout->addWidget(fieldIcon_);
+    field_ = new QLineEdit;
+    field_->setFrame(false);
+    field_->setPlaceholderText(peopleFinder::placeholder);
+    field_->setFont(Typography::font(compact_ ? TextStyle::callout : TextStyle::body));
+    field_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    fieldLayout->addWidget(field_, 1);
+    auto* close = new PanelIconButton(QStringLiteral("xmark"), 10, std::nullopt, peopleFinder::closeHelp);
+    close->setFocusPolicy(Qt::NoFocus);
+    connect(close, &QAbstractButton::clicked, this, &PeopleFinder::closeFinder);
+    fieldLayout->addWidget(close);
+    stack_->addWidget(fieldRow_);
+
+    noMatch_ = new QLabel;
+    noMatch_->setTextFormat(Qt::PlainText);
+    noMatch_->setWordWrap(true);
+    noMatch_->setFont(Typography::font(TextStyle::caption2));
+    noMatch_->setContentsMargins(8, 0, 0, 0);
+    stack_->addWidget(noMatch_);
+
+    hitBox_ = new QWidget;
+    column(hitBox_, 0);
+    stack_->addWidget(hitBox_);
+
+    connect(field_, &QLineEdit::textEdited, &finder_, &PeopleFinderState::setQuery);
+    connect(field_, &QLineEdit::returnPressed, this, &PeopleFinder::pressReturn);
+    connect(&finder_, &PeopleFinderState::openChanged, this, &PeopleFinder::rebuild);
+    connect(&finder_, &PeopleFinderState::queryChanged, this, &PeopleFinder::rebuild);
+    connect(&runner_, &ActionRunner::inFlightChanged, this, &PeopleFinder::rebuild);
+    connect(&editState_, &PanelEditState::endRequestChanged, this, [this] {
+        if (fieldShown_)
+            closeFinder();
+    });
+    onZoomLinkChange(zoom_, this, [this] { rebuild(); });
+    rebuild();
+}
+
+PeopleFinder::~PeopleFinder()
+{
+    releaseEscLock();
+}
+
+void PeopleFinder::releaseEscLock()
+{
+    if (!holdsEscLock_)
+        return;
+    holdsEscLock_ = false;
+    editState_.setEditing(false);
+}
+
+PeopleFinderModel PeopleFinder::model() const
+{
+    return peopleFinderModel(
+        { ZoomLinkView::of(zoom_), runner_.inFlight(), finder_.open(), finder_.query() });
+}
+
+void PeopleFinder::openFinder()
+{
+    finder_.setOpen(true);
+}
+
+void PeopleFinder::closeFinder()
+{
+    // In this order, with the release last even though the field has already gone by then.
+    closing_ = true;
+    finder_.setOpen(false);
+    finder_.setQuery(QString());
+    closing_ = false;
+    releaseEscLock();
+}
+
+void PeopleFinder::pressHit(const ZoomPerson& person)
+{
+    runner_.spotlight(person);
+    closeFinder();
+}
+
+void PeopleFinder::pressReturn()
+{
+    if (const auto person = peopleFinder::returnTarget(finder_.query(), zoom_.people()))
+        pressHit(*person);
+}
+
+void PeopleFinder::changeEvent(QEvent* event)
+{
+    PeopleSection::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        shown_.reset();
+        rebuild();
+    }
+}
+
+void PeopleFinder::syncLock(bool fieldShown)
+{
+    if (fieldShown == fieldShown_)
+        return;
+    fieldShown_ = fieldShown;
+    if (fieldShown) {
+        field_->setFocus(Qt::OtherFocusReason);
+        if (!editState_.editing()) {
+            editState_.setEditing(true);
+            holdsEscLock_ = true;
+        }
+    } else if (!closing_) {
+        releaseEscLock();
+    }
+}
+
+void PeopleFinder::clearRows(QList<QWidget*>& rows)
+{
+    // A row may be the sender of the click that led here: it goes once the click is over.
+    for (QWidget* row : rows) {
+        row->hide();
+        row->setParent(nullptr);
+        row->deleteLater();
+    }
+    rows.clear();
+}
+
+void PeopleFinder::rebuild()
+{
+    const PeopleFinderModel m = model();
+    if (field_->text() != finder_.query())
+        field_->setText(finder_.query());
+    // Rows are made afresh only when they change, so a row under the pointer stays put while
+    // something elsewhere moves.
+    if (shown_ && *shown_ == m)
+        return;
+    shown_ = m;
+    const QColor secondary = Typography::foreground(Foreground::secondary);
+
+    clearRows(spotlightRows_);
+    QList<QWidget*> oldHits(hitRows_.begin(), hitRows_.end());
+    hitRows_.clear();
+    clearRows(oldHits);
+
+    if (m.visible) {
+        for (const SpotlightRowModel& row : m.spotlighted) {
+            QWidget* w = spotlightRow(row);
+            spotlightBox_->layout()->addWidget(w);
+            spotlightRows_ << w;
+        }
+        spotlightBox_->setVisible(!m.spotlighted.isEmpty());
+
+        opener_->setVisible(!m.open);
+        const int iconSize = Typography::pixelSize(TextStyle::caption);
+        openerIcon_->setPixmap(Symbols::pixmap(QStringLiteral("magnifyingglass"), iconSize, 2.0, secondary));
+        openerIcon_->setFixedSize(iconSize + 2, iconSize + 2);
+        setLabelColor(openerText_, secondary);
+
+        fieldRow_->setVisible(m.open);
+        fieldIcon_->setPixmap(Symbols::pixmap(QStringLiteral("magnifyingglass"), iconSize, 2.0, secondary));
+        fieldIcon_->setFixedSize(iconSize + 2, iconSize + 2);
+
+        noMatch_->setVisible(m.noMatch.has_value());
+        noMatch_->setText(m.noMatch.value_or(QString()));
+        setLabelColor(noMatch_, secondary);
+
+        for (const FinderHitModel& hit : m.hits) {
+            QuickRowButton* w = hitRow(hit);
+            hitBox_->layout()->addWidget(w);
+            hitRows_ << w;
+        }
+        hitBox_->setVisible(!m.hits.isEmpty());
+    }
+
+    syncLock(m.visible && m.open);
+    announce(m.visible);
+}
+
+QWidget* PeopleFinder::spotlightRow(const SpotlightRowModel& row)
+{
+    auto* w = new QWidget;
+    auto* layout = new QHBoxLayout(w);
+    layout->setContentsMargins(8, 0, 0, 0);
+    layout->setSpacing(5);
+    layout->addWidget(
+        symbolLabel(QStringLiteral("person.crop.rectangle.fill"), 10, Brand::color(BrandRole::accent)));
+    auto* name = new MiddleElidedLabel(row.name);
+    name->setFont(Typography::font(TextStyle::caption, QFont::DemiBold));
+    setLabelColor(name, Typography::foreground(Foreground::primary));
+    layout->addWidget(name);
+    layout->addWidget(panelLabel(peopleFinder::spotlightedWord, Typography::font(TextStyle::caption2),
+        Typography::foreground(Foreground::secondary)));
+    layout->addSpacing(2);
+    layout->addStretch(1);
+    if (row.busy)
+        layout->addWidget(new MiniSpinner);
+    auto* remove = new PanelIconButton(QStringLiteral("xmark"), 10, std::nullopt, row.removeHelp);
+    remove->setAccessibleName(row.removeHelp);
+    remove->setFocusPolicy(Qt::NoFocus);
+    const ZoomPerson person = row.person;
+    connect(remove, &QAbstractButton::clicked, this, [this, person] { runner_.unspotlight(person); });
+    layout->addWidget(remove);
+    return w;
+}
+
+QuickRowButton* PeopleFinder::hitRow(const FinderHitModel& hit)
+{
+    auto* button = new QuickRowButton;
+    button->setToolTip(hit.help);
+    button->setAccessibleName(hit.help);
+    button->setFocusPolicy(Qt::NoFocus);
+    QHBoxLayout* row = button->row();
+    row->setSpacing(6);
+    auto* name = new MiddleElidedLabel(hit.name);
+    name->setFont(Typography::font(compact_ ? TextStyle::callout : TextStyle::body));
+    setLabelColor(name, Typography::foreground(Foreground::primary));
+    row->addWidget(name, 1);
+    row->addSpacing(4);
+    const int small = Typography::pixelSize(TextStyle::caption2);
+    const QColor secondary = Typography::foreground(Foreground::secondary);
+    if (hit.handRaised) {
+        auto* hand = symbolLabel(QStringLiteral("hand.raised.fill"), small, Brand::color(BrandRole::accent));
+        hand->setObjectName(QStringLiteral("handRaised"));
+        row->addWidget(hand);
+    }
+    if (hit.cameraOff) {
+        auto* camera = symbolLabel(QStringLiteral("video.slash"), small, secondary);
+        camera->setObjectName(QStringLiteral("cameraOff"));
+        camera->setToolTip(peopleFinder::cameraOffHelp);
+        row->addWidget(camera);
+    }
+    if (hit.busy) {
+        row->addWidget(new MiniSpinner);
+    } else if (hit.returnHint) {
+        auto* hint = panelLabel(peopleFinder::returnHint, Typography::font(TextStyle::caption2), secondary);
+        hint->setObjectName(QStringLiteral("returnHint"));
+        row->addWidget(hint);
+    }
+    const ZoomPerson person = hit.person;
+    connect(button, &QAbstractButton::clicked, this, [this, person] { pressHit(person); });
+    return button;
+}
+
+} // namespace larkspan

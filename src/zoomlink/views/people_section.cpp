@@ -1,0 +1,110 @@
+#include "zoomlink/views/people_section.h"
+
+#include "shell/brand.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+namespace larkspan {
+
+void PeopleSection::announce(bool hasContent)
+{
+    // Nothing before and nothing now: nothing for the panel to measure.
+    const bool changed = hasContent || hasContent != hasContent_;
+    hasContent_ = hasContent;
+    // Shown or hidden only inside a parent: showing a widget without one opens it as a window.
+    if (parentWidget())
+        setVisible(hasContent);
+    // The layouts above keep each widget's size until told: a panel that measures itself right
+    // after this must see the new rows, not wait for the layout requests to travel up.
+    for (QWidget* w : findChildren<QWidget*>())
+        w->updateGeometry();
+    updateGeometry();
+    if (changed)
+        Q_EMIT contentChanged();
+}
+
+bool PeopleSection::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange && parentWidget())
+        setVisible(hasContent_);
+    return QWidget::event(event);
+}
+
+void placeInPanelSlot(QWidget* slot, PeopleSection* section, std::function<void()> remeasure)
+{
+    slot->layout()->addWidget(section);
+    slot->setVisible(section->hasContent());
+    QObject::connect(section, &PeopleSection::contentChanged, slot, [slot, section, remeasure] {
+        slot->setVisible(section->hasContent());
+        slot->updateGeometry();
+        if (remeasure)
+            remeasure();
+    });
+}
+
+void CardBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 6, 6);
+    p.fillPath(path, Brand::color(BrandRole::cardFill));
+}
+
+void setProminent(QPushButton* button, bool prominent)
+{
+    button->setDefault(prominent);
+    if (!prominent) {
+        button->setStyleSheet({});
+        return;
+    }
+    // Drawn here rather than by the style: the style lightens a coloured button in a dark
+    // appearance until white text no longer reads on it.
+    const QColor accent = Brand::color(BrandRole::accent);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                         "border-radius: 5px; padding: 3px 10px; }"
+                                         "QPushButton:pressed { background: %2; }")
+                              .arg(accent.name(), accent.darker(120).name()));
+}
+
+MiddleElidedLabel::MiddleElidedLabel(const QString& text, QWidget* parent)
+    : QLabel(parent)
+    , full_(text)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setText(full_);
+    setToolTip({});
+}
+
+QSize MiddleElidedLabel::minimumSizeHint() const
+{
+    const QFontMetrics fm(font());
+    return { fm.horizontalAdvance(QStringLiteral("W…W")), fm.height() };
+}
+
+QSize MiddleElidedLabel::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return { fm.horizontalAdvance(full_) + 1, fm.height() };
+}
+
+void MiddleElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void MiddleElidedLabel::elide()
+{
+    const QString shown = QFontMetrics(font()).elidedText(full_, Qt::ElideMiddle, width());
+    if (shown != text())
+        setText(shown);
+}
+
+} // namespace larkspan

@@ -1,0 +1,255 @@
+#include "zoomlink/views/waiting_room_section.h"
+
+#include "engine/action_runner.h"
+#include "panels/panel_icon_button.h"
+#include "panels/panel_labels.h"
+#include "panels/panel_text_target.h"
+#include "panels/symbols.h"
+#include "panels/typography.h"
+#include "shell/brand.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace larkspan {
+
+namespace {
+
+// A row of labels that answers a click anywhere over it.
+class LabelRowButton : public QAbstractButton {
+public:
+    LabelRowButton()
+        : row_(new QHBoxLayout(this))
+    {
+        row_->setContentsMargins(0, 0, 0, 0);
+        row_->setSpacing(5);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QHBoxLayout* row() const { return row_; }
+    QSize sizeHint() const override { return row_->sizeHint(); }
+    QSize minimumSizeHint() const override { return row_->minimumSize(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { }
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+private:
+    QHBoxLayout* row_;
+};
+
+} // namespace
+
+WaitingRoomSection::WaitingRoomSection(ActionRunner& runner, ZoomLink& zoom, bool compact, QWidget* parent)
+    : PeopleSection(parent)
+    , runner_(runner)
+    , zoom_(zoom)
+    , compact_(compact)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    card_ = new CardBox;
+    outer->addWidget(card_);
+    auto* stack = new QVBoxLayout(card_);
+    stack->setContentsMargins(6, 6, 6, 6);
+    stack->setSpacing(4);
+
+    auto* headerRow = new QHBoxLayout;
+    headerRow->setSpacing(5);
+    auto* header = new LabelRowButton;
+    header->setToolTip(waitingRoom::headerHelp);
+    header_ = header;
+    headerIcon_ = new QLabel;
+    count_ = new QLabel;
+    count_->setFont(Typography::font(TextStyle::caption, QFont::DemiBold));
+    chevron_ = new QLabel;
+    header->row()->addWidget(headerIcon_);
+    header->row()->addWidget(count_);
+    header->row()->addWidget(chevron_);
+    header->row()->addStretch(1);
+    connect(header_, &QAbstractButton::clicked, this, &WaitingRoomSection::toggleExpanded);
+    headerRow->addWidget(header_, 1);
+    admit_ = new QPushButton;
+    admit_->setFocusPolicy(Qt::NoFocus);
+    admit_->setFont(Typography::font(TextStyle::caption, QFont::DemiBold));
+    connect(admit_, &QPushButton::clicked, this, [this] { runner_.run(HostAction::admitPeople); });
+    headerRow->addWidget(admit_);
+    stack->addLayout(headerRow);
+
+    summary_ = new QLabel;
+    summary_->setTextFormat(Qt::PlainText);
+    summary_->setWordWrap(true);
+    summary_->setFont(Typography::font(TextStyle::caption2));
+    stack->addWidget(summary_);
+
+    rowBox_ = new QWidget;
+    auto* rows = new QVBoxLayout(rowBox_);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(4);
+    stack->addWidget(rowBox_);
+
+    more_ = new QLabel;
+    more_->setFont(Typography::font(TextStyle::caption2));
+    stack->addWidget(more_);
+
+    admitEveryone_ = new QPushButton(waitingRoom::admitEveryoneTitle);
+    admitEveryone_->setFlat(true);
+    admitEveryone_->setFocusPolicy(Qt::NoFocus);
+    admitEveryone_->setFont(Typography::font(TextStyle::caption2));
+    connect(admitEveryone_, &QPushButton::clicked, this, [this] { runner_.run(HostAction::admitAll); });
+    admitEveryoneTarget_ = panelTextTarget(admitEveryone_);
+    stack->addWidget(admitEveryoneTarget_, 0, Qt::AlignRight);
+
+    connect(&runner_, &ActionRunner::inFlightChanged, this, &WaitingRoomSection::rebuild);
+    onZoomLinkChange(zoom_, this, [this] { rebuild(); });
+    rebuild();
+}
+
+void WaitingRoomSection::setExpanded(bool expanded)
+{
+    if (expanded_ == expanded)
+        return;
+    expanded_ = expanded;
+    rebuild();
+}
+
+WaitingRoomModel WaitingRoomSection::model() const
+{
+    return waitingRoomModel(ZoomLinkView::of(zoom_), runner_.inFlight(), expanded_, maxRows_);
+}
+
+QString WaitingRoomSection::summaryText() const
+{
+    return summary_->isVisibleTo(this) ? summary_->text() : QString();
+}
+
+QString WaitingRoomSection::moreText() const
+{
+    return more_->isVisibleTo(this) ? more_->text() : QString();
+}
+
+void WaitingRoomSection::changeEvent(QEvent* event)
+{
+    PeopleSection::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        shown_.reset();
+        rebuild();
+    }
+}
+
+void WaitingRoomSection::rebuild()
+{
+    const WaitingRoomModel m = model();
+    // Rows are made afresh only when they change, so a button under the pointer stays put.
+    if (shown_ && *shown_ == m)
+        return;
+    shown_ = m;
+    for (QWidget* w : rows_) {
+        w->hide();
+        w->setParent(nullptr);
+        w->deleteLater();
+    }
+    rows_.clear();
+
+    if (m.visible) {
+        const QColor secondary = Typography::foreground(Foreground::secondary);
+        const QColor warn = Brand::color(BrandRole::warnText);
+        headerIcon_->setPixmap(Symbols::pixmap(
+            QStringLiteral("person.badge.clock.fill"), 10, 2.0, Brand::color(BrandRole::accent)));
+        headerIcon_->setFixedSize(12, 12);
+        count_->setText(m.count);
+        setLabelColor(count_, Typography::foreground(Foreground::primary));
+        chevron_->setPixmap(Symbols::pixmap(m.chevron, 9, 2.0, secondary));
+        chevron_->setFixedSize(11, 11);
+        admit_->setText(m.admitTitle);
+        admit_->setToolTip(m.admitHelp);
+        setProminent(admit_, true);
+
+        summary_->setVisible(m.summary.has_value());
+        summary_->setText(m.summary.value_or(QString()));
+        setLabelColor(summary_, warn);
+
+        for (const WaitingRowModel& r : m.rows) {
+            QWidget* w = row(r);
+            rowBox_->layout()->addWidget(w);
+            rows_ << w;
+        }
+        rowBox_->setVisible(!m.rows.isEmpty());
+        more_->setVisible(m.more.has_value());
+        more_->setText(m.more.value_or(QString()));
+        setLabelColor(more_, secondary);
+        admitEveryoneTarget_->setVisible(m.admitEveryone);
+        // A borderless button in the panel reads in the panel's tint.
+        QPalette tinted = admitEveryone_->palette();
+        tinted.setColor(QPalette::ButtonText, Brand::color(BrandRole::accent));
+        admitEveryone_->setPalette(tinted);
+    }
+    const bool appearing = m.visible && !hasContent();
+    announce(m.visible);
+    if (appearing && window()->isVisible())
+        fadeIn();
+}
+
+void WaitingRoomSection::fadeIn()
+{
+    auto* effect = new QGraphicsOpacityEffect(card_);
+    effect->setOpacity(0);
+    card_->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(200);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    // The effect draws the card through an offscreen picture: it goes once the card is opaque.
+    connect(fade, &QPropertyAnimation::finished, card_, [card = card_] {
+        QMetaObject::invokeMethod(
+            card, [card] { card->setGraphicsEffect(nullptr); }, Qt::QueuedConnection);
+    });
+    fade->start();
+}
+
+QWidget* WaitingRoomSection::row(const WaitingRowModel& r)
+{
+    auto* w = new QWidget;
+    auto* layout = new QHBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* name = new MiddleElidedLabel(r.name);
+    name->setFont(Typography::font(TextStyle::caption));
+    setLabelColor(name, Typography::foreground(Foreground::primary));
+    texts->addWidget(name);
+    if (r.reasonLine) {
+        auto* reason = panelLabel(
+            *r.reasonLine, Typography::font(TextStyle::caption2), Brand::color(BrandRole::warnText));
+        reason->setObjectName(QStringLiteral("reason"));
+        texts->addWidget(reason);
+    }
+    layout->addLayout(texts, 1);
+    layout->addSpacing(2);
+    if (r.busy)
+        layout->addWidget(new MiniSpinner);
+    auto* admit = new PanelIconButton(QStringLiteral("checkmark"), r.admitHelp);
+    admit->setObjectName(QStringLiteral("admit"));
+    admit->setAccessibleName(r.admitLabel);
+    admit->setFocusPolicy(Qt::NoFocus);
+    const ZoomPerson person = r.person;
+    connect(admit, &QAbstractButton::clicked, this, [this, person] { runner_.admit(person); });
+    layout->addWidget(admit);
+    if (r.removable) {
+        auto* remove
+            = new PanelIconButton(QStringLiteral("xmark"), 10, std::nullopt, waitingRoom::removeHelp);
+        remove->setObjectName(QStringLiteral("remove"));
+        remove->setAccessibleName(r.removeLabel);
+        remove->setFocusPolicy(Qt::NoFocus);
+        connect(remove, &QAbstractButton::clicked, this, [this, person] { runner_.turnAway(person); });
+        layout->addWidget(remove);
+    }
+    return w;
+}
+
+} // namespace larkspan

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "zoomlink/views/people_section.h"
+#include "zoomlink/views/waiting_room_model.h"
+
+class QAbstractButton;
+class QPushButton;
+class QVBoxLayout;
+
+namespace larkspan {
+
+class ActionRunner;
+class PanelIconButton;
+
+// The Quick Panel's waiting-room card: how many people wait to be let in, which of them look
+// like notetaker bots, and the controls that admit them all, admit all but the notetakers, or
+// admit and remove people one by one. Shows only while connected with someone waiting.
+class WaitingRoomSection : public PeopleSection {
+    Q_OBJECT
+public:
+    // `compact` is the panel's style; the card looks the same in both.
+    explicit WaitingRoomSection(ActionRunner& runner, ZoomLink& zoom = ZoomLink::shared(),
+        bool compact = false, QWidget* parent = nullptr);
+
+    bool expanded() const { return expanded_; }
+    void setExpanded(bool expanded);
+    void toggleExpanded() { setExpanded(!expanded_); }
+    int maxRows() const { return maxRows_; }
+
+    WaitingRoomModel model() const;
+
+    // What the card shows now, for tests and screenshots.
+    QWidget* card() const { return card_; }
+    QAbstractButton* headerToggle() const { return header_; }
+    QPushButton* admitButton() const { return admit_; }
+    QPushButton* admitEveryoneButton() const { return admitEveryone_; }
+    QList<QWidget*> rows() const { return rows_; }
+    QString summaryText() const;
+    QString moreText() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void rebuild();
+    // The card fades in when it appears in a panel on screen.
+    void fadeIn();
+    QWidget* row(const WaitingRowModel& row);
+
+    ActionRunner& runner_;
+    ZoomLink& zoom_;
+    const bool compact_;
+    bool expanded_ = false;
+    const int maxRows_ = waitingRoom::maxRows;
+
+    CardBox* card_ = nullptr;
+    QAbstractButton* header_ = nullptr;
+    QLabel* headerIcon_ = nullptr;
+    QLabel* count_ = nullptr;
+    QLabel* chevron_ = nullptr;
+    QPushButton* admit_ = nullptr;
+    QLabel* summary_ = nullptr;
+    QWidget* rowBox_ = nullptr;
+    QLabel* more_ = nullptr;
+    QWidget* admitEveryoneTarget_ = nullptr;
+    QPushButton* admitEveryone_ = nullptr;
+    QList<QWidget*> rows_;
+    std::optional<WaitingRoomModel> shown_;
+};
+
+} // namespace larkspan

@@ -1,0 +1,221 @@
+#include "zoomlink/views/zoom_connection_section.h"
+
+#include "engine/action_runner.h"
+#include "engine/preset_store.h"
+#include "panels/symbols.h"
+#include "panels/typography.h"
+#include "shell/brand.h"
+#include "zoomlink/views/people_section.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace larkspan {
+
+namespace {
+
+// The settings window's grouped box, faint and rounded.
+class SettingsCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Brand::color(BrandRole::cardFill));
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+};
+
+QLabel* styledLabel(const QString& s, TextStyle style, Foreground level, bool wrap)
+{
+    auto* label = new QLabel(s);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(wrap);
+    label->setFont(Typography::font(style));
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, Typography::foreground(level));
+    label->setPalette(p);
+    return label;
+}
+
+} // namespace
+
+ZoomConnectionSection::ZoomConnectionSection(ActionRunner& runner, ZoomLink& zoom, QWidget* parent)
+    : PeopleSection(parent)
+    , runner_(runner)
+    , zoom_(zoom)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    heading_ = styledLabel(zoomConnection::header, TextStyle::headline, Foreground::primary, false);
+    column->addWidget(heading_);
+
+    auto* card = new SettingsCard;
+    auto* rows = new QVBoxLayout(card);
+    rows->setContentsMargins(12, 10, 12, 10);
+    rows->setSpacing(8);
+    auto* status = new QHBoxLayout;
+    status->setSpacing(8);
+    dot_ = new QLabel;
+    dot_->setFixedSize(10, 10);
+    status->addWidget(dot_, 0, Qt::AlignVCenter);
+    summary_ = styledLabel({}, TextStyle::body, Foreground::primary, true);
+    QSizePolicy wrapping(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    wrapping.setHeightForWidth(true); // the summary wraps rather than being cut
+    summary_->setSizePolicy(wrapping);
+    status->addWidget(summary_, 1);
+    status->addSpacing(8);
+    buttonRow_ = new QHBoxLayout;
+    buttonRow_->setSpacing(6);
+    status->addLayout(buttonRow_);
+    rows->addLayout(status);
+
+    settings_ = new QWidget;
+    auto* settingRows = new QVBoxLayout(settings_);
+    settingRows->setContentsMargins(0, 0, 0, 0);
+    settingRows->setSpacing(8);
+    autoAdmit_ = new QCheckBox(zoomConnection::autoAdmitTitle);
+    autoAdmit_->setToolTip(zoomConnection::autoAdmitHelp);
+    settingRows->addWidget(autoAdmit_);
+    message_ = new QLineEdit;
+    message_->setPlaceholderText(zoomConnection::messagePlaceholder);
+    message_->setToolTip(zoomConnection::messageHelp);
+    message_->setAccessibleName(zoomConnection::messagePlaceholder);
+    settingRows->addWidget(message_);
+    rows->addWidget(settings_);
+    column->addWidget(card);
+
+    footer_ = styledLabel({}, TextStyle::caption, Foreground::secondary, true);
+    column->addWidget(footer_);
+
+    connect(autoAdmit_, &QCheckBox::toggled, this, &ZoomConnectionSection::setAutoAdmit);
+    connect(message_, &QLineEdit::textEdited, this, &ZoomConnectionSection::setMessage);
+    connect(&runner_.store(), &PresetStore::settingsChanged, this, &ZoomConnectionSection::syncSettings);
+    onZoomLinkChange(zoom_, this, [this] { rebuild(); });
+    rebuild();
+}
+
+ZoomConnectionModel ZoomConnectionSection::model() const
+{
+    return zoomConnectionModel(ZoomLinkView::of(zoom_));
+}
+
+QColor ZoomConnectionSection::dotColor(ConnectionDot dot)
+{
+    switch (dot) {
+    case ConnectionDot::yellow:
+        return Typography::system(SystemColor::yellow);
+    case ConnectionDot::green:
+        return Typography::system(SystemColor::green);
+    case ConnectionDot::orange:
+        return Typography::system(SystemColor::orange);
+    case ConnectionDot::dim:
+        break;
+    }
+    QColor c = Typography::foreground(Foreground::secondary);
+    c.setAlphaF(c.alphaF() * 0.55);
+    return c;
+}
+
+void ZoomConnectionSection::changeEvent(QEvent* event)
+{
+    PeopleSection::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        rebuild();
+}
+
+void ZoomConnectionSection::rebuild()
+{
+    const ZoomConnectionModel m = model();
+    if (!m.visible) {
+        announce(false);
+        return;
+    }
+
+    dot_->setPixmap(Symbols::pixmap(QStringLiteral("circle.fill"), 8, 2.0, dotColor(m.dot)));
+    summary_->setText(m.summary);
+    footer_->setText(m.footer);
+    for (QLabel* label : { heading_, summary_ }) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, Typography::foreground(Foreground::primary));
+        label->setPalette(p);
+    }
+    QPalette fp = footer_->palette();
+    fp.setColor(QPalette::WindowText, Typography::foreground(Foreground::secondary));
+    footer_->setPalette(fp);
+
+    // A button may be the sender of the click that led here: old ones go once it is over.
+    for (QPushButton* b : buttons_) {
+        b->hide();
+        b->setParent(nullptr);
+        b->deleteLater();
+    }
+    buttons_.clear();
+    for (const ConnectionButtonModel& spec : m.buttons) {
+        auto* button = new QPushButton(spec.title);
+        setProminent(button, spec.prominent);
+        connect(button, &QPushButton::clicked, this, [this, command = spec.command] {
+            using Command = ConnectionButtonModel::Command;
+            switch (command) {
+            case Command::beginSignIn:
+                zoom_.beginSignIn();
+                break;
+            case Command::cancelSignIn:
+                zoom_.cancelSignIn();
+                break;
+            case Command::signOut:
+                zoom_.signOut();
+                break;
+            case Command::retry:
+                zoom_.retry();
+                break;
+            }
+        });
+        buttonRow_->addWidget(button);
+        buttons_ << button;
+    }
+    settings_->setVisible(m.showSettings);
+    syncSettings();
+    announce(true);
+}
+
+void ZoomConnectionSection::syncSettings()
+{
+    const AppSettings& s = runner_.store().settings();
+    if (autoAdmit_->isChecked() != s.autoAdmitPeople) {
+        const QSignalBlocker quiet(autoAdmit_);
+        autoAdmit_->setChecked(s.autoAdmitPeople);
+    }
+    if (message_->text() != s.waitingRoomMessage)
+        message_->setText(s.waitingRoomMessage);
+}
+
+void ZoomConnectionSection::setAutoAdmit(bool on)
+{
+    AppSettings s = runner_.store().settings();
+    s.autoAdmitPeople = on;
+    runner_.store().setSettings(s);
+    runner_.store().save();
+}
+
+void ZoomConnectionSection::setMessage(const QString& text)
+{
+    AppSettings s = runner_.store().settings();
+    s.waitingRoomMessage = text;
+    runner_.store().setSettings(s);
+    runner_.store().save();
+}
+
+} // namespace larkspan

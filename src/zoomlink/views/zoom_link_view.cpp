@@ -1,0 +1,26 @@
+#include "zoomlink/views/zoom_link_view.h"
+
+namespace larkspan {
+
+ZoomLinkView ZoomLinkView::of(const ZoomLink& zoom)
+{
+    ZoomLinkView v;
+    v.state = zoom.state();
+    v.meetingKind = zoom.meetingKind();
+    v.isLinked = zoom.isLinked();
+    v.inMeeting = zoom.inMeeting();
+    v.people = zoom.people();
+    v.waiting = zoom.waiting();
+    v.spotlighted = zoom.spotlighted();
+    return v;
+}
+
+void onZoomLinkChange(ZoomLink& zoom, QObject* receiver, const std::function<void()>& changed)
+{
+    for (auto signal : { &ZoomLink::stateChanged, &ZoomLink::inMeetingChanged, &ZoomLink::meetingKindChanged,
+             &ZoomLink::peopleChanged, &ZoomLink::waitingChanged, &ZoomLink::spotlightedChanged,
+             &ZoomLink::isLinkedChanged })
+        QObject::connect(&zoom, signal, receiver, changed);
+}
+
+} // namespace larkspan

@@ -1,0 +1,462 @@
+#include "producer/views/producer_tab_model.h"
+
+#include "engine/preset_store.h"
+#include "producer/producer_setup.h"
+#include "producer/skill_catalog.h"
+#include "producer/token_store.h"
+#include "producer_views_fixture.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+
+namespace larkspan {
+namespace {
+
+using testing::TabFixture;
+
+// A function: the template is built from texts of another file, ready only once the program runs.
+QString claudeTemplate()
+{
+    return agentProviders::commandTemplate(QStringLiteral("claude"));
+}
+
+// Answers each command from a table; anything else fails.
+agentRegistration::ShellRun shell(QHash<QString, LoginShellResult> answers, QStringList* ran = nullptr)
+{
+    return [answers, ran](const QString& command) {
+        if (ran)
+            *ran << command;
+        return answers.value(command, LoginShellResult { false, {} });
+    };
+}
+
+const LoginShellResult yes { true, QStringLiteral("/usr/bin/claude") };
+
+TEST(ProducerTabModel, StepOneShowsWhatTheKindAndCommandAllow)
+{
+    struct Case {
+        const char* name;
+        QString kind;
+        QString command;
+        bool access;
+        bool testEnabled;
+        bool runsLine;
+        bool registrationRow;
+        bool accessWarning;
+    };
+    const Case cases[] = {
+        { "custom with no command", "custom", "", true, false, false, false, false },
+        { "custom with a command", "custom", "my-agent", true, true, false, false, false },
+        { "kimi", "kimi", agentProviders::commandTemplate("kimi"), true, true, false, false, false },
+        { "claude", "claude", "", true, true, true, true, false },
+        { "claude without access", "claude", claudeTemplate(), false, false, true, true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TabFixture f;
+        f.setSettings([&](AppSettings& s) {
+            s.agentKind = c.kind;
+            s.agentCommand = c.command;
+            s.agentAccess = c.access;
+        });
+        auto model = f.makeModel(shell({ { agentRegistration::detectCommand, yes } }));
+        model->detect();
+        f.runAllJobs();
+        const ProducerTabView v = model->view();
+        EXPECT_EQ(v.testEnabled, c.testEnabled);
+        EXPECT_EQ(v.showRunsLine, c.runsLine);
+        EXPECT_EQ(v.showRegistration, c.registrationRow);
+        EXPECT_EQ(v.showAccessWarning, c.accessWarning);
+        // The agent row is there in its "installed" form whatever the kind.
+        EXPECT_FALSE(v.agentMissing);
+        EXPECT_EQ(v.agentMark, StatusMark::check);
+        if (c.command.isEmpty() && c.kind == u"custom")
+            EXPECT_TRUE(v.missingTools.isEmpty());
+    }
+}
+
+TEST(ProducerTabModel, ChoosingAProviderStoresItsTemplateAndStartsUntested)
+{
+    TabFixture f;
+    f.setSettings([](AppSettings& s) {
+        s.agentConnState = QStringLiteral("connected");
+        s.agentConnDetail = QStringLiteral("fine");
+    });
+    auto model = f.makeModel(shell({}));
+    model->chooseKind(QStringLiteral("claude"));
+    EXPECT_EQ(f.savedSettings().agentCommand, claudeTemplate());
+    EXPECT_EQ(f.savedSettings().agentConnState, QStringLiteral("untested"));
+    EXPECT_EQ(f.savedSettings().agentConnDetail, QString());
+
+    // "custom" keeps what the previous kind stored, and the test runs exactly that.
+    model->chooseKind(QStringLiteral("custom"));
+    EXPECT_EQ(f.h.settings().agentCommand, claudeTemplate());
+    EXPECT_EQ(producerTab::effectiveCommand(f.h.settings()), claudeTemplate());
+
+    // Editing the command makes the kind "custom" and the connection unproven again.
+    model->chooseKind(QStringLiteral("kimi"));
+    f.setSettings([](AppSettings& s) { s.agentConnState = QStringLiteral("connected"); });
+    model->editCustomCommand(QStringLiteral("my-agent --go"));
+    EXPECT_EQ(f.savedSettings().agentKind, QStringLiteral("custom"));
+    EXPECT_EQ(f.savedSettings().agentCommand, QStringLiteral("my-agent --go"));
+    EXPECT_EQ(f.savedSettings().agentConnState, QStringLiteral("untested"));
+}
+
+TEST(ProducerTabModel, RepairAndTheAccessSwitchLeaveTheConnectionAlone)
+{
+    TabFixture f;
+    f.setSettings([](AppSettings& s) {
+        s.agentKind = QStringLiteral("custom");
+        s.agentCommand = QStringLiteral("x");
+        s.agentConnState = QStringLiteral("connected");
+    });
+    auto model = f.makeModel(shell({}));
+    model->repair();
+    EXPECT_EQ(f.savedSettings().agentKind, QStringLiteral("claude"));
+    EXPECT_EQ(f.savedSettings().agentCommand, claudeTemplate());
+
+    model->setAgentAccess(true);
+    EXPECT_TRUE(f.savedSettings().agentAccess);
+    EXPECT_EQ(f.h.ui->hotkeyRequests.size(), 1);
+    EXPECT_EQ(f.savedSettings().agentConnState, QStringLiteral("connected"));
+}
+
+TEST(ProducerTabModel, TestingAHandEditedClaudeCommandPutsTheTemplateBackFirst)
+{
+    TabFixture f;
+    f.setSettings([](AppSettings& s) {
+        s.agentAccess = true;
+        s.agentKind = QStringLiteral("claude");
+        s.agentCommand = QStringLiteral("claude -p 'hello'");
+        s.agentConnState = QStringLiteral("connected");
+    });
+    auto model = f.makeModel(shell({}));
+    model->testConnection();
+    EXPECT_EQ(f.savedSettings().agentCommand, claudeTemplate());
+    ASSERT_EQ(f.processes.started.size(), 1u);
+    EXPECT_EQ(f.processes.command(0), claudeTemplate());
+    const ProducerTabView testing = model->view();
+    EXPECT_EQ(testing.testButtonTitle, QStringLiteral("Testing…"));
+    EXPECT_FALSE(testing.testEnabled);
+    // A running test does not open the teaching steps; the saved state still does.
+    EXPECT_TRUE(testing.teachingEnabled);
+}
+
+TEST(ProducerTabModel, AFailedTestOffersDetailsOnlyWithALog)
+{
+    for (const QByteArray& log : { QByteArray(), QByteArray("claude: permission denied") }) {
+        TabFixture f;
+        f.setSettings([](AppSettings& s) {
+            s.agentAccess = true;
+            s.agentKind = QStringLiteral("custom");
+            s.agentCommand = QStringLiteral("my-agent");
+        });
+        auto model = f.makeModel(shell({}));
+        model->testConnection();
+        ASSERT_EQ(f.processes.started.size(), 1u);
+        f.processes.exit(0, 1, {}, log);
+        testing::pumpMain();
+        const ProducerTabView v = model->view();
+        EXPECT_EQ(v.testMark, StatusMark::cross);
+        EXPECT_TRUE(v.headlineIsFailure);
+        EXPECT_FALSE(v.testHeadline.isEmpty());
+        EXPECT_EQ(v.showTestDetails, !log.isEmpty());
+        EXPECT_EQ(f.savedSettings().agentConnState, QStringLiteral("failed"));
+        EXPECT_FALSE(v.teachingEnabled);
+    }
+}
+
+TEST(ProducerTabModel, TestRowFollowsTheTestAndTheSavedState)
+{
+    struct Case {
+        const char* name;
+        ProducerTestSnapshot test;
+        QString savedState;
+        StatusMark mark;
+        QString headline;
+        QString subline;
+    };
+    ProducerTestSnapshot replied;
+    replied.state = "connected";
+    replied.detail = "your producer staged a real draft";
+    ProducerTestSnapshot researched = replied;
+    researched.webResearchOK = true;
+    ProducerTestSnapshot blind = replied;
+    blind.webResearchOK = false;
+    ProducerTestSnapshot testing;
+    testing.state = "testing";
+    const Case cases[] = {
+        { "untested, never proven", {}, "untested", StatusMark::circle, "Not tested yet", "" },
+        { "untested, proven earlier", {}, "connected", StatusMark::check, "Connected (tested earlier)", "" },
+        { "replied", replied, "connected", StatusMark::check, "Connected — ready for live asks",
+            "Replied: “your producer staged a real draft”" },
+        { "researched", researched, "connected", StatusMark::check, "Connected — ready for live asks", "" },
+        { "testing", testing, "untested", StatusMark::spinner,
+            "Waiting for your AI to reply… first run can take a minute.", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppSettings s;
+        s.agentConnState = c.savedState;
+        const ProducerTabView v = producerTab::view(s, c.test, {}, "Ctrl+Alt+K");
+        EXPECT_EQ(v.testMark, c.mark);
+        EXPECT_EQ(v.testHeadline, c.headline);
+        EXPECT_EQ(v.testSubline, c.subline);
+    }
+    AppSettings s;
+    const ProducerTabView v = producerTab::view(s, blind, {}, "Ctrl+Alt+K");
+    EXPECT_EQ(v.testHeadline, QStringLiteral("Connected — but it can't research"));
+    EXPECT_TRUE(v.sublineIsWarning);
+    EXPECT_TRUE(v.testSubline.startsWith("Your producer reached Larkspan but couldn't fetch a web page"));
+}
+
+TEST(ProducerTabModel, ReadinessBanner)
+{
+    AppSettings s;
+    s.agentAccess = true;
+    ProducerTabView v = producerTab::view(s, {}, {}, "Ctrl+Alt+K");
+    EXPECT_FALSE(v.ready);
+    EXPECT_EQ(v.progress, QStringLiteral("1 of 5 steps done"));
+    ASSERT_EQ(v.rows.size(), 5);
+    EXPECT_TRUE(v.rows[0].done);
+    EXPECT_EQ(v.rows[0].detail, QString());
+    EXPECT_FALSE(v.rows[1].done);
+    EXPECT_FALSE(v.rows[1].detail.isEmpty());
+
+    s.agentCommand = claudeTemplate();
+    s.agentConnState = QStringLiteral("connected");
+    s.producerSkills = skillCatalog::defaultConfigs();
+    s.producerRehearsed = true;
+    v = producerTab::view(s, {}, {}, "Ctrl+Alt+K");
+    EXPECT_TRUE(v.ready);
+    EXPECT_EQ(v.readyTitle, QStringLiteral("Ready for live asks"));
+    EXPECT_EQ(v.readySubtitle, QStringLiteral("Press Ctrl+Alt+K during a meeting."));
+    EXPECT_TRUE(v.rows.isEmpty());
+}
+
+TEST(ProducerTabModel, MoonshotKey)
+{
+    TabFixture f;
+    f.setSettings([](AppSettings& s) { s.agentConnState = QStringLiteral("connected"); });
+    auto model = f.makeModel(shell({}));
+    EXPECT_FALSE(model->view().keySaved);
+
+    model->setProviderKeyField(QStringLiteral(" \t "));
+    EXPECT_FALSE(model->view().keySaveEnabled);
+    model->setProviderKeyField(QStringLiteral("sk-abc\n"));
+    EXPECT_TRUE(model->view().keySaveEnabled);
+
+    // A keychain that refuses: nothing changes and nothing is said.
+    f.secrets->setFailWrites(true);
+    model->saveKey();
+    EXPECT_EQ(model->state().providerKeyField, QStringLiteral("sk-abc\n"));
+    EXPECT_FALSE(model->view().keySaved);
+    EXPECT_EQ(f.h.settings().agentConnState, QStringLiteral("connected"));
+
+    f.secrets->setFailWrites(false);
+    model->saveKey();
+    EXPECT_EQ(model->state().providerKeyField, QString());
+    EXPECT_TRUE(model->view().keySaved);
+    EXPECT_EQ(tokenStore::load(tokenStore::kimiAccount), QStringLiteral("sk-abc"));
+    EXPECT_EQ(f.savedSettings().agentConnState, QStringLiteral("untested"));
+
+    // Removing it leaves the connection state as it is.
+    f.setSettings([](AppSettings& s) { s.agentConnState = QStringLiteral("connected"); });
+    model->removeKey();
+    EXPECT_FALSE(model->view().keySaved);
+    EXPECT_FALSE(tokenStore::load(tokenStore::kimiAccount).has_value());
+    EXPECT_EQ(f.h.settings().agentConnState, QStringLiteral("connected"));
+
+    // A key already in the keychain shows as saved in a new tab, never in the field.
+    tokenStore::save(QStringLiteral("sk-zzz"), tokenStore::kimiAccount);
+    auto again = f.makeModel(shell({}));
+    EXPECT_TRUE(again->view().keySaved);
+    EXPECT_EQ(again->state().providerKeyField, QString());
+}
+
+TEST(ProducerTabModel, LegacyTokenRowStaysWhileTheItemDoes)
+{
+    TabFixture f;
+    f.secrets->write(tokenStore::service, QStringLiteral("claude-oauth-token"), "old");
+    auto model = f.makeModel(shell({}));
+    EXPECT_TRUE(model->view().showLegacyRow);
+    model->removeLegacyToken();
+    EXPECT_FALSE(model->view().showLegacyRow);
+}
+
+TEST(ProducerTabModel, DetectionAndRegistration)
+{
+    TabFixture f;
+    QStringList ran;
+    auto model = f.makeModel(shell({}, &ran));
+    model->detect();
+    EXPECT_TRUE(model->view().agentChecking);
+    f.runAllJobs();
+    // No agent: the check of the registration never runs.
+    EXPECT_EQ(ran, QStringList { agentRegistration::detectCommand });
+    EXPECT_TRUE(model->view().agentMissing);
+    EXPECT_FALSE(model->state().mcpRegistered.has_value());
+    EXPECT_FALSE(model->view().showRegistration);
+
+    // Two detections in flight: the one that finishes last wins, even when it started first.
+    bool installed = false;
+    auto changing = f.makeModel([&installed](const QString& command) {
+        return LoginShellResult { command == agentRegistration::detectCommand && installed, {} };
+    });
+    changing->detect();
+    changing->detect();
+    EXPECT_FALSE(changing->state().claudeInstalled.has_value());
+    installed = false;
+    f.runJobs({ 1 });
+    EXPECT_EQ(changing->state().claudeInstalled, false);
+    installed = true;
+    f.runJobs({ 0 });
+    EXPECT_EQ(changing->state().claudeInstalled, true);
+    f.jobs.clear();
+
+    auto registering = f.makeModel(shell({ { agentRegistration::detectCommand, yes } }));
+    registering->detect();
+    f.runAllJobs();
+    ProducerTabView v = registering->view();
+    EXPECT_TRUE(v.showRegistration);
+    EXPECT_TRUE(v.offerRegister);
+    registering->registerForMe();
+    v = registering->view();
+    EXPECT_EQ(v.registerTitle, QStringLiteral("Registering…"));
+    EXPECT_FALSE(v.registerEnabled);
+    f.runAllJobs();
+    v = registering->view();
+    EXPECT_FALSE(v.registerEnabled == false);
+    EXPECT_EQ(v.registerMessage,
+        QStringLiteral("Couldn't register: unknown error. Copy the command and run it in Terminal instead."));
+    EXPECT_TRUE(v.offerRegister);
+}
+
+TEST(ProducerTabModel, AnAnswerForAClosedTabIsDropped)
+{
+    TabFixture f;
+    auto model = f.makeModel(shell({ { agentRegistration::detectCommand, yes } }));
+    model->detect();
+    model.reset();
+    f.runAllJobs(); // must not touch the gone model
+    SUCCEED();
+}
+
+TEST(ProducerTabModel, ShowingFillsSkillsAndTheHostsFirstName)
+{
+    TabFixture f;
+    auto model = f.makeModel(shell({}));
+    model->onShown();
+    EXPECT_EQ(model->configs(), skillCatalog::defaultConfigs());
+    EXPECT_EQ(f.h.settings().hostName, QStringLiteral("Ada"));
+    EXPECT_EQ(f.savedSettings().hostName, QString()); // published, not saved
+
+    // Unsaved edits survive another showing; a saved name is never replaced.
+    model->configs()[0].enabled = !model->configs()[0].enabled;
+    const QList<SkillConfig> edited = model->configs();
+    f.fullName = QStringLiteral("Grace Hopper");
+    model->onShown();
+    EXPECT_EQ(model->configs(), edited);
+    EXPECT_EQ(f.h.settings().hostName, QStringLiteral("Ada"));
+
+    SkillConfig mine = skillCatalog::defaultConfigs()[1];
+    mine.title = QStringLiteral("Mine");
+    f.setSettings([&](AppSettings& s) { s.producerSkills = { mine }; });
+    auto fresh = f.makeModel(shell({}));
+    fresh->onShown();
+    EXPECT_EQ(fresh->configs(), QList<SkillConfig> { mine });
+}
+
+TEST(ProducerTabModel, FirstName)
+{
+    EXPECT_EQ(producerTab::firstName(QStringLiteral("  Ada  Lovelace ")), QStringLiteral("Ada"));
+    EXPECT_EQ(producerTab::firstName(QStringLiteral("   ")), QString());
+    EXPECT_EQ(producerTab::firstName(QString()), QString());
+}
+
+SkillConfig skill(const QString& id, const QString& title, bool enabled, const QStringList& triggers)
+{
+    SkillConfig c;
+    c.id = id;
+    c.title = title;
+    c.enabled = enabled;
+    c.triggers = triggers;
+    c.customBody = QStringLiteral("Do it.");
+    return c;
+}
+
+TEST(ProducerTabModel, SaveAndTeach)
+{
+    TabFixture f;
+    auto model = f.makeModel(shell({}));
+    model->configs() = { skill("slides", "Find the slides", true, { "find the slides" }),
+        skill("poll", "Run a poll", true, { "  " }), skill("off", "Off", false, { "off" }) };
+    model->saveAndTeach();
+    const QString taught = QStringLiteral("Taught 1 skills. Skipped Run a poll — no phrases yet.");
+    EXPECT_EQ(model->view().saveResult, taught);
+    EXPECT_EQ(f.savedSettings().producerSkills, model->configs());
+    EXPECT_TRUE(QFile::exists(producerSetup::folderPath() + "/skills/slides.md"));
+    // The notes files are not written again; the count stays.
+    model->saveAndTeach();
+    EXPECT_EQ(model->view().saveResult, taught);
+
+    model->configs() = { skill("off", "Off", false, { "off" }) };
+    model->saveAndTeach();
+    EXPECT_EQ(model->view().saveResult, QStringLiteral("Taught 0 skills."));
+}
+
+TEST(ProducerTabModel, SaveAndTeachReportsAFolderItCannotWrite)
+{
+    TabFixture f;
+    QDir().mkpath(producerSetup::folderPath());
+    QFile blocker(producerSetup::folderPath() + "/skills");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto model = f.makeModel(shell({}));
+    model->configs() = { skill("slides", "Find the slides", true, { "find the slides" }) };
+    model->saveAndTeach();
+    const producerSetup::GenerateResult expected
+        = producerSetup::generate(model->configs(), QString(), QStringLiteral("workshop"), {});
+    ASSERT_FALSE(expected.ok());
+    EXPECT_EQ(model->view().saveResult, QStringLiteral("Couldn't write files: ") + expected.error);
+    EXPECT_EQ(f.savedSettings().producerSkills, model->configs());
+}
+
+TEST(ProducerTabModel, StepsTwoAndThreeOpenOnlyWhenConnected)
+{
+    AppSettings s;
+    Asset blank;
+    s.producerAssets = { blank };
+    ProducerTabView v = producerTab::view(s, {}, {}, "Ctrl+Alt+K");
+    EXPECT_FALSE(v.teachingEnabled);
+    EXPECT_FALSE(v.practiceOpen);
+    EXPECT_EQ(v.vaultLine,
+        QStringLiteral("Nothing in it yet. What you save there wins over anything it finds on the web."));
+
+    Asset link;
+    link.title = QStringLiteral("Slides");
+    link.body = QStringLiteral("https://example.com/slides");
+    s.producerAssets = { blank, link, link };
+    s.agentConnState = QStringLiteral("connected");
+    v = producerTab::view(s, {}, {}, "Ctrl+Alt+K");
+    EXPECT_TRUE(v.teachingEnabled);
+    EXPECT_TRUE(v.practiceOpen);
+    EXPECT_EQ(
+        v.vaultLine, QStringLiteral("2 saved. What you save there wins over anything it finds on the web."));
+}
+
+TEST(ProducerTabModel, CopiesGoToThePersonsClipboard)
+{
+    TabFixture f;
+    auto model = f.makeModel(shell({}));
+    model->copyRegisterCommand();
+    EXPECT_EQ(f.session->pasteboard().string(), producerSetup::mcpRegisterCommand());
+    model->copyClaude();
+    EXPECT_EQ(f.session->pasteboard().string(), QStringLiteral("claude"));
+    model->openFolder();
+    EXPECT_EQ(f.session->workspace().revealed(), QStringList { producerSetup::folderPath() });
+}
+
+} // namespace
+} // namespace larkspan

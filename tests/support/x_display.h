@@ -1,0 +1,47 @@
+#pragma once
+
+// Driving the test's own X server from a display test: X client tools, and waiting while X
+// events arrive and the main queue runs.
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
+#include <QThread>
+
+namespace larkspan::testing {
+
+// Runs an X client tool against the test's own X server; it must succeed.
+inline void runTool(const QString& program, const QStringList& args)
+{
+    ASSERT_EQ(QProcess::execute(program, args), 0)
+        << program.toStdString() << " " << args.join(' ').toStdString();
+}
+
+inline void xdotool(const QStringList& args)
+{
+    runTool(QStringLiteral("xdotool"), args);
+}
+
+// Lets X events arrive and the main queue run, until `done` holds or the time is up.
+inline bool waitFor(const std::function<bool()>& done, int ms = 3000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    QCoreApplication::sendPostedEvents();
+    return done();
+}
+
+// Nothing more happens for a while.
+inline void settleFor(int ms)
+{
+    waitFor([] { return false; }, ms);
+}
+
+} // namespace larkspan::testing

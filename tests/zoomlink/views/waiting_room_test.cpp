@@ -1,0 +1,215 @@
+#include "panels/panel_icon_button.h"
+#include "panels/panel_labels.h"
+#include "people_views_fixture.h"
+#include "zoomlink/views/waiting_room_section.h"
+
+#include <gtest/gtest.h>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace larkspan {
+namespace {
+
+using testing::Kind;
+using testing::PeopleWorld;
+using testing::person;
+
+QList<ZoomPerson> guests(int count, int firstId = 1)
+{
+    QList<ZoomPerson> list;
+    for (int i = 0; i < count; ++i)
+        list << person(firstId + i, QStringLiteral("Guest ") + QString::number(firstId + i));
+    return list;
+}
+
+ZoomLinkView waitingView(const QList<ZoomPerson>& waiting, Kind kind = Kind::connected)
+{
+    ZoomLinkView v;
+    v.state = ZoomLink::State::of(kind);
+    v.inMeeting = true;
+    v.waiting = waiting;
+    return v;
+}
+
+TEST(WaitingRoomModel, ShowsOnlyWhileConnectedWithSomeoneWaiting)
+{
+    EXPECT_FALSE(waitingRoomModel(waitingView({}), {}, false).visible);
+    EXPECT_TRUE(waitingRoomModel(waitingView(guests(1)), {}, false).visible);
+    for (const Kind kind : { Kind::unavailable, Kind::signedOut, Kind::connecting, Kind::waitingForZoom })
+        EXPECT_FALSE(waitingRoomModel(waitingView(guests(2), kind), {}, true).visible);
+}
+
+TEST(WaitingRoomModel, ListsAtMostSixAndCountsTheRest)
+{
+    struct Case {
+        int waiting;
+        int rows;
+        std::optional<QString> more;
+    };
+    for (const Case& c : QList<Case> { { 3, 3, {} }, { 6, 6, {} }, { 7, 6, QStringLiteral("and 1 more") },
+             { 10, 6, QStringLiteral("and 4 more") } }) {
+        const WaitingRoomModel m = waitingRoomModel(waitingView(guests(c.waiting)), {}, true);
+        EXPECT_EQ(m.rows.size(), c.rows) << c.waiting;
+        EXPECT_EQ(m.more, c.more) << c.waiting;
+        EXPECT_EQ(m.count, QString::number(c.waiting) + QStringLiteral(" waiting"));
+        // Collapsed, no rows at all.
+        EXPECT_TRUE(waitingRoomModel(waitingView(guests(c.waiting)), {}, false).rows.isEmpty());
+    }
+}
+
+TEST(WaitingRoomModel, NotetakersChangeTheHeaderButtonTheSummaryAndTheRows)
+{
+    const ZoomPerson otter = person(2, QStringLiteral("Otter AI"));
+    const QList<ZoomPerson> one { person(1, QStringLiteral("Dana Cole")), otter,
+        person(3, QStringLiteral("Eli Moss")) };
+
+    WaitingRoomModel m = waitingRoomModel(waitingView(one), {}, false);
+    EXPECT_EQ(m.count, QStringLiteral("3 waiting"));
+    EXPECT_EQ(m.chevron, QStringLiteral("chevron.down"));
+    EXPECT_EQ(m.admitTitle, QStringLiteral("Admit people"));
+    EXPECT_EQ(m.admitHelp, QStringLiteral("Let people in — notetakers stay in the waiting room"));
+    EXPECT_EQ(m.summary, QStringLiteral("1 will stay waiting — likely notetaker"));
+    EXPECT_FALSE(m.admitEveryone);
+
+    m = waitingRoomModel(waitingView(one), {}, true);
+    EXPECT_EQ(m.chevron, QStringLiteral("chevron.up"));
+    EXPECT_FALSE(m.summary);
+    ASSERT_EQ(m.rows.size(), 3);
+    EXPECT_TRUE(m.admitEveryone);
+    EXPECT_EQ(m.rows[1].reasonLine, QStringLiteral("notetaker · otter ai"));
+    EXPECT_TRUE(m.rows[1].removable);
+    EXPECT_EQ(m.rows[1].removeLabel, QStringLiteral("Remove Otter AI from the waiting room"));
+    EXPECT_FALSE(m.rows[0].reasonLine);
+    EXPECT_FALSE(m.rows[0].removable);
+    EXPECT_EQ(m.rows[0].admitHelp, QStringLiteral("Let Dana Cole in"));
+    EXPECT_EQ(m.rows[0].admitLabel, QStringLiteral("Admit Dana Cole"));
+
+    // Two flagged, one of them with no readable name.
+    const QList<ZoomPerson> two { otter, person(4, QStringLiteral("!!!")) };
+    m = waitingRoomModel(waitingView(two), {}, false);
+    EXPECT_EQ(m.summary, QStringLiteral("2 will stay waiting — likely notetakers"));
+    m = waitingRoomModel(waitingView(two), {}, true);
+    EXPECT_EQ(m.rows[1].reasonLine, QStringLiteral("no readable name"));
+
+    // Nobody flagged.
+    m = waitingRoomModel(waitingView(guests(3)), {}, false);
+    EXPECT_EQ(m.admitTitle, QStringLiteral("Admit all"));
+    EXPECT_EQ(m.admitHelp, QStringLiteral("Let everyone in"));
+    EXPECT_FALSE(m.summary);
+    m = waitingRoomModel(waitingView(guests(3)), {}, true);
+    EXPECT_FALSE(m.admitEveryone);
+    for (const WaitingRowModel& row : m.rows)
+        EXPECT_FALSE(row.removable);
+}
+
+TEST(WaitingRoomModel, EveryWaitingPersonIsScreenedNotOnlyTheListedRows)
+{
+    QList<ZoomPerson> waiting = guests(7);
+    waiting << person(8, QStringLiteral("Otter AI"));
+    for (const bool expanded : { false, true }) {
+        const WaitingRoomModel m = waitingRoomModel(waitingView(waiting), {}, expanded);
+        EXPECT_EQ(m.flagged, 1);
+        EXPECT_EQ(m.admitTitle, QStringLiteral("Admit people"));
+        EXPECT_EQ(m.admitEveryone, expanded);
+        if (!expanded)
+            EXPECT_EQ(m.summary, QStringLiteral("1 will stay waiting — likely notetaker"));
+    }
+    // A repeated id: the first flagged entry's reason stands.
+    const QHash<std::uint64_t, QString> flags = waitingRoom::flags({ person(5, QStringLiteral("Dana Cole")),
+        person(5, QStringLiteral("Otter AI")), person(5, QStringLiteral("!!!")) });
+    EXPECT_EQ(flags, (QHash<std::uint64_t, QString> { { 5, QStringLiteral("otter ai") } }));
+}
+
+TEST(WaitingRoomModel, AnEmptyNameReadsUnnamedAndThem)
+{
+    const WaitingRoomModel m
+        = waitingRoomModel(waitingView({ person(1, QString()) }), { QStringLiteral("person:1") }, true);
+    ASSERT_EQ(m.rows.size(), 1);
+    EXPECT_EQ(m.rows[0].name, QStringLiteral("Unnamed"));
+    EXPECT_EQ(m.rows[0].admitHelp, QStringLiteral("Let them in"));
+    EXPECT_TRUE(m.rows[0].busy);
+}
+
+// ---- the card on the test connection
+
+TEST(WaitingRoomSectionView, ButtonsRunTheirActionsAndTheHeaderUnfoldsTheList)
+{
+    PeopleWorld w;
+    const ZoomPerson otter = person(2, QStringLiteral("Otter AI"));
+    w.link.setWaiting({ person(1, QStringLiteral("Dana Cole")), otter });
+    WaitingRoomSection card(w.runner, w.link, true);
+    EXPECT_TRUE(card.hasContent());
+    EXPECT_EQ(card.maxRows(), 6);
+    EXPECT_FALSE(card.expanded());
+    EXPECT_EQ(card.summaryText(), QStringLiteral("1 will stay waiting — likely notetaker"));
+    EXPECT_TRUE(card.rows().isEmpty());
+
+    card.headerToggle()->click();
+    EXPECT_TRUE(card.expanded());
+    ASSERT_EQ(card.rows().size(), 2);
+    EXPECT_EQ(card.summaryText(), QString());
+
+    w.busyQueue();
+    // Row buttons: admit for everyone, remove only for the flagged person.
+    EXPECT_EQ(card.rows()[0]->findChild<PanelIconButton*>(QStringLiteral("remove")), nullptr);
+    auto* remove = card.rows()[1]->findChild<PanelIconButton*>(QStringLiteral("remove"));
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->toolTip(), QStringLiteral("Remove from the waiting room"));
+    remove->click();
+    w.h.pumpMain();
+    EXPECT_TRUE(w.runner.inFlight().contains(QStringLiteral("person:2")));
+    w.pump();
+    EXPECT_NE(card.rows()[1]->findChild<MiniSpinner*>(), nullptr);
+    auto* admit = card.rows()[0]->findChild<PanelIconButton*>(QStringLiteral("admit"));
+    ASSERT_NE(admit, nullptr);
+    EXPECT_EQ(admit->toolTip(), QStringLiteral("Let Dana Cole in"));
+    admit->click();
+    w.h.pumpMain();
+    EXPECT_TRUE(w.runner.inFlight().contains(QStringLiteral("person:1")));
+
+    card.admitButton()->click();
+    card.admitEveryoneButton()->click();
+    w.freeQueue();
+    // This build's connection refuses them all; each is reported under its own id.
+    for (const QString& id : { QStringLiteral("person:1"), QStringLiteral("person:2"),
+             QStringLiteral("admit-people"), QStringLiteral("admit-all") }) {
+        const auto result = w.h.records.result(id);
+        ASSERT_TRUE(result) << id.toStdString();
+        EXPECT_FALSE(result->ok) << id.toStdString();
+    }
+    EXPECT_TRUE(w.runner.inFlight().isEmpty());
+
+    // Everyone let in: the card goes.
+    w.link.setWaiting({});
+    EXPECT_FALSE(card.hasContent());
+}
+
+} // namespace
+} // namespace larkspan
+
+namespace larkspan {
+namespace {
+
+TEST(WaitingRoomSectionView, TheCardFadesInWhenItAppearsOnScreen)
+{
+    PeopleWorld w;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* card = new WaitingRoomSection(w.runner, w.link, true);
+    layout->addWidget(card);
+    window.show();
+    EXPECT_EQ(card->card()->graphicsEffect(), nullptr);
+
+    w.link.setWaiting({ person(1, QStringLiteral("Dana Cole")) });
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(card->card()->graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_LT(effect->opacity(), 0.5);
+    // More people arriving do not fade it again.
+    w.link.setWaiting({ person(1, QStringLiteral("Dana Cole")), person(2, QStringLiteral("Eli Moss")) });
+    EXPECT_EQ(card->card()->graphicsEffect(), effect);
+}
+
+} // namespace
+} // namespace larkspan
