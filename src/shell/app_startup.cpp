@@ -14,6 +14,7 @@
 #include "meeting/question_radar_wiring.h"
 #include "meeting/selector_store.h"
 #include "panels/failure_hud.h"
+#include "panels/interface_links.h"
 #include "panels/symbols.h"
 #include "panels/window_presenter.h"
 #include "platform/activation_policy.h"
@@ -26,6 +27,7 @@
 #include "platform/process_runner.h"
 #include "platform/single_instance.h"
 #include "platform/user_session.h"
+#include "producer/dispatch_from_ui.h"
 #include "producer/producer_preflight.h"
 #include "producer/producer_setup.h"
 #include "producer/producer_test_state.h"
@@ -131,6 +133,10 @@ AppStartupServices AppStartupServices::withViews(AlertPresenter* alert)
     WindowPresenter::installShared(std::move(windows));
     s.interface = std::make_shared<ViewHooks>();
     Onboarding::install();
+    // The Quick Panel's "Draft an answer" takes the same road to the producer as every other ask.
+    interfaceLinks::setDispatchFromUI([](const QString& instruction, ActionRunner& runner, bool practice) {
+        dispatchFromUI(instruction, runner, practice);
+    });
     s.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     s.showOnboarding = [](ActionRunner& r) { larkspan::showOnboarding(r); };
     s.showOnboardingIfNeeded = [](ActionRunner& r) { larkspan::showOnboardingIfNeeded(r); };
