@@ -142,9 +142,12 @@ QWidget* cardView(const HomeCard& card, std::function<void()> action)
     h->addLayout(texts, 1);
     auto* button = smallButton(card.button, true);
     QPalette p = button->palette();
-    p.setColor(QPalette::Button, Brand::color(card.urgent ? BrandRole::warnText : BrandRole::accent));
-    p.setColor(QPalette::ButtonText, Qt::white);
+    const QColor fill = Brand::color(card.urgent ? BrandRole::warnText : BrandRole::accent);
+    p.setColor(QPalette::Button, fill);
+    // The dark appearance's fills are light: white text would barely show on them.
+    p.setColor(QPalette::ButtonText, fill.lightness() > 150 ? QColor(24, 24, 26) : QColor(Qt::white));
     button->setPalette(p);
+    button->setMinimumWidth(button->sizeHint().width() + 16);
     QObject::connect(button, &QPushButton::clicked, button, std::move(action));
     h->addWidget(button, 0, Qt::AlignTop);
     box->setObjectName(card.title);
