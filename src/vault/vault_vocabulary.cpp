@@ -3,6 +3,14 @@
 #include "vault/vault_search.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace larkspan {
 
@@ -18,9 +26,8 @@ public:
         // Keys first, with a prefetch of each word's slot, then the lookups: the table outgrows
         // the caches of a large vault, and the reads of a whole field then overlap.
         pending_.clear();
-        if (vaultSearch::isAscii(text)) {
-            keyAscii(text, dropLinkStop);
-        } else {
+        if (!keyAscii(text, dropLinkStop)) {
+            pending_.clear();
             vaultSearch::splitWords(text, scalars_, ends_);
             std::uint32_t begin = 0;
             for (const std::uint32_t end : ends_) {
@@ -95,37 +102,106 @@ private:
         }
     };
 
-    // Splits, folds and keys ASCII text in one pass: the same words and keys as the general
-    // split followed by keyOf, without writing the scalars anywhere.
-    void keyAscii(QStringView text, bool dropLinkStop)
+    // Folds ASCII text into one byte per unit (0 for a separator) and marks the word units in
+    // a bitmap, sixteen units at a time where the instruction set allows; false when the text
+    // holds a unit of U+0080 or above, which the general split handles instead.
+    bool foldAscii(const char16_t* units, qsizetype n)
+    {
+        const std::size_t blocks = std::size_t(n + 63) / 64;
+        bits_.assign(blocks + 1, 0);
+        folded_.resize(std::size_t(n) + 16);
+        char* out = folded_.data();
+        qsizetype i = 0;
+#if defined(__SSE2__)
+        __m128i high = _mm_setzero_si128();
+        const __m128i caseBit = _mm_set1_epi8(0x20);
+        for (; i + 16 <= n; i += 16) {
+            const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+            high = _mm_or_si128(high, _mm_or_si128(lo, hi));
+            const __m128i bytes = _mm_packus_epi16(lo, hi);
+            const __m128i lower = _mm_or_si128(bytes, caseBit);
+            const __m128i letter = _mm_and_si128(
+                _mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
+            const __m128i digit = _mm_and_si128(
+                _mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+            const __m128i word = _mm_or_si128(letter, digit);
+            const __m128i value = _mm_or_si128(_mm_and_si128(letter, lower), _mm_and_si128(digit, bytes));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), value);
+            bits_[std::size_t(i) / 64] |= std::uint64_t(unsigned(_mm_movemask_epi8(word))) << (i % 64);
+        }
+        if (_mm_movemask_epi8(_mm_cmpgt_epi16(_mm_srli_epi16(high, 7), _mm_setzero_si128())) != 0)
+            return false;
+#endif
+        for (; i < n; ++i) {
+            if (units[i] >= 0x80)
+                return false;
+            const char16_t w = vaultSearch::asciiWordChars[units[i]];
+            out[i] = char(w);
+            if (w)
+                bits_[std::size_t(i) / 64] |= std::uint64_t(1) << (i % 64);
+        }
+        std::memset(out + n, 0, 16);
+        return true;
+    }
+
+    // The first position from `pos` on whose bit is `set`; n when there is none.
+    qsizetype nextBit(qsizetype pos, bool set, qsizetype n) const
+    {
+        std::size_t block = std::size_t(pos) / 64;
+        std::uint64_t bits = (set ? bits_[block] : ~bits_[block]) & (~std::uint64_t(0) << (pos % 64));
+        while (bits == 0) {
+            if (++block * 64 >= std::size_t(n))
+                return n;
+            bits = set ? bits_[block] : ~bits_[block];
+        }
+        return std::min<qsizetype>(n, qsizetype(block * 64 + std::size_t(std::countr_zero(bits))));
+    }
+
+    // Splits, folds and keys ASCII text: the same words and keys as the general split followed
+    // by keyOf, without writing the scalars anywhere. False, with nothing added, when the text
+    // is not ASCII.
+    bool keyAscii(QStringView text, bool dropLinkStop)
     {
         const char16_t* units = text.utf16();
         const qsizetype n = text.size();
-        const auto& fold = vaultSearch::asciiWordChars;
+        if (n == 0)
+            return true;
+        if (!foldAscii(units, n))
+            return false;
+        const char* folded = folded_.data();
         qsizetype i = 0;
-        while (true) {
-            while (i < n && fold[units[i]] == 0)
-                ++i;
-            if (i == n)
-                return;
+        while ((i = nextBit(i, true, n)) < n) {
             const qsizetype start = i;
-            Key key;
-            for (char16_t w; i < n && (w = fold[units[i]]) != 0; ++i) {
-                key.b = (key.b << 8) | (key.a >> 56);
-                key.a = (key.a << 8) | w;
-            }
+            i = nextBit(i, false, n);
             const auto length = std::size_t(i - start);
-            Pending p { key, 0, nullptr, units + start, length };
+            Pending p { Key {}, 0, nullptr, units + start, length };
             if (length > packedScalars) {
                 scalars_.clear();
                 p.appendTo(scalars_);
                 p.key = keyOf(scalars_);
             } else {
+                // The bytes after the word may belong to the next one; they are cleared.
+                std::memcpy(&p.key.a, folded + start, 8);
+                std::memcpy(&p.key.b, folded + start + 8, 8);
+                const std::uint64_t ones = ~std::uint64_t(0);
+                p.key.a &= length >= 8 ? ones : lowBytes(length);
+                p.key.b &= length >= 16 ? ones : length <= 8 ? 0 : lowBytes(length - 8);
                 p.key.length = std::uint32_t(length);
             }
             if (!dropLinkStop || !isLinkStop(p.key))
                 pending_.push_back(p);
         }
+        return true;
+    }
+
+    // The mask that keeps the first `count` bytes (count < 8) of an 8-byte load.
+    static std::uint64_t lowBytes(std::size_t count)
+    {
+        if constexpr (std::endian::native == std::endian::little)
+            return (std::uint64_t(1) << (8 * count)) - 1;
+        else
+            return count == 0 ? 0 : ~std::uint64_t(0) << (8 * (8 - count));
     }
 
     static std::uint64_t mix(std::uint64_t h)
@@ -144,15 +220,19 @@ private:
         const std::size_t n = word.size();
         key.length = std::uint32_t(n);
         if (n <= packedScalars) {
-            // The scalars shifted in one byte at a time, the first ending up highest.
+            // The scalars' low bytes in order, as they lie in memory; the ASCII split loads the
+            // same bytes straight from its folded copy.
             char32_t any = 0; // below U+0100 exactly when every scalar is
-            for (const char32_t c : word) {
-                any |= c;
-                key.b = (key.b << 8) | (key.a >> 56);
-                key.a = (key.a << 8) | (c & 0xFF);
+            std::array<unsigned char, 16> bytes {};
+            for (std::size_t i = 0; i < n; ++i) {
+                any |= word[i];
+                bytes[i] = static_cast<unsigned char>(word[i] & 0xFF);
             }
-            if (any < 0x100)
+            if (any < 0x100) {
+                std::memcpy(&key.a, bytes.data(), 8);
+                std::memcpy(&key.b, bytes.data() + 8, 8);
                 return key;
+            }
         }
         std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
         for (const char32_t c : word)
@@ -174,7 +254,7 @@ private:
 
     static std::uint64_t hashOf(const Key& key)
     {
-        return mix(key.a * 0x9E3779B97F4A7C15ull ^ mix(key.b + key.length));
+        return mix(key.a ^ (key.b + key.length) * 0x9E3779B97F4A7C15ull);
     }
 
     std::uint32_t intern(const Pending& p)
@@ -215,7 +295,10 @@ private:
         }
     }
 
-    std::size_t wordCount() const { return poolStart_.size() - 1; }
+    std::size_t wordCount() const
+    {
+        return poolStart_.size() - 1;
+    }
     std::u32string_view pooled(std::uint32_t id) const
     {
         return std::u32string_view(pool_).substr(poolStart_[id], poolStart_[id + 1] - poolStart_[id]);
@@ -227,6 +310,8 @@ private:
     std::vector<std::uint32_t> poolStart_ { 0 };
     std::u32string scalars_;
     std::vector<std::uint32_t> ends_;
+    std::string folded_; // the ASCII split's folded bytes, with room to load 16 past the end
+    std::vector<std::uint64_t> bits_; // which of them belong to words
     std::vector<Slot> slots_;
     std::vector<Pending> pending_;
 };
