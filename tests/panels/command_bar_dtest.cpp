@@ -24,18 +24,7 @@ namespace {
 using testing::xdotool;
 
 // Lets the X server, the window manager and the engine answer in their own time.
-bool eventually(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
+using testing::eventually;
 
 const Asset workbook { "workbook", "Course workbook", "https://example.com/workbook", "", "" };
 const Asset refunds { "refunds", "Refund policy", "Refunds are open for 30 days after the workshop.", "",

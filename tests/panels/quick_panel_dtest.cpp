@@ -10,6 +10,7 @@
 #include "platform/sim/scenario.h"
 #include "platform/window_system.h"
 #include "shell/view_hooks.h"
+#include "x_display.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -30,18 +31,7 @@ void xdotool(const QStringList& arguments)
     p.waitForFinished(10000);
 }
 
-bool eventually(const std::function<bool()>& condition, int ms = 8000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
+using testing::eventually;
 
 QStringList transcriptLines(const QString& path)
 {

@@ -4,6 +4,7 @@
 #include "shell/app_startup.h"
 #include "shell/onboarding.h"
 #include "temp_home.h"
+#include "x_display.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -22,18 +23,7 @@
 namespace larkspan {
 namespace {
 
-bool eventually(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
+using testing::eventually;
 
 QWidget* onboardingWindow()
 {

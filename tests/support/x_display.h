@@ -38,6 +38,20 @@ inline bool waitFor(const std::function<bool()>& done, int ms = 3000)
     return done();
 }
 
+// Keeps the main queue turning until `done` holds; false when the time ran out first.
+inline bool eventually(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
 // Nothing more happens for a while.
 inline void settleFor(int ms)
 {

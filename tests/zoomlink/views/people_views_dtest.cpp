@@ -11,6 +11,7 @@
 #include "shell/settings_nav.h"
 #include "shell/settings_window.h"
 #include "shell/view_hooks.h"
+#include "x_display.h"
 #include "zoomlink/views/people_finder.h"
 #include "zoomlink/views/waiting_room_section.h"
 #include "zoomlink/views/zoom_connection_section.h"
@@ -26,18 +27,7 @@
 namespace larkspan {
 namespace {
 
-bool eventually(const std::function<bool()>& condition, int ms = 8000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
+using testing::eventually;
 
 // The application's own objects on the demo meeting, where the direct connection is unavailable
 // as in every run of this build: the people views take no room anywhere.
