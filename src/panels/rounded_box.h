@@ -15,7 +15,16 @@ public:
 
     RoundedBox(qreal radius, Colour fill, Colour stroke = {}, QWidget* parent = nullptr);
 
-    void setStroke(Colour stroke) { stroke_ = std::move(stroke); }
+    void setFill(Colour fill)
+    {
+        fill_ = std::move(fill);
+        update();
+    }
+    void setStroke(Colour stroke)
+    {
+        stroke_ = std::move(stroke);
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "engine/action_runner.h"
 #include "panels/panel_labels.h"
+#include "panels/rounded_box.h"
 #include "panels/symbols.h"
 #include "panels/typography.h"
 #include "producer/producer_setup.h"
@@ -38,38 +39,17 @@ QColor tintColor(HomeTint tint)
     return Typography::foreground(Foreground::secondary);
 }
 
-// A rounded box with continuous corners in one of the palette's fills.
-class RoundedBox : public QWidget {
-public:
-    explicit RoundedBox(BrandRole fill)
-        : fill_(fill)
-    {
-    }
-    void setFill(BrandRole fill)
-    {
-        fill_ = fill;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Brand::color(fill_, Brand::isDark(palette())));
-        p.drawRoundedRect(QRectF(rect()), 10, 10);
-    }
-
-private:
-    BrandRole fill_;
-};
+// One of the palette's fills, read at every paint.
+RoundedBox::Colour brandFill(BrandRole role)
+{
+    return [role] { return Brand::color(role); };
+}
 
 // A status tile: the whole box takes clicks; only an actionable one lights up under the pointer.
 class TileView : public RoundedBox {
 public:
     TileView(const HomeTile& tile, std::function<void()> action)
-        : RoundedBox(BrandRole::cardFill)
+        : RoundedBox(10, brandFill(BrandRole::cardFill))
         , actionable_(tile.actionable)
         , action_(std::move(action))
     {
@@ -101,9 +81,9 @@ protected:
     void enterEvent(QEnterEvent*) override
     {
         if (actionable_)
-            setFill(BrandRole::hoverFill);
+            setFill(brandFill(BrandRole::hoverFill));
     }
-    void leaveEvent(QEvent*) override { setFill(BrandRole::cardFill); }
+    void leaveEvent(QEvent*) override { setFill(brandFill(BrandRole::cardFill)); }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
         if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && action_)
@@ -126,7 +106,7 @@ QPushButton* smallButton(const QString& title, bool prominent = false)
 
 QWidget* cardView(const HomeCard& card, std::function<void()> action)
 {
-    auto* box = new RoundedBox(card.urgent ? BrandRole::warnWash : BrandRole::accentWash);
+    auto* box = new RoundedBox(10, brandFill(card.urgent ? BrandRole::warnWash : BrandRole::accentWash));
     auto* h = new QHBoxLayout(box);
     h->setContentsMargins(12, 12, 12, 12);
     h->setSpacing(10);
@@ -250,7 +230,7 @@ void HomeTab::render()
 
     const bool checklist = showsChecklist(in);
     if (checklist) {
-        auto* box = new RoundedBox(BrandRole::cardFill);
+        auto* box = new RoundedBox(10, brandFill(BrandRole::cardFill));
         box->setObjectName(QStringLiteral("checklist"));
         auto* c = new QVBoxLayout(box);
         c->setContentsMargins(12, 12, 12, 12);
