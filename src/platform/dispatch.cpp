@@ -1,5 +1,6 @@
 #include "platform/dispatch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -196,6 +197,62 @@ void moveToMainThread(QObject* object)
 void global(Work work)
 {
     QThreadPool::globalInstance()->start(std::move(work));
+}
+
+// ---- parallel parts
+
+namespace {
+
+QThreadPool& partsPool()
+{
+    // Never destroyed: a helper may still be winding down when the process exits.
+    static QThreadPool& pool = []() -> QThreadPool& {
+        auto* created = new QThreadPool;
+        created->setObjectName(QStringLiteral("larkspan.parts"));
+        created->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 3));
+        return *created;
+    }();
+    return pool;
+}
+
+} // namespace
+
+void parallelFor(std::size_t count, const std::function<void(std::size_t)>& part)
+{
+    if (count <= 1) {
+        if (count == 1)
+            part(0);
+        return;
+    }
+    // A helper that starts after every part is taken finds nothing to do and touches only this
+    // shared state, never the caller's `part`, which may be gone by then.
+    struct State {
+        std::size_t count;
+        const std::function<void(std::size_t)>* part;
+        std::atomic<std::size_t> next { 0 };
+        std::atomic<std::size_t> done { 0 };
+        std::mutex mutex;
+        std::condition_variable allDone;
+    };
+    auto state = std::make_shared<State>();
+    state->count = count;
+    state->part = &part;
+    auto work = [](State& s) {
+        for (std::size_t i; (i = s.next.fetch_add(1)) < s.count;) {
+            (*s.part)(i);
+            if (s.done.fetch_add(1) + 1 == s.count) {
+                const std::lock_guard lock(s.mutex);
+                s.allDone.notify_all();
+            }
+        }
+    };
+    for (std::size_t helper = 1; helper < count; ++helper) {
+        if (!partsPool().tryStart([state, work] { work(*state); }))
+            break;
+    }
+    work(*state);
+    std::unique_lock lock(state->mutex);
+    state->allDone.wait(lock, [&] { return state->done == count; });
 }
 
 // ---- repeating timer

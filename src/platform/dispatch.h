@@ -89,6 +89,12 @@ template <typename T> T& mainThreadSingleton()
 // The shared pool for work with no order (QThreadPool).
 void global(Work work);
 
+// Runs part(0) … part(count - 1), each once, and returns when all have run: on the calling
+// thread and on the free threads of a small pool kept for splitting one task across cores
+// (at most three, fewer on a machine with fewer cores). The calling thread takes every part no
+// free thread starts, so a busy pool makes it no slower than running the parts in a loop.
+void parallelFor(std::size_t count, const std::function<void(std::size_t)>& part);
+
 // Fires work on a queue first after `first` seconds and then every `interval` seconds until
 // stopped. Cancelled work is never started once stop() returns.
 class RepeatingTimer {

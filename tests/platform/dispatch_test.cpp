@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <set>
 #include <vector>
 
 using namespace larkspan;
@@ -61,6 +62,24 @@ TEST(SerialQueue, DelayedWorkRunsLaterAndCancelledWorkNever)
     QThread::msleep(200);
     queue.sync([] {});
     EXPECT_EQ(ran.load(), 1);
+}
+
+TEST(ParallelFor, RunsEveryPartOnceAndReturnsWhenAllHaveRun)
+{
+    for (const std::size_t count : { std::size_t(0), std::size_t(1), std::size_t(3), std::size_t(40) }) {
+        std::vector<std::atomic<int>> runs(count);
+        std::mutex mutex;
+        std::set<Qt::HANDLE> threads;
+        dispatch::parallelFor(count, [&](std::size_t part) {
+            QThread::msleep(2);
+            runs[part] += 1;
+            const std::lock_guard lock(mutex);
+            threads.insert(QThread::currentThreadId());
+        });
+        for (std::size_t part = 0; part < count; ++part)
+            EXPECT_EQ(runs[part], 1) << "part " << part << " of " << count;
+        EXPECT_LE(threads.size(), 4u);
+    }
 }
 
 TEST(RepeatingTimer, TicksUntilStopped)
