@@ -1,5 +1,6 @@
 #include "vault/vault_search.h"
 
+#include "platform/dispatch.h"
 #include "platform/text.h"
 #include "vault/vault_text.h"
 #include "vault/vault_url.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <span>
 
 namespace larkspan {
@@ -57,71 +59,47 @@ bool isLetterOrMark(char32_t c)
 
 } // namespace
 
-// The item words live once in `vocab`; fields refer to them by position, so a query word is
-// compared with each distinct word of the vault once per search. The fields' word positions
-// lie one after another in `words`, each entry marking where its fields start. The postings
-// list, for every word, the entries and fields that hold it, so a search visits only the items
-// a word touches.
+// The item words live once in `vocab`; fields refer to them by number, so a query word is
+// compared with each distinct word of the vault once per search, and the items then only look
+// up the levels of their words. The fields' word numbers lie one after another, in item order,
+// in the word list of the run of items the entry was indexed with, each entry marking where its
+// fields start, so a search reads them in one pass.
 struct VaultIndex::Data {
     struct Entry {
         qsizetype asset = 0; // position in `assets`
-        std::array<std::uint32_t, fieldCount + 1> start {}; // field f is words[start[f], start[f + 1])
+        std::uint32_t run = 0; // its word list in `words`
+        // Field f is words[run][start[f], start[f + 1]).
+        std::array<std::uint32_t, fieldCount + 1> start {};
         int titleCount = 0;
         // The trimmed title lower-cased; an ASCII title is kept as it is and lower-cased as it
         // is compared, which saves making a copy of every title.
         QString titleKey;
         bool titleKeyAscii = false;
     };
-    // An entry and one of its fields, in one number (room for 2²⁹ entries, far beyond memory).
-    struct Posting {
-        std::uint32_t packed;
-
-        std::uint32_t entry() const { return packed >> 3; }
-        std::uint32_t field() const { return packed & 7; }
-    };
     QList<Asset> assets; // shares the caller's list; a later change there detaches it
-    std::vector<VTok> vocab;
-    std::vector<std::uint32_t> words;
+    VaultVocabulary vocab;
+    std::vector<std::vector<std::uint32_t>> words;
+    std::size_t wordCount = 0;
     std::vector<Entry> entries;
-    std::vector<std::uint32_t> postingStart; // vocab.size() + 1 offsets into `postings`
-    std::vector<Posting> postings;
 
     const Asset& asset(const Entry& entry) const { return assets[entry.asset]; }
     std::span<const std::uint32_t> field(const Entry& entry, int f) const
     {
-        return std::span<const std::uint32_t>(words).subspan(
-            entry.start[f], entry.start[f + 1] - entry.start[f]);
+        return std::span<const std::uint32_t>(words[entry.run])
+            .subspan(entry.start[f], entry.start[f + 1] - entry.start[f]);
     }
-    void buildPostings();
 };
-
-void VaultIndex::Data::buildPostings()
-{
-    postingStart.assign(vocab.size() + 1, 0);
-    for (std::uint32_t id : words)
-        ++postingStart[id + 1];
-    for (std::size_t i = 1; i < postingStart.size(); ++i)
-        postingStart[i] += postingStart[i - 1];
-    postings.resize(postingStart.back());
-    std::vector<std::uint32_t> fill(postingStart.begin(), postingStart.end() - 1);
-    for (std::uint32_t e = 0; e < entries.size(); ++e) {
-        for (std::uint32_t f = 0; f < fieldCount; ++f) {
-            for (std::uint32_t id : field(entries[e], int(f)))
-                postings[fill[id]++] = { e << 3 | f };
-        }
-    }
-}
 
 namespace {
 
 // A link's host and path words; the first 500 characters when it cannot be split.
-void addLinkWords(VaultVocabularyBuilder& builder, const QString& body, std::vector<std::uint32_t>& words)
+void addLinkWords(VaultVocabularyBuilder& builder, const QString& body)
 {
     if (const auto parts = vaultURL::split(text::trimWhitespace(body))) {
-        builder.add(parts->host, words, true);
-        builder.add(parts->path, words, true);
+        builder.add(parts->host, true);
+        builder.add(parts->path, true);
     } else {
-        builder.add(vaultText::cut(body, unsplitLinkChars), words, true);
+        builder.add(vaultText::cut(body, unsplitLinkChars), true);
     }
 }
 
@@ -132,45 +110,101 @@ VaultIndex::VaultIndex()
 {
 }
 
-VaultIndex::VaultIndex(const QList<Asset>& assets)
+namespace {
+
+constexpr qsizetype itemsPerRun = 1000;
+constexpr qsizetype maxRuns = 4;
+
+} // namespace
+
+// A run of consecutive items, indexed on a thread of its own; the runs are then joined in order.
+struct VaultIndex::Run {
+    std::optional<VaultVocabularyBuilder> builder; // made on the thread that fills it
+    std::vector<Data::Entry> entries; // word positions count from the run's first word
+};
+
+void VaultIndex::indexItems(const QList<Asset>& assets, qsizetype begin, qsizetype end, Run& run)
 {
-    auto data = std::make_shared<Data>();
-    VaultVocabularyBuilder builder;
-    data->assets = assets;
-    data->entries.reserve(assets.size());
+    VaultVocabularyBuilder& builder = run.builder.emplace();
     qsizetype units = 0;
-    for (const Asset& asset : assets)
+    for (qsizetype i = begin; i < end; ++i) {
+        const Asset& asset = assets[i];
         units += asset.title.size() + asset.tags.size() + asset.note.size()
             + std::min<qsizetype>(asset.body.size(), bodyWordChars);
-    data->words.reserve(std::size_t(units / 6)); // about one word in six characters
-    for (qsizetype i = 0; i < assets.size(); ++i) {
+    }
+    builder.reserve(std::size_t(units / 6)); // about one word in six characters
+    run.entries.reserve(std::size_t(end - begin));
+    for (qsizetype i = begin; i < end; ++i) {
         const Asset& asset = assets[i];
+        // The texts lie apart in memory; the next item's start loading while this one is split.
+        if (i + 1 < end) {
+            const Asset& next = assets[i + 1];
+            for (const QString* text : { &next.title, &next.tags, &next.note, &next.body })
+                __builtin_prefetch(text->constData());
+        }
         if (asset.isBlank())
             continue;
-        Data::Entry& entry = data->entries.emplace_back();
+        Data::Entry& entry = run.entries.emplace_back();
         entry.asset = i;
-        auto mark = [&](int f) { entry.start[f] = std::uint32_t(data->words.size()); };
+        auto mark = [&](int f) { entry.start[f] = std::uint32_t(builder.size()); };
         mark(0);
-        builder.add(asset.title, data->words);
+        builder.add(asset.title);
         mark(1);
-        builder.add(asset.tags, data->words);
+        builder.add(asset.tags);
         mark(2);
-        builder.add(asset.note, data->words);
+        builder.add(asset.note);
         mark(3);
         const bool link = asset.isLink();
         if (!link)
-            builder.add(vaultText::cut(asset.body, bodyWordChars), data->words);
+            builder.add(vaultText::cut(asset.body, bodyWordChars));
         mark(4);
         if (link)
-            addLinkWords(builder, asset.body, data->words);
+            addLinkWords(builder, asset.body);
         mark(5);
         const QString title = text::trimWhitespace(asset.title);
         entry.titleCount = text::graphemeCount(title);
         entry.titleKeyAscii = vaultSearch::isAscii(title);
         entry.titleKey = entry.titleKeyAscii ? title : text::lower(title);
     }
-    data->vocab = builder.finish();
-    data->buildPostings();
+}
+
+VaultIndex::VaultIndex(const QList<Asset>& assets)
+{
+    auto data = std::make_shared<Data>();
+    data->assets = assets;
+    // A large vault is split into runs of items indexed side by side on several cores.
+    const qsizetype runCount = std::clamp<qsizetype>(assets.size() / itemsPerRun, 1, maxRuns);
+    std::vector<Run> runs(static_cast<std::size_t>(runCount));
+    dispatch::parallelFor(runs.size(), [&](std::size_t p) {
+        indexItems(assets, assets.size() * qsizetype(p) / runCount,
+            assets.size() * qsizetype(p + 1) / runCount, runs[p]);
+    });
+    // The runs' words are numbered as one builder would number them, in order; each run's list
+    // is then renumbered on a thread of its own, while the vocabulary is made.
+    VaultVocabularyBuilder& first = *runs.front().builder;
+    for (std::size_t p = 1; p < runs.size(); ++p)
+        first.append(*runs[p].builder);
+    data->words.resize(runs.size());
+    VaultVocabularyBuilder::Result built;
+    dispatch::parallelFor(runs.size(), [&](std::size_t p) {
+        if (p == 0)
+            built = first.finish();
+        else
+            data->words[p] = runs[p].builder->takeWords();
+    });
+    data->vocab = std::move(built.vocabulary);
+    data->words.front() = std::move(built.words);
+    std::size_t entryTotal = 0;
+    for (const Run& run : runs)
+        entryTotal += run.entries.size();
+    data->entries.reserve(entryTotal);
+    for (std::size_t p = 0; p < runs.size(); ++p) {
+        data->wordCount += data->words[p].size();
+        for (Data::Entry& entry : runs[p].entries) {
+            entry.run = std::uint32_t(p);
+            data->entries.push_back(std::move(entry));
+        }
+    }
     d_ = std::move(data);
 }
 
@@ -191,6 +225,10 @@ struct Scored {
 
 constexpr std::uint8_t unknownLevel = 0xFF;
 
+// Above this many comparisons and word reads a search is split across cores.
+constexpr std::size_t parallelSearchWork = 100'000;
+constexpr std::size_t searchParts = 4;
+
 } // namespace
 
 QList<VaultHit> VaultIndex::search(const QString& query, int limit) const
@@ -201,9 +239,10 @@ QList<VaultHit> VaultIndex::search(const QString& query, int limit) const
     if (parsed.content.isEmpty())
         return {};
 
-    const std::vector<VTok>& vocab = d_->vocab;
+    const std::vector<VWord>& vocab = d_->vocab.words;
     const std::size_t n = std::size_t(parsed.content.size());
     std::vector<const VQuery*> words;
+    std::vector<VWord> views;
     std::size_t scalarSum = 0;
     for (const VQuery& q : parsed.content) {
         words.push_back(&q);
@@ -211,110 +250,133 @@ QList<VaultHit> VaultIndex::search(const QString& query, int limit) const
     }
     for (const VQuery& q : parsed.filler)
         words.push_back(&q);
+    for (const VQuery* q : words)
+        views.push_back(q->tok.view());
 
-    // Every content word against every distinct word once; each match is spread to the fields
-    // that hold the word. fieldLevel[j][e * 5 + f] is content word j's level in field f of entry e.
-    std::vector<std::vector<std::uint8_t>> levels(words.size());
-    std::vector<std::vector<VLevel>> fieldLevel(n, std::vector<VLevel>(d_->entries.size() * fieldCount));
-    std::vector<std::uint32_t> touched;
-    std::vector<bool> isTouched(d_->entries.size());
-    for (std::size_t j = 0; j < n; ++j) {
-        levels[j].resize(vocab.size());
-        for (std::uint32_t id = 0; id < vocab.size(); ++id) {
-            const VLevel l = vMatch::level(words[j]->tok, words[j]->isLast, vocab[id]);
-            levels[j][id] = std::uint8_t(l);
-            if (l == VLevel::none)
-                continue;
-            for (std::uint32_t p = d_->postingStart[id]; p < d_->postingStart[id + 1]; ++p) {
-                const Data::Posting& posting = d_->postings[p];
-                const std::uint32_t entry = posting.entry();
-                VLevel& slot = fieldLevel[j][entry * fieldCount + posting.field()];
-                slot = std::max(slot, l);
-                if (!isTouched[entry]) {
-                    isTouched[entry] = true;
-                    touched.push_back(entry);
-                }
-            }
-        }
-    }
-    for (std::size_t k = n; k < words.size(); ++k)
-        levels[k].assign(vocab.size(), unknownLevel);
-    auto level = [&](std::size_t word, std::uint32_t id) {
-        std::uint8_t& slot = levels[word][id];
-        if (slot == unknownLevel)
-            slot = std::uint8_t(vMatch::level(words[word]->tok, words[word]->isLast, vocab[id]));
-        return VLevel(slot);
+    // A large index is searched in parts side by side: first its vocabulary, then its items.
+    const std::size_t parts = vocab.size() * n + d_->wordCount >= parallelSearchWork ? searchParts : 1;
+    auto partRange = [parts](std::size_t total, std::size_t p) {
+        return std::pair { total * p / parts, total * (p + 1) / parts };
     };
 
-    // An item no content word touches averages 0 and is dropped, so only touched items count.
-    std::vector<Scored> scored;
-    for (std::uint32_t e : touched) {
-        const Data::Entry& entry = d_->entries[e];
-        double total = 0;
-        double itemValue = 0;
-        int itemRank = linkRank;
-        bool allSure = true;
+    // Every content word against every distinct word once.
+    std::vector<std::vector<std::uint8_t>> levels(n, std::vector<std::uint8_t>(vocab.size()));
+    dispatch::parallelFor(parts, [&](std::size_t p) {
+        const auto [begin, end] = partRange(vocab.size(), p);
         for (std::size_t j = 0; j < n; ++j) {
-            const bool isLast = words[j]->isLast;
-            double best = 0;
-            int bestRank = linkRank;
-            double sure = 0;
-            for (int f = 0; f < fieldCount; ++f) {
-                const VLevel fieldLevelHere = fieldLevel[j][e * fieldCount + f];
-                const double weighted = fieldWeights[f] * levelValue(fieldLevelHere);
-                if (weighted > best + tieEpsilon) {
-                    best = weighted;
-                    bestRank = f;
-                }
-                if (fieldLevelHere >= VLevel::stem || (isLast && fieldLevelHere >= VLevel::prefix))
-                    sure = std::max(sure, weighted);
-            }
-            total += best;
-            if (j == 0 || best > itemValue + tieEpsilon
-                || (std::abs(best - itemValue) <= tieEpsilon && bestRank < itemRank)) {
-                itemValue = best;
-                itemRank = bestRank;
-            }
-            if (sure < sureFloor)
-                allSure = false;
+            for (std::size_t id = begin; id < end; ++id)
+                levels[j][id] = std::uint8_t(vMatch::level(views[j], words[j]->isLast, vocab[id]));
         }
-        const double average = total / double(n);
-        if (average < averageFloor || (n == 1 && total < sureFloor))
-            continue;
+    });
 
-        int fillerCount = 0;
-        for (std::size_t k = n; k < words.size(); ++k) {
-            bool found = false;
-            for (int f = 0; f < 2 && !found; ++f) {
-                for (std::uint32_t id : d_->field(entry, f)) {
-                    if (level(k, id) >= VLevel::prefix) {
-                        found = true;
-                        break;
+    // Scores the entries from `first` to `last`. An item no content word touches averages 0 and
+    // is dropped, so only touched items count. fieldLevel[j * 5 + f] is content word j's best
+    // level in field f of the item at hand.
+    auto scoreEntries = [&](std::size_t first, std::size_t last, auto& level, std::vector<Scored>& scored) {
+        std::vector<std::uint8_t> fieldLevel(n * fieldCount);
+        for (auto e = std::uint32_t(first); e < last; ++e) {
+            const Data::Entry& entry = d_->entries[e];
+            std::uint8_t touched = 0;
+            for (int f = 0; f < fieldCount; ++f) {
+                const std::span<const std::uint32_t> field = d_->field(entry, f);
+                for (std::size_t j = 0; j < n; ++j) {
+                    const std::uint8_t* level = levels[j].data();
+                    std::uint8_t best = 0;
+                    for (const std::uint32_t id : field)
+                        best = std::max(best, level[id]);
+                    fieldLevel[j * fieldCount + std::size_t(f)] = best;
+                    touched |= best;
+                }
+            }
+            if (touched == std::uint8_t(VLevel::none))
+                continue;
+            double total = 0;
+            double itemValue = 0;
+            int itemRank = linkRank;
+            bool allSure = true;
+            for (std::size_t j = 0; j < n; ++j) {
+                const bool isLast = words[j]->isLast;
+                double best = 0;
+                int bestRank = linkRank;
+                double sure = 0;
+                for (int f = 0; f < fieldCount; ++f) {
+                    const auto fieldLevelHere = VLevel(fieldLevel[j * fieldCount + std::size_t(f)]);
+                    const double weighted = fieldWeights[f] * levelValue(fieldLevelHere);
+                    if (weighted > best + tieEpsilon) {
+                        best = weighted;
+                        bestRank = f;
+                    }
+                    if (fieldLevelHere >= VLevel::stem || (isLast && fieldLevelHere >= VLevel::prefix))
+                        sure = std::max(sure, weighted);
+                }
+                total += best;
+                if (j == 0 || best > itemValue + tieEpsilon
+                    || (std::abs(best - itemValue) <= tieEpsilon && bestRank < itemRank)) {
+                    itemValue = best;
+                    itemRank = bestRank;
+                }
+                if (sure < sureFloor)
+                    allSure = false;
+            }
+            const double average = total / double(n);
+            if (average < averageFloor || (n == 1 && total < sureFloor))
+                continue;
+
+            int fillerCount = 0;
+            for (std::size_t k = n; k < words.size(); ++k) {
+                bool found = false;
+                for (int f = 0; f < 2 && !found; ++f) {
+                    for (std::uint32_t id : d_->field(entry, f)) {
+                        if (level(k, id) >= VLevel::prefix) {
+                            found = true;
+                            break;
+                        }
                     }
                 }
+                if (found)
+                    ++fillerCount;
             }
-            if (found)
-                ++fillerCount;
-        }
-        const double fillerBonus = std::min(0.02 * fillerCount, 0.05);
+            const double fillerBonus = std::min(0.02 * fillerCount, 0.05);
 
-        double phraseBonus = 0;
-        const std::span<const std::uint32_t> title = d_->field(entry, 0);
-        if (n >= 2 && title.size() >= n) {
-            for (std::size_t s = 0; s + n <= title.size() && phraseBonus == 0; ++s) {
-                bool all = true;
-                for (std::size_t j = 0; j < n && all; ++j) {
-                    const VLevel l = level(j, title[s + j]);
-                    all = l >= VLevel::stem || (j == n - 1 && words[j]->isLast && l >= VLevel::prefix);
+            double phraseBonus = 0;
+            const std::span<const std::uint32_t> title = d_->field(entry, 0);
+            if (n >= 2 && title.size() >= n) {
+                for (std::size_t s = 0; s + n <= title.size() && phraseBonus == 0; ++s) {
+                    bool all = true;
+                    for (std::size_t j = 0; j < n && all; ++j) {
+                        const VLevel l = level(j, title[s + j]);
+                        all = l >= VLevel::stem || (j == n - 1 && words[j]->isLast && l >= VLevel::prefix);
+                    }
+                    if (all)
+                        phraseBonus = 0.1;
                 }
-                if (all)
-                    phraseBonus = 0.1;
             }
-        }
 
-        const bool strong = allSure && average >= strongAverage && scalarSum > 2;
-        scored.push_back({ average + fillerBonus + phraseBonus, itemRank, entry.titleCount, strong, e });
-    }
+            const bool strong = allSure && average >= strongAverage && scalarSum > 2;
+            scored.push_back({ average + fillerBonus + phraseBonus, itemRank, entry.titleCount, strong, e });
+        }
+    };
+
+    std::vector<std::vector<Scored>> scoredParts(parts);
+    dispatch::parallelFor(parts, [&](std::size_t p) {
+        // Filler words are compared only where an item asks; each part keeps its own answers.
+        std::vector<std::vector<std::uint8_t>> fillerLevels(words.size() - n);
+        auto level = [&](std::size_t word, std::uint32_t id) {
+            if (word < n)
+                return VLevel(levels[word][id]);
+            std::vector<std::uint8_t>& known = fillerLevels[word - n];
+            if (known.empty())
+                known.assign(vocab.size(), unknownLevel);
+            if (known[id] == unknownLevel)
+                known[id] = std::uint8_t(vMatch::level(views[word], words[word]->isLast, vocab[id]));
+            return VLevel(known[id]);
+        };
+        const auto [first, last] = partRange(d_->entries.size(), p);
+        scoreEntries(first, last, level, scoredParts[p]);
+    });
+    std::vector<Scored> scored = std::move(scoredParts.front());
+    for (std::size_t p = 1; p < parts; ++p)
+        scored.insert(scored.end(), scoredParts[p].begin(), scoredParts[p].end());
 
     // The entry's position is the last key, which makes the partial sort as stable as a full one.
     auto before = [this](const Scored& a, const Scored& b) {

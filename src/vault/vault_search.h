@@ -44,6 +44,9 @@ public:
     struct Data;
 
 private:
+    struct Run;
+    static void indexItems(const QList<Asset>& assets, qsizetype begin, qsizetype end, Run& run);
+
     std::shared_ptr<const Data> d_;
 };
 

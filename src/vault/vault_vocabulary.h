@@ -1,7 +1,8 @@
 #pragma once
 
-// The vault's distinct words, gathered while an index is built: every text is split into
-// folded words and each distinct word gets a number, in the order first met.
+// The vault's words, gathered while an index is built: every text is split into folded words,
+// each distinct word gets a number, in the order first met, and the texts become one list of
+// word numbers.
 
 #include "vault/vault_words.h"
 
@@ -12,6 +13,14 @@
 
 namespace larkspan {
 
+// The distinct words of an index, by number. The words view `scalars` and `stems`, which are
+// filled before the views are made and never resized; moving the vocabulary keeps them valid.
+struct VaultVocabulary {
+    std::vector<char32_t> scalars;
+    std::vector<char32_t> stems; // the stems that are no prefix of their word ("cities" → "city")
+    std::vector<VWord> words;
+};
+
 class VaultVocabularyBuilder {
 public:
     VaultVocabularyBuilder();
@@ -19,14 +28,31 @@ public:
     VaultVocabularyBuilder(const VaultVocabularyBuilder&) = delete;
     VaultVocabularyBuilder& operator=(const VaultVocabularyBuilder&) = delete;
 
-    // Appends the number of each word of `text` to `words`; `dropLinkStop` leaves out the
-    // words a link's host and path never count by (vaultSearch::linkStop).
-    void add(QStringView text, std::vector<std::uint32_t>& words, bool dropLinkStop = false);
-    // Every word met so far, by number.
-    std::vector<VTok> finish() const;
+    // Adds the words of `text` to the word list; `dropLinkStop` leaves out the words a link's
+    // host and path never count by (vaultSearch::linkStop).
+    void add(QStringView text, bool dropLinkStop = false);
+    // How many words the list holds.
+    std::size_t size() const;
+    void reserve(std::size_t words);
+
+    // Takes in the distinct words of `later`, a builder given the texts that follow this one's,
+    // numbering them as one builder given every text would. `later`'s own list then reads in
+    // that numbering through takeWords(), which may run on any thread.
+    void append(VaultVocabularyBuilder& later);
+    // The word list, each word's number in the order added; renumbered for the builder this one
+    // was appended to, if any.
+    std::vector<std::uint32_t> takeWords();
+
+    struct Result {
+        VaultVocabulary vocabulary;
+        std::vector<std::uint32_t> words; // as takeWords()
+    };
+    // The word list and every distinct word by number; the builder starts afresh afterwards.
+    Result finish();
 
 private:
     class Impl;
+    static std::vector<std::unique_ptr<Impl>>& spares();
     std::unique_ptr<Impl> d_;
 };
 

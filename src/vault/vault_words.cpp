@@ -43,21 +43,37 @@ bool isDiacritic(char32_t c)
 VTok::VTok(std::u32string word)
     : u(std::move(word))
     , stem(stripPlural(u))
+    , mask(maskOf(u))
 {
-    for (char32_t c : u)
+}
+
+std::uint64_t VTok::maskOf(std::u32string_view word)
+{
+    std::uint64_t mask = 0;
+    for (char32_t c : word)
         mask |= std::uint64_t(1) << (c % 64);
+    return mask;
 }
 
 std::u32string VTok::stripPlural(const std::u32string& word)
 {
+    const PluralCut cut = pluralCut(word);
+    std::u32string stem = word.substr(0, cut.keep);
+    if (cut.addY)
+        stem.push_back(U'y');
+    return stem;
+}
+
+VTok::PluralCut VTok::pluralCut(std::u32string_view word)
+{
     const size_t n = word.size();
     if (n < 4 || word.back() != U's')
-        return word;
+        return { n, false };
     if (word.ends_with(U"ies"))
-        return word.substr(0, n - 3) + U'y';
+        return { n - 3, true };
     if (word.ends_with(U"es"))
-        return word.substr(0, n - 2);
-    return word.substr(0, n - 1);
+        return { n - 2, false };
+    return { n - 1, false };
 }
 
 double levelValue(VLevel level)
@@ -215,21 +231,21 @@ QStringList tokens(const QString& text)
 
 namespace vMatch {
 
-bool isPlural(const std::u32string& base, const std::u32string& word)
+bool isPlural(std::u32string_view base, std::u32string_view word)
 {
     if (base.size() < 4 || !word.starts_with(base))
         return false;
-    const std::u32string_view tail = std::u32string_view(word).substr(base.size());
+    const std::u32string_view tail = word.substr(base.size());
     return tail == U"s" || tail == U"es";
 }
 
-bool contains(const std::u32string& haystack, const std::u32string& needle)
+bool contains(std::u32string_view haystack, std::u32string_view needle)
 {
     return !needle.empty() && needle.size() <= haystack.size()
-        && haystack.find(needle) != std::u32string::npos;
+        && haystack.find(needle) != std::u32string_view::npos;
 }
 
-int distance(const std::u32string& a, const std::u32string& b, int cap)
+int distance(std::u32string_view a, std::u32string_view b, int cap)
 {
     const int n = int(a.size());
     const int m = int(b.size());
@@ -274,7 +290,7 @@ int distance(const std::u32string& a, const std::u32string& b, int cap)
     return previous[m];
 }
 
-VLevel level(const VTok& q, bool qIsLast, const VTok& t)
+VLevel level(const VWord& q, bool qIsLast, const VWord& t)
 {
     if (q.u == t.u)
         return VLevel::exact;

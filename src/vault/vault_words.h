@@ -15,19 +15,37 @@
 
 namespace larkspan {
 
+// A word as the match compares it: its scalars, its plural stem and its scalar mask, viewing
+// storage that outlives it (a VTok, or an index's vocabulary).
+struct VWord {
+    std::u32string_view u;
+    std::u32string_view stem;
+    // One bit per scalar value modulo 64: a cheap test that rules out most comparisons (a word
+    // cannot contain a scalar whose bit the other lacks).
+    std::uint64_t mask = 0;
+};
+
 // One word as Unicode scalars, with its plural stem prepared once.
 struct VTok {
     std::u32string u;
     std::u32string stem;
-    // One bit per scalar value modulo 64: a cheap test that rules out most comparisons (a word
-    // cannot contain a scalar whose bit the other lacks).
-    std::uint64_t mask = 0;
+    std::uint64_t mask = 0; // as VWord::mask
 
     explicit VTok(std::u32string word);
+
+    VWord view() const { return VWord { u, stem, mask }; }
+    // The bits of VWord::mask for `word`.
+    static std::uint64_t maskOf(std::u32string_view word);
 
     // "cities" → "city", "boxes" → "box", "links" → "link"; words under 4 scalars or not
     // ending in "s" are their own stem.
     static std::u32string stripPlural(const std::u32string& word);
+    // The same stem as a cut: the word's first `keep` scalars, then "y" when `addY`.
+    struct PluralCut {
+        std::size_t keep;
+        bool addY;
+    };
+    static PluralCut pluralCut(std::u32string_view word);
 };
 
 // How well one query word matches one item word, weakest first.
@@ -72,14 +90,18 @@ QStringList tokens(const QString& text);
 namespace vMatch {
 
 // `word` is `base` followed by "s" or "es", and `base` has at least 4 scalars.
-bool isPlural(const std::u32string& base, const std::u32string& word);
+bool isPlural(std::u32string_view base, std::u32string_view word);
 // `needle` is non-empty, no longer than `haystack`, and occurs in it as a contiguous run.
-bool contains(const std::u32string& haystack, const std::u32string& needle);
+bool contains(std::u32string_view haystack, std::u32string_view needle);
 // Optimal-string-alignment distance over scalars; cap + 1 as soon as it must exceed the cap.
-int distance(const std::u32string& a, const std::u32string& b, int cap);
+int distance(std::u32string_view a, std::u32string_view b, int cap);
 // The highest level at which query word q matches item word t; `qIsLast` allows a one-scalar
 // prefix for the word being typed.
-VLevel level(const VTok& q, bool qIsLast, const VTok& t);
+VLevel level(const VWord& q, bool qIsLast, const VWord& t);
+inline VLevel level(const VTok& q, bool qIsLast, const VTok& t)
+{
+    return level(q.view(), qIsLast, t.view());
+}
 
 } // namespace vMatch
 } // namespace larkspan

@@ -30,7 +30,7 @@ void keystrokeSearch(benchmark::State& state)
     }
     state.SetLabel("limit 6, 5000 items, index built once");
 }
-BENCHMARK(keystrokeSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(keystrokeSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Typing "onboarding checklist" one character at a time, as the command bar sees it.
 void typingSearch(benchmark::State& state)
@@ -43,10 +43,10 @@ void typingSearch(benchmark::State& state)
         n = n % typed.size() + 1;
     }
 }
-BENCHMARK(typingSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(typingSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What the endpoint's vault search does per request: build the index, search it once, throw it
-// away.
+// away. Both run on several threads for a large vault, so these rows time the wall clock.
 void buildAndSearch(benchmark::State& state)
 {
     const auto items = int(state.range(0));
@@ -58,7 +58,7 @@ void buildAndSearch(benchmark::State& state)
     }
     state.SetLabel(QStringLiteral("limit 200, %1 items, index built every time").arg(items).toStdString());
 }
-BENCHMARK(buildAndSearch)->Arg(fullVault)->Arg(10 * fullVault)->Unit(benchmark::kMillisecond);
+BENCHMARK(buildAndSearch)->Arg(fullVault)->Arg(10 * fullVault)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void buildIndex(benchmark::State& state)
 {
@@ -66,7 +66,7 @@ void buildIndex(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(VaultIndex(vault).count());
 }
-BENCHMARK(buildIndex)->Arg(fullVault)->Arg(10 * fullVault)->Unit(benchmark::kMillisecond);
+BENCHMARK(buildIndex)->Arg(fullVault)->Arg(10 * fullVault)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace larkspan

@@ -1,7 +1,10 @@
 #include "vault/vault_search.h"
+#include "vault/vault_vocabulary.h"
 #include "vault_fixture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 
 namespace larkspan {
@@ -393,6 +396,117 @@ TEST(VaultSearch, IndexIsASnapshotThatCanBeSearchedAgain)
     EXPECT_FALSE(first.isEmpty());
     for (qsizetype i = 1; i < first.size(); ++i)
         EXPECT_GE(first[i - 1].score, first[i].score);
+}
+
+// What one builder makes of `texts`, as plain values.
+struct BuiltWords {
+    std::vector<std::uint32_t> numbers;
+    std::vector<std::u32string> words;
+    std::vector<std::u32string> stems;
+    std::vector<std::uint64_t> masks;
+
+    friend bool operator==(const BuiltWords&, const BuiltWords&) = default;
+};
+
+BuiltWords plain(VaultVocabularyBuilder::Result result)
+{
+    BuiltWords out { std::move(result.words), {}, {}, {} };
+    for (const VWord& w : result.vocabulary.words) {
+        out.words.emplace_back(w.u);
+        out.stems.emplace_back(w.stem);
+        out.masks.push_back(w.mask);
+    }
+    return out;
+}
+
+// Texts with every kind of word the builder keys differently: short and long ASCII, Latin-1,
+// other scripts, words past 16 scalars, link-stop words, and text with no word at all.
+QStringList mixedTexts(unsigned seed, int count)
+{
+    const QStringList pieces { "zoom", "Zoom", "ZOOM", "cities", "city", "boxes", "www", "com", "https",
+        "internationalization", "internationalisations", "accessibility", "café", "CAFÉ", "naïve", "Straße",
+        "ÿÿÿÿÿÿÿÿÿÿÿÿÿ", "東京", "Ωmegas", "a𝒜b", "🙂", "x", "12", "123456789012", "1234567890123", "…",
+        "—", "supercalifragilisticexpialidocious" };
+    std::mt19937 rng(seed);
+    QStringList texts;
+    for (int t = 0; t < count; ++t) {
+        QString text;
+        const int words = int(rng() % 12);
+        for (int w = 0; w < words; ++w)
+            text += pieces[int(rng() % pieces.size())] + QChar(u" .,-/"[rng() % 5]);
+        texts.append(text);
+    }
+    return texts;
+}
+
+BuiltWords buildAll(const QStringList& texts, qsizetype from, qsizetype to)
+{
+    VaultVocabularyBuilder builder;
+    for (qsizetype t = from; t < to; ++t)
+        builder.add(texts[t], t % 7 == 0);
+    return plain(builder.finish());
+}
+
+TEST(VaultVocabulary, BuildersJoinedInOrderNumberWordsAsOneBuilder)
+{
+    const QStringList texts = mixedTexts(11, 600);
+    const BuiltWords whole = buildAll(texts, 0, texts.size());
+    ASSERT_FALSE(whole.words.empty());
+    for (const qsizetype cuts : { 2, 3, 7 }) {
+        std::vector<std::optional<VaultVocabularyBuilder>> parts(static_cast<std::size_t>(cuts));
+        for (qsizetype p = 0; p < cuts; ++p) {
+            VaultVocabularyBuilder& part = parts[std::size_t(p)].emplace();
+            for (qsizetype t = texts.size() * p / cuts; t < texts.size() * (p + 1) / cuts; ++t)
+                part.add(texts[t], t % 7 == 0);
+        }
+        for (std::size_t p = 1; p < parts.size(); ++p)
+            parts.front()->append(*parts[p]);
+        BuiltWords joined = plain(parts.front()->finish());
+        for (std::size_t p = 1; p < parts.size(); ++p) {
+            const std::vector<std::uint32_t> words = parts[p]->takeWords();
+            joined.numbers.insert(joined.numbers.end(), words.begin(), words.end());
+        }
+        EXPECT_TRUE(joined == whole) << cuts << " parts";
+    }
+}
+
+TEST(VaultVocabulary, ABuilderAfterAnotherStartsEmpty)
+{
+    // Builders reuse the tables of earlier ones; a larger and a smaller set of texts in between
+    // leave no trace.
+    const QStringList texts = mixedTexts(5, 300);
+    const BuiltWords first = buildAll(texts, 0, texts.size());
+    const QStringList more = mixedTexts(6, 3000);
+    buildAll(more, 0, more.size());
+    buildAll(texts, 0, 10);
+    EXPECT_TRUE(buildAll(texts, 0, texts.size()) == first);
+}
+
+TEST(VaultSearch, LargeVaultSearchedInPartsScoresEachItemAsASmallOne)
+{
+    // 3,000 items are indexed and searched in parts on several threads; each third alone is
+    // small enough for one. Every item's hit must be the same either way, the order best first.
+    const QList<Asset> vault = syntheticVault(3000, 21);
+    const VaultIndex whole(vault);
+    std::vector<VaultIndex> thirds;
+    for (int p = 0; p < 3; ++p)
+        thirds.emplace_back(vault.mid(p * 1000, 1000));
+    auto byId = [](QList<VaultHit> hits) {
+        std::sort(hits.begin(), hits.end(),
+            [](const VaultHit& a, const VaultHit& b) { return a.asset.id < b.asset.id; });
+        return hits;
+    };
+    for (const char* query : { "zoom", "refund policy", "the zoom link for hosts", "brekout", "kalo",
+             "accessibility captions guide tips", "onboarding checklist", "cert" }) {
+        const QList<VaultHit> hits = whole.search(QString::fromUtf8(query), 10000);
+        QList<VaultHit> expected;
+        for (const VaultIndex& third : thirds)
+            expected += third.search(QString::fromUtf8(query), 10000);
+        EXPECT_EQ(byId(hits), byId(expected)) << query;
+        EXPECT_FALSE(hits.isEmpty()) << query;
+        for (qsizetype i = 1; i < hits.size(); ++i)
+            EXPECT_GE(hits[i - 1].score, hits[i].score) << query;
+    }
 }
 
 } // namespace

@@ -19,7 +19,7 @@ mkdir -p "$out/corpus"
 # shellcheck disable=SC2046
 clang++ -std=c++20 -O1 -g -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -I"$root/src" $(pkg-config --cflags Qt6Core) \
-    "$here/vault_import_fuzzer.cpp" "$root"/src/vault/*.cpp "$root/src/platform/text.cpp" \
+    "$here/vault_import_fuzzer.cpp" "$root"/src/vault/*.cpp "$root/src/platform/text.cpp" "$root/src/platform/dispatch.cpp" \
     $(pkg-config --libs Qt6Core) -o "$out/vault_import_fuzzer"
 
 find "$root/tests/fixtures/vault" -type f -exec cp {} "$out/corpus/" \;
