@@ -1,6 +1,7 @@
 // A load driver for the local endpoint (run by hand, not by ctest): how long "/health" takes,
 // connect to close, with 1, 50 and 200 clients asking at once, and with 50 while 16 agents
-// search the vault through the endpoint. Each client is a thread with a blocking socket.
+// search the vault through the endpoint. The "/health" clients are non-blocking connections
+// driven by a few threads; each searching agent is a thread with a blocking socket.
 //
 //   build/bin/bench_endpoint_load [--requests N]
 //
@@ -15,12 +16,14 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <netinet/in.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <random>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -125,7 +128,98 @@ struct Row {
     int failures = 0;
 };
 
-// `clients` threads, each asking `each` times in a row.
+// One thread keeping `connections` requests in flight until each has asked `each` times: a new
+// connection the moment one closes.
+Row drive(quint16 port, int connections, int each, const QByteArray& request, const QByteArray& expected)
+{
+    struct Flight {
+        int fd = -1;
+        int left = 0;
+        bool sent = false;
+        Clock::time_point start;
+        QByteArray got;
+    };
+    Row row;
+    const int poll = ::epoll_create1(EPOLL_CLOEXEC);
+    std::vector<Flight> flights(connections);
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int active = 0;
+    auto open = [&](int i) {
+        Flight& f = flights[i];
+        f.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        f.sent = false;
+        f.got.clear();
+        f.start = Clock::now();
+        ::connect(f.fd, reinterpret_cast<sockaddr*>(&to), sizeof to); // EINPROGRESS
+        epoll_event event {};
+        event.events = EPOLLOUT | EPOLLIN;
+        event.data.u32 = std::uint32_t(i);
+        ::epoll_ctl(poll, EPOLL_CTL_ADD, f.fd, &event);
+        ++active;
+    };
+    auto finish = [&](int i, bool ok) {
+        Flight& f = flights[i];
+        ::epoll_ctl(poll, EPOLL_CTL_DEL, f.fd, nullptr);
+        ::close(f.fd);
+        --active;
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - f.start).count();
+        if (ok && !f.got.isEmpty() && (expected.isEmpty() || f.got == expected))
+            row.ms.push_back(ms);
+        else
+            ++row.failures;
+        if (--f.left > 0)
+            open(i);
+    };
+    for (int i = 0; i < connections; ++i) {
+        flights[i].left = each;
+        open(i);
+    }
+    std::vector<epoll_event> events(std::size_t(std::max(connections, 1)));
+    char buffer[16384];
+    while (active > 0) {
+        const int n = ::epoll_wait(poll, events.data(), int(events.size()), 10000);
+        if (n <= 0)
+            break;
+        for (int e = 0; e < n; ++e) {
+            const int i = int(events[e].data.u32);
+            Flight& f = flights[i];
+            if (!f.sent && (events[e].events & EPOLLOUT)) {
+                f.sent = ::send(f.fd, request.constData(), request.size(), MSG_NOSIGNAL) == request.size();
+                if (!f.sent) {
+                    finish(i, false);
+                    continue;
+                }
+                epoll_event event {};
+                event.events = EPOLLIN;
+                event.data.u32 = std::uint32_t(i);
+                ::epoll_ctl(poll, EPOLL_CTL_MOD, f.fd, &event);
+            }
+            if (events[e].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) {
+                for (;;) {
+                    const ssize_t got = ::recv(f.fd, buffer, sizeof buffer, 0);
+                    if (got > 0) {
+                        f.got.append(buffer, got);
+                        continue;
+                    }
+                    if (got < 0 && errno == EAGAIN)
+                        break;
+                    finish(i, got == 0 && f.sent);
+                    break;
+                }
+            }
+        }
+    }
+    row.failures += active;
+    ::close(poll);
+    return row;
+}
+
+// `clients` connections at once, each asking `each` times in a row: non-blocking sockets driven
+// by a few threads, so the times are the endpoint's rather than the scheduling of hundreds of
+// client threads on a few cores.
 Row measureHealth(quint16 port, int clients, int each)
 {
     static const QByteArray request = "GET /health HTTP/1.1\r\n\r\n";
@@ -133,23 +227,17 @@ Row measureHealth(quint16 port, int clients, int each)
         QFile file(LARKSPAN_FIXTURES_DIR "/endpoint/health.http");
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
-    std::vector<Row> perClient(clients);
+    const int drivers = std::min(clients, 4);
+    std::vector<Row> perDriver(drivers);
     std::vector<std::thread> threads;
-    for (int c = 0; c < clients; ++c) {
-        threads.emplace_back([&, c] {
-            for (int i = 0; i < each; ++i) {
-                const double ms = ask(port, request, expected);
-                if (ms < 0)
-                    ++perClient[c].failures;
-                else
-                    perClient[c].ms.push_back(ms);
-            }
-        });
+    for (int d = 0; d < drivers; ++d) {
+        const int mine = clients / drivers + (d < clients % drivers ? 1 : 0);
+        threads.emplace_back([&, d, mine] { perDriver[d] = drive(port, mine, each, request, expected); });
     }
     for (std::thread& thread : threads)
         thread.join();
     Row all;
-    for (const Row& row : perClient) {
+    for (const Row& row : perDriver) {
         all.ms.insert(all.ms.end(), row.ms.begin(), row.ms.end());
         all.failures += row.failures;
     }
