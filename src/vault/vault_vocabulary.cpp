@@ -533,27 +533,28 @@ private:
     std::vector<std::uint32_t> ends_;
 };
 
-namespace {
+// The tables of builders that are done, for the next ones: a few, as many as build at once.
+// Never destroyed, so a builder finishing on a pool thread while the process exits finds it.
+struct VaultVocabularyBuilder::Spares {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Impl>> list;
+    static constexpr std::size_t most = 8;
+};
 
-// The tables of builders that are done, for the next ones; a few, as many as build at once.
-std::mutex spareMutex;
-constexpr std::size_t spareCount = 8;
-
-} // namespace
-
-std::vector<std::unique_ptr<VaultVocabularyBuilder::Impl>>& VaultVocabularyBuilder::spares()
+VaultVocabularyBuilder::Spares& VaultVocabularyBuilder::spares()
 {
-    static std::vector<std::unique_ptr<Impl>> list;
-    return list;
+    static Spares* spares = new Spares;
+    return *spares;
 }
 
 VaultVocabularyBuilder::VaultVocabularyBuilder()
 {
     {
-        const std::lock_guard lock(spareMutex);
-        if (!spares().empty()) {
-            d_ = std::move(spares().back());
-            spares().pop_back();
+        Spares& kept = spares();
+        const std::lock_guard lock(kept.mutex);
+        if (!kept.list.empty()) {
+            d_ = std::move(kept.list.back());
+            kept.list.pop_back();
         }
     }
     if (!d_)
@@ -563,9 +564,10 @@ VaultVocabularyBuilder::VaultVocabularyBuilder()
 VaultVocabularyBuilder::~VaultVocabularyBuilder()
 {
     d_->reset();
-    const std::lock_guard lock(spareMutex);
-    if (spares().size() < spareCount)
-        spares().push_back(std::move(d_));
+    Spares& kept = spares();
+    const std::lock_guard lock(kept.mutex);
+    if (kept.list.size() < Spares::most)
+        kept.list.push_back(std::move(d_));
 }
 
 void VaultVocabularyBuilder::append(VaultVocabularyBuilder& later)

@@ -52,7 +52,8 @@ public:
 
 private:
     class Impl;
-    static std::vector<std::unique_ptr<Impl>>& spares();
+    struct Spares;
+    static Spares& spares();
     std::unique_ptr<Impl> d_;
 };
 
