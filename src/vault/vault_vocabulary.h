@@ -33,6 +33,7 @@ public:
     void add(QStringView text, bool dropLinkStop = false);
     // How many words the list holds.
     std::size_t size() const;
+    // Room in the list for this many words, made ahead.
     void reserve(std::size_t words);
 
     // Takes in the distinct words of `later`, a builder given the texts that follow this one's,
