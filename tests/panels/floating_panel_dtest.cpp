@@ -1,22 +1,21 @@
 #include "fake_window_platform.h"
 #include "panels/failure_hud.h"
 #include "panels/window_presenter.h"
+#include "x_display.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProcess>
-#include <QThread>
 #include <QWidget>
 
 namespace larkspan {
 namespace {
 
 // Runs an X tool and answers its output.
-QString run(const QString& program, const QStringList& arguments)
+QString output(const QString& program, const QStringList& arguments)
 {
     QProcess p;
     p.start(program, arguments);
@@ -24,20 +23,8 @@ QString run(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// Turns the event loop until the condition holds or five seconds pass: the X server and the
-// window manager answer in their own time.
-bool eventually(const std::function<bool()>& condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 5000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
+using testing::eventually;
+using testing::xdotool;
 
 // An ordinary window of another kind standing in for the meeting: it counts clicks.
 class MeetingWindow : public QWidget {
@@ -78,12 +65,7 @@ protected:
     void settle()
     {
         fake.advance(0.5);
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 300) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(10);
-        }
+        testing::settleFor(300);
     }
 
     void showQuick(bool takeKeyboard)
@@ -113,7 +95,7 @@ TEST_F(FloatingPanelDisplayTest, PanelTakesTheKeyboardAndGivesItBackOnHide)
     EXPECT_TRUE(eventually([&] { return presenter->isKey(QStringLiteral("quick")); }));
 
     typed->setFocus();
-    run(QStringLiteral("xdotool"),
+    xdotool(
         { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("hi") });
     EXPECT_TRUE(eventually([&] { return typed->text() == QStringLiteral("hi"); }))
         << typed->text().toStdString();
@@ -134,7 +116,7 @@ TEST_F(FloatingPanelDisplayTest, SurfacedPanelLeavesTheMeetingActiveAndStaysAbov
     meeting.activateWindow();
     settle();
     // Bottom to top: the panel stays above the meeting window.
-    const QString stacking = run(
+    const QString stacking = output(
         QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING") });
     const QStringList ids = stacking.section(QLatin1Char('#'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
     QList<quintptr> order;
@@ -149,12 +131,12 @@ TEST_F(FloatingPanelDisplayTest, PanelFloatsOnEveryDesktopOutsideTaskbarAndPager
     showQuick(false);
     const QString id = QString::number(panelId());
     const QString state
-        = run(QStringLiteral("xprop"), { QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE") });
+        = output(QStringLiteral("xprop"), { QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE") });
     EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_ABOVE"))) << state.toStdString();
     EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"))) << state.toStdString();
     EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER"))) << state.toStdString();
     const QString desktop
-        = run(QStringLiteral("xprop"), { QStringLiteral("-id"), id, QStringLiteral("_NET_WM_DESKTOP") });
+        = output(QStringLiteral("xprop"), { QStringLiteral("-id"), id, QStringLiteral("_NET_WM_DESKTOP") });
     EXPECT_TRUE(desktop.contains(QStringLiteral("4294967295"))) << desktop.toStdString();
 
     // Hidden and shown again: still so.
@@ -162,7 +144,7 @@ TEST_F(FloatingPanelDisplayTest, PanelFloatsOnEveryDesktopOutsideTaskbarAndPager
     settle();
     showQuick(false);
     const QString again
-        = run(QStringLiteral("xprop"), { QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE") });
+        = output(QStringLiteral("xprop"), { QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE") });
     EXPECT_TRUE(again.contains(QStringLiteral("_NET_WM_STATE_ABOVE"))) << again.toStdString();
 }
 
@@ -173,7 +155,7 @@ TEST_F(FloatingPanelDisplayTest, OrdinaryWindowComesForwardWithTheKeyboard)
     QWidget* settings = presenter->window(QStringLiteral("settings"));
     EXPECT_TRUE(eventually([&] { return system->activeWindow() == settings->winId(); }));
     EXPECT_TRUE(eventually([&] { return presenter->isKey(QStringLiteral("settings")); }));
-    const QString title = run(QStringLiteral("xprop"),
+    const QString title = output(QStringLiteral("xprop"),
         { QStringLiteral("-id"), QString::number(settings->winId()), QStringLiteral("_NET_WM_NAME") });
     EXPECT_TRUE(title.contains(QStringLiteral("\"Larkspan Settings\""))) << title.toStdString();
 }
@@ -201,9 +183,8 @@ TEST_F(FloatingPanelDisplayTest, BannerNeverTakesTheKeyboardAndClicksGoThrough)
     const QPoint centre = banner->geometry().center();
     ASSERT_TRUE(meeting.geometry().contains(centre));
     const int before = meeting.clicks;
-    run(QStringLiteral("xdotool"),
-        { QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-            QStringLiteral("click"), QStringLiteral("1") });
+    xdotool({ QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+        QStringLiteral("click"), QStringLiteral("1") });
     EXPECT_TRUE(eventually([&] { return meeting.clicks > before; }));
     EXPECT_TRUE(banner->isVisible());
 }

@@ -15,23 +15,14 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 namespace larkspan {
 namespace {
 
-void xdotool(const QStringList& arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), arguments);
-    p.waitForFinished(10000);
-}
-
 using testing::eventually;
+using testing::xdotool;
 
 QStringList transcriptLines(const QString& path)
 {
