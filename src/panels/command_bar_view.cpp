@@ -4,6 +4,7 @@
 #include "engine/preset_store.h"
 #include "panels/bar_row.h"
 #include "panels/command_bar.h"
+#include "panels/panel_labels.h"
 #include "panels/typography.h"
 #include "shell/brand.h"
 #include "shell/menu_bar_icon.h"
@@ -24,11 +25,6 @@ namespace {
 
 constexpr int padding = 16;
 constexpr int iconSize = 18;
-
-QString cssColor(const QColor& c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
 
 } // namespace
 
@@ -183,12 +179,8 @@ void CommandBarView::restyle()
     fieldPalette.setColor(QPalette::Highlight, accent);
     field_->setPalette(fieldPalette);
 
-    QPalette textPalette = emptyText_->palette();
-    textPalette.setColor(QPalette::WindowText, primary);
-    emptyText_->setPalette(textPalette);
-    QPalette captionPalette = caption_->palette();
-    captionPalette.setColor(QPalette::WindowText, secondary);
-    caption_->setPalette(captionPalette);
+    setLabelColor(emptyText_, primary);
+    setLabelColor(caption_, secondary);
 
     const QString common
         = QStringLiteral("QPushButton { border-radius: 6px; padding: 4px 12px; font-size: %1px; }")

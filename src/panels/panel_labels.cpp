@@ -42,6 +42,15 @@ void setLabelColor(QLabel* label, const QColor& color)
     label->setPalette(p);
 }
 
+QString cssColor(const QColor& color)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF());
+}
+
 QLabel* symbolLabel(const QString& name, qreal size, const QColor& color)
 {
     auto* label = new QLabel;

@@ -23,6 +23,9 @@ QLabel* panelLabel(
 // Sets the label's colour (its window-text role).
 void setLabelColor(QLabel* label, const QColor& color);
 
+// A colour as a style sheet writes it: rgba(red,green,blue,alpha).
+QString cssColor(const QColor& color);
+
 // One symbol of our set as a small picture, `size` points square.
 QLabel* symbolLabel(const QString& name, qreal size, const QColor& color);
 

@@ -67,16 +67,9 @@ QWidget* QuickPanelView::rowWidget(const QuickRowState& r)
         chip->setMinimumWidth(16);
         QColor fill = Typography::foreground(Foreground::quaternary, palette());
         QColor text = Typography::foreground(Foreground::primary, palette());
-        chip->setStyleSheet(QStringLiteral("QLabel { background: rgba(%1,%2,%3,%4); color: rgba(%5,%6,%7,%8);"
-                                           " border-radius: 3px; padding: 1px 5px; }")
-                                .arg(fill.red())
-                                .arg(fill.green())
-                                .arg(fill.blue())
-                                .arg(fill.alphaF())
-                                .arg(text.red())
-                                .arg(text.green())
-                                .arg(text.blue())
-                                .arg(text.alphaF()));
+        chip->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; color: %2; border-radius: 3px; padding: 1px 5px; }")
+                .arg(cssColor(fill), cssColor(text)));
         row->addWidget(chip);
     }
     if (r.isControl) {
