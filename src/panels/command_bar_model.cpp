@@ -232,6 +232,12 @@ void CommandBarModel::search()
     Q_EMIT changed();
 }
 
+void CommandBarModel::type(const QString& text)
+{
+    text_ = text;
+    search();
+}
+
 void CommandBarModel::submit()
 {
     const QString q = text::trimWhitespace(text_);

@@ -109,6 +109,8 @@ public:
     // the text until it does.
     void setText(const QString& text);
     void search();
+    // A keystroke in the field: the new text searched at once, with one change for both.
+    void type(const QString& text);
     // Return in the field.
     void submit();
     void up();

@@ -82,10 +82,8 @@ CommandBarView::CommandBarView(
     layout->addWidget(caption_);
 
     connect(&model_, &CommandBarModel::changed, this, &CommandBarView::refresh);
-    connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        model_.setText(text);
-        model_.search();
-    });
+    // Every keystroke searches; the view is brought up to date once for the text and its results.
+    connect(field_, &QLineEdit::textEdited, &model_, &CommandBarModel::type);
     connect(field_, &QLineEdit::returnPressed, &model_, &CommandBarModel::submit);
     connect(
         openVault_, &QPushButton::clicked, this, [this] { model_.openSettings(QStringLiteral("vault")); });

@@ -35,11 +35,7 @@ protected:
         });
     }
 
-    void type(const QString& text)
-    {
-        model.setText(text);
-        model.search();
-    }
+    void type(const QString& text) { model.type(text); }
 
     QList<testing::FakeEngine::Sent> sent()
     {
