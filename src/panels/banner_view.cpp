@@ -1,5 +1,6 @@
 #include "panels/banner_view.h"
 
+#include "panels/panel_labels.h"
 #include "panels/symbols.h"
 #include "panels/typography.h"
 #include "shell/brand.h"
@@ -118,9 +119,7 @@ void BannerView::applyAppearance()
     const bool dark = Brand::isDark();
     icon_->setPixmap(Symbols::pixmap(
         banner::symbol(kind_), banner::iconSide, devicePixelRatioF(), banner::tint(kind_, dark)));
-    QPalette p = text_->palette();
-    p.setColor(QPalette::WindowText, Typography::foreground(Foreground::primary, QGuiApplication::palette()));
-    text_->setPalette(p);
+    setLabelColor(text_, Typography::foreground(Foreground::primary, QGuiApplication::palette()));
 }
 
 void BannerView::changeEvent(QEvent* event)
