@@ -60,6 +60,8 @@ public:
 
     bool compact() const { return compact_; }
     QuickPanelState state() const;
+    // The state's controlsAlwaysVisible alone, asked on every hover: a screen reader is listening.
+    bool controlsAlwaysVisible() const { return services_.screenReader(); }
     ActionRunner& runner() const { return o_.runner; }
     PanelEditState& editState() const { return o_.editState; }
     ZoomLink& zoom() const { return o_.zoom; }

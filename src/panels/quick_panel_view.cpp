@@ -245,7 +245,7 @@ void QuickPanelView::fillGrip(const QuickPanelState& s)
 
 void QuickPanelView::showControls()
 {
-    const bool shown = hovered_ || model_->state().controlsAlwaysVisible;
+    const bool shown = hovered_ || model_->controlsAlwaysVisible();
     gear_->setVisible(shown);
     close_->setVisible(shown);
 }

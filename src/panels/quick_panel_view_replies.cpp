@@ -200,7 +200,7 @@ void QuickPanelView::fillQuestions(const QuickPanelState& s)
 
 void QuickPanelView::updateQuestionHover()
 {
-    const bool always = model_->state().controlsAlwaysVisible;
+    const bool always = model_->controlsAlwaysVisible();
     for (const auto& [id, buttons] : questionButtons_)
         buttons->setVisible(always || model_->hoveredQuestion() == id);
 }
