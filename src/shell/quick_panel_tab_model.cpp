@@ -27,8 +27,6 @@ bool clashesWithItemShortcut(
     return false;
 }
 
-const QList<ShortcutModifier> defaultHotkeyMods { ShortcutModifier::option, ShortcutModifier::command };
-
 } // namespace
 
 bool sameCombination(const QString& keyA, const QList<ShortcutModifier>& modsA, const QString& keyB,
@@ -162,8 +160,7 @@ void QuickPanelTabModel::writePanelHotkey(const RecordedShortcut& shortcut)
     AppSettings s = settings();
     s.panelHotkeyKey = shortcut.key;
     s.panelHotkeyMods = shortcut.modifiers;
-    runner_.store().setSettings(s);
-    persistShortcuts();
+    persistShortcuts(s);
 }
 
 void QuickPanelTabModel::writeBarHotkey(const RecordedShortcut& shortcut)
@@ -171,20 +168,19 @@ void QuickPanelTabModel::writeBarHotkey(const RecordedShortcut& shortcut)
     AppSettings s = settings();
     s.barHotkeyKey = shortcut.key;
     s.barHotkeyMods = shortcut.modifiers;
-    runner_.store().setSettings(s);
-    persistShortcuts();
+    persistShortcuts(s);
 }
 
-void QuickPanelTabModel::persistShortcuts()
+void QuickPanelTabModel::persistShortcuts(AppSettings s)
 {
-    AppSettings s = settings();
+    const AppSettings defaults;
     if (s.panelHotkeyKey.isEmpty()) {
-        s.panelHotkeyKey = QStringLiteral("s");
-        s.panelHotkeyMods = defaultHotkeyMods;
+        s.panelHotkeyKey = defaults.panelHotkeyKey;
+        s.panelHotkeyMods = defaults.panelHotkeyMods;
     }
     if (s.barHotkeyKey.isEmpty()) {
-        s.barHotkeyKey = QStringLiteral("k");
-        s.barHotkeyMods = defaultHotkeyMods;
+        s.barHotkeyKey = defaults.barHotkeyKey;
+        s.barHotkeyMods = defaults.barHotkeyMods;
     }
     runner_.store().setSettings(s);
     runner_.store().save();

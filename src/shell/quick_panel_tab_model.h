@@ -81,8 +81,9 @@ public:
     void setItemShortcut(int index, const RecordedShortcut& shortcut);
     // Swaps the item with its neighbour `step` away; nothing past either end.
     void move(int index, int step);
-    // Restores the default application hotkeys where a key is empty, saves, re-registers.
-    void persistShortcuts();
+    // Stores these settings with the default application hotkeys where a key is empty, saves,
+    // re-registers.
+    void persistShortcuts(AppSettings settings);
 
     void setGlobalHotkeyEnabled(bool enabled);
     void setPanelStyle(const QString& style);

@@ -1,24 +1,16 @@
 // The headless application as a person starts it: what it says when it starts.
+#include "app_process.h"
 #include "temp_home.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <QProcess>
-#include <QTcpServer>
 #include <QThread>
 
 using namespace larkspan::testing;
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 void writePresets(const QByteArray& contents)
 {
@@ -31,10 +23,7 @@ void writePresets(const QByteArray& contents)
 
 void startApp(QProcess& app)
 {
-    QProcessEnvironment environment = currentHome().headlessEnvironment();
-    environment.insert("LARKSPAN_DESKTOP", "sim:" LARKSPAN_SOURCE_DIR "/resources/scenarios/demo-zoom.json");
-    environment.insert("LARKSPAN_ENDPOINT_PORT", QString::number(freePort()));
-    app.setProcessEnvironment(environment);
+    app.setProcessEnvironment(onDemoMeeting(currentHome().headlessEnvironment()));
     app.setWorkingDirectory(currentHome().path());
     app.start(binaryPath("larkspan"), {});
     ASSERT_TRUE(app.waitForStarted());

@@ -1,5 +1,6 @@
 // The windowed application as a real process, off screen, with folders of its own: links from
 // later starts and from the desktop's opener, a link it was started with, and its quit.
+#include "app_process.h"
 #include "temp_home.h"
 
 #include <gtest/gtest.h>
@@ -7,10 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QProcess>
-#include <QTcpServer>
-#include <QThread>
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,43 +16,17 @@ using namespace larkspan::testing;
 
 namespace {
 
-quint16 freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
-
 QProcessEnvironment offscreen()
 {
-    QProcessEnvironment environment = currentHome().headlessEnvironment();
+    QProcessEnvironment environment = onDemoMeeting(currentHome().headlessEnvironment());
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("LARKSPAN_DESKTOP", "sim:" LARKSPAN_SOURCE_DIR "/resources/scenarios/demo-zoom.json");
-    environment.insert("LARKSPAN_ENDPOINT_PORT", QString::number(freePort()));
     return environment;
-}
-
-bool waitFor(const std::function<bool()>& test, int ms = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        if (test())
-            return true;
-        QThread::msleep(50);
-    }
-    return test();
 }
 
 QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString socketPath()
-{
-    return currentHome().runtimeDir() + QStringLiteral("/larkspan-%1.sock").arg(::getuid());
 }
 
 QString transcript()
@@ -90,7 +62,7 @@ TEST(WindowedApp, LinksFromALaterStartAndFromTheDesktopsOpenerReachTheRunningCop
 {
     QProcess app;
     start(app);
-    ASSERT_TRUE(waitFor([] { return QFileInfo::exists(socketPath()); }));
+    ASSERT_TRUE(pollUntil([] { return QFileInfo::exists(childSocketPath()); }));
 
     // A second start hands the link over and ends at once.
     QProcess link;
@@ -101,11 +73,11 @@ TEST(WindowedApp, LinksFromALaterStartAndFromTheDesktopsOpenerReachTheRunningCop
     ASSERT_TRUE(link.waitForFinished(10000));
     EXPECT_EQ(link.exitCode(), 0);
     EXPECT_LT(handing.elapsed(), 3000);
-    EXPECT_TRUE(waitFor([] { return readFile(transcript()).contains("Welcome! We'll kick off"); }));
+    EXPECT_TRUE(pollUntil([] { return readFile(transcript()).contains("Welcome! We'll kick off"); }));
 
     // The desktop entry written at start-up is what xdg-open finds for the scheme.
     const QString entry = currentHome().dataHome() + "/applications/com.quorvane.larkspan.desktop";
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(pollUntil([&] {
         return readFile(currentHome().configHome() + "/mimeapps.list")
             .contains("com.quorvane.larkspan.desktop");
     }));
@@ -120,7 +92,7 @@ TEST(WindowedApp, LinksFromALaterStartAndFromTheDesktopsOpenerReachTheRunningCop
     open.start("xdg-open", { "larkspan://do/lock-on" });
     ASSERT_TRUE(open.waitForFinished(15000));
     EXPECT_EQ(open.exitCode(), 0) << open.readAllStandardError().constData();
-    EXPECT_TRUE(waitFor([] { return readFile(logPath()).contains("do:lock-on"); }))
+    EXPECT_TRUE(pollUntil([] { return readFile(logPath()).contains("do:lock-on"); }))
         << readFile(logPath()).constData();
 
     quitWithSigterm(app);
@@ -130,7 +102,7 @@ TEST(WindowedApp, ALinkWithNoCopyRunningStartsItAndIsHandled)
 {
     QProcess app;
     start(app, { "larkspan://send/welcome" });
-    EXPECT_TRUE(waitFor([] { return readFile(transcript()).contains("Welcome! We'll kick off"); }));
+    EXPECT_TRUE(pollUntil([] { return readFile(transcript()).contains("Welcome! We'll kick off"); }));
     EXPECT_EQ(app.state(), QProcess::Running);
     quitWithSigterm(app);
 }

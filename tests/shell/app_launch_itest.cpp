@@ -1,6 +1,7 @@
 // The windowed application's launch on fakes (install check, alerts, notifier, hotkey backend,
 // window platform, tray host): each test is one launch, as ctest runs every test in a process of
 // its own.
+#include "../app/app_process.h"
 #include "../platform/fake_notification_service.h"
 #include "endpoint/appcast.h"
 #include "endpoint/local_api.h"
@@ -35,22 +36,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QMenu>
 #include <QProcess>
-#include <QTcpServer>
 
 namespace larkspan {
 namespace {
 
 using testing::currentHome;
-
-quint16 freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 using testing::RecordingAlert;
 
@@ -110,8 +102,7 @@ class Launch : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("LARKSPAN_DESKTOP", "sim:" LARKSPAN_SOURCE_DIR "/resources/scenarios/demo-zoom.json");
-        qputenv("LARKSPAN_ENDPOINT_PORT", QByteArray::number(freePort()));
+        testing::useDemoMeeting();
         windows.policy = policy;
         WindowPresenter::installShared(windows.services());
         platform::installUserSession(session);
@@ -510,11 +501,9 @@ namespace {
 // drains, and the application ends with status 0.
 TEST(TrayQuit, QuitLarkspanEndsTheApplicationThroughTheDrain)
 {
-    QProcessEnvironment environment = testing::currentHome().environment();
+    QProcessEnvironment environment = testing::onDemoMeeting(testing::currentHome().environment());
     environment.insert("LARKSPAN_TEST_INHERIT_HOME", "1");
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("LARKSPAN_DESKTOP", "sim:" LARKSPAN_SOURCE_DIR "/resources/scenarios/demo-zoom.json");
-    environment.insert("LARKSPAN_ENDPOINT_PORT", QString::number(freePort()));
     QProcess app;
     app.setProcessEnvironment(environment);
     app.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -1,5 +1,6 @@
 // The application's quit in a process of its own: the start-up and quit of the headless
 // application, with an agent run under way when the quit signal comes.
+#include "../app/app_process.h"
 #include "platform/quit_signals.h"
 #include "process_group.h"
 #include "producer/staging_center.h"
@@ -13,9 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHostAddress>
 #include <QProcess>
-#include <QTcpServer>
 #include <QThread>
 #include <signal.h>
 
@@ -23,19 +22,11 @@ namespace larkspan {
 namespace {
 
 using testing::liveMembersOf;
-quint16 freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 TEST(AppStartupQuit, ASigtermDuringAnAgentRunLeavesNoProcessOfItsGroup)
 {
-    QProcessEnvironment environment = testing::currentHome().environment();
+    QProcessEnvironment environment = testing::onDemoMeeting(testing::currentHome().environment());
     environment.insert("LARKSPAN_TEST_INHERIT_HOME", "1");
-    environment.insert("LARKSPAN_DESKTOP", "sim:" LARKSPAN_SOURCE_DIR "/resources/scenarios/demo-zoom.json");
-    environment.insert("LARKSPAN_ENDPOINT_PORT", QString::number(freePort()));
     // An agent that ignores SIGTERM and has started a helper that does too.
     environment.insert(
         "LARKSPAN_TEST_AGENT", "sh '" + testing::fixturePath("producer/stubborn_agent.sh") + "'");

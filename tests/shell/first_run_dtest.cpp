@@ -1,3 +1,4 @@
+#include "../app/app_process.h"
 #include "engine/action_runner.h"
 #include "engine/preset_store.h"
 #include "panels/window_presenter.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QThread>
 
 namespace larkspan {
@@ -51,13 +51,6 @@ bool press(const QString& title)
     return true;
 }
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 // The windowed application, started as the program starts it, from a fresh home on the demo
 // meeting: the first-run window, the real hotkeys on this X server and the Quick Panel.
 TEST(FirstRunOnX11, FromAFreshStartToTheQuickPanelWithItsWelcomeHint)
@@ -65,8 +58,7 @@ TEST(FirstRunOnX11, FromAFreshStartToTheQuickPanelWithItsWelcomeHint)
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     const QString saved = QDir::currentPath();
     QDir::setCurrent(testing::currentHome().path()); // the demo meeting's transcript goes here
-    qputenv("LARKSPAN_DESKTOP", "sim:" LARKSPAN_SOURCE_DIR "/resources/scenarios/demo-zoom.json");
-    qputenv("LARKSPAN_ENDPOINT_PORT", QByteArray::number(freePort()));
+    testing::useDemoMeeting();
 
     {
         AppStartupServices services = AppStartupServices::withViews(nullptr);

@@ -1,7 +1,4 @@
-#include "panels/hotkey_manager.h"
-#include "platform/linux/xcb_hotkeys.h"
-#include "recording_view_hooks.h"
-#include "runner_fixture.h"
+#include "system_hotkeys.h"
 #include "x_display.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +9,6 @@ namespace larkspan {
 namespace {
 
 using M = ShortcutModifier;
-using testing::RecordingViewHooks;
 using testing::settleFor;
 using testing::waitFor;
 
@@ -48,27 +44,12 @@ private:
     xcb_window_t root_ = 0;
 };
 
-struct HotkeysOnX11 : ::testing::Test {
-    HotkeysOnX11()
-    {
-        auto backend = platform::makeSystemHotkeyBackend();
-        onX11 = dynamic_cast<platform::XcbHotkeyBackend*>(backend.get()) != nullptr;
-        manager = std::make_unique<HotkeyManager>(std::move(backend));
-        hooks = std::make_shared<RecordingViewHooks>(manager.get());
-        h.interface = hooks;
-        h.makeRunner();
-    }
-
+struct HotkeysOnX11 : ::testing::Test, testing::SystemHotkeys {
     void rebuild()
     {
         h.runner->rebuildHotkeys();
         QCoreApplication::sendPostedEvents();
     }
-
-    testing::RunnerHarness h;
-    std::unique_ptr<HotkeyManager> manager;
-    std::shared_ptr<RecordingViewHooks> hooks;
-    bool onX11 = false;
 };
 
 TEST_F(HotkeysOnX11, ThePanelHotkeyRunsOnceOnTheMainThreadWhateverTheLockKeys)

@@ -1,10 +1,7 @@
 #include "meeting/question_radar.h"
-#include "panels/hotkey_manager.h"
 #include "panels/shortcut_recorder.h"
-#include "platform/linux/xcb_hotkeys.h"
-#include "recording_view_hooks.h"
-#include "runner_fixture.h"
 #include "shell/quick_panel_tab.h"
+#include "system_hotkeys.h"
 #include "x_display.h"
 
 #include <gtest/gtest.h>
@@ -14,22 +11,15 @@ namespace larkspan {
 namespace {
 
 using M = ShortcutModifier;
-using testing::RecordingViewHooks;
 using testing::settleFor;
 using testing::waitFor;
 using testing::xdotool;
 
 // The Quick Panel tab in a window of its own on a real X server, with our global hotkeys grabbed
 // through the X11 backend, as the application has them.
-struct RecorderOnX11 : ::testing::Test {
+struct RecorderOnX11 : ::testing::Test, testing::SystemHotkeys {
     RecorderOnX11()
     {
-        auto backend = platform::makeSystemHotkeyBackend();
-        onX11 = dynamic_cast<platform::XcbHotkeyBackend*>(backend.get()) != nullptr;
-        manager = std::make_unique<HotkeyManager>(std::move(backend));
-        hooks = std::make_shared<RecordingViewHooks>(manager.get());
-        h.interface = hooks;
-        h.makeRunner();
         h.runner->rebuildHotkeys();
 
         QuickPanelTab::Services services;
@@ -54,13 +44,9 @@ struct RecorderOnX11 : ::testing::Test {
     }
     void keys(const QString& combination) { xdotool({ "key", combination }); }
 
-    testing::RunnerHarness h;
     ManualClock clock;
     QuestionRadar radar { clock };
-    std::unique_ptr<HotkeyManager> manager;
-    std::shared_ptr<RecordingViewHooks> hooks;
     std::unique_ptr<QuickPanelTab> tab;
-    bool onX11 = false;
 };
 
 TEST_F(RecorderOnX11, ARecordedCombinationIsStoredAndRegistered)

@@ -1,0 +1,63 @@
+#pragma once
+
+// What the tests that start the application need around it: a free port for its endpoint, the
+// demo meeting's simulated desktop, its single-instance socket, and waiting on a child process.
+
+#include "temp_home.h"
+
+#include <functional>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QProcessEnvironment>
+#include <QTcpServer>
+#include <QThread>
+#include <unistd.h>
+
+namespace larkspan::testing {
+
+// A port nothing listens on at the moment, for the endpoint of the application under test.
+inline quint16 freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+// LARKSPAN_DESKTOP for the demo meeting's simulated desktop.
+inline constexpr char demoDesktop[] = "sim:" LARKSPAN_SOURCE_DIR "/resources/scenarios/demo-zoom.json";
+
+// The environment on the demo meeting, with the endpoint on a free port.
+inline QProcessEnvironment onDemoMeeting(QProcessEnvironment environment)
+{
+    environment.insert(QStringLiteral("LARKSPAN_DESKTOP"), QString::fromUtf8(demoDesktop));
+    environment.insert(QStringLiteral("LARKSPAN_ENDPOINT_PORT"), QString::number(freePort()));
+    return environment;
+}
+
+// This process on the demo meeting, with the endpoint on a free port.
+inline void useDemoMeeting()
+{
+    qputenv("LARKSPAN_DESKTOP", demoDesktop);
+    qputenv("LARKSPAN_ENDPOINT_PORT", QByteArray::number(freePort()));
+}
+
+// The socket a running copy listens on in the temporary HOME.
+inline QString childSocketPath()
+{
+    return currentHome().runtimeDir() + QStringLiteral("/larkspan-%1.sock").arg(::getuid());
+}
+
+// Polls `test` while a child process works (no event loop runs here); true once it holds.
+inline bool pollUntil(const std::function<bool()>& test, int ms = 15000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        if (test())
+            return true;
+        QThread::msleep(50);
+    }
+    return test();
+}
+
+} // namespace larkspan::testing
