@@ -254,9 +254,6 @@ void RehearsalConsoleModel::stagedCountChanged()
     Q_EMIT changed();
     if (!visible_ || !countChanged || staged.isEmpty())
         return;
-    const RehearsalView v = view();
-    if (v.asks.isEmpty() && v.replies.isEmpty())
-        return;
     // Only a practice reply is in the list; a live draft arriving moves nothing.
     if (staged.last().practice)
         Q_EMIT scrollRequested(staged.last().id);

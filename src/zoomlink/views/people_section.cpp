@@ -52,7 +52,7 @@ void CardBox::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 6, 6);
+    path.addRoundedRect(QRectF(rect()), radius_, radius_);
     p.fillPath(path, Brand::color(BrandRole::cardFill));
 }
 

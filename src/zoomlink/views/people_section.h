@@ -35,14 +35,22 @@ private:
 // `remeasure` runs after every change.
 void placeInPanelSlot(QWidget* slot, PeopleSection* section, std::function<void()> remeasure);
 
-// A rounded rectangle (radius 6) in the card fill behind its content.
+// A rounded rectangle in the card fill behind its content: radius 6 in the panels, 8 in the
+// settings window.
 class CardBox : public QWidget {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
+    explicit CardBox(qreal radius = 6, QWidget* parent = nullptr)
+        : QWidget(parent)
+        , radius_(radius)
+    {
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    qreal radius_;
 };
 
 // A push button drawn filled with the accent colour (the "bordered, prominent" style), or in the

@@ -2,9 +2,9 @@
 
 #include "engine/action_runner.h"
 #include "engine/preset_store.h"
+#include "panels/panel_labels.h"
 #include "panels/symbols.h"
 #include "panels/typography.h"
-#include "shell/brand.h"
 #include "zoomlink/views/people_section.h"
 
 #include <QCheckBox>
@@ -12,44 +12,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace larkspan {
-
-namespace {
-
-// The settings window's grouped box, faint and rounded.
-class SettingsCard : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Brand::color(BrandRole::cardFill));
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-};
-
-QLabel* styledLabel(const QString& s, TextStyle style, Foreground level, bool wrap)
-{
-    auto* label = new QLabel(s);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(wrap);
-    label->setFont(Typography::font(style));
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, Typography::foreground(level));
-    label->setPalette(p);
-    return label;
-}
-
-} // namespace
 
 ZoomConnectionSection::ZoomConnectionSection(ActionRunner& runner, ZoomLink& zoom, QWidget* parent)
     : PeopleSection(parent)
@@ -59,10 +26,11 @@ ZoomConnectionSection::ZoomConnectionSection(ActionRunner& runner, ZoomLink& zoo
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    heading_ = styledLabel(zoomConnection::header, TextStyle::headline, Foreground::primary, false);
+    heading_ = panelLabel(zoomConnection::header, Typography::font(TextStyle::headline),
+        Typography::foreground(Foreground::primary));
     column->addWidget(heading_);
 
-    auto* card = new SettingsCard;
+    auto* card = new CardBox(8);
     auto* rows = new QVBoxLayout(card);
     rows->setContentsMargins(12, 10, 12, 10);
     rows->setSpacing(8);
@@ -71,7 +39,8 @@ ZoomConnectionSection::ZoomConnectionSection(ActionRunner& runner, ZoomLink& zoo
     dot_ = new QLabel;
     dot_->setFixedSize(10, 10);
     status->addWidget(dot_, 0, Qt::AlignVCenter);
-    summary_ = styledLabel({}, TextStyle::body, Foreground::primary, true);
+    summary_ = panelLabel(
+        {}, Typography::font(TextStyle::body), Typography::foreground(Foreground::primary), { .wrap = true });
     QSizePolicy wrapping(QSizePolicy::Expanding, QSizePolicy::Preferred);
     wrapping.setHeightForWidth(true); // the summary wraps rather than being cut
     summary_->setSizePolicy(wrapping);
@@ -97,7 +66,8 @@ ZoomConnectionSection::ZoomConnectionSection(ActionRunner& runner, ZoomLink& zoo
     rows->addWidget(settings_);
     column->addWidget(card);
 
-    footer_ = styledLabel({}, TextStyle::caption, Foreground::secondary, true);
+    footer_ = panelLabel({}, Typography::font(TextStyle::caption),
+        Typography::foreground(Foreground::secondary), { .wrap = true });
     column->addWidget(footer_);
 
     connect(autoAdmit_, &QCheckBox::toggled, this, &ZoomConnectionSection::setAutoAdmit);

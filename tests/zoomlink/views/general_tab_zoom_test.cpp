@@ -16,6 +16,18 @@ namespace {
 using testing::Kind;
 using testing::PeopleWorld;
 
+// The tab's services with the system left alone: notifications allowed, no login item, and an
+// activation policy that only remembers.
+GeneralTab::Services quietServices()
+{
+    GeneralTab::Services services = GeneralTab::defaultServices();
+    services.model.checkNotifications = [](std::function<void(bool)> done) { done(true); };
+    services.model.launchAtLoginEnabled = [] { return false; };
+    services.model.setLaunchAtLogin = [](bool) { return std::optional<QString>(); };
+    services.model.activationPolicy = std::make_shared<platform::RememberedActivationPolicy>();
+    return services;
+}
+
 // The first heading a person sees in the tab.
 QString firstVisibleLabel(QWidget* tab)
 {
@@ -33,12 +45,7 @@ TEST(GeneralTabZoomSection, TheTabBeginsWithDeliveryUntilTheConnectionIsAvailabl
     ZoomConnectionSection* section = nullptr;
     GeneralTab::setZoomConnectionSection(
         [&] { return section = new ZoomConnectionSection(w.runner, w.link); });
-    GeneralTab::Services services = GeneralTab::defaultServices();
-    services.model.checkNotifications = [](std::function<void(bool)> done) { done(true); };
-    services.model.launchAtLoginEnabled = [] { return false; };
-    services.model.setLaunchAtLogin = [](bool) { return std::optional<QString>(); };
-    services.model.activationPolicy = std::make_shared<platform::RememberedActivationPolicy>();
-    GeneralTab tab(w.runner, services);
+    GeneralTab tab(w.runner, quietServices());
     tab.resize(640, 480);
     tab.show();
     QApplication::processEvents();
@@ -60,12 +67,7 @@ TEST(GeneralTabZoomSection, Screenshots)
         PeopleWorld w;
         w.link.setState(ZoomLink::State::of(Kind::connected));
         GeneralTab::setZoomConnectionSection([&] { return new ZoomConnectionSection(w.runner, w.link); });
-        GeneralTab::Services services = GeneralTab::defaultServices();
-        services.model.checkNotifications = [](std::function<void(bool)> done) { done(true); };
-        services.model.launchAtLoginEnabled = [] { return false; };
-        services.model.setLaunchAtLogin = [](bool) { return std::optional<QString>(); };
-        services.model.activationPolicy = std::make_shared<platform::RememberedActivationPolicy>();
-        GeneralTab tab(w.runner, services);
+        GeneralTab tab(w.runner, quietServices());
         tab.resize(640, 900);
         QApplication::processEvents();
         const QString name = QStringLiteral("general-tab-zoom-connected-") + testing::Appearance::name(dark);
