@@ -280,6 +280,21 @@ void postReply(Shared& shared, Reader* reader, quint64 id, const std::optional<Q
     }
 }
 
+// Destroys each reader on its own thread (its connections with it, each closed unanswered),
+// then ends that thread.
+void stopReaders(QList<Reader*>& readers, std::vector<std::unique_ptr<QThread>>& threads)
+{
+    for (qsizetype i = 0; i < readers.size(); ++i) {
+        Reader* reader = readers[i];
+        QMetaObject::invokeMethod(
+            reader, [reader] { delete reader; }, Qt::BlockingQueuedConnection);
+        threads[i]->quit();
+        threads[i]->wait();
+    }
+    readers.clear();
+    threads.clear();
+}
+
 } // namespace
 
 struct LocalAPI::Impl {
@@ -351,15 +366,6 @@ void LocalAPI::start()
         readers.append(reader);
         readerThreads.push_back(std::move(readerThread));
     }
-    const auto stopReaders = [&] {
-        for (qsizetype i = 0; i < readers.size(); ++i) {
-            Reader* reader = readers[i];
-            QMetaObject::invokeMethod(
-                reader, [reader] { delete reader; }, Qt::BlockingQueuedConnection);
-            readerThreads[i]->quit();
-            readerThreads[i]->wait();
-        }
-    };
 
     auto thread = std::make_unique<QThread>();
     thread->setObjectName(QStringLiteral("larkspan.localapi"));
@@ -402,7 +408,7 @@ void LocalAPI::start()
     if (failed) {
         thread->quit();
         thread->wait();
-        stopReaders();
+        stopReaders(readers, readerThreads);
         logWarning(QStringLiteral("could not start local endpoint: ") + failure);
         return;
     }
@@ -429,16 +435,7 @@ void LocalAPI::stop()
     d->thread->quit();
     d->thread->wait();
     d->thread.reset();
-    for (qsizetype i = 0; i < d->readers.size(); ++i) {
-        Reader* reader = d->readers[i];
-        // Its connections with it, each closed unanswered.
-        QMetaObject::invokeMethod(
-            reader, [reader] { delete reader; }, Qt::BlockingQueuedConnection);
-        d->readerThreads[i]->quit();
-        d->readerThreads[i]->wait();
-    }
-    d->readers.clear();
-    d->readerThreads.clear();
+    stopReaders(d->readers, d->readerThreads);
     d->listener = nullptr;
     d->listeningPort = 0;
 }

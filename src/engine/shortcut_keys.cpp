@@ -15,14 +15,15 @@ struct Row {
     const char* raw;
     const char* keyName;
     std::uint32_t carbonMask;
+    Qt::KeyboardModifier qtFlag;
 };
 
 // clang-format off
 constexpr Row rows[] = {
-    { ShortcutModifier::command, "command", "Ctrl", 0x100 },
-    { ShortcutModifier::option, "option", "Alt", 0x800 },
-    { ShortcutModifier::control, "control", "Super", 0x1000 },
-    { ShortcutModifier::shift, "shift", "Shift", 0x200 },
+    { ShortcutModifier::command, "command", "Ctrl", 0x100, Qt::ControlModifier },
+    { ShortcutModifier::option, "option", "Alt", 0x800, Qt::AltModifier },
+    { ShortcutModifier::control, "control", "Super", 0x1000, Qt::MetaModifier },
+    { ShortcutModifier::shift, "shift", "Shift", 0x200, Qt::ShiftModifier },
 };
 // clang-format on
 
@@ -74,23 +75,12 @@ std::uint32_t carbonModifiers(const QList<ShortcutModifier>& modifiers)
 
 } // namespace shortcutModifier
 
-namespace {
-
-constexpr std::pair<ShortcutModifier, Qt::KeyboardModifier> qtFlags[] = {
-    { ShortcutModifier::command, Qt::ControlModifier },
-    { ShortcutModifier::option, Qt::AltModifier },
-    { ShortcutModifier::control, Qt::MetaModifier },
-    { ShortcutModifier::shift, Qt::ShiftModifier },
-};
-
-} // namespace
-
 QList<ShortcutModifier> modifiersOf(Qt::KeyboardModifiers flags)
 {
     QList<ShortcutModifier> list;
-    for (const auto& [modifier, flag] : qtFlags) {
-        if (flags.testFlag(flag))
-            list << modifier;
+    for (const auto& r : shortcutModifier::rows) {
+        if (flags.testFlag(r.qtFlag))
+            list << r.modifier;
     }
     return list;
 }
@@ -98,9 +88,9 @@ QList<ShortcutModifier> modifiersOf(Qt::KeyboardModifiers flags)
 Qt::KeyboardModifiers qtModifiers(const QList<ShortcutModifier>& modifiers)
 {
     Qt::KeyboardModifiers flags;
-    for (const auto& [modifier, flag] : qtFlags) {
-        if (modifiers.contains(modifier))
-            flags |= flag;
+    for (const auto& r : shortcutModifier::rows) {
+        if (modifiers.contains(r.modifier))
+            flags |= r.qtFlag;
     }
     return flags;
 }

@@ -23,6 +23,17 @@ private:
     QByteArray saved_;
 };
 
+// A stand-in control centre in `bin` that writes the page it was asked for to `record`.
+bool installControlCentre(const QString& bin, const QString& record)
+{
+    QFile script(bin + "/gnome-control-center");
+    if (!script.open(QIODevice::WriteOnly))
+        return false;
+    script.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(record).toUtf8());
+    script.close();
+    return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 TEST(SystemSettingsOnThisDesktop, OpensTheNotificationsPageOnlyWhereTheControlCentreExists)
 {
     const QString bin = testing::currentHome().path() + "/bin";
@@ -34,11 +45,7 @@ TEST(SystemSettingsOnThisDesktop, OpensTheNotificationsPageOnlyWhereTheControlCe
     }
 
     const QString record = testing::currentHome().path() + "/opened";
-    QFile script(bin + "/gnome-control-center");
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(record).toUtf8());
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(installControlCentre(bin, record));
 
     ScopedPath path(bin + ":/usr/bin:/bin");
     EXPECT_TRUE(SystemSettings::canOpenNotifications());
@@ -59,11 +66,7 @@ TEST(SystemSettingsOnThisDesktop, OpensTheAccessibilityPageOnlyWhereTheControlCe
         EXPECT_FALSE(SystemSettings::openAccessibility());
     }
     const QString record = testing::currentHome().path() + "/opened";
-    QFile script(bin + "/gnome-control-center");
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(record).toUtf8());
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(installControlCentre(bin, record));
 
     ScopedPath path(bin + ":/usr/bin:/bin");
     EXPECT_TRUE(SystemSettings::openAccessibility());

@@ -16,6 +16,12 @@ namespace {
 constexpr uchar urgencyNormal = 1;
 constexpr uchar urgencyCritical = 2;
 
+// The connection of that name; the session bus when the name is empty.
+QDBusConnection busNamed(const QString& name)
+{
+    return name.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(name);
+}
+
 } // namespace
 
 // Receives the server's signals on the main thread and keeps id → category.
@@ -41,8 +47,7 @@ DBusNotifier::DBusNotifier(QString connectionName)
     , signals_(std::make_unique<NotificationSignals>())
 {
     signals_->activate = [this](const QString& category) { activated(category); };
-    QDBusConnection connection
-        = connectionName_.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(connectionName_);
+    QDBusConnection connection = busNamed(connectionName_);
     if (!connection.isConnected())
         return;
     connection.connect(service, objectPath, service, QStringLiteral("ActionInvoked"), signals_.get(),
@@ -95,8 +100,7 @@ void DBusNotifier::post(const Notification& notification)
 
 void DBusNotifier::postHere(const Notification& notification)
 {
-    const QDBusConnection connection
-        = connectionName_.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(connectionName_);
+    const QDBusConnection connection = busNamed(connectionName_);
     if (!connection.isConnected())
         return;
     QDBusMessage message = QDBusMessage::createMethodCall(service, objectPath, service, method);
