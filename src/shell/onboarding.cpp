@@ -4,6 +4,7 @@
 #include "engine/preset_store.h"
 #include "panels/interface_links.h"
 #include "panels/panel_labels.h"
+#include "panels/prominent_button.h"
 #include "panels/symbols.h"
 #include "panels/typography.h"
 #include "panels/window_presenter.h"
@@ -158,10 +159,7 @@ QPushButton* pageButton(const OnboardingButton& b)
     case OnboardingButton::Style::prominent: {
         button->setFont(Typography::font(TextStyle::body, QFont::DemiBold));
         button->setMinimumHeight(30);
-        QPalette p = button->palette();
-        p.setColor(QPalette::Button, Brand::color(BrandRole::accent));
-        p.setColor(QPalette::ButtonText, Qt::white);
-        button->setPalette(p);
+        setProminent(button);
         break;
     }
     case OnboardingButton::Style::standard:

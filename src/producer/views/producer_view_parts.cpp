@@ -1,5 +1,6 @@
 #include "producer/views/producer_view_parts.h"
 
+#include "panels/prominent_button.h"
 #include "panels/symbols.h"
 #include "shell/brand.h"
 
@@ -88,13 +89,7 @@ QPushButton* prominentButton(const QString& title, QWidget* parent)
     auto* button = new QPushButton(title, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    const QColor accent = Brand::color(BrandRole::accent);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                       " border-radius: 5px; padding: 4px 12px; }"
-                       "QPushButton:disabled { background: %2; color: %3; }")
-            .arg(accent.name(), Typography::foreground(Foreground::quaternary).name(QColor::HexArgb),
-                Typography::foreground(Foreground::tertiary).name(QColor::HexArgb)));
+    setProminent(button);
     return button;
 }
 

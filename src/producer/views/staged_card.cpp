@@ -1,6 +1,7 @@
 #include "producer/views/staged_card.h"
 
 #include "panels/panel_labels.h"
+#include "panels/prominent_button.h"
 #include "panels/typography.h"
 #include "producer/views/panel_edit_state.h"
 #include "shell/brand.h"
@@ -80,16 +81,7 @@ StagedCard::StagedCard(StagedMessage m, QString approveTitle, std::optional<QStr
     approve_->setDefault(true);
     approve_->setFocusPolicy(Qt::NoFocus);
     approve_->setFont(Typography::font(TextStyle::callout, QFont::DemiBold));
-    // The prominent, filled button of the card: the accent with white text.
-    const QColor accent = Brand::color(BrandRole::accent);
-    approve_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                           " border-radius: 5px; padding: 3px 10px; }"
-                                           " QPushButton:pressed { background: %2; }"
-                                           " QPushButton:disabled { background: rgba(%3,%4,%5,0.35); }")
-                                .arg(accent.name(), accent.darker(120).name())
-                                .arg(accent.red())
-                                .arg(accent.green())
-                                .arg(accent.blue()));
+    setProminent(approve_);
     buttons->addWidget(approve_);
     if (extraMenu)
         buttons->addWidget(extraMenu);

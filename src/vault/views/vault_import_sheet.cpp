@@ -1,5 +1,6 @@
 #include "vault/views/vault_import_sheet.h"
 
+#include "panels/prominent_button.h"
 #include "vault/views/file_picker.h"
 #include "vault/views/vault_view_parts.h"
 
@@ -80,7 +81,7 @@ VaultImportSheet::VaultImportSheet(QList<Asset> existing, VaultImportSheetModel:
     buttons->addWidget(cancel_);
     buttons->addWidget(add_);
     column->addLayout(buttons);
-    styleAddButton();
+    setProminent(add_);
     applyPlaceholderColour(this);
 
     connect(editor_, &QPlainTextEdit::textChanged, this, [this] { model_.setText(editor_->toPlainText()); });
@@ -132,24 +133,10 @@ void VaultImportSheet::followModel()
     add_->setEnabled(model_.addEnabled());
 }
 
-void VaultImportSheet::styleAddButton()
-{
-    // The prominent button: filled with the accent, white text; faded while disabled.
-    const bool dark = Brand::isDark();
-    const QColor accent = Brand::color(BrandRole::accent, dark);
-    QColor faded = accent;
-    faded.setAlphaF(0.35);
-    add_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 5px;"
-                       " padding: 4px 14px; }"
-                       "QPushButton:disabled { background: %2; color: rgba(255,255,255,0.7); }")
-            .arg(accent.name(QColor::HexArgb), faded.name(QColor::HexArgb)));
-}
-
 bool VaultImportSheet::event(QEvent* event)
 {
     if (event->type() == QEvent::ApplicationPaletteChange) {
-        styleAddButton();
+        setProminent(add_);
         applyPlaceholderColour(this);
     }
     return QDialog::event(event);

@@ -40,7 +40,6 @@ protected:
 
 private:
     void followModel();
-    void styleAddButton();
     bool event(QEvent* event) override;
 
     VaultImportSheetModel model_;

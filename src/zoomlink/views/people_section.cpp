@@ -7,7 +7,6 @@
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 
 namespace larkspan {
 
@@ -54,22 +53,6 @@ void CardBox::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), radius_, radius_);
     p.fillPath(path, Brand::color(BrandRole::cardFill));
-}
-
-void setProminent(QPushButton* button, bool prominent)
-{
-    button->setDefault(prominent);
-    if (!prominent) {
-        button->setStyleSheet({});
-        return;
-    }
-    // Drawn here rather than by the style: the style lightens a coloured button in a dark
-    // appearance until white text no longer reads on it.
-    const QColor accent = Brand::color(BrandRole::accent);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                                         "border-radius: 5px; padding: 3px 10px; }"
-                                         "QPushButton:pressed { background: %2; }")
-                              .arg(accent.name(), accent.darker(120).name()));
 }
 
 MiddleElidedLabel::MiddleElidedLabel(const QString& text, QWidget* parent)

@@ -4,8 +4,6 @@
 #include <QLabel>
 #include <QWidget>
 
-class QPushButton;
-
 namespace larkspan {
 
 // A people view that may show nothing at all. It says when it has rebuilt, so the slot holding
@@ -52,10 +50,6 @@ protected:
 private:
     qreal radius_;
 };
-
-// A push button drawn filled with the accent colour (the "bordered, prominent" style), or in the
-// default style.
-void setProminent(QPushButton* button, bool prominent);
 
 // One line of text cut in the middle when it does not fit ("Alexandra … Smith").
 class MiddleElidedLabel : public QLabel {

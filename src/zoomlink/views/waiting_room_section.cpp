@@ -4,6 +4,7 @@
 #include "panels/panel_icon_button.h"
 #include "panels/panel_labels.h"
 #include "panels/panel_text_target.h"
+#include "panels/prominent_button.h"
 #include "panels/symbols.h"
 #include "panels/typography.h"
 #include "shell/brand.h"
@@ -167,7 +168,8 @@ void WaitingRoomSection::rebuild()
         chevron_->setFixedSize(11, 11);
         admit_->setText(m.admitTitle);
         admit_->setToolTip(m.admitHelp);
-        setProminent(admit_, true);
+        admit_->setDefault(true);
+        setProminent(admit_);
 
         summary_->setVisible(m.summary.has_value());
         summary_->setText(m.summary.value_or(QString()));

@@ -3,6 +3,7 @@
 #include "engine/action_runner.h"
 #include "engine/preset_store.h"
 #include "panels/panel_labels.h"
+#include "panels/prominent_button.h"
 #include "panels/symbols.h"
 #include "panels/typography.h"
 #include "zoomlink/views/people_section.h"
@@ -135,6 +136,7 @@ void ZoomConnectionSection::rebuild()
     buttons_.clear();
     for (const ConnectionButtonModel& spec : m.buttons) {
         auto* button = new QPushButton(spec.title);
+        button->setDefault(spec.prominent);
         setProminent(button, spec.prominent);
         connect(button, &QPushButton::clicked, this, [this, command = spec.command] {
             using Command = ConnectionButtonModel::Command;
