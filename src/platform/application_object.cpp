@@ -32,4 +32,13 @@ int runServingEvents(const std::function<int()>& work)
     return status;
 }
 
+bool hasDisplay()
+{
+    for (const char* variable : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" }) {
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return true;
+    }
+    return false;
+}
+
 } // namespace larkspan::platform

@@ -13,6 +13,10 @@ namespace larkspan::platform {
 
 std::unique_ptr<QCoreApplication> makeApplicationObject(int& argc, char** argv);
 
+// Whether this start has a display to put windows on (DISPLAY, WAYLAND_DISPLAY or
+// QT_QPA_PLATFORM set).
+bool hasDisplay();
+
 // Runs `work` and answers its result. With a graphical application object the work runs on a
 // thread of its own while this (the main) thread serves the event loop, which is what answers
 // other programs' requests for the clipboard; otherwise it runs right here.

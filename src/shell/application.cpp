@@ -15,15 +15,6 @@
 
 namespace larkspan {
 
-bool hasDisplay()
-{
-    for (const char* variable : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" }) {
-        if (!qEnvironmentVariableIsEmpty(variable))
-            return true;
-    }
-    return false;
-}
-
 int runApplication(int& argc, char** argv, const QString& openedUrl)
 {
     if (SingleInstance::forward(openedUrl.isEmpty() ? QStringLiteral("reopen") : openedUrl))
@@ -31,7 +22,7 @@ int runApplication(int& argc, char** argv, const QString& openedUrl)
 
     std::unique_ptr<QCoreApplication> app;
     std::unique_ptr<MessageBoxAlert> alert;
-    const bool views = hasDisplay();
+    const bool views = platform::hasDisplay();
     if (views) {
         auto gui = std::make_unique<QApplication>(argc, argv);
         // Closing the last window leaves the application running in the tray.

@@ -13,7 +13,4 @@ namespace larkspan {
 // cannot be installed, ends the start with exit status 1.
 int runApplication(int& argc, char** argv, const QString& openedUrl);
 
-// Whether this start has a display to put windows on.
-bool hasDisplay();
-
 } // namespace larkspan
