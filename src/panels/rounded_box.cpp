@@ -1,5 +1,7 @@
 #include "panels/rounded_box.h"
 
+#include "shell/brand.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -26,6 +28,12 @@ void RoundedBox::paintEvent(QPaintEvent*)
         painter.setPen(QPen(stroke_(), 1));
         painter.drawPath(path);
     }
+}
+
+RoundedBox* cardBox(qreal radius, QWidget* parent)
+{
+    return new RoundedBox(
+        radius, [] { return Brand::color(BrandRole::cardFill); }, {}, parent);
 }
 
 } // namespace larkspan

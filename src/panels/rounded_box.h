@@ -35,4 +35,8 @@ private:
     Colour stroke_;
 };
 
+// A box in the card fill (behind a group of rows or a section's controls): radius 6 in the
+// panels, 8 in the settings window.
+RoundedBox* cardBox(qreal radius, QWidget* parent = nullptr);
+
 } // namespace larkspan

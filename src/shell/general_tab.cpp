@@ -2,10 +2,10 @@
 
 #include "engine/platform_preference.h"
 #include "panels/edit_button.h"
+#include "panels/rounded_box.h"
 #include "panels/tinted_label.h"
 #include "panels/typography.h"
 #include "platform/system_settings.h"
-#include "shell/brand.h"
 #include "shell/settings_tabs.h"
 
 #include <QCheckBox>
@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -31,24 +30,6 @@ std::function<QWidget*()>& zoomConnectionFactory()
 }
 
 // A grouped box: the controls on a faint card.
-class Card : public QWidget {
-public:
-    explicit Card(QWidget* parent)
-        : QWidget(parent)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Brand::color(BrandRole::cardFill));
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-};
-
 QHBoxLayout* labelledRow(const QString& label, QWidget* control, QWidget* parent)
 {
     auto* row = new QHBoxLayout;
@@ -137,7 +118,7 @@ QWidget* GeneralTab::section(const QString& title, QWidget* content, const QStri
 
 QWidget* GeneralTab::deliverySection()
 {
-    auto* card = new Card(this);
+    auto* card = cardBox(8, this);
     auto* rows = new QVBoxLayout(card);
     rows->setContentsMargins(12, 10, 12, 10);
     rows->setSpacing(8);
@@ -195,7 +176,7 @@ QWidget* GeneralTab::stepperRow(const QString& prefix, QLabel*& label, EditButto
 
 QWidget* GeneralTab::repeatsSection()
 {
-    auto* card = new Card(this);
+    auto* card = cardBox(8, this);
     auto* rows = new QVBoxLayout(card);
     rows->setContentsMargins(12, 10, 12, 10);
     rows->setSpacing(8);
@@ -225,7 +206,7 @@ QWidget* GeneralTab::repeatsSection()
 
 QWidget* GeneralTab::appSection()
 {
-    auto* card = new Card(this);
+    auto* card = cardBox(8, this);
     auto* rows = new QVBoxLayout(card);
     rows->setContentsMargins(12, 10, 12, 10);
     rows->setSpacing(8);

@@ -4,6 +4,7 @@
 #include "panels/panel_icon_button.h"
 #include "panels/panel_labels.h"
 #include "panels/quick_row_button.h"
+#include "panels/rounded_box.h"
 #include "panels/symbols.h"
 #include "panels/typography.h"
 #include "producer/views/panel_edit_state.h"
@@ -58,7 +59,7 @@ PeopleFinder::PeopleFinder(ActionRunner& runner, ZoomLink& zoom, PeopleFinderSta
     connect(opener_, &QAbstractButton::clicked, this, &PeopleFinder::openFinder);
     stack_->addWidget(opener_);
 
-    fieldRow_ = new CardBox;
+    fieldRow_ = cardBox(6);
     auto* fieldLayout = new QHBoxLayout(fieldRow_);
     fieldLayout->setContentsMargins(8, 0, 0, 0);
     fieldLayout->setSpacing(6);

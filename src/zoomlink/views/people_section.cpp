@@ -1,12 +1,8 @@
 #include "zoomlink/views/people_section.h"
 
-#include "shell/brand.h"
-
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLayout>
-#include <QPainter>
-#include <QPainterPath>
 
 namespace larkspan {
 
@@ -44,15 +40,6 @@ void placeInPanelSlot(QWidget* slot, PeopleSection* section, std::function<void(
         if (remeasure)
             remeasure();
     });
-}
-
-void CardBox::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), radius_, radius_);
-    p.fillPath(path, Brand::color(BrandRole::cardFill));
 }
 
 MiddleElidedLabel::MiddleElidedLabel(const QString& text, QWidget* parent)

@@ -33,24 +33,6 @@ private:
 // `remeasure` runs after every change.
 void placeInPanelSlot(QWidget* slot, PeopleSection* section, std::function<void()> remeasure);
 
-// A rounded rectangle in the card fill behind its content: radius 6 in the panels, 8 in the
-// settings window.
-class CardBox : public QWidget {
-    Q_OBJECT
-public:
-    explicit CardBox(qreal radius = 6, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , radius_(radius)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    qreal radius_;
-};
-
 // One line of text cut in the middle when it does not fit ("Alexandra … Smith").
 class MiddleElidedLabel : public QLabel {
     Q_OBJECT

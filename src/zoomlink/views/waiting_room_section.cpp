@@ -5,6 +5,7 @@
 #include "panels/panel_labels.h"
 #include "panels/panel_text_target.h"
 #include "panels/prominent_button.h"
+#include "panels/rounded_box.h"
 #include "panels/symbols.h"
 #include "panels/typography.h"
 #include "shell/brand.h"
@@ -53,7 +54,7 @@ WaitingRoomSection::WaitingRoomSection(ActionRunner& runner, ZoomLink& zoom, boo
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    card_ = new CardBox;
+    card_ = cardBox(6);
     outer->addWidget(card_);
     auto* stack = new QVBoxLayout(card_);
     stack->setContentsMargins(6, 6, 6, 6);

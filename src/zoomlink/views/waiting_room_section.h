@@ -1,5 +1,6 @@
 #pragma once
 
+#include "panels/rounded_box.h"
 #include "zoomlink/views/people_section.h"
 #include "zoomlink/views/waiting_room_model.h"
 
@@ -53,7 +54,7 @@ private:
     bool expanded_ = false;
     const int maxRows_ = waitingRoom::maxRows;
 
-    CardBox* card_ = nullptr;
+    RoundedBox* card_ = nullptr;
     QAbstractButton* header_ = nullptr;
     QLabel* headerIcon_ = nullptr;
     QLabel* count_ = nullptr;

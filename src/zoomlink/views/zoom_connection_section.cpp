@@ -4,6 +4,7 @@
 #include "engine/preset_store.h"
 #include "panels/panel_labels.h"
 #include "panels/prominent_button.h"
+#include "panels/rounded_box.h"
 #include "panels/symbols.h"
 #include "panels/typography.h"
 #include "zoomlink/views/people_section.h"
@@ -31,7 +32,7 @@ ZoomConnectionSection::ZoomConnectionSection(ActionRunner& runner, ZoomLink& zoo
         Typography::foreground(Foreground::primary));
     column->addWidget(heading_);
 
-    auto* card = new CardBox(8);
+    auto* card = cardBox(8);
     auto* rows = new QVBoxLayout(card);
     rows->setContentsMargins(12, 10, 12, 10);
     rows->setSpacing(8);
