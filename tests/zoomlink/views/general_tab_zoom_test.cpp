@@ -69,6 +69,7 @@ TEST(GeneralTabZoomSection, Screenshots)
         GeneralTab::setZoomConnectionSection([&] { return new ZoomConnectionSection(w.runner, w.link); });
         GeneralTab tab(w.runner, quietServices());
         tab.resize(640, 900);
+        tab.show();
         QApplication::processEvents();
         const QString name = QStringLiteral("general-tab-zoom-connected-") + testing::Appearance::name(dark);
         EXPECT_TRUE(QFileInfo::exists(testing::saveScreenshot(&tab, name)));
