@@ -3,6 +3,7 @@
 // What the tests that start the application need around it: a free port for its endpoint, the
 // demo meeting's simulated desktop, its single-instance socket, and waiting on a child process.
 
+#include "free_port.h"
 #include "temp_home.h"
 
 #include <functional>
@@ -14,14 +15,6 @@
 #include <unistd.h>
 
 namespace larkspan::testing {
-
-// A port nothing listens on at the moment, for the endpoint of the application under test.
-inline quint16 freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 // LARKSPAN_DESKTOP for the demo meeting's simulated desktop.
 inline constexpr char demoDesktop[] = "sim:" LARKSPAN_SOURCE_DIR "/resources/scenarios/demo-zoom.json";

@@ -23,13 +23,6 @@ QString presetsDocument(bool agentAccess, bool agentsMustStage)
         QJsonDocument(QJsonObject { { "presets", presets }, { "settings", settings } }).toJson());
 }
 
-quint16 freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
-
 double epochNow()
 {
     return QDateTime::currentMSecsSinceEpoch() / 1000.0;

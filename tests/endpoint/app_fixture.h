@@ -3,6 +3,7 @@
 // The real `larkspan` started headless on a simulated desktop in the test's HOME, on a free
 // loopback port, and reached with curl as the host's own scripts would.
 
+#include "free_port.h"
 #include "temp_home.h"
 
 #include <optional>
@@ -17,9 +18,6 @@ namespace larkspan::testing {
 // presets.json settings for a test: agent access and staging as given, the radar on, and both
 // start-up downloads pointed at a closed loopback port so they fail at once.
 QString presetsDocument(bool agentAccess, bool agentsMustStage);
-
-// A free loopback port (bound and released; the race is harmless for a test).
-quint16 freePort();
 
 class RunningApp {
 public:

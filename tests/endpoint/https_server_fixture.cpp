@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSslCertificate>
 #include <QTcpServer>
@@ -10,26 +9,6 @@
 #include <QThread>
 
 namespace larkspan::testing {
-
-int unusedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-bool spinUntil(const std::function<bool()>& done, double seconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > seconds * 1000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 LocalHttpsServer::LocalHttpsServer()
     : root_(dir_.path() + "/www")
@@ -59,7 +38,7 @@ bool LocalHttpsServer::start()
         return false;
     }
     for (int attempt = 0; attempt < 5; ++attempt) {
-        port_ = unusedPort();
+        port_ = freePort();
         server_.setWorkingDirectory(root_);
         server_.setProcessChannelMode(QProcess::MergedChannels);
         server_.start("openssl",

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "free_port.h"
+#include "spin_until.h"
+
 #include <functional>
 #include <QProcess>
 #include <QSslConfiguration>
@@ -33,11 +36,5 @@ private:
     int port_ = 0;
     QString error_;
 };
-
-// A loopback port nothing listens on.
-int unusedPort();
-
-// Runs the event loop until `done` holds or `seconds` of real time passed.
-bool spinUntil(const std::function<bool()>& done, double seconds = 10);
 
 } // namespace larkspan::testing

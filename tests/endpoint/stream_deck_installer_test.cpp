@@ -245,7 +245,7 @@ TEST_F(StreamDeckInstallerTest, ARunningStreamDeckIsReopenedOnceItHasQuit)
                         "its action "
                         "list.")));
         EXPECT_TRUE(quitRequested(pid));
-        ASSERT_TRUE(testing::spinUntil([&] { return launches() == launchesBefore + 1; }, 10));
+        ASSERT_TRUE(testing::spinUntil(10, [&] { return launches() == launchesBefore + 1; }));
         const double waited = clock().now() - start;
         EXPECT_GE(waited, c.openedAfter - 1e-6);
         EXPECT_LE(waited, c.openedAfter + 0.3 + 1e-6);
@@ -275,7 +275,7 @@ TEST_F(StreamDeckInstallerTest, AScenarioRunningTheHostIsFoundAndRelaunched)
     EXPECT_EQ(StreamDeckInstaller::install(true).second,
         "Plugin installed. Stream Deck is restarting — the Larkspan actions will appear in its action list.");
     EXPECT_TRUE(quitRequested(before[0].pid));
-    ASSERT_TRUE(testing::spinUntil([&] { return launches() == 1; }, 10));
+    ASSERT_TRUE(testing::spinUntil(10, [&] { return launches() == 1; }));
     EXPECT_EQ(world().launched(), QStringList { StreamDeckInstaller::streamDeckBundleID() });
 
     // Installed and running: the fresh instance is the one left.

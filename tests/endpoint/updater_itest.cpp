@@ -32,7 +32,7 @@ protected:
     {
         std::optional<QString> sentence;
         Updater::check(feed, interactive, [&](const QString& s) { sentence = s; });
-        EXPECT_TRUE(testing::spinUntil([&] { return sentence.has_value(); }, 20));
+        EXPECT_TRUE(testing::spinUntil(20, [&] { return sentence.has_value(); }));
         return sentence.value_or("(no answer)");
     }
 
@@ -116,7 +116,7 @@ TEST_F(UpdateCheck, InteractiveOffersAtOnceWithTheSameSentence)
 TEST_F(UpdateCheck, NetworkFailuresAreReported)
 {
     const QString refused
-        = check(QString("https://127.0.0.1:%1/appcast.json").arg(testing::unusedPort()), true);
+        = check(QString("https://127.0.0.1:%1/appcast.json").arg(testing::freePort()), true);
     EXPECT_EQ(refused, "Couldn't check for updates: Connection refused");
 
     // The server's certificate is trusted only through the injected configuration.
@@ -136,7 +136,7 @@ TEST_F(UpdateCheck, PlainHttpMakesNoRequest)
     QObject::connect(&listener, &QTcpServer::newConnection, [&] { connected = true; });
     EXPECT_EQ(check(QString("http://127.0.0.1:%1/appcast.json").arg(listener.serverPort()), true),
         "Automatic updates aren't set up in this build");
-    testing::spinUntil([] { return false; }, 0.2);
+    testing::spinUntil(0.2, [] { return false; });
     EXPECT_FALSE(connected);
 }
 

@@ -100,7 +100,7 @@ TEST_F(UpdaterTest, AnAddressThatIsNotHttpsIsNotSetUp)
         SCOPED_TRACE(feed);
         std::optional<QString> sentence;
         Updater::check(feed, true, [&](const QString& s) { sentence = s; });
-        ASSERT_TRUE(testing::spinUntil([&] { return sentence.has_value(); }, 5));
+        ASSERT_TRUE(testing::spinUntil(5, [&] { return sentence.has_value(); }));
         EXPECT_EQ(*sentence, "Automatic updates aren't set up in this build");
     }
     EXPECT_TRUE(alert.shown.isEmpty());

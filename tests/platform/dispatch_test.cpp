@@ -1,5 +1,7 @@
 #include "platform/dispatch.h"
 
+#include "spin_until.h"
+
 #include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -10,20 +12,6 @@
 #include <vector>
 
 using namespace larkspan;
-
-namespace {
-
-// Spins the main event loop until `done` or a real-time limit, for the main-queue tests.
-bool spinUntil(const std::function<bool()>& done, int limitMs = 3000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
-} // namespace
 
 TEST(SerialQueue, RunsWorkInOrderOneAtATimeOnItsOwnThread)
 {
@@ -114,12 +102,12 @@ TEST(MainQueue, AsyncAfterAndSyncReachTheMainThread)
         EXPECT_TRUE(onMain);
         main.async([&] { step = 1; });
     });
-    ASSERT_TRUE(spinUntil([&] { return step == 1; }));
+    ASSERT_TRUE(larkspan::testing::spinUntil(3, [&] { return step == 1; }));
 
     auto cancelled = main.after(0.01, [&] { step = 99; });
     cancelled.cancel();
     main.after(0.02, [&] { step = 2; });
-    ASSERT_TRUE(spinUntil([&] { return step == 2; }));
-    spinUntil([] { return false; }, 50);
+    ASSERT_TRUE(larkspan::testing::spinUntil(3, [&] { return step == 2; }));
+    larkspan::testing::spinUntil(0.05, [] { return false; });
     EXPECT_EQ(step.load(), 2);
 }

@@ -8,18 +8,6 @@
 
 namespace larkspan::testing {
 
-bool spinUntil(double seconds, const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(static_cast<qint64>(seconds * 1000));
-    while (!done()) {
-        if (deadline.hasExpired())
-            return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 void drainMainQueue()
 {
     for (int i = 0; i < 5; ++i)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/process_runner.h"
+#include "spin_until.h"
 
 #include <functional>
 #include <memory>
@@ -11,9 +12,6 @@
 
 namespace larkspan::testing {
 
-// Runs the main queue (posted work and due timers) until `done` holds or `seconds` of real time
-// pass. Answers `done`'s last outcome.
-bool spinUntil(double seconds, const std::function<bool()>& done);
 // Runs whatever the main queue holds now, timers due at once included.
 void drainMainQueue();
 

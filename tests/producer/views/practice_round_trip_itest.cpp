@@ -7,6 +7,7 @@
 #include "endpoint/application_backend.h"
 #include "endpoint/local_api.h"
 #include "engine/preset_store.h"
+#include "free_port.h"
 #include "panels/quick_panel_state.h"
 #include "platform/secret_store.h"
 #include "platform/user_session_recording.h"
@@ -15,6 +16,7 @@
 #include "producer/staging_center_hooks.h"
 #include "producer/views/rehearsal_console_model.h"
 #include "runner_fixture.h"
+#include "spin_until.h"
 #include "temp_home.h"
 
 #include <gtest/gtest.h>
@@ -26,25 +28,6 @@
 
 namespace larkspan {
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
-
-bool spinUntil(int ms, const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 // The stand-in agent: initialises the tool server and stages one draft, as an agent would.
 QString writeAgent()
@@ -114,7 +97,7 @@ TEST(PracticeRoundTrip, APracticeAskComesBackAsAPracticeDraftAndPostsNothing)
     hooks.showInfoBanner = [&](const QString& message) { surfaced << message; };
     installStagingCallbacks(center, hooks);
 
-    const quint16 port = freePort();
+    const quint16 port = testing::freePort();
     LocalAPI api(LocalAPI::Options { port });
     ApplicationBackend::Parts parts;
     parts.runner = h.runner.get();
@@ -136,7 +119,7 @@ TEST(PracticeRoundTrip, APracticeAskComesBackAsAPracticeDraftAndPostsNothing)
     room.setText(QStringLiteral("Can you find the slides from today?"));
     room.rehearse();
 
-    const bool arrived = spinUntil(30000, [&] { return !center.staged().isEmpty(); });
+    const bool arrived = testing::spinUntil(30, [&] { return !center.staged().isEmpty(); });
     QFile out(testing::currentHome().path() + "/agent-out.txt");
     out.open(QIODevice::ReadOnly);
     ASSERT_TRUE(arrived) << "agent output: " << out.readAll().toStdString();

@@ -4,6 +4,7 @@
 #include "endpoint/app_routes.h"
 #include "endpoint/application_backend.h"
 #include "endpoint/local_api.h"
+#include "free_port.h"
 #include "manual_scheduler.h"
 #include "meeting/question_radar.h"
 #include "producer/producer_test_state.h"
@@ -40,12 +41,6 @@ QByteArray runWhileServing(const QString& command)
     return process.readAllStandardOutput();
 }
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
 class NoFile : public FilePicker {
 public:
     std::optional<QString> chooseFile(QWidget*) override { return std::nullopt; }
@@ -60,7 +55,7 @@ TEST(VaultTabEndpoint, AnAgentsPostShowsInTheOpenTabUntilTheSwitchIsTurnedOff)
     ProducerTestState connectionTest;
     QuestionRadar radar(h.clock);
     // A free port, trusted as the application trusts its own (the routes are fixed at start).
-    const quint16 port = freePort();
+    const quint16 port = testing::freePort();
     ASSERT_NE(port, 0);
     LocalAPI api(LocalAPI::Options { port, 10.0, &h.records });
     api.setBackend(std::make_shared<ApplicationBackend>(
