@@ -28,15 +28,6 @@ constexpr int panelKeyWidth = 84;
 constexpr int globalWidth = 116;
 constexpr int orderWidth = 52;
 
-QLabel* symbolLabel(const QString& name, int size, const QColor& tint, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setFixedSize(size, size);
-    label->setPixmap(Symbols::pixmap(name, size, 2.0, tint));
-    label->setScaledContents(true);
-    return label;
-}
-
 } // namespace
 
 QuickPanelTab::QuickPanelTab(ActionRunner& runner, QWidget* parent)
@@ -84,8 +75,8 @@ QuickPanelTab::QuickPanelTab(ActionRunner& runner, Services services, QWidget* p
     auto* conflicts = new QHBoxLayout(conflictsRow_);
     conflicts->setContentsMargins(0, 0, 0, 0);
     conflicts->setSpacing(4);
-    conflicts->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 11,
-                             Brand::color(BrandRole::warnText), conflictsRow_),
+    conflicts->addWidget(
+        symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 11, Brand::color(BrandRole::warnText)),
         0, Qt::AlignTop);
     conflictsText_ = new QLabel(conflictsRow_);
     conflictsText_->setFont(Typography::font(TextStyle::caption));
@@ -248,8 +239,8 @@ QuickPanelTab::Row QuickPanelTab::makeRow(int index)
     row.label = new TintedLabel({}, TextStyle::body, Foreground::primary, itemCell);
     itemLayout->addWidget(row.label, 0);
     if (!item.isPreset()) {
-        auto* control = symbolLabel(QStringLiteral("slider.horizontal.3"), 10,
-            Typography::foreground(Foreground::secondary), itemCell);
+        auto* control = symbolLabel(
+            QStringLiteral("slider.horizontal.3"), 10, Typography::foreground(Foreground::secondary));
         control->setToolTip(QStringLiteral("Host control"));
         itemLayout->addWidget(control);
     }
