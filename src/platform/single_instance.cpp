@@ -1,50 +1,149 @@
 #include "platform/single_instance.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <optional>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace larkspan {
+
+namespace {
+
+QString runtimeFolder()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return dir.isEmpty() ? QDir::tempPath() : dir;
+}
+
+std::optional<sockaddr_un> addressOf(const QString& socket)
+{
+    const QByteArray path = QFile::encodeName(socket);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= qsizetype(sizeof(address.sun_path)))
+        return std::nullopt;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    return address;
+}
+
+// A connected socket to the running copy, or -1 when nobody answers.
+int connectToRunningCopy()
+{
+    const auto address = addressOf(SingleInstance::socketPath());
+    if (!address)
+        return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
 
 SingleInstance::SingleInstance(QObject* parent)
     : QObject(parent)
 {
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    // The socket goes before the lock: once the lock is free, the next copy may already have
+    // made a socket of its own under the same name.
+    delete server_;
+    if (listenFd_ >= 0) {
+        ::close(listenFd_);
+        ::unlink(QFile::encodeName(socketPath()).constData());
+    }
+    if (lockFd_ >= 0)
+        ::close(lockFd_);
+}
 
 QString SingleInstance::socketPath()
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return dir + QStringLiteral("/larkspan-%1.sock").arg(::getuid());
+    return runtimeFolder() + QStringLiteral("/larkspan-%1.sock").arg(::getuid());
+}
+
+QString SingleInstance::lockPath()
+{
+    return runtimeFolder() + QStringLiteral("/larkspan-%1.lock").arg(::getuid());
+}
+
+bool SingleInstance::claim()
+{
+    if (lockFd_ >= 0)
+        return listenFd_ >= 0 || server_;
+    // The lock file is never removed: a lock on a file that was deleted and made again would
+    // let two copies each hold "the" lock.
+    const int lock = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0)
+        return false;
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lock);
+        return false;
+    }
+    // The lock is ours, so a socket file left here belongs to a copy that has ended. Only a copy
+    // that still answers on it (one that predates the lock) keeps it: then that copy runs.
+    if (const int live = connectToRunningCopy(); live >= 0) {
+        ::close(live);
+        ::close(lock);
+        return false;
+    }
+    const QByteArray path = QFile::encodeName(socketPath());
+    const auto address = addressOf(socketPath());
+    const int fd = address ? ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+    if (fd < 0) {
+        ::close(lock);
+        return false;
+    }
+    ::unlink(path.constData());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0
+        || ::chmod(path.constData(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        ::close(fd);
+        ::close(lock);
+        return false;
+    }
+    lockFd_ = lock;
+    listenFd_ = fd;
+    return true;
+}
+
+SingleInstance::Start SingleInstance::forwardOrClaim(const QString& message, double patience)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(patience);
+    for (;;) {
+        if (forward(message))
+            return Start::forwarded;
+        if (claim())
+            return Start::claimed;
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return Start::noAnswer;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 bool SingleInstance::forward(const QString& message)
 {
     // Plain system calls, so a second start can hand its message over before it has an
     // application object (and so before it connects to any display).
-    const QByteArray path = QFile::encodeName(socketPath());
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= qsizetype(sizeof(address.sun_path)))
-        return false;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = connectToRunningCopy();
     if (fd < 0)
         return false;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        ::close(fd);
-        return false;
-    }
     const QByteArray line = message.toUtf8() + '\n';
     qsizetype sent = 0;
     while (sent < line.size()) {
@@ -61,14 +160,15 @@ bool SingleInstance::forward(const QString& message)
 
 bool SingleInstance::listen(std::function<void(const QString&)> onMessage)
 {
+    if (server_ || !claim())
+        return false;
     server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(socketPath())) {
-        // A socket left behind by a copy that crashed: nobody answers it, so it can go.
-        QLocalServer::removeServer(socketPath());
-        if (!server_->listen(socketPath()))
-            return false;
+    if (!server_->listen(qintptr(listenFd_))) {
+        delete server_;
+        server_ = nullptr;
+        return false;
     }
+    listenFd_ = -1; // the server's now
     connect(server_, &QLocalServer::newConnection, this, [this, onMessage] {
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

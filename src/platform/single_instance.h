@@ -8,8 +8,10 @@ class QLocalServer;
 
 namespace larkspan {
 
-// One running application per user. A later start hands its message (a "larkspan:" link the
-// desktop opened) to the running one over a local socket in $XDG_RUNTIME_DIR.
+// One running application per user. The copy that holds an exclusive lock on a file in
+// $XDG_RUNTIME_DIR is the running one, for as long as it lives; it alone owns the local socket
+// next to it. A later start hands its message (a "larkspan:" link the desktop opened, or
+// "reopen") to the running copy over that socket and ends.
 class SingleInstance : public QObject {
 public:
     explicit SingleInstance(QObject* parent = nullptr);
@@ -18,12 +20,28 @@ public:
     // Delivers the message to a running instance; false when none answers. Needs no application
     // object.
     static bool forward(const QString& message);
-    // Becomes the running instance; messages from later starts reach `onMessage` on this thread.
+
+    // Takes the lock and opens the socket, so later starts can hand over their messages from
+    // now on (they wait in the socket until listen()). False when another copy holds the lock.
+    // Needs no application object.
+    bool claim();
+
+    enum class Start { forwarded, claimed, noAnswer };
+    // What a start does: hands `message` to the running copy, or becomes the running copy when
+    // there is none. A copy that holds the lock but does not answer yet (it is still opening its
+    // socket) is given up to `patience` seconds.
+    Start forwardOrClaim(const QString& message, double patience);
+
+    // Becomes the running instance (claiming first when not done yet); messages from later starts
+    // reach `onMessage` on this thread.
     bool listen(std::function<void(const QString&)> onMessage);
 
     static QString socketPath();
+    static QString lockPath();
 
 private:
+    int lockFd_ = -1;
+    int listenFd_ = -1;
     QLocalServer* server_ = nullptr;
 };
 

@@ -3,7 +3,6 @@
 #include "endpoint/updater.h"
 #include "platform/application_object.h"
 #include "platform/console.h"
-#include "platform/quit_signals.h"
 #include "platform/single_instance.h"
 #include "shell/app_startup.h"
 #include "shell/message_box_alert.h"
@@ -17,8 +16,19 @@ namespace larkspan {
 
 int runApplication(int& argc, char** argv, const QString& openedUrl)
 {
-    if (SingleInstance::forward(openedUrl.isEmpty() ? QStringLiteral("reopen") : openedUrl))
+    // Exactly one copy runs: the one that holds the lock. Every other start hands its link (or
+    // "reopen") to it and ends, however many start in the same instant.
+    auto instance = std::make_shared<SingleInstance>();
+    switch (instance->forwardOrClaim(openedUrl.isEmpty() ? QStringLiteral("reopen") : openedUrl, 20.0)) {
+    case SingleInstance::Start::forwarded:
         return 0;
+    case SingleInstance::Start::noAnswer:
+        console::printErr(
+            QStringLiteral("larkspan: another copy of Larkspan is running but does not answer"));
+        return 1;
+    case SingleInstance::Start::claimed:
+        break;
+    }
 
     std::unique_ptr<QCoreApplication> app;
     std::unique_ptr<MessageBoxAlert> alert;
@@ -39,10 +49,13 @@ int runApplication(int& argc, char** argv, const QString& openedUrl)
     if (views)
         Updater::install({ alert.get(), std::nullopt, std::nullopt });
 
-    AppStartup startup(views ? AppStartupServices::withViews(alert.get()) : AppStartupServices::headless());
+    AppStartupServices services
+        = views ? AppStartupServices::withViews(alert.get()) : AppStartupServices::headless();
+    services.instance = instance;
+    AppStartup startup(std::move(services));
     if (const auto status = startup.launch(openedUrl))
         return *status;
-    watchQuitSignals([&startup] { startup.requestQuit(); });
+    startup.quitOnSignals();
     const int status = QCoreApplication::exec();
     // The quit has been answered: the engine queue has drained (or had its 5 s). Downloads and
     // endpoint requests still under way end with the process instead of holding up its exit
