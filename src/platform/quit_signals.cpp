@@ -1,9 +1,13 @@
 #include "platform/quit_signals.h"
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <thread>
 #include <unistd.h>
 
 namespace larkspan {
@@ -11,11 +15,22 @@ namespace larkspan {
 namespace {
 
 int quitPipe[2] = { -1, -1 };
+int deadlinePipe[2] = { -1, -1 };
+
+void poke(int fd)
+{
+    if (fd < 0)
+        return;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(fd, &byte, 1);
+}
 
 void onSignal(int)
 {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(quitPipe[1], &byte, 1);
+    const int saved = errno;
+    poke(deadlinePipe[1]);
+    poke(quitPipe[1]);
+    errno = saved;
 }
 
 } // namespace
@@ -37,5 +52,39 @@ void watchQuitSignals(std::function<void()> onQuit)
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
 }
+
+namespace platform {
+
+void installQuitDeadline(double seconds, std::function<void()> onArmed, std::function<void()> onDeadline)
+{
+    if (deadlinePipe[0] >= 0 || ::pipe2(deadlinePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    // The read end blocks: the thread sleeps in it until the quit begins.
+    ::fcntl(deadlinePipe[0], F_SETFL, ::fcntl(deadlinePipe[0], F_GETFL) & ~O_NONBLOCK);
+    std::thread([seconds, onArmed = std::move(onArmed), onDeadline = std::move(onDeadline)] {
+        char byte = 0;
+        while (::read(deadlinePipe[0], &byte, 1) < 0 && errno == EINTR) { }
+        if (onArmed)
+            onArmed();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        if (onDeadline)
+            onDeadline();
+        // A stream the stuck thread is writing to stays as it is rather than holding up the end.
+        for (FILE* stream : { stdout, stderr }) {
+            if (::ftrylockfile(stream) == 0) {
+                ::fflush_unlocked(stream);
+                ::funlockfile(stream);
+            }
+        }
+        ::_exit(0);
+    }).detach();
+}
+
+void armQuitDeadline()
+{
+    poke(deadlinePipe[1]);
+}
+
+} // namespace platform
 
 } // namespace larkspan

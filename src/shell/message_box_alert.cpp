@@ -4,9 +4,30 @@
 
 #include <QList>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace larkspan {
+
+namespace {
+
+// The alerts up right now, innermost last (one alert's answer may lead to another).
+QList<QPointer<QMessageBox>>& openBoxes()
+{
+    static QList<QPointer<QMessageBox>> boxes;
+    return boxes;
+}
+
+} // namespace
+
+void MessageBoxAlert::closeAll()
+{
+    const auto boxes = openBoxes();
+    for (const QPointer<QMessageBox>& box : boxes) {
+        if (box)
+            box->done(-1);
+    }
+}
 
 int MessageBoxAlert::runModal(const AlertRequest& request)
 {
@@ -25,7 +46,9 @@ int MessageBoxAlert::runModal(const AlertRequest& request)
         box.setDefaultButton(buttons.first());
     // The alert comes up in front, as an application that was just activated would show it.
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    openBoxes().append(&box);
     box.exec();
+    openBoxes().removeAll(&box);
     return int(buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton())));
 }
 

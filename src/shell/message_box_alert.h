@@ -9,6 +9,9 @@ namespace larkspan {
 class MessageBoxAlert : public AlertPresenter {
 public:
     int runModal(const AlertRequest& request) override;
+
+    // Closes every alert that is up as if no button was chosen, so a quit never waits on one.
+    static void closeAll();
 };
 
 } // namespace larkspan

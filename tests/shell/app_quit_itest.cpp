@@ -1,0 +1,80 @@
+// A quit is answered within its 5 s cap whatever the main thread is doing: here it never comes
+// back to the event loop at all.
+#include "../app/app_process.h"
+#include "engine/action_runner.h"
+#include "engine/event_log.h"
+#include "platform/dispatch.h"
+#include "shell/app_startup.h"
+#include "temp_home.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <signal.h>
+#include <thread>
+
+namespace larkspan {
+namespace {
+
+constexpr char childVariable[] = "LARKSPAN_TEST_BUSY_MAIN_THREAD";
+
+TEST(QuitDeadline, SigtermWithTheMainThreadBusyEndsTheApplicationWithTheLogWritten)
+{
+    QProcessEnvironment environment = testing::onDemoMeeting(testing::currentHome().environment());
+    environment.insert("LARKSPAN_TEST_INHERIT_HOME", "1");
+    environment.insert(childVariable, "1");
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.start(QCoreApplication::applicationFilePath(), { "--gtest_filter=QuitDeadlineChildProcess.*" });
+    ASSERT_TRUE(app.waitForStarted());
+    QByteArray out;
+    ASSERT_TRUE(testing::pollUntil([&] {
+        app.waitForReadyRead(10);
+        out += app.readAllStandardOutput();
+        return out.contains("main thread busy");
+    }));
+
+    QElapsedTimer quitting;
+    quitting.start();
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(15000));
+    // The cap is 5 s; the rest is room for a loaded machine.
+    EXPECT_LT(quitting.elapsed(), 8000);
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+
+    QFile log(eventLog::path());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_TRUE(text.contains("\tquit\tWARN\t0\tthe quit did not finish within 5 s")) << text.constData();
+    EXPECT_TRUE(text.endsWith('\n'));
+}
+
+// The application as started, whose main thread then never returns to its event loop.
+TEST(QuitDeadlineChildProcess, KeepsTheMainThreadBusy)
+{
+    if (!qEnvironmentVariableIsSet(childVariable))
+        GTEST_SKIP() << "runs as the helper process of QuitDeadline";
+    AppStartupServices services = AppStartupServices::headless();
+    services.registerScheme = false;
+    AppStartup startup(services);
+    if (startup.launch())
+        std::_Exit(2);
+    startup.quitOnSignals();
+    dispatch::main().after(0.2, [] {
+        std::puts("main thread busy");
+        std::fflush(stdout);
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    });
+    QCoreApplication::exec();
+    std::_Exit(3);
+}
+
+} // namespace
+} // namespace larkspan
