@@ -2,6 +2,7 @@
 
 #include "engine/event_log.h"
 #include "platform/dispatch.h"
+#include "platform/free_memory.h"
 #include "platform/process_runner.h"
 #include "platform/text.h"
 #include "producer/agent_context.h"
@@ -26,6 +27,30 @@ QString firstOutputLine(const QString& out, const QString& err)
     }
     return {};
 }
+
+// What a waiting reply holds in memory, near enough: its texts.
+qint64 heldBytes(const StagedMessage& message)
+{
+    const qsizetype characters
+        = message.text.size() + message.note.size() + message.instruction.value_or(QString()).size();
+    return qint64(characters) * qint64(sizeof(QChar));
+}
+
+// How many of the oldest replies must go for the rest to hold no more than `cap`; the newest
+// always stays, however large.
+qsizetype oldestOverCap(const QList<StagedMessage>& staged, qint64 cap)
+{
+    qint64 held = 0;
+    for (const StagedMessage& message : staged)
+        held += heldBytes(message);
+    qsizetype over = 0;
+    while (held > cap && over < staged.size() - 1)
+        held -= heldBytes(staged[over++]);
+    return over;
+}
+
+// Replies worth handing their memory back for once they are gone.
+constexpr qint64 largeRelease = 1024 * 1024;
 
 } // namespace
 
@@ -67,6 +92,20 @@ void StagingCenter::setStaged(QList<StagedMessage> staged)
 {
     staged_ = std::move(staged);
     Q_EMIT stagedChanged();
+}
+
+void StagingCenter::dropStaged(QList<StagedMessage> remaining)
+{
+    qint64 dropped = 0;
+    for (const StagedMessage& message : staged_)
+        dropped += heldBytes(message);
+    for (const StagedMessage& message : remaining)
+        dropped -= heldBytes(message);
+    setStaged(std::move(remaining));
+    // The allocator keeps large freed blocks for reuse; after a flood of big drafts that would
+    // leave the application at its largest for good.
+    if (dropped >= largeRelease)
+        platform::returnFreeMemory();
 }
 
 void StagingCenter::setPending(QList<PendingInstruction> pending)
@@ -125,7 +164,19 @@ void StagingCenter::appendStaged(
     // they would otherwise stay for good.
     QList<StagedMessage> staged = stagingLogic::fresh(staged_, message.at, options_.replyMaxAge);
     staged.append(message);
-    setStaged(std::move(staged));
+    if (const qsizetype over = oldestOverCap(staged, options_.maxStagedBytes); over > 0) {
+        staged.remove(0, over);
+        const QString which = over == 1 ? QStringLiteral("the oldest waiting reply")
+                                        : QStringLiteral("the %1 oldest waiting replies").arg(over);
+        eventLog::log("stage", "INFO", 0,
+            which
+                + QStringLiteral(" left early: waiting replies may hold at most %1 MB")
+                      .arg(QString::number(double(options_.maxStagedBytes) / (1024 * 1024), 'g', 3)));
+    }
+    if (staged.size() < staged_.size() + 1)
+        dropStaged(std::move(staged));
+    else
+        setStaged(std::move(staged));
     onArrival(message);
     onNeedsAttention(message.practice);
 }
@@ -299,7 +350,7 @@ void StagingCenter::pruneNow()
     const QDateTime at = now();
     auto fresh = stagingLogic::fresh(staged_, at, options_.replyMaxAge);
     if (fresh.size() != staged_.size())
-        setStaged(std::move(fresh));
+        dropStaged(std::move(fresh));
     auto timedOut = stagingLogic::timedOut(pending_, at, options_.askTimeout);
     if (timedOut != pending_)
         setPending(std::move(timedOut));

@@ -33,6 +33,10 @@ public:
         double watchdogDelay = 185; // seconds from a dispatch to its watchdog
         double askTimeout = 180; // an ask working longer than this has failed
         double replyMaxAge = 600; // pruneNow and every new reply drop replies this old
+        // What the waiting replies may hold in memory at once; past it the oldest leave as if
+        // aged out. A flood of large drafts would otherwise hold hundreds of megabytes for
+        // the ten minutes of their age.
+        qint64 maxStagedBytes = 32 * 1024 * 1024;
     };
 
     static StagingCenter& shared();
@@ -73,6 +77,8 @@ Q_SIGNALS:
 
 private:
     void setStaged(QList<StagedMessage> staged);
+    // setStaged() for a list that lost replies: what they held goes back to the system.
+    void dropStaged(QList<StagedMessage> remaining);
     void setPending(QList<PendingInstruction> pending);
     void appendStaged(const QString& text, const QString& note, const QString& skill, StagedKind kind);
     void handleExit(const QString& askId, int status, const QString& out, const QString& err);

@@ -229,6 +229,33 @@ TEST_F(StagingCenterTest, ANewReplyPrunesRepliesPastTheirAgeWithoutAPanel)
     EXPECT_EQ(center->staged()[1].text, "The newest reply");
 }
 
+// However many large drafts arrive, what waits for the host stays under the memory cap: the
+// oldest leave as if aged out, with a line that says so.
+TEST(StagingCenterCap, TheOldestRepliesLeaveWhenTheWaitingOnesWouldHoldTooMuch)
+{
+    ManualClock clock;
+    testing::FakeProcessRunner runner;
+    StagingCenter center(StagingCenter::Options { &clock, &runner, "/bin/test-shell", 3600, 180, 600,
+        /*maxStagedBytes*/ 20'000 });
+    const QString words = QString("Here is the answer you asked for. ").repeated(120); // 8,160 bytes
+    for (int i = 0; i < 5; ++i)
+        center.stage(QString::number(i) + words, "", "", StagedKind::draft);
+    drainMainQueue();
+    ASSERT_EQ(center.staged().size(), 2);
+    EXPECT_TRUE(center.staged()[0].text.startsWith(u'3'));
+    EXPECT_TRUE(center.staged()[1].text.startsWith(u'4'));
+    EXPECT_EQ(
+        logLines("stage").count("INFO\t0\tthe oldest waiting reply left early: waiting replies may hold "
+                                "at most 0.0191 MB"),
+        3);
+
+    // One reply larger than the cap on its own still waits for the host.
+    center.stage(words.repeated(4), "", "", StagedKind::draft);
+    drainMainQueue();
+    ASSERT_EQ(center.staged().size(), 1);
+    EXPECT_EQ(center.staged()[0].text.size(), words.repeated(4).trimmed().size());
+}
+
 TEST_F(StagingCenterTest, ExitsThatChangeNothing)
 {
     // Exit 0: the ask keeps working until a reply or the time-out.
