@@ -1,13 +1,47 @@
 #include "engine/settings_codec.h"
 
+#include <algorithm>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
 
 namespace larkspan::settingsCodec {
 
 namespace {
+
+// The JSON reader takes "\ud800" escapes one by one, so a half of a pair comes through as text
+// that is no text: written back, it would turn into something else.
+bool isLoneSurrogateFree(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return false;
+    }
+    return true;
+}
+
+bool holdsLoneSurrogate(const QJsonValue& value)
+{
+    if (value.isString())
+        return !isLoneSurrogateFree(value.toString());
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return std::any_of(
+            array.begin(), array.end(), [](const QJsonValue& v) { return holdsLoneSurrogate(v); });
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (!isLoneSurrogateFree(it.key()) || holdsLoneSurrogate(it.value()))
+                return true;
+        }
+    }
+    return false;
+}
 
 bool missing(const QJsonValue& v)
 {
@@ -264,7 +298,7 @@ std::optional<PresetFile> decode(const QByteArray& json)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    if (error.error != QJsonParseError::NoError || !doc.isObject() || holdsLoneSurrogate(doc.object()))
         return std::nullopt;
     const QJsonObject root = doc.object();
     const QJsonValue settings = root.value(QLatin1StringView("settings"));

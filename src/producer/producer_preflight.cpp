@@ -83,7 +83,12 @@ void ProducerPreflight::run(const QString& command)
                         reasonLine(text::decodeUtf8(exit.standardOutput).value_or(QString()),
                             text::decodeUtf8(exit.standardError).value_or(QString())),
                         key);
-                    eventLog::log(logId, "FAIL", exit.status, text::graphemePrefix(reason, 300));
+                    // A command that printed nothing still says what happened.
+                    eventLog::log(logId, "FAIL", exit.status,
+                        reason.isEmpty()
+                            ? QStringLiteral("agent command exited with code %1 and printed no readable line")
+                                  .arg(exit.status)
+                            : text::graphemePrefix(reason, 300));
                     staging->stage("Your producer isn't answering, and the meeting just started.",
                         reason.isEmpty() ? QStringLiteral("Settings → AI Producer → Test connection")
                                          : text::graphemePrefix(reason, 160),

@@ -120,6 +120,12 @@ TEST(SettingsCodec, AnyWrongValueMakesTheWholeDocumentUnreadable)
             R"({"settings": {"producerAssets": [{"id": "x", "title": 3}]}, "presets": []})" },
         { "asset not an object", R"({"settings": {"producerAssets": ["x"]}, "presets": []})" },
         { "skill without id", R"({"settings": {"producerSkills": [{"title": "x"}]}, "presets": []})" },
+        // A "\ud800" with no partner is no character at all: the file is not readable text.
+        { "lone high surrogate in a text",
+            R"({"settings": {}, "presets": [{"id": "a", "label": "a", "text": "x\ud800y"}]})" },
+        { "lone low surrogate in a setting", R"({"settings": {"hostName": "\udc00"}, "presets": []})" },
+        { "surrogates in the wrong order", R"({"settings": {"hostName": "\udc00\ud800"}, "presets": []})" },
+        { "lone surrogate in a key", R"({"settings": {"x\ud800": 1}, "presets": []})" },
     };
     for (const Case& c : cases)
         EXPECT_FALSE(settingsCodec::decode(c.json)) << c.what;

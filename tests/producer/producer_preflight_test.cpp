@@ -105,12 +105,16 @@ TEST_F(ProducerPreflightTest, OutcomesAreLoggedAndFailuresStagedAsBlockers)
     };
     const Case cases[] = {
         { 0, "done\n", "", "OK\t0\tproducer answered before the first ask", std::nullopt },
-        { 1, "", "", "FAIL\t1\t", "Settings → AI Producer → Test connection" },
+        // Silence still leaves a reason in the log, not an empty field.
+        { 1, "", "", "FAIL\t1\tagent command exited with code 1 and printed no readable line",
+            "Settings → AI Producer → Test connection" },
         { 2, "\n   \n\t\n  " + longLine.toUtf8() + "  \nlater", "", "FAIL\t2\t" + longLine.left(300),
             longLine.left(160) },
         { 127, "", "zsh:1: command not found: claude\n", "FAIL\t127\tzsh:1: command not found: claude",
             "zsh:1: command not found: claude" },
-        { 3, " \n", "\xff\xfe not utf-8", "FAIL\t3\t", "Settings → AI Producer → Test connection" },
+        { 3, " \n", "\xff\xfe not utf-8",
+            "FAIL\t3\tagent command exited with code 3 and printed no readable line",
+            "Settings → AI Producer → Test connection" },
     };
     for (const auto& c : cases) {
         clock.advance(901);
