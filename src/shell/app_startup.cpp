@@ -25,10 +25,12 @@
 #include "platform/linux/url_scheme_registration.h"
 #include "platform/notifier.h"
 #include "platform/process_runner.h"
+#include "platform/quit_signals.h"
 #include "platform/single_instance.h"
 #include "platform/user_session.h"
 #include "producer/dispatch_from_ui.h"
 #include "producer/producer_preflight.h"
+#include "producer/producer_readiness.h"
 #include "producer/producer_setup.h"
 #include "producer/producer_test_state.h"
 #include "producer/staging_center.h"
@@ -37,6 +39,7 @@
 #include "shell/about_window.h"
 #include "shell/app_url_targets.h"
 #include "shell/headless_hooks.h"
+#include "shell/message_box_alert.h"
 #include "shell/onboarding.h"
 #include "shell/settings_nav.h"
 #include "shell/settings_window.h"
@@ -57,6 +60,7 @@
 #include <QMenu>
 #include <QProcessEnvironment>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace larkspan {
 
@@ -87,6 +91,10 @@ public:
         return false;
     }
 };
+
+// The drain's own cap. The deadline counts from the signal itself, so it holds when the main
+// thread is too busy to start the drain at all.
+constexpr double quitDeadlineSeconds = 5.0;
 
 template <typename F> void callIfSet(const F& f, ActionRunner& r)
 {
@@ -146,6 +154,7 @@ AppStartupServices AppStartupServices::withViews(AlertPresenter* alert)
     s.showInfoBanner = [](const QString& message) { FailureHUD::shared().showInfo(message); };
     s.showSettings = [](ActionRunner& r) { SettingsWindow::show(r); };
     s.showAbout = [] { AboutWindow::show(); };
+    s.closeAlerts = [] { MessageBoxAlert::closeAll(); };
     return s;
 }
 
@@ -199,6 +208,7 @@ std::optional<int> AppStartup::launch(const QString& openedUrl)
     runner().rebuildHotkeys(); // 12
     startEndpoint(); // 13
     startZoomLink(); // 14
+    watchForMeetingStart();
     createTray();
     queueStartupTasks(); // 15
 
@@ -248,7 +258,7 @@ bool AppStartup::listening() const
 void AppStartup::listenForLaterStarts()
 {
     urlTargets_ = std::make_unique<ApplicationUrlTargets>(services_);
-    auto instance = std::make_unique<SingleInstance>();
+    auto instance = services_.instance ? services_.instance : std::make_shared<SingleInstance>();
     if (instance->listen([this](const QString& message) { handleMessage(message); }))
         instance_ = std::move(instance);
     if (services_.registerScheme) {
@@ -379,6 +389,20 @@ void AppStartup::startZoomLink()
     link.start();
 }
 
+void AppStartup::watchForMeetingStart()
+{
+    // The producer's preflight runs when the meeting goes live, and the status probe is what
+    // notices that. The menu, the panel and the Home tab probe only while someone looks at them,
+    // so a ready producer has the probe run on its own as well.
+    meetingWatch_ = std::make_unique<QTimer>();
+    meetingWatch_->setInterval(int(services_.meetingWatchSeconds * 1000));
+    QObject::connect(meetingWatch_.get(), &QTimer::timeout, [] {
+        if (producerReadiness(runner().store().settings()).ready())
+            runner().refreshPlatformStatus();
+    });
+    meetingWatch_->start();
+}
+
 void AppStartup::createTray()
 {
     if (!services_.views)
@@ -434,11 +458,28 @@ void AppStartup::firstStartupTask()
         answer, platform::userSession().workspace(), SelectorStore::supportDir(), supportContactAddress);
 }
 
+void AppStartup::quitOnSignals()
+{
+    platform::installQuitDeadline(
+        quitDeadlineSeconds,
+        // No agent outlives the application, even when the main thread never gets to the drain.
+        [] { platform::endEveryChildGroup(); },
+        [] {
+            eventLog::log(QStringLiteral("quit"), QStringLiteral("WARN"), 0,
+                QStringLiteral("the quit did not finish within 5 s, so Larkspan ended without waiting"));
+        });
+    watchQuitSignals([this] { requestQuit(); });
+}
+
 void AppStartup::requestQuit()
 {
     if (quitting_)
         return;
     quitting_ = true;
+    platform::armQuitDeadline();
+    // A modal alert would hold the quit: the application will not close a window that is asking.
+    if (services_.closeAlerts)
+        services_.closeAlerts();
     // No agent outlives the application: their groups are ended while the queue drains, and
     // the quit waits for the last SIGKILL (an agent started during the drain is ended too).
     platform::endEveryChildGroup();

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QObject;
+class QTimer;
 
 namespace larkspan {
 
@@ -37,6 +38,9 @@ struct AppStartupServices {
     std::shared_ptr<platform::ActivationPolicy> activationPolicy; // the window registry's
     std::function<bool()> trayAvailable; // whether the desktop shows tray icons
     bool registerScheme = true; // the desktop entry for "larkspan:" links
+    // The copy's claim on being the running one, taken before the launch; none: the launch
+    // claims it itself.
+    std::shared_ptr<SingleInstance> instance;
     std::function<void(ActionRunner&)> showOnboarding;
     std::function<void(ActionRunner&)> showOnboardingIfNeeded;
     std::function<void(ActionRunner&)> preloadQuickPanel;
@@ -44,6 +48,8 @@ struct AppStartupServices {
     std::function<void(const QString&)> showInfoBanner;
     std::function<void(ActionRunner&)> showSettings;
     std::function<void()> showAbout;
+    std::function<void()> closeAlerts; // every modal alert that is up, at quit
+    double meetingWatchSeconds = 5; // how often a ready producer's meeting is looked at
 
     static AppStartupServices headless();
     // Installs the window registry with the activation policy it hands the launch.
@@ -72,8 +78,13 @@ public:
     // Answers the exit status to end with when the application must not run, else none.
     std::optional<int> launch(const QString& openedUrl = {});
 
-    // The quit request: drains the engine queue (at most 5 s) and then quits the event loop.
+    // The quit request: closes the alerts that are up, drains the engine queue (at most 5 s) and
+    // then quits the event loop.
     void requestQuit();
+
+    // SIGINT and SIGTERM quit through requestQuit(). Whatever holds up the main thread, a quit
+    // ends the process within the drain's 5 s: past that, the quit's deadline ends it anyway.
+    void quitOnSignals();
 
     LocalAPI* endpoint() const { return endpoint_.get(); }
     Tray* tray() const { return tray_.get(); }
@@ -93,17 +104,19 @@ private:
     void wireProducer();
     void startEndpoint();
     void startZoomLink();
+    void watchForMeetingStart();
     void createTray();
     void queueStartupTasks();
     void firstStartupTask();
 
     AppStartupServices services_;
     bool desktopReady_ = false;
-    std::unique_ptr<SingleInstance> instance_;
+    std::shared_ptr<SingleInstance> instance_;
     std::unique_ptr<UrlTargets> urlTargets_;
     std::unique_ptr<QObject> menuWatcher_;
     std::unique_ptr<LocalAPI> endpoint_;
     std::unique_ptr<Tray> tray_;
+    std::unique_ptr<QTimer> meetingWatch_;
     bool quitting_ = false;
 };
 

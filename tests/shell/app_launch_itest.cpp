@@ -19,6 +19,7 @@
 #include "platform/user_session.h"
 #include "platform/user_session_recording.h"
 #include "producer/producer_setup.h"
+#include "producer/skill_catalog.h"
 #include "producer/staging_center.h"
 #include "recording_alert.h"
 #include "shell/app_startup.h"
@@ -152,6 +153,7 @@ protected:
             SettingsWindow::show(r);
         };
         s.showAbout = [this] { journal << "about"; };
+        s.meetingWatchSeconds = meetingWatchSeconds;
         return s;
     }
 
@@ -215,6 +217,7 @@ protected:
     QStringList journal;
     std::optional<QString> problem;
     bool trayHost = true;
+    double meetingWatchSeconds = 5;
     JournalAlert alert { journal };
     std::shared_ptr<platform::RecordingNotifier> notifier = std::make_shared<platform::RecordingNotifier>();
     std::shared_ptr<JournalPolicy> policy = std::make_shared<JournalPolicy>(journal);
@@ -480,6 +483,24 @@ TEST_F(Launch, OpeningAnyMenuAsksForAFreshPlatformStatus)
     menu.show();
     EXPECT_TRUE(ActionRunner::shared().refreshInFlight());
     menu.hide();
+}
+
+// Nobody opens the menu, the panel or the Home tab: the producer's preflight still runs as the
+// meeting goes live.
+TEST_F(Launch, AReadyProducersPreflightRunsWhenTheMeetingIsLiveWithNoWindowOpen)
+{
+    writeSettings([](AppSettings& s) {
+        s.agentAccess = true;
+        s.agentKind = "custom";
+        s.agentCommand = "exit 3";
+        s.agentConnState = "connected";
+        s.producerSkills = skillCatalog::defaultConfigs();
+        s.producerRehearsed = true;
+    });
+    meetingWatchSeconds = 0.05;
+    ASSERT_FALSE(launch());
+    EXPECT_TRUE(waitForLog("preflight FAIL 3 agent command exited with code 3 and printed no readable line"))
+        << logLines().join('\n').toStdString();
 }
 
 TEST_F(Launch, WithoutATrayHostItSaysHowElseToReachIt)
