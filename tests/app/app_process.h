@@ -7,11 +7,14 @@
 #include "temp_home.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QThread>
+#include <signal.h>
 #include <unistd.h>
 
 namespace larkspan::testing {
@@ -51,6 +54,18 @@ inline bool pollUntil(const std::function<bool()>& test, int ms = 15000)
         QThread::msleep(50);
     }
     return test();
+}
+
+// Sends SIGTERM and expects the application to end with status 0 within `withinMs`.
+inline void quitWithSigterm(QProcess& app, qint64 withinMs)
+{
+    QElapsedTimer quitting;
+    quitting.start();
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(15000));
+    EXPECT_LT(quitting.elapsed(), withinMs);
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
 }
 
 } // namespace larkspan::testing

@@ -9,7 +9,6 @@
 #include <memory>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -163,20 +162,13 @@ TEST(UnderPressure, SigtermWhileTheStartupAlertIsUpEndsTheApplication)
     app.setProcessEnvironment(environment);
     app.start(binaryPath("larkspan"), {});
     ASSERT_TRUE(app.waitForStarted());
-    // The alert comes up right after the launch, whose last step writes the compatibility data
-    // line; the unreadable file was logged before it.
+    // The unreadable file is set aside during the launch; the alert comes up right after it.
     ASSERT_TRUE(pollUntil([] { return !logLinesWith("presets.json could not be read").isEmpty(); }));
     ASSERT_TRUE(pollUntil([] { return QFileInfo::exists(childSocketPath()); }));
     QThread::msleep(1000);
 
-    QElapsedTimer quitting;
-    quitting.start();
-    ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(15000));
     // The cap is 5 s; the rest is room for a loaded machine.
-    EXPECT_LT(quitting.elapsed(), 8000);
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 0);
+    quitWithSigterm(app, 8000);
     EXPECT_TRUE(readFile(logPath()).endsWith('\n'));
 }
 

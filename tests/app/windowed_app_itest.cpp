@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <signal.h>
 #include <unistd.h>
 
 using namespace larkspan::testing;
@@ -45,17 +44,6 @@ void start(QProcess& app, const QStringList& arguments = {})
     app.setWorkingDirectory(currentHome().path());
     app.start(binaryPath("larkspan"), arguments);
     ASSERT_TRUE(app.waitForStarted());
-}
-
-void quitWithSigterm(QProcess& app)
-{
-    QElapsedTimer quitting;
-    quitting.start();
-    ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(10000));
-    EXPECT_LT(quitting.elapsed(), 5500);
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 0);
 }
 
 TEST(WindowedApp, LinksFromALaterStartAndFromTheDesktopsOpenerReachTheRunningCopy)
@@ -95,7 +83,7 @@ TEST(WindowedApp, LinksFromALaterStartAndFromTheDesktopsOpenerReachTheRunningCop
     EXPECT_TRUE(pollUntil([] { return readFile(logPath()).contains("do:lock-on"); }))
         << readFile(logPath()).constData();
 
-    quitWithSigterm(app);
+    quitWithSigterm(app, 5500);
 }
 
 TEST(WindowedApp, ALinkWithNoCopyRunningStartsItAndIsHandled)
@@ -104,7 +92,7 @@ TEST(WindowedApp, ALinkWithNoCopyRunningStartsItAndIsHandled)
     start(app, { "larkspan://send/welcome" });
     EXPECT_TRUE(pollUntil([] { return readFile(transcript()).contains("Welcome! We'll kick off"); }));
     EXPECT_EQ(app.state(), QProcess::Running);
-    quitWithSigterm(app);
+    quitWithSigterm(app, 5500);
 }
 
 } // namespace

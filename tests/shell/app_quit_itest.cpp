@@ -12,10 +12,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <signal.h>
 #include <thread>
 
 namespace larkspan {
@@ -39,14 +37,8 @@ TEST(QuitDeadline, SigtermWithTheMainThreadBusyEndsTheApplicationWithTheLogWritt
         return out.contains("main thread busy");
     }));
 
-    QElapsedTimer quitting;
-    quitting.start();
-    ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(15000));
     // The cap is 5 s; the rest is room for a loaded machine.
-    EXPECT_LT(quitting.elapsed(), 8000);
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 0);
+    testing::quitWithSigterm(app, 8000);
 
     QFile log(eventLog::path());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
