@@ -9,7 +9,7 @@ namespace larkspan::fixedReplies {
 inline constexpr char health[] = R"j({"app":"Larkspan","ok":true})j";
 inline constexpr char notFound[] = R"j({"error":"not found"})j";
 inline constexpr char webPageRefusal[]
-    = R"j({"error":"Larkspan only answers its own tools on this Mac, not web pages"})j";
+    = R"j({"error":"Larkspan only answers its own tools on this computer, not web pages"})j";
 inline constexpr char empty[] = "{}";
 
 // While agent access is off.

@@ -8,9 +8,6 @@ namespace larkspan {
 
 std::optional<QString> InstallCheck::problem(const QString& bundlePath, bool volumeIsReadOnly)
 {
-    if (bundlePath.contains(QLatin1String("/AppTranslocation/")))
-        return QStringLiteral("macOS is running Larkspan from a temporary spot because it hasn't been moved "
-                              "yet. Drag Larkspan into your Applications folder, then open it from there.");
     if (volumeIsReadOnly && bundlePath.startsWith(QLatin1String("/Volumes/")))
         return QStringLiteral("Larkspan is still on its disk image. Drag it into your Applications folder, "
                               "then open it from there.");

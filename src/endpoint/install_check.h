@@ -5,8 +5,9 @@
 
 namespace larkspan {
 
-// Whether the application runs from a place it must be moved out of before it starts: a
-// temporary translocated copy, or a copy still on its read-only disk image.
+// Whether the application runs from a place it must be moved out of before it starts: a copy
+// still on its read-only disk image. (This desktop never runs a program from a translocated
+// temporary copy, so there is no warning about one.)
 class InstallCheck {
 public:
     // The reason to show, or none when the location is fine. Plain, case-sensitive text tests.

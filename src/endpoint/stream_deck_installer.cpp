@@ -98,7 +98,7 @@ std::pair<bool, QString> StreamDeckInstaller::install(bool restartStreamDeck)
     if (!bundled)
         return { false, QStringLiteral("The plugin is missing from this build of Larkspan.") };
     if (!streamDeckAppURL() && !existsAt(pluginsDir()))
-        return { false, QStringLiteral("Stream Deck isn't installed on this Mac.") };
+        return { false, QStringLiteral("Stream Deck isn't installed on this computer.") };
 
     const QString couldNot = QStringLiteral("Could not copy the plugin: ");
     if (!QDir().mkpath(pluginsDir()))

@@ -54,8 +54,8 @@ EngineFactory factory()
 QString permissionSentence()
 {
     return QStringLiteral(
-        "Larkspan needs Accessibility permission — fix it from Larkspan's Home tab (menu bar "
-        "icon → Settings)");
+        "Larkspan needs accessibility access — fix it from Larkspan's Home tab (tray icon → "
+        "Settings)");
 }
 
 QString noMeetingSentence()

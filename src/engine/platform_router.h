@@ -35,7 +35,7 @@ void installFactory(EngineFactory factory);
 void resetForTests();
 EngineFactory factory();
 
-// "Larkspan needs Accessibility permission — fix it from Larkspan's Home tab (menu bar icon → Settings)"
+// "Larkspan needs accessibility access — fix it from Larkspan's Home tab (tray icon → Settings)"
 QString permissionSentence();
 QString noMeetingSentence(); // "No active meeting detected in Zoom or Google Meet"
 

@@ -43,8 +43,8 @@ QJsonArray buildTools()
 
     return QJsonArray {
         tool(QStringLiteral("meeting_status"),
-            QStringLiteral(
-                "Whether a Zoom or Google Meet meeting is currently live on this Mac, and which platform.")),
+            QStringLiteral("Whether a Zoom or Google Meet meeting is currently live on this computer, and "
+                           "which platform.")),
         tool(QStringLiteral("list_messages"),
             QStringLiteral("The user's saved Larkspan messages (id + label). Use send_message to post one.")),
         tool(QStringLiteral("send_message"),

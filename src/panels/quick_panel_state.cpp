@@ -15,8 +15,8 @@ StatusDotState statusDot(const QuickPanelInputs& in)
     dot.ableToAct = in.axTrusted || in.zoomState == ZoomLink::State::Kind::connected;
     if (!dot.ableToAct) {
         dot.tone = DotTone::orange;
-        dot.tooltip = QStringLiteral("Accessibility permission needed — click to fix");
-        dot.accessibleLabel = QStringLiteral("Accessibility permission needed");
+        dot.tooltip = QStringLiteral("Accessibility access needed — click to fix");
+        dot.accessibleLabel = QStringLiteral("Accessibility access needed");
         return dot;
     }
     dot.tone = in.meetingLive ? DotTone::green : DotTone::dim;

@@ -36,7 +36,15 @@ bool SystemSettings::openNotifications()
 
 bool SystemSettings::openAccessibility()
 {
-    return openPage(QStringLiteral("universal-access"));
+    if (openPage(QStringLiteral("universal-access")))
+        return true;
+    // KDE Plasma: its settings program opens a module by name (Plasma 6, then 5).
+    for (const char* name : { "systemsettings", "systemsettings5" }) {
+        const QString program = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!program.isEmpty() && QProcess::startDetached(program, { QStringLiteral("kcm_access") }))
+            return true;
+    }
+    return false;
 }
 
 bool SystemSettings::openTerminal()

@@ -13,8 +13,8 @@ public:
     // Opens the desktop's terminal ("x-terminal-emulator") in the home folder; false when there
     // is none or it could not be started.
     static bool openTerminal();
-    // Opens the accessibility page ("gnome-control-center universal-access") where the control
-    // centre exists; false when there is none or it could not be started.
+    // Opens the accessibility page: GNOME's ("gnome-control-center universal-access"), else KDE's
+    // ("systemsettings kcm_access"); false when neither exists or could be started.
     static bool openAccessibility();
 };
 

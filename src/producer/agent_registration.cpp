@@ -34,7 +34,7 @@ Registration registerServer(const QString& registerCommand, const ShellRun& run)
     return { false,
         QStringLiteral("Couldn't register: ")
             + (lines.isEmpty() ? QStringLiteral("unknown error") : lines.first())
-            + QStringLiteral(". Copy the command and run it in Terminal instead.") };
+            + QStringLiteral(". Copy the command and run it in a terminal instead.") };
 }
 
 } // namespace larkspan::agentRegistration

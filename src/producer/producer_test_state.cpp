@@ -130,7 +130,7 @@ void ProducerTestState::exitStep(quint64 test, int status, const QString& out, c
         || lowered.contains(QLatin1String("please run /login"))) {
         needsLogin_ = true;
         Q_EMIT changed();
-        fail(QStringLiteral("Claude Code isn't signed in on this Mac — two steps below."));
+        fail(QStringLiteral("Claude Code isn't signed in on this computer — two steps below."));
         return;
     }
     const QString reason = joined.split(u'\n', Qt::SkipEmptyParts).value(0);

@@ -22,7 +22,7 @@ DiagRow row(const QString& label, bool ok, bool neutral, const QString& yes, con
 QList<DiagRow> diagnosticRows(const DiagnosticFindings& f)
 {
     return {
-        row(QStringLiteral("Accessibility permission"), f.trusted, false, QStringLiteral("Granted"),
+        row(QStringLiteral("Accessibility access"), f.trusted, false, QStringLiteral("Granted"),
             QStringLiteral("Not granted — fix it from Home")),
         row(QStringLiteral("Zoom meeting"), f.zoomLive, true, QStringLiteral("Live meeting found"),
             QStringLiteral("No meeting window found")),

@@ -112,7 +112,8 @@ QWidget* GeneralTab::section(const QString& title, QWidget* content, const QStri
     heading->setFont(Typography::font(TextStyle::headline));
     column->addWidget(heading);
     column->addWidget(content);
-    column->addWidget(TintedLabel::caption(footer, box));
+    if (!footer.isEmpty())
+        column->addWidget(TintedLabel::caption(footer, box));
     return box;
 }
 
@@ -226,8 +227,7 @@ QWidget* GeneralTab::appSection()
     notif->setContentsMargins(0, 0, 0, 0);
     notif->setSpacing(4);
     auto* notifText = new TintedLabel(
-        QStringLiteral(
-            "Notifications are off in System Settings — failed sends still show an in-app banner."),
+        QStringLiteral("No notification service is running — failed sends still show an in-app banner."),
         TextStyle::caption, SystemColor::orange, notifCaption_);
     notifText->setWordWrap(true);
     notif->addWidget(notifText);
@@ -238,13 +238,9 @@ QWidget* GeneralTab::appSection()
     }
     rows->addWidget(notifCaption_);
 
-    dock_ = new QCheckBox(QStringLiteral("Show Larkspan in the Dock"), card);
-    connect(dock_, &QCheckBox::clicked, this, [this](bool on) { model_.setShowDockIcon(on); });
-    rows->addWidget(dock_);
-
-    return section(QStringLiteral("App"), card,
-        QStringLiteral(
-            "If the notch hides the menu bar icon, the Dock icon (or Spotlight) is your way back in."));
+    // No Dock switch and no hint about a notch hiding the icon: this desktop has neither, and the
+    // stored setting stays as it was.
+    return section(QStringLiteral("App"), card, QString());
 }
 
 void GeneralTab::sync()
@@ -267,7 +263,6 @@ void GeneralTab::sync()
     loginError_->setVisible(!model_.loginError().isEmpty());
     notifications_->setChecked(s.notifications);
     notifCaption_->setVisible(model_.notifDenied());
-    dock_->setChecked(s.showDockIcon);
 }
 
 void GeneralTab::showEvent(QShowEvent* event)

@@ -15,9 +15,8 @@ namespace larkspan {
 class EditButton;
 
 // The "General" tab: the direct Zoom connection's section, where and to whom messages are
-// delivered, how repeat presses are handled, and launch at login, notifications and the Dock
-// icon. Re-reads launch at login and the notification service each time it comes on screen and
-// whenever the application becomes active.
+// delivered, how repeat presses are handled, and launch at login and notifications. Re-reads launch at login
+// and the notification service each time it comes on screen and whenever the application becomes active.
 class GeneralTab : public QWidget {
     Q_OBJECT
 
@@ -49,7 +48,6 @@ public:
     // notifications page).
     QWidget* notificationsCaption() const { return notifCaption_; }
     QPushButton* notificationSettingsButton() const { return openNotif_; }
-    QCheckBox* dockSwitch() const { return dock_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -79,7 +77,6 @@ private:
     QCheckBox* notifications_ = nullptr;
     QWidget* notifCaption_ = nullptr;
     QPushButton* openNotif_ = nullptr;
-    QCheckBox* dock_ = nullptr;
 };
 
 } // namespace larkspan

@@ -103,7 +103,7 @@ void GeneralTabModel::setShowDockIcon(bool on)
 void GeneralTabModel::setLaunchAtLoginRequested(bool on)
 {
     if (const auto failure = services_.setLaunchAtLogin(on))
-        loginError_ = QStringLiteral("macOS wouldn't save that: ") + *failure;
+        loginError_ = QStringLiteral("The system wouldn't save that: ") + *failure;
     else
         loginError_.clear();
     // The switch shows what the entry says now, so a refused change flips it back.

@@ -53,8 +53,8 @@ QList<HomeCard> homeCards(const HomeInputs& in)
     QList<HomeCard> cards;
     if (!in.axTrusted)
         cards << HomeCard { QStringLiteral("hand.raised.fill"),
-            QStringLiteral("Grant Accessibility permission"),
-            QStringLiteral("Nothing can send until macOS lets Larkspan type for you."),
+            QStringLiteral("Turn on accessibility access"),
+            QStringLiteral("Nothing can send until the desktop lets Larkspan type for you."),
             QStringLiteral("Fix…"), true, HomeAction::showOnboarding };
     if (const auto next = in.readiness.next()) {
         if (in.readiness.doneCount() < 2)

@@ -339,12 +339,16 @@ void OnboardingView::render()
         hint->setAlignment(Qt::AlignHCenter);
         wrapAt(hint, 380);
         hint->setObjectName(QStringLiteral("hint"));
+        // The step in words holds a command to copy.
+        hint->setTextInteractionFlags(Qt::TextSelectableByMouse);
         auto* hintColumn = new QVBoxLayout;
         hintColumn->setSpacing(4);
         hintColumn->addWidget(hint, 0, Qt::AlignHCenter);
-        auto* reveal = pageButton(*page.hintButton);
-        connectButton(reveal, page.hintButton->command);
-        hintColumn->addWidget(reveal, 0, Qt::AlignHCenter);
+        if (page.hintButton) {
+            auto* reveal = pageButton(*page.hintButton);
+            connectButton(reveal, page.hintButton->command);
+            hintColumn->addWidget(reveal, 0, Qt::AlignHCenter);
+        }
         content->addLayout(hintColumn);
     }
     v->addLayout(content);

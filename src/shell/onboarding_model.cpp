@@ -45,15 +45,22 @@ OnboardingPage permissionPage(const OnboardingState& s)
     p.icon = QStringLiteral("hand.raised");
     p.title = QStringLiteral("Allow Larkspan to type for you");
     p.body = QStringLiteral(
-        "Larkspan types into your meeting app's chat for you. macOS calls this Accessibility "
-        "permission — granted once, in System Settings. Everything runs on your Mac; nothing is "
-        "recorded or sent anywhere.");
-    p.content = { { QStringLiteral("Open System Settings"), Style::prominent, Command::openSystemSettings } };
-    if (s.returnedUngranted) {
+        "Larkspan types into your meeting app's chat for you. Your desktop calls this "
+        "accessibility access — turned on once, in your desktop's settings. Everything runs on this "
+        "computer; nothing is recorded or sent anywhere.");
+    p.content = { { QStringLiteral("Open Accessibility Settings"), Style::prominent,
+        Command::openSystemSettings } };
+    if (s.noSettingsToOpen) {
+        // The button found nothing to open: the step itself, in words, instead of a silent press.
         p.hint = QStringLiteral(
-            "Already listed but still not working? The entry is stale — select Larkspan in the "
-            "Accessibility list, click \u2212, then + to add it back.");
-        p.hintButton = OnboardingButton { QStringLiteral("Reveal Larkspan in Finder"), Style::link,
+            "This desktop has no accessibility settings Larkspan can open. Turn on assistive "
+            "technologies yourself: in a terminal, run gsettings set org.gnome.desktop.interface "
+            "toolkit-accessibility true, then log out and back in.");
+    } else if (s.returnedUngranted) {
+        p.hint
+            = QStringLiteral("Turned on but still not working? Log out and back in so the desktop starts its "
+                             "accessibility bus, then open Larkspan again.");
+        p.hintButton = OnboardingButton { QStringLiteral("Reveal Larkspan in the file manager"), Style::link,
             Command::revealApp };
     }
     return p;
@@ -130,8 +137,8 @@ OnboardingPage readyPage(const OnboardingState& s)
     p.icon = QStringLiteral("menubar.arrow.up.rectangle");
     p.title = QStringLiteral("You're ready");
     p.body
-        = QStringLiteral("Larkspan lives in your menu bar — the chat-bubble icon, top right. Next: write the "
-                         "messages you send every workshop.");
+        = QStringLiteral("Larkspan lives in the tray — the violet chat-bubble icon. Next: write the messages "
+                         "you send every workshop.");
     p.pluginCard = s.sdStatus != Status::streamDeckMissing;
     if (p.pluginCard) {
         const bool installed = s.sdStatus == Status::installed;
@@ -198,7 +205,7 @@ OnboardingModel::OnboardingModel(ActionRunner& runner, OnboardingServices servic
     if (!services_.sdInstall)
         services_.sdInstall = [] { return StreamDeckInstaller::install(true); };
     if (!services_.openAccessibilitySettings)
-        services_.openAccessibilitySettings = [] { platform::SystemSettings::openAccessibility(); };
+        services_.openAccessibilitySettings = [] { return platform::SystemSettings::openAccessibility(); };
 
     state_.axTrusted = services_.isTrusted();
     state_.sdStatus = services_.sdStatus();
@@ -308,7 +315,7 @@ void OnboardingModel::perform(OnboardingCommand command)
         return;
     case Command::openSystemSettings:
         state_.openedSystemSettings = true;
-        services_.openAccessibilitySettings();
+        state_.noSettingsToOpen = !services_.openAccessibilitySettings();
         Q_EMIT changed();
         return;
     case Command::revealApp:

@@ -23,6 +23,7 @@ struct OnboardingState {
     bool axPromptFired = false;
     bool openedSystemSettings = false;
     bool returnedUngranted = false;
+    bool noSettingsToOpen = false; // the settings button found no accessibility page to open
     bool meetingDetected = false;
     bool ranTest = false;
     std::optional<EngineResult> testResult;
@@ -75,7 +76,9 @@ struct OnboardingPage {
     QString body;
     QList<OnboardingButton> content;
     bool waiting = false; // the small progress mark while the test page waits for a meeting
-    // The permission page's stale-entry hint, with "Reveal Larkspan in Finder" under it.
+    // The permission page's hint: the step in words where no settings page opened, else what to
+    // do when access is still off after a visit to the settings, with "Reveal Larkspan in the file
+    // manager" under it.
     QString hint;
     std::optional<OnboardingButton> hintButton;
     // The ready page's Stream Deck card.
@@ -103,7 +106,7 @@ struct OnboardingServices {
     std::function<void(std::function<void()>)> background; // dispatch::global
     std::function<StreamDeckInstaller::Status()> sdStatus;
     std::function<std::pair<bool, QString>()> sdInstall; // runs in the background
-    std::function<void()> openAccessibilitySettings; // SystemSettings::openAccessibility
+    std::function<bool()> openAccessibilitySettings; // SystemSettings::openAccessibility; false: none opened
     std::function<void()> revealApp; // the running program in the file manager
     std::function<void()> close; // closes the window ("I'll do this later")
     std::function<void(bool openMessages)> onDone;

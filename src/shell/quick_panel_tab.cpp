@@ -210,7 +210,7 @@ QWidget* QuickPanelTab::buildRadarSection()
     column->addWidget(radar_);
     column->addWidget(
         TintedLabel::caption(QStringLiteral("Watches the open Zoom chat and surfaces questions in the "
-                                            "Quick Panel. All on your Mac — nothing kept after quit."),
+                                            "Quick Panel. All on this computer — nothing kept after quit."),
             box));
     return box;
 }

@@ -41,7 +41,7 @@ QJsonObject settingsFrom(const char* json)
 }
 
 const QString permission = QStringLiteral(
-    "Larkspan needs Accessibility permission — fix it from Larkspan's Home tab (menu bar icon → Settings)");
+    "Larkspan needs accessibility access — fix it from Larkspan's Home tab (tray icon → Settings)");
 const QString noMeeting = QStringLiteral("No active meeting detected in Zoom or Google Meet");
 const QString noZoomMeeting = QStringLiteral("No active Zoom meeting detected");
 const QString noMeetMeeting = QStringLiteral("No active Google Meet meeting detected");

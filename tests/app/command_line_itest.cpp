@@ -140,8 +140,8 @@ TEST(CommandLine, OnASimulatedDesktopWithoutPermissionTheRouterSaysSo)
     QProcessEnvironment extra;
     extra.insert(QStringLiteral("LARKSPAN_DESKTOP"),
         QStringLiteral("sim:") + fixturePath(QStringLiteral("cli/untrusted.json")));
-    const QByteArray permission = "Larkspan needs Accessibility permission — fix it from Larkspan's Home tab "
-                                  "(menu bar icon → Settings)";
+    const QByteArray permission = "Larkspan needs accessibility access — fix it from Larkspan's Home tab "
+                                  "(tray icon → Settings)";
 
     CliRun r = runLarkspan({ QStringLiteral("status") }, extra);
     EXPECT_EQ(r.status, 0);

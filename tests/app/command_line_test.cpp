@@ -136,9 +136,8 @@ TEST(CommandLineEngines, RouterRefusalsEndWithStatusThree)
     o = runCommand({ QStringLiteral("do"), QStringLiteral("lock-on") });
     EXPECT_EQ(o.status, 3);
     EXPECT_EQ(o.err,
-        QStringList {
-            QStringLiteral("larkspan: Larkspan needs Accessibility permission — fix it from Larkspan's "
-                           "Home tab (menu bar icon → Settings)") });
+        QStringList { QStringLiteral("larkspan: Larkspan needs accessibility access — fix it from Larkspan's "
+                                     "Home tab (tray icon → Settings)") });
 }
 
 TEST(CommandLineEngines, StatusAndDiagnoseAlwaysSucceed)

@@ -170,7 +170,8 @@ TEST(HeadlessApp, WithAgentAccessOffTheGuardedRoutesRefuseByteForByte)
     EXPECT_EQ(app.curl({ "-H", host, "-H", "Origin: http://127.0.0.1:8080", "--data", R"({"text":"hi"})",
                            app.url("/send") },
                   true),
-        appReply(R"({"error":"Larkspan only answers its own tools on this Mac, not web pages"})", false));
+        appReply(
+            R"({"error":"Larkspan only answers its own tools on this computer, not web pages"})", false));
     EXPECT_EQ(
         app.curl({ app.url("/presets") }, true), appReply(R"([{"id":"welcome","label":"Welcome"}])", true));
     QThread::msleep(500);

@@ -9,9 +9,6 @@
 namespace larkspan {
 namespace {
 
-const QString translocated
-    = "macOS is running Larkspan from a temporary spot because it hasn't been moved yet. "
-      "Drag Larkspan into your Applications folder, then open it from there.";
 const QString diskImage
     = "Larkspan is still on its disk image. Drag it into your Applications folder, then open it from there.";
 
@@ -23,16 +20,13 @@ TEST(InstallCheck, Rule)
         std::optional<QString> expected;
     };
     const QList<Case> cases = {
-        { "/private/var/folders/x/AppTranslocation/1234/d/Larkspan.app", false, translocated },
-        { "/private/var/folders/x/AppTranslocation/1234/d/Larkspan.app", true, translocated },
-        { "/Volumes/Larkspan/AppTranslocation/Larkspan.app", true, translocated }, // translocation wins
+        { "/private/var/folders/x/AppTranslocation/1234/d/Larkspan.app", false, std::nullopt },
+        { "/Volumes/Larkspan/AppTranslocation/Larkspan.app", true, diskImage },
         { "/Volumes/Larkspan/Larkspan.app", true, diskImage },
         { "/Volumes/External/Larkspan.app", false, std::nullopt }, // a writable external disk
         { "/Applications/Larkspan.app", true, std::nullopt },
         { "/usr/bin/larkspan", true, std::nullopt }, // a read-only system install still starts
         { "/volumes/Larkspan/Larkspan.app", true, std::nullopt },
-        { "/x/apptranslocation/Larkspan.app", false, std::nullopt },
-        { "/x/AppTranslocation", false, std::nullopt }, // no closing slash
         { "", true, std::nullopt },
     };
     for (const auto& c : cases) {

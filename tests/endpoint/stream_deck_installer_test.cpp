@@ -162,7 +162,7 @@ TEST_F(StreamDeckInstallerTest, InstallReplacesTheCopyAndRemovesTheOldName)
 TEST_F(StreamDeckInstallerTest, NothingToInstallIntoChangesNothing)
 {
     EXPECT_EQ(StreamDeckInstaller::install(true),
-        std::make_pair(false, QString("Stream Deck isn't installed on this Mac.")));
+        std::make_pair(false, QString("Stream Deck isn't installed on this computer.")));
     EXPECT_FALSE(QFileInfo::exists(StreamDeckInstaller::pluginsDir()));
     EXPECT_TRUE(eventLog::tail(5).isEmpty());
 }

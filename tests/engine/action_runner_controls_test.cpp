@@ -29,8 +29,8 @@ TEST(ActionRunnerControls, HostControlFailuresAndTheirLogIds)
         bool meetLive;
         QString log;
     };
-    const QString permission = QStringLiteral("Larkspan needs Accessibility permission — fix it from "
-                                              "Larkspan's Home tab (menu bar icon → Settings)");
+    const QString permission = QStringLiteral("Larkspan needs accessibility access — fix it from "
+                                              "Larkspan's Home tab (tray icon → Settings)");
     const QList<Case> cases {
         { "meet supports none", HostAction::lockOn, QStringLiteral("auto"), true, false, true,
             QStringLiteral("do:lock-on\tFAIL\t4\tLock meeting isn't supported on Google Meet") },

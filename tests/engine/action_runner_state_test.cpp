@@ -56,8 +56,8 @@ TEST(ActionRunnerState, StatusProbePublishesOnlyChangesAndDropsRepeatsInFlight)
     h.runner->refreshPlatformStatus();
     h.settle();
     EXPECT_EQ(h.runner->platformStatus(),
-        QStringLiteral("Larkspan needs Accessibility permission — fix it from Larkspan's Home tab (menu bar "
-                       "icon → Settings)"));
+        QStringLiteral("Larkspan needs accessibility access — fix it from Larkspan's Home tab (tray icon "
+                       "→ Settings)"));
     EXPECT_FALSE(h.runner->meetingLive());
     EXPECT_FALSE(h.runner->axTrusted());
 

@@ -8,7 +8,7 @@ using namespace larkspan::testing;
 namespace {
 
 const QString permission = QStringLiteral(
-    "Larkspan needs Accessibility permission — fix it from Larkspan's Home tab (menu bar icon → Settings)");
+    "Larkspan needs accessibility access — fix it from Larkspan's Home tab (tray icon → Settings)");
 
 } // namespace
 

@@ -32,8 +32,8 @@ TEST(ZoomEngineConnect, ReportsPermissionZoomAndMeetingInThatOrder)
         ASSERT_TRUE(failed);
         EXPECT_EQ(failed->code, 10);
         EXPECT_EQ(failed->message,
-            QStringLiteral("Larkspan needs Accessibility permission — fix it from Larkspan's Home tab (menu "
-                           "bar icon → Settings)"));
+            QStringLiteral("Larkspan needs accessibility access — fix it from Larkspan's Home tab (tray "
+                           "icon → Settings)"));
     }
     {
         auto sim = ZoomSim::withoutZoom(selectors());

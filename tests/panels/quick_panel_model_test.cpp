@@ -70,10 +70,10 @@ TEST(QuickPanelState, StatusDotFollowsPermissionConnectionAndMeeting)
         EXPECT_EQ(dot.ableToAct, c.able);
         EXPECT_EQ(dot.tooltip,
             c.able ? QStringLiteral("Zoom meeting detected")
-                   : QStringLiteral("Accessibility permission needed — click to fix"));
+                   : QStringLiteral("Accessibility access needed — click to fix"));
         EXPECT_EQ(dot.accessibleLabel,
             c.able ? QStringLiteral("Status: Zoom meeting detected")
-                   : QStringLiteral("Accessibility permission needed"));
+                   : QStringLiteral("Accessibility access needed"));
     }
 }
 

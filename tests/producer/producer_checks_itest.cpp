@@ -64,9 +64,10 @@ TEST_F(ConnectionTestRun, AnAgentThatIsNotSignedIn)
     ASSERT_TRUE(settles());
     EXPECT_EQ(state->state(), "failed");
     EXPECT_TRUE(state->needsLogin());
-    EXPECT_EQ(state->detail(), "Claude Code isn't signed in on this Mac — two steps below.");
+    EXPECT_EQ(state->detail(), "Claude Code isn't signed in on this computer — two steps below.");
     EXPECT_EQ(state->stderrLog(), "Error: Not Logged In\n");
-    EXPECT_EQ(saved, QStringList({ "failed|Claude Code isn't signed in on this Mac — two steps below." }));
+    EXPECT_EQ(
+        saved, QStringList({ "failed|Claude Code isn't signed in on this computer — two steps below." }));
 }
 
 TEST_F(ConnectionTestRun, ACommandThatIsNotThereExitsWith127AndOneLine)

@@ -114,12 +114,12 @@ TEST_F(AgentRegistration, AFailedRegistrationQuotesTheFirstLineOfItsOutput)
         = agentRegistration::registerServer(producerSetup::mcpRegisterCommand("/opt/larkspan-mcp"));
     EXPECT_FALSE(failed.registered);
     EXPECT_EQ(failed.message,
-        "Couldn't register: error: Invalid scope for this install. Copy the command and run it in Terminal "
-        "instead.");
+        "Couldn't register: error: Invalid scope for this install. Copy the command and run it in a "
+        "terminal instead.");
 
     const auto silent = agentRegistration::registerServer("exit 1");
-    EXPECT_EQ(
-        silent.message, "Couldn't register: unknown error. Copy the command and run it in Terminal instead.");
+    EXPECT_EQ(silent.message,
+        "Couldn't register: unknown error. Copy the command and run it in a terminal instead.");
 }
 
 TEST_F(AgentRegistration, WithoutTheAgentNothingElseIsChecked)

@@ -108,10 +108,10 @@ TEST_F(ProducerTestStateTest, NonZeroExitsFailWithTheSignInCheckFirst)
         QString log;
     };
     const Case cases[] = {
-        { 1, "Error: Not Logged In\n", "", "Claude Code isn't signed in on this Mac — two steps below.", true,
-            "Error: Not Logged In\n" },
+        { 1, "Error: Not Logged In\n", "", "Claude Code isn't signed in on this computer — two steps below.",
+            true, "Error: Not Logged In\n" },
         { 1, "", "Invalid API key · Please run /login\n",
-            "Claude Code isn't signed in on this Mac — two steps below.", true,
+            "Claude Code isn't signed in on this computer — two steps below.", true,
             "Invalid API key · Please run /login\n" },
         { 127, "", "zsh:1: command not found: claude\n",
             "Your agent exited with code 127 — zsh:1: command not found: claude", false,

@@ -47,7 +47,7 @@ protected:
             sdStatus = Status::installed;
             return std::pair<bool, QString>(true, QStringLiteral("Installed. Stream Deck restarted."));
         };
-        s.openAccessibilitySettings = [] {};
+        s.openAccessibilitySettings = [this] { return settingsExist; };
         return s;
     }
 
@@ -65,6 +65,7 @@ protected:
     testing::RunnerHarness h;
     bool panelVisible = false;
     bool meetingUp = false;
+    bool settingsExist = true;
     Status sdStatus = Status::outdated;
 };
 
@@ -87,6 +88,10 @@ TEST_F(ViewScreenshots, EveryFirstRunPage)
         m.perform(OnboardingCommand::openSystemSettings);
         m.applicationActivated();
         shoot(&view, QStringLiteral("first-run-1-permission-stale-hint"), dark);
+        settingsExist = false;
+        m.perform(OnboardingCommand::openSystemSettings);
+        shoot(&view, QStringLiteral("first-run-1-permission-no-settings"), dark);
+        settingsExist = true;
         desktop->world().setTrusted(true);
         h.clock.advance(0.5);
         shoot(&view, QStringLiteral("first-run-1-permission-granted"), dark);

@@ -70,7 +70,7 @@ TEST_F(GeneralTabTest, LaunchAtLoginShowsTheEntrysStateAndWhyAWriteFailed)
     tab->launchSwitch()->click();
     EXPECT_FALSE(tab->launchSwitch()->isChecked()); // the state re-read after the attempt
     EXPECT_FALSE(tab->loginErrorLabel()->isHidden());
-    EXPECT_TRUE(tab->loginErrorLabel()->text().startsWith("macOS wouldn't save that: The file “"))
+    EXPECT_TRUE(tab->loginErrorLabel()->text().startsWith("The system wouldn't save that: The file “"))
         << tab->loginErrorLabel()->text().toStdString();
 }
 
@@ -113,7 +113,7 @@ TEST_F(GeneralTabTest, TheRecipientIsSavedOnEveryKeystroke)
     EXPECT_EQ(seen, (QStringList { "T", "To", "Tod", "Todo", "Todos" }));
 }
 
-TEST_F(GeneralTabTest, PickersSwitchesAndTheDock)
+TEST_F(GeneralTabTest, PickersAndSwitches)
 {
     open();
     QComboBox* platforms = tab->platformPicker();
@@ -131,11 +131,10 @@ TEST_F(GeneralTabTest, PickersSwitchesAndTheDock)
     tab->notificationsSwitch()->click();
     EXPECT_FALSE(saved().notifications);
 
-    tab->dockSwitch()->click();
-    EXPECT_TRUE(saved().showDockIcon);
-    EXPECT_EQ(policy->mode(), platform::ActivationMode::regular);
-    tab->dockSwitch()->click();
-    EXPECT_EQ(policy->mode(), platform::ActivationMode::accessory);
+    // This desktop has no Dock: no switch for one, and the stored choice is left alone.
+    for (const QCheckBox* box : tab->findChildren<QCheckBox*>())
+        EXPECT_FALSE(box->text().contains(QStringLiteral("Dock"))) << box->text().toStdString();
+    EXPECT_FALSE(saved().showDockIcon);
 }
 
 TEST_F(GeneralTabTest, TheNotificationCaptionFollowsEachActivation)

@@ -71,7 +71,7 @@ TEST(DiagnosticRows, FollowTheFindingsInTheirFixedOrder)
             labels << r.label, details << r.detail;
         EXPECT_EQ(labels,
             QStringList(
-                { "Accessibility permission", "Zoom meeting", "Google Meet call", "Compatibility data" }));
+                { "Accessibility access", "Zoom meeting", "Google Meet call", "Compatibility data" }));
         EXPECT_EQ(details, c.details);
         // A missing permission is a fault; no meeting is only information; the data is always ok.
         EXPECT_EQ(rows[0].ok, c.trusted);

@@ -89,7 +89,7 @@ TEST(HomeCards, AtMostTwoInOrderAndTheChecklistOnlyWithoutCards)
     };
     const QList<Case> cases {
         { "everything pending", inputs(false, 1, "connected", true),
-            { "Grant Accessibility permission", "Set up your AI producer" }, false, false },
+            { "Turn on accessibility access", "Set up your AI producer" }, false, false },
         { "two steps done", inputs(true, 2, "untested", false), { "Finish setting up your producer" }, false,
             false },
         { "only yesterday's links", inputs(true, 5, "connected", true), { "Update today's links" }, false,

@@ -42,7 +42,10 @@ protected:
             sdStatus = Status::installed;
             return std::pair<bool, QString>(true, QStringLiteral("Installed. Stream Deck restarted."));
         };
-        s.openAccessibilitySettings = [this] { ++settingsOpened; };
+        s.openAccessibilitySettings = [this] {
+            ++settingsOpened;
+            return settingsExist;
+        };
         s.onDone = [this](bool messages) { done << messages; };
         s.close = [this] { ++closes; };
         return s;
@@ -69,6 +72,7 @@ protected:
     QList<PlatformPreference> detections;
     Status sdStatus = Status::outdated;
     int settingsOpened = 0;
+    bool settingsExist = true;
     int closes = 0;
     QList<bool> done;
 };
@@ -134,9 +138,32 @@ TEST_F(OnboardingTest, TheStaleEntryHintOnlyAfterSystemSettingsWithoutThePermiss
     m->applicationActivated();
     EXPECT_TRUE(m->state().returnedUngranted);
     EXPECT_EQ(m->page().hint,
-        QStringLiteral("Already listed but still not working? The entry is stale — select Larkspan in the "
-                       "Accessibility list, click \u2212, then + to add it back."));
-    EXPECT_EQ(m->page().hintButton->title, QStringLiteral("Reveal Larkspan in Finder"));
+        QStringLiteral("Turned on but still not working? Log out and back in so the desktop starts its "
+                       "accessibility bus, then open Larkspan again."));
+    EXPECT_EQ(m->page().hintButton->title, QStringLiteral("Reveal Larkspan in the file manager"));
+
+    setTrusted(true);
+    m->applicationActivated();
+    EXPECT_TRUE(m->page().hint.isEmpty());
+}
+
+// A desktop without a settings page Larkspan can open (no GNOME or KDE settings program): the
+// button still answers, with the step in words, and the page keeps it when the window comes back.
+TEST_F(OnboardingTest, WithoutASettingsPageTheButtonShowsTheStepInWords)
+{
+    settingsExist = false;
+    auto m = makeModel();
+    m->advance();
+    EXPECT_TRUE(m->page().hint.isEmpty());
+    m->perform(OnboardingCommand::openSystemSettings);
+    EXPECT_EQ(settingsOpened, 1);
+    const QString step = m->page().hint;
+    EXPECT_TRUE(
+        step.contains(QStringLiteral("gsettings set org.gnome.desktop.interface toolkit-accessibility true")))
+        << step.toStdString();
+    EXPECT_FALSE(m->page().hintButton);
+    m->applicationActivated();
+    EXPECT_EQ(m->page().hint, step);
 
     setTrusted(true);
     m->applicationActivated();

@@ -154,11 +154,11 @@ QWidget* ProducerTab::buildIntro()
         QStringLiteral("QLabel { background: %1; color: %2; border-radius: 7px; padding: 1px 7px; }")
             .arg(Brand::color(BrandRole::accentWash).name(QColor::HexArgb),
                 Brand::color(BrandRole::accent).name()));
-    QLabel* caption
-        = textLabel(QStringLiteral("Optional. Your own AI drafts replies; nothing is posted until you tap "
-                                   "Send. It needs Claude Code on this Mac, signed in to your own Claude "
-                                   "account — Larkspan never sees that sign-in."),
-            TextStyle::caption, Foreground::secondary);
+    QLabel* caption = textLabel(
+        QStringLiteral("Optional. Your own AI drafts replies; nothing is posted until you tap "
+                       "Send. It needs Claude Code on this computer, signed in to your own Claude "
+                       "account — Larkspan never sees that sign-in."),
+        TextStyle::caption, Foreground::secondary);
     auto* w = new QWidget;
     auto* layout = new QHBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -253,7 +253,7 @@ QWidget* ProducerTab::buildStepOne()
         connect(remove, &QPushButton::clicked, &model_, &ProducerTabModel::removeKey);
         keySavedRow_ = row({ symbol(QStringLiteral("checkmark.circle.fill"), 12, green()),
             textLabel(
-                QStringLiteral("Saved to your Keychain."), TextStyle::caption, Foreground::primary, false),
+                QStringLiteral("Saved to your keyring."), TextStyle::caption, Foreground::primary, false),
             remove });
         key->addWidget(keySavedRow_);
         key->addWidget(textLabel(
@@ -266,7 +266,7 @@ QWidget* ProducerTab::buildStepOne()
     agentMissing_ = new QWidget;
     {
         auto* missing = columnOf(agentMissing_, 4);
-        missing->addWidget(bold(QStringLiteral("No AI agent found on this Mac.")));
+        missing->addWidget(bold(QStringLiteral("No AI agent found on this computer.")));
         missing->addWidget(
             textLabel(QStringLiteral("Larkspan works with Claude Code — a command-line agent that uses "
                                      "your Claude subscription."),
@@ -429,7 +429,7 @@ QWidget* ProducerTab::buildStepOne()
         auto* help = columnOf(loginHelp_, 6, 10);
         help->addWidget(bold(QStringLiteral("Sign in to Claude Code first")));
         help->addWidget(
-            textLabel(QStringLiteral("Claude Code is installed, but it isn't signed in on this Mac. You "
+            textLabel(QStringLiteral("Claude Code is installed, but it isn't signed in on this computer. You "
                                      "sign in to it directly — Larkspan never sees or keeps your Claude "
                                      "login."),
                 TextStyle::caption));
@@ -439,7 +439,7 @@ QWidget* ProducerTab::buildStepOne()
         connect(terminal, &QPushButton::clicked, &model_, &ProducerTabModel::openTerminal);
         help->addWidget(row({ textLabel(QStringLiteral("1."), TextStyle::caption, Foreground::primary, false),
             textLabel(
-                QStringLiteral("Open Terminal and run:"), TextStyle::caption, Foreground::primary, false),
+                QStringLiteral("Open a terminal and run:"), TextStyle::caption, Foreground::primary, false),
             mono(QStringLiteral("claude"), TextStyle::caption), copy, terminal }));
         auto* second = new QHBoxLayout;
         second->setSpacing(6);
@@ -452,8 +452,8 @@ QWidget* ProducerTab::buildStepOne()
             1);
         help->addLayout(second);
         help->addWidget(
-            textLabel(QStringLiteral("Already signed in there? Run claude once in Terminal anyway, allow "
-                                     "any Keychain prompt that appears, and test again. If this keeps "
+            textLabel(QStringLiteral("Already signed in there? Run claude once in a terminal anyway, allow "
+                                     "any keyring prompt that appears, and test again. If this keeps "
                                      "showing, send the details above to support from the Help tab."),
                 TextStyle::caption2, Foreground::secondary));
     }
@@ -462,7 +462,7 @@ QWidget* ProducerTab::buildStepOne()
     // 13. A token an earlier version left.
     QPushButton* removeLegacy = smallButton(QStringLiteral("Remove it"));
     connect(removeLegacy, &QPushButton::clicked, &model_, &ProducerTabModel::removeLegacyToken);
-    QLabel* legacyText = textLabel(QStringLiteral("An earlier version saved a Claude token in your Keychain. "
+    QLabel* legacyText = textLabel(QStringLiteral("An earlier version saved a Claude token in your keyring. "
                                                   "Larkspan no longer uses it."),
         TextStyle::caption);
     legacyRow_ = new QWidget;

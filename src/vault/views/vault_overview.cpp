@@ -138,7 +138,7 @@ VaultOverview::VaultOverview(ActionRunner& runner, int savedCount, const QString
     advancedColumn->setContentsMargins(0, 0, 0, 0);
     advancedColumn->setSpacing(6);
     advancedColumn->addWidget(
-        explanation(QStringLiteral("While the switch above is on, any tool on this Mac can "
+        explanation(QStringLiteral("While the switch above is on, any tool on this computer can "
                                    "add to your vault with a request like this one:"),
             advancedContent));
     auto* request = new TintedLabel(

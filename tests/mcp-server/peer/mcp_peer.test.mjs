@@ -22,7 +22,7 @@ function startEndpoint() {
     const route = (method, url, body, headers, port) => {
         const open = ['/health', '/presets', '/actions'].includes(url) || url.startsWith('/result?id=');
         if (!open && (headers.host !== `127.0.0.1:${port}` || headers.origin || headers['sec-fetch-site'])) {
-            return { error: 'Larkspan only answers its own tools on this Mac, not web pages' };
+            return { error: 'Larkspan only answers its own tools on this computer, not web pages' };
         }
         const key = `${method} ${url.split('?')[0]}`;
         switch (key) {

@@ -329,7 +329,8 @@ TEST(ProducerTabModel, DetectionAndRegistration)
     v = registering->view();
     EXPECT_FALSE(v.registerEnabled == false);
     EXPECT_EQ(v.registerMessage,
-        QStringLiteral("Couldn't register: unknown error. Copy the command and run it in Terminal instead."));
+        QStringLiteral(
+            "Couldn't register: unknown error. Copy the command and run it in a terminal instead."));
     EXPECT_TRUE(v.offerRegister);
 }
 
