@@ -190,9 +190,9 @@ void CommandBarView::restyle()
                   cssColor(Typography::foreground(Foreground::quaternary, palette())),
                   cssColor(Brand::color(BrandRole::hoverFill, dark)));
     prominentStyle_ = common
-        + QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1; }"
+        + QStringLiteral("QPushButton { background: %1; color: %3; border: 1px solid %1; }"
                          "QPushButton:hover { background: %2; }")
-              .arg(cssColor(accent), cssColor(accent.lighter(112)));
+              .arg(cssColor(accent), cssColor(accent.lighter(108)), cssColor(Brand::textOn(accent)));
     setUp_->setStyleSheet(prominentStyle_);
     refresh();
 }

@@ -12,15 +12,24 @@ void setProminent(QPushButton* button, bool prominent)
         button->setStyleSheet({});
         return;
     }
-    const QColor accent = Brand::color(BrandRole::accent);
-    QColor faded = accent;
+    setFilled(button, Brand::color(BrandRole::accent));
+}
+
+void setFilled(QPushButton* button, const QColor& fill)
+{
+    const QColor text = Brand::textOn(fill);
+    QColor faded = fill;
     faded.setAlphaF(0.35);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                       " border-radius: 5px; padding: 4px 12px; }"
-                       "QPushButton:pressed { background: %2; }"
-                       "QPushButton:disabled { background: %3; color: rgba(255,255,255,0.7); }")
-            .arg(accent.name(), accent.darker(120).name(), faded.name(QColor::HexArgb)));
+    QColor fadedText = text;
+    fadedText.setAlphaF(0.7);
+    // Pressed, a light fill (under dark text) darkens less, so the text keeps reading.
+    const QColor pressed = fill.darker(text == QColor(Qt::white) ? 120 : 110);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                                         " border-radius: 5px; padding: 4px 12px; }"
+                                         "QPushButton:pressed { background: %3; }"
+                                         "QPushButton:disabled { background: %4; color: %5; }")
+                              .arg(fill.name(), text.name(), pressed.name(), faded.name(QColor::HexArgb),
+                                  fadedText.name(QColor::HexArgb)));
 }
 
 } // namespace larkspan

@@ -67,7 +67,8 @@ QColor Typography::foreground(Foreground level, const QPalette& palette)
         c.setAlphaF(1.0f);
         break;
     case Foreground::secondary:
-        c.setAlphaF(0.55f);
+        // Strong enough for small text on every fill (cards, washes, hover) in both appearances.
+        c.setAlphaF(0.72f);
         break;
     case Foreground::tertiary:
         c.setAlphaF(0.30f);
@@ -86,15 +87,17 @@ QColor Typography::foreground(Foreground level)
 
 QColor Typography::system(SystemColor color, bool dark)
 {
+    // Deep enough in light windows and light enough in dark ones (GTK's lighter dark grey
+    // included) to carry small text on the brand's fills. Yellow only ever marks a symbol.
     switch (color) {
     case SystemColor::red:
-        return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
+        return dark ? QColor(255, 165, 155) : QColor(195, 0, 20);
     case SystemColor::orange:
-        return dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
+        return dark ? QColor(255, 175, 50) : QColor(140, 76, 0);
     case SystemColor::green:
-        return dark ? QColor(48, 209, 88) : QColor(52, 199, 89);
+        return dark ? QColor(80, 220, 110) : QColor(0, 110, 45);
     case SystemColor::purple:
-        return dark ? QColor(191, 90, 242) : QColor(175, 82, 222);
+        return dark ? QColor(220, 170, 250) : QColor(125, 60, 160);
     case SystemColor::yellow:
         return dark ? QColor(255, 214, 10) : QColor(255, 204, 0);
     }

@@ -52,7 +52,7 @@ public:
     // The system fixed-pitch font at the style's size.
     static QFont monospaced(TextStyle style);
 
-    // The palette's window-text colour at alpha 1.0, 0.55, 0.30 or 0.12.
+    // The palette's window-text colour at alpha 1.0, 0.72, 0.30 or 0.12.
     static QColor foreground(Foreground level, const QPalette& palette);
     // The same against the application's palette.
     static QColor foreground(Foreground level);

@@ -28,6 +28,14 @@ public:
     // every widget on ApplicationPaletteChange).
     static QColor color(BrandRole role);
 
+    // The contrast ratio of two colours, from 1 (the same) to 21 (black and white), as the web's
+    // accessibility guidelines define it; alpha is ignored, so composite first with over().
+    static double contrast(const QColor& a, const QColor& b);
+    // `top` painted over the opaque `bottom`.
+    static QColor over(const QColor& top, const QColor& bottom);
+    // The text colour for a filled control: white, or near-black where white would not read.
+    static QColor textOn(const QColor& fill);
+
     // Dark when the palette's window colour has a lightness below 128.
     static bool isDark(const QPalette& palette);
     // The application palette's appearance, read afresh at every call.

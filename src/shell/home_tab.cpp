@@ -2,6 +2,7 @@
 
 #include "engine/action_runner.h"
 #include "panels/panel_labels.h"
+#include "panels/prominent_button.h"
 #include "panels/rounded_box.h"
 #include "panels/symbols.h"
 #include "panels/typography.h"
@@ -121,12 +122,9 @@ QWidget* cardView(const HomeCard& card, std::function<void()> action)
         Typography::foreground(Foreground::secondary), { .wrap = true }));
     h->addLayout(texts, 1);
     auto* button = smallButton(card.button, true);
-    QPalette p = button->palette();
-    const QColor fill = Brand::color(card.urgent ? BrandRole::warnText : BrandRole::accent);
-    p.setColor(QPalette::Button, fill);
-    // The dark appearance's fills are light: white text would barely show on them.
-    p.setColor(QPalette::ButtonText, fill.lightness() > 150 ? QColor(24, 24, 26) : QColor(Qt::white));
-    button->setPalette(p);
+    // Drawn by a style sheet: a desktop style lightens a palette-coloured button until white
+    // text no longer reads on it.
+    setFilled(button, Brand::color(card.urgent ? BrandRole::warnText : BrandRole::accent));
     button->setMinimumWidth(button->sizeHint().width() + 16);
     QObject::connect(button, &QPushButton::clicked, button, std::move(action));
     h->addWidget(button, 0, Qt::AlignTop);

@@ -152,7 +152,7 @@ void MessagesTab::styleList()
     QPalette p = list_->palette();
     for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
         p.setColor(group, QPalette::Highlight, accent);
-        p.setColor(group, QPalette::HighlightedText, Qt::white);
+        p.setColor(group, QPalette::HighlightedText, Brand::textOn(accent));
     }
     list_->setPalette(p);
 }

@@ -79,7 +79,9 @@ void SettingsView::applyAccent()
 {
     // Controls inside every tab take the brand's accent for selection and focus.
     QPalette p = QGuiApplication::palette();
-    p.setColor(QPalette::Highlight, Brand::color(BrandRole::accent, Brand::isDark(p)));
+    const QColor accent = Brand::color(BrandRole::accent, Brand::isDark(p));
+    p.setColor(QPalette::Highlight, accent);
+    p.setColor(QPalette::HighlightedText, Brand::textOn(accent));
     setPalette(p);
     const QColor tint = Typography::foreground(Foreground::primary, p);
     for (int i = 0; i < count() && i < settingsTabs().size(); ++i)

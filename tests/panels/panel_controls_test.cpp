@@ -86,7 +86,7 @@ TEST(PanelIconButton, HoverFillsTheSquareAndBrightensAnUntintedSymbol)
 
     const QImage idle = paintOf(&plain);
     EXPECT_EQ(idle.pixelColor(2, 13).alpha(), 0); // the square is clear
-    EXPECT_NEAR(ink(idle).alphaF(), 0.55, 0.03); // secondary
+    EXPECT_NEAR(ink(idle).alphaF(), 0.72, 0.03); // secondary
 
     testing::hoverEnter(&plain);
     const QImage hovered = paintOf(&plain);

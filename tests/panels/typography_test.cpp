@@ -38,7 +38,7 @@ TEST(Typography, ForegroundLevelsFadeTheWindowText)
     palette.setColor(QPalette::WindowText, QColor(20, 30, 40));
     const std::pair<Foreground, double> cases[] = {
         { Foreground::primary, 1.0 },
-        { Foreground::secondary, 0.55 },
+        { Foreground::secondary, 0.72 },
         { Foreground::tertiary, 0.30 },
         { Foreground::quaternary, 0.12 },
     };

@@ -24,7 +24,7 @@ QColor rgba(int r, int g, int b, double a)
 TEST(Brand, EveryRoleHasItsLightAndDarkValue)
 {
     const QColor accentLight(106, 57, 230);
-    const QColor accentDark(155, 125, 255);
+    const QColor accentDark(196, 182, 255);
     const BrandCase cases[] = {
         { BrandRole::accent, false, accentLight },
         { BrandRole::accent, true, accentDark },
@@ -33,13 +33,13 @@ TEST(Brand, EveryRoleHasItsLightAndDarkValue)
         { BrandRole::hoverFill, false, rgba(0, 0, 0, 0.07) },
         { BrandRole::hoverFill, true, rgba(255, 255, 255, 0.10) },
         { BrandRole::accentWash, false, rgba(106, 57, 230, 0.09) },
-        { BrandRole::accentWash, true, rgba(155, 125, 255, 0.14) },
+        { BrandRole::accentWash, true, rgba(196, 182, 255, 0.14) },
         { BrandRole::accentStroke, false, rgba(106, 57, 230, 0.35) },
-        { BrandRole::accentStroke, true, rgba(155, 125, 255, 0.45) },
+        { BrandRole::accentStroke, true, rgba(196, 182, 255, 0.45) },
         { BrandRole::warnWash, false, rgba(255, 149, 0, 0.12) },
         { BrandRole::warnWash, true, rgba(255, 159, 10, 0.18) },
-        { BrandRole::warnText, false, QColor::fromRgbF(0.72f, 0.42f, 0.0f) },
-        { BrandRole::warnText, true, QColor::fromRgbF(1.0f, 0.72f, 0.35f) },
+        { BrandRole::warnText, false, QColor(140, 76, 0) },
+        { BrandRole::warnText, true, QColor(255, 184, 89) },
         { BrandRole::hairline, false, rgba(0, 0, 0, 0.12) },
         { BrandRole::hairline, true, rgba(255, 255, 255, 0.16) },
     };
@@ -63,7 +63,7 @@ TEST(Brand, AppearanceFollowsTheApplicationPaletteAtOnce)
 
     QApplication::setPalette(dark);
     EXPECT_TRUE(Brand::isDark());
-    EXPECT_EQ(Brand::color(BrandRole::accent), QColor(155, 125, 255));
+    EXPECT_EQ(Brand::color(BrandRole::accent), QColor(196, 182, 255));
     EXPECT_EQ(Typography::system(SystemColor::red), Typography::system(SystemColor::red, true));
 
     QApplication::setPalette(light);
