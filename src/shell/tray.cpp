@@ -5,94 +5,20 @@
 #include "engine/interface_hooks.h"
 #include "engine/preset_store.h"
 #include "meeting/question_radar.h"
-#include "panels/symbols.h"
-#include "shell/brand.h"
-#include "shell/menu_bar_icon.h"
 
 #include <QCursor>
-#include <QFont>
-#include <QFontMetricsF>
-#include <QGuiApplication>
+#include <QFontMetrics>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPalette>
 #include <QSystemTrayIcon>
 
 namespace larkspan {
 
-QString TrayIconForm::symbol() const
-{
-    switch (kind) {
-    case Kind::succeeded:
-        return QStringLiteral("checkmark.bubble.fill");
-    case Kind::questions:
-        return QStringLiteral("questionmark.bubble.fill");
-    case Kind::glyph:
-        break;
-    }
-    return {};
-}
+namespace {
 
-QString TrayIconForm::toolTip() const
-{
-    if (kind == Kind::questions)
-        return QStringLiteral("Larkspan — ") + QString::number(count);
-    return QStringLiteral("Larkspan");
-}
+// Wide enough for every fixed item of the menu.
+constexpr int statusLineWidth = 320;
 
-TrayIconForm TrayIconForm::of(bool justSucceeded, int unanswered)
-{
-    if (justSucceeded)
-        return { Kind::succeeded, 0 };
-    if (unanswered > 0)
-        return { Kind::questions, unanswered };
-    return { Kind::glyph, 0 };
-}
-
-QImage trayIconImage(const TrayIconForm& form, int size, const QColor& color)
-{
-    if (form.kind == TrayIconForm::Kind::glyph)
-        return MenuBarIcon::image(size, 1.0, color);
-    QImage image = Symbols::image(form.symbol(), size, 1.0, color);
-    if (form.kind != TrayIconForm::Kind::questions || image.isNull())
-        return image;
-
-    // The count in a pill at the lower right, cut out of the bubble by a thin clear margin so
-    // it reads on any panel colour.
-    const QString text = QString::number(form.count);
-    QFont font = QGuiApplication::font();
-    font.setBold(true);
-    font.setPixelSize(qMax(7, qRound(size * 0.46)));
-    const QFontMetricsF metrics(font);
-    const qreal height = qMax<qreal>(metrics.height() * 0.92, size * 0.52);
-    const qreal width = qMin<qreal>(size, qMax(height, metrics.horizontalAdvance(text) + height * 0.5));
-    const QRectF badge(size - width, size - height, width, height);
-    const qreal margin = qMax<qreal>(1.0, size / 16.0);
-
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setCompositionMode(QPainter::CompositionMode_Clear);
-    p.setBrush(Qt::black);
-    p.drawRoundedRect(badge.adjusted(-margin, -margin, 0, 0), height / 2 + margin, height / 2 + margin);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.setBrush(Brand::color(BrandRole::accent, false));
-    p.drawRoundedRect(badge, height / 2, height / 2);
-    p.setPen(Qt::white);
-    p.setFont(font);
-    p.drawText(badge, Qt::AlignCenter, text);
-    p.end();
-    return image;
-}
-
-QIcon trayIcon(const TrayIconForm& form, const QColor& color)
-{
-    QIcon icon;
-    for (int size : { 16, 22, 24, 32, 48, 64 })
-        icon.addPixmap(QPixmap::fromImage(trayIconImage(form, size, color)));
-    return icon;
-}
+} // namespace
 
 Tray::Tray(ActionRunner& runner, QuestionRadar& radar, InterfaceHooks& interface, TrayActions actions,
     std::function<QDateTime()> now, QObject* parent)
@@ -106,6 +32,7 @@ Tray::Tray(ActionRunner& runner, QuestionRadar& radar, InterfaceHooks& interface
     , icon_(new QSystemTrayIcon(this))
 {
     icon_->setContextMenu(menu_);
+    menu_->setToolTipsVisible(true);
     connect(menu_, &QMenu::aboutToShow, this, [this] {
         rebuildMenu();
         runner_.refreshPlatformStatus();
@@ -125,7 +52,7 @@ Tray::Tray(ActionRunner& runner, QuestionRadar& radar, InterfaceHooks& interface
     connect(&radar_, &QuestionRadar::questionsChanged, this, &Tray::updateIcon);
 
     form_ = TrayIconForm::of(runner_.justSucceeded(), int(radar_.unanswered().size()));
-    icon_->setIcon(trayIcon(form_, QGuiApplication::palette().color(QPalette::WindowText)));
+    icon_->setIcon(trayIcon(form_));
     icon_->setToolTip(form_.toolTip());
     rebuildMenu();
 }
@@ -146,7 +73,7 @@ void Tray::updateIcon()
     if (form == form_)
         return;
     form_ = form;
-    icon_->setIcon(trayIcon(form_, QGuiApplication::palette().color(QPalette::WindowText)));
+    icon_->setIcon(trayIcon(form_));
     icon_->setToolTip(form_.toolTip());
 }
 
@@ -195,9 +122,17 @@ void Tray::rebuildMenu()
             menu_->addMenu(sub);
             break;
         }
-        case MenuItem::Kind::text:
-            menu_->addAction(item.title)->setEnabled(false);
+        case MenuItem::Kind::text: {
+            // A status line can be a long failure sentence: cut to the menu's usual width, whole
+            // in the tooltip.
+            const QString shown
+                = QFontMetrics(menu_->font()).elidedText(item.title, Qt::ElideRight, statusLineWidth);
+            QAction* line = menu_->addAction(shown);
+            line->setEnabled(false);
+            if (shown != item.title)
+                line->setToolTip(item.title);
             break;
+        }
         case MenuItem::Kind::button:
             addButton(menu_, item);
             break;

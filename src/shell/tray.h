@@ -1,11 +1,10 @@
 #pragma once
 
 #include "shell/menu_model.h"
+#include "shell/tray_icon.h"
 
 #include <functional>
 #include <QDateTime>
-#include <QIcon>
-#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -18,26 +17,6 @@ namespace larkspan {
 class ActionRunner;
 class InterfaceHooks;
 class QuestionRadar;
-
-// Which of its three forms the tray icon takes: a check mark just after a success, a question
-// bubble with the count while audience questions wait, the application's own glyph otherwise.
-struct TrayIconForm {
-    enum class Kind { succeeded, questions, glyph };
-    Kind kind = Kind::glyph;
-    int count = 0; // the unanswered questions (questions only)
-
-    // The symbol drawn, empty for the glyph.
-    QString symbol() const;
-    // A tray item shows no text beside its icon; the count is also in the tooltip.
-    QString toolTip() const;
-
-    static TrayIconForm of(bool justSucceeded, int unanswered);
-    friend bool operator==(const TrayIconForm&, const TrayIconForm&) = default;
-};
-
-// The form drawn in one colour at a square size; a count sits in a badge at the lower right.
-QImage trayIconImage(const TrayIconForm& form, int size, const QColor& color);
-QIcon trayIcon(const TrayIconForm& form, const QColor& color);
 
 // What the tray's menu calls outside the runner and the interface hooks.
 struct TrayActions {

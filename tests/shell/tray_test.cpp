@@ -4,6 +4,7 @@
 #include "runner_fixture.h"
 #include "scoped_appearance.h"
 #include "screenshot.h"
+#include "shell/brand.h"
 #include "shell/tray.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +30,8 @@ TEST(TrayIconForm, FirstMatchWins)
         const char* symbol;
         const char* toolTip;
     } cases[] = {
-        { true, 3, { K::succeeded, 0 }, "checkmark.bubble.fill", "Larkspan" },
-        { false, 12, { K::questions, 12 }, "questionmark.bubble.fill", "Larkspan — 12" },
+        { true, 3, { K::succeeded, 0 }, "checkmark", "Larkspan" },
+        { false, 12, { K::questions, 12 }, "", "Larkspan — 12" },
         { false, 0, { K::glyph, 0 }, "", "Larkspan" },
     };
     for (const auto& c : cases) {
@@ -41,16 +42,45 @@ TEST(TrayIconForm, FirstMatchWins)
     }
 }
 
-// The count's badge is drawn in the accent colour over the lower right of the bubble.
-TEST(TrayIconForm, TheCountIsABadgeOnTheIcon)
+// The tile's colour, averaged over its opaque pixels.
+QColor tileColour(const QImage& icon)
 {
-    const QImage plain = trayIconImage({ TrayIconForm::Kind::questions, 0 }, 32, Qt::black);
-    const QImage counted = trayIconImage({ TrayIconForm::Kind::questions, 7 }, 32, Qt::black);
-    ASSERT_FALSE(counted.isNull());
-    EXPECT_EQ(plain.pixelColor(4, 4), counted.pixelColor(4, 4)); // the bubble's top left is untouched
-    const QColor corner = counted.pixelColor(30, 25);
-    EXPECT_GT(corner.blue(), 150);
-    EXPECT_NE(trayIconImage({ TrayIconForm::Kind::glyph, 0 }, 32, Qt::black), plain);
+    double r = 0, g = 0, b = 0;
+    int n = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x) {
+            const QColor c = icon.pixelColor(x, y);
+            // The tile itself: opaque and violet (the white bubble and the overlays left out).
+            if (c.alpha() == 255 && c.blue() > c.red() + 60) {
+                r += c.redF(), g += c.greenF(), b += c.blueF();
+                ++n;
+            }
+        }
+    return n ? QColor::fromRgbF(float(r / n), float(g / n), float(b / n)) : QColor();
+}
+
+// The icon is the same on any tray, so its tile must stand out on black, white and the greys
+// between that trays use; its states change only the lower right corner.
+TEST(TrayIconForm, OneFullColourIconReadsOnLightAndDarkTrays)
+{
+    const QImage plain = trayIconImage({ TrayIconForm::Kind::glyph, 0 }, 32);
+    const QColor tile = tileColour(plain);
+    ASSERT_TRUE(tile.isValid());
+    for (const QColor& bar : { QColor(Qt::black), QColor(36, 36, 38), QColor(48, 48, 48),
+             QColor(236, 236, 236), QColor(246, 245, 244), QColor(Qt::white) })
+        EXPECT_GE(Brand::contrast(tile, bar), 3.0) << bar.name().toStdString();
+    for (const QColor& edge : { trayTileTop(), trayTileBottom() })
+        EXPECT_GE(Brand::contrast(Qt::white, edge), 3.0) << "the bubble on the tile";
+
+    const QImage counted = trayIconImage({ TrayIconForm::Kind::questions, 7 }, 32);
+    const QImage checked = trayIconImage({ TrayIconForm::Kind::succeeded, 0 }, 32);
+    EXPECT_EQ(plain.pixelColor(6, 6), counted.pixelColor(6, 6)); // the top left is the plain icon
+    EXPECT_EQ(plain.pixelColor(6, 6), checked.pixelColor(6, 6));
+    const QColor count = counted.pixelColor(29, 24);
+    EXPECT_GT(count.red(), count.blue() + 80) << "a red pill at the lower right";
+    const QColor check = checked.pixelColor(28, 28);
+    EXPECT_GT(check.green(), check.red() + 60) << "a green disc at the lower right";
+    EXPECT_NE(trayIconImage({ TrayIconForm::Kind::questions, 128 }, 32), counted);
 }
 
 struct TrayTest : ::testing::Test {
@@ -92,6 +122,28 @@ struct TrayTest : ::testing::Test {
         return nullptr;
     }
 };
+
+// A long failure sentence as the last status keeps the menu its usual width; the whole
+// sentence is in the line's tooltip.
+TEST_F(TrayTest, ALongStatusLineIsCutToTheMenusWidth)
+{
+    const QString sentence
+        = QStringLiteral("Couldn't send: ") + QString(40, u'x') + QStringLiteral(" — ") + QString(200, u'y');
+    h.engines.zoom->setSendResult(EngineResult::failure(ResultCode::sendFailed, sentence));
+    h.runner->sendPreset("hello");
+    h.settle();
+    now = h.clock.wallNow();
+    auto tray = makeTray();
+    tray->rebuildMenu();
+    QAction* line = nullptr;
+    for (QAction* a : tray->menu().actions())
+        if (a->text().startsWith(QStringLiteral("Couldn't send")))
+            line = a;
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->text().endsWith(QStringLiteral("…")));
+    EXPECT_EQ(line->toolTip(), sentence);
+    EXPECT_LT(tray->menu().sizeHint().width(), 480);
+}
 
 TEST_F(TrayTest, TheMenuCallsWhatItsItemsName)
 {
@@ -161,7 +213,6 @@ TEST_F(TrayTest, Screenshots)
     h.runner->setAvailableUpdate(QVariant::fromValue(Appcast { "2.0", "https://example.test/dl", {} }));
     for (bool dark : { false, true }) {
         testing::ScopedAppearance appearance(dark);
-        const QColor ink = dark ? Qt::white : Qt::black;
         QWidget strip;
         strip.setAutoFillBackground(true);
         QPalette p = strip.palette();
@@ -174,7 +225,7 @@ TEST_F(TrayTest, Screenshots)
         for (int size : { 22, 48 }) {
             for (const TrayIconForm& form : forms) {
                 auto* label = new QLabel;
-                label->setPixmap(QPixmap::fromImage(trayIconImage(form, size, ink)));
+                label->setPixmap(QPixmap::fromImage(trayIconImage(form, size)));
                 row->addWidget(label);
             }
         }
