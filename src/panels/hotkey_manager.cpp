@@ -61,6 +61,9 @@ bool HotkeyManager::addCombo(
 QStringList HotkeyManager::rebuild(const HotkeyRequest& request)
 {
     unregisterAll();
+    // Without a display no key can be pressed: no grabs, and nothing to report as taken.
+    if (!backend_->hasDisplay())
+        return {};
     QStringList refused;
     if (request.panelToggleEnabled) {
         if (!addCombo(request.panelKey, request.panelMods, request.panelToggle))

@@ -12,6 +12,9 @@ std::unique_ptr<HotkeyBackend> makeSystemHotkeyBackend()
         if (auto backend = XcbHotkeyBackend::create())
             return backend;
     }
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return std::make_unique<NoDisplayHotkeyBackend>();
     return std::make_unique<RefusingHotkeyBackend>();
 }
 

@@ -20,14 +20,18 @@ public:
     virtual bool registerHotkey(std::uint32_t id, std::uint32_t keyCode, std::uint32_t carbonModifiers) = 0;
     // Releases what `id` holds; nothing for an id that holds nothing.
     virtual void unregisterHotkey(std::uint32_t id) = 0;
+    // False where there is no display to press keys on (the offscreen platform): then nothing
+    // is asked for and no combination counts as taken.
+    virtual bool hasDisplay() const { return true; }
 
 Q_SIGNALS:
     // A registered combination was pressed. Emitted on the main thread.
     void pressed(quint32 id);
 };
 
-// The backend of the running Qt platform: X11 key grabs under xcb; under any other platform
-// (Wayland, offscreen) one that refuses every combination.
+// The backend of the running Qt platform: X11 key grabs under xcb; without a display (the
+// offscreen and minimal platforms) one that has none; under any other platform one that refuses
+// every combination.
 std::unique_ptr<HotkeyBackend> makeSystemHotkeyBackend();
 
 // A backend without global hotkeys: refuses everything.
@@ -35,6 +39,12 @@ class RefusingHotkeyBackend : public HotkeyBackend {
 public:
     bool registerHotkey(std::uint32_t, std::uint32_t, std::uint32_t) override { return false; }
     void unregisterHotkey(std::uint32_t) override { }
+};
+
+// No display at all: nothing to grab and nothing to refuse.
+class NoDisplayHotkeyBackend : public RefusingHotkeyBackend {
+public:
+    bool hasDisplay() const override { return false; }
 };
 
 } // namespace larkspan::platform

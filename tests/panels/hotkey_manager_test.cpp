@@ -158,9 +158,9 @@ TEST_F(HotkeyManagerTest, AnItemFiresWithItselfAsItWasAtTheRebuild)
     EXPECT_EQ(fired, QList<QuickItem> { item });
 }
 
-// Off X11 (here the offscreen platform) there are no global hotkeys: every combination shows as
-// taken, so the settings tell the person rather than staying silent.
-TEST(HotkeyManager, WithoutX11EveryCombinationIsRefused)
+// Without a display (here the offscreen platform) nothing is registered and nothing is said:
+// no combination is "taken by another app" when there is no app to take it.
+TEST(HotkeyManager, WithoutADisplayNothingIsRegisteredOrReported)
 {
     HotkeyManager manager(platform::makeSystemHotkeyBackend());
     HotkeyRequest r;
@@ -170,10 +170,21 @@ TEST(HotkeyManager, WithoutX11EveryCombinationIsRefused)
     r.barKey = QStringLiteral("k");
     r.barMods = { M::option, M::command };
     r.commandBar = [] {};
-    EXPECT_EQ(manager.rebuild(r),
-        (QStringList { comboDisplay("s", r.panelMods) + QStringLiteral(" (panel)"),
-            comboDisplay("k", r.barMods) + QStringLiteral(" (ask bar)") }));
+    EXPECT_EQ(manager.rebuild(r), QStringList());
     EXPECT_TRUE(manager.refs().isEmpty());
+    EXPECT_EQ(hotkeyLogLines(), QStringList());
+}
+
+// A display whose platform has no global hotkeys still says which combinations did not register.
+TEST(HotkeyManager, ADisplayWithoutGrabsReportsEveryCombination)
+{
+    HotkeyManager manager(std::make_unique<platform::RefusingHotkeyBackend>());
+    HotkeyRequest r;
+    r.panelKey = QStringLiteral("s");
+    r.panelMods = { M::option, M::command };
+    r.panelToggle = [] {};
+    EXPECT_EQ(
+        manager.rebuild(r), QStringList { comboDisplay("s", r.panelMods) + QStringLiteral(" (panel)") });
 }
 
 } // namespace
