@@ -5,10 +5,12 @@
 #include "panels/interface_links.h"
 #include "panels/panel_labels.h"
 #include "panels/prominent_button.h"
+#include "panels/rounded_box.h"
 #include "panels/symbols.h"
 #include "panels/typography.h"
 #include "panels/window_presenter.h"
 #include "platform/user_session.h"
+#include "shell/about_window.h"
 #include "shell/brand.h"
 #include "shell/settings_nav.h"
 #include "shell/settings_window.h"
@@ -50,6 +52,8 @@ void Onboarding::show(ActionRunner& runner)
 void Onboarding::show(
     ActionRunner& runner, WindowPresenter& presenter, SettingsNav& nav, OnboardingServices services)
 {
+    // The window shows the application's icon, as the settings and About windows do.
+    applicationIcon();
     presenter.show(
         windowID, title, size,
         [&runner, &presenter, &nav, services]() mutable {
@@ -165,6 +169,7 @@ QPushButton* pageButton(const OnboardingButton& b)
     case OnboardingButton::Style::standard:
         button->setFont(Typography::font(TextStyle::body));
         button->setMinimumHeight(30);
+        button->setMinimumWidth(button->sizeHint().width() + 16);
         break;
     case OnboardingButton::Style::link:
         button->setFlat(true);
@@ -282,14 +287,10 @@ void OnboardingView::render()
         connect(b, &QPushButton::clicked, this, [this, command] { model_.perform(command); });
     };
     if (page.pluginCard) {
-        auto* card = new QWidget;
+        // The card box of the other cards; painted, not a palette, so the button inside keeps
+        // its own frame and padding.
+        auto* card = cardBox(8);
         card->setObjectName(QStringLiteral("pluginCard"));
-        card->setAutoFillBackground(true);
-        QPalette pal = card->palette();
-        QColor fill = Typography::foreground(Foreground::quaternary, palette());
-        fill.setAlphaF(fill.alphaF() * 0.5);
-        pal.setColor(QPalette::Window, fill);
-        card->setPalette(pal);
         auto* c = new QVBoxLayout(card);
         c->setContentsMargins(12, 12, 12, 12);
         c->setSpacing(8);

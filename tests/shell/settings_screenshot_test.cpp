@@ -1,3 +1,4 @@
+#include "runner_fixture.h"
 #include "scoped_appearance.h"
 #include "screenshot.h"
 #include "shell/about_window.h"
@@ -10,20 +11,24 @@
 namespace larkspan {
 namespace {
 
-// The settings window's frame (tabs with placeholders until each tab registers its content)
-// and the About window, light and dark, to look at.
+// The settings window with its real Home and AI Producer tabs, and the About window, light and
+// dark, to look at.
 TEST(SettingsScreenshots, SettingsAndAboutLightAndDark)
 {
     for (bool dark : { false, true }) {
         testing::ScopedAppearance appearance(dark);
         const QString suffix = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        testing::RunnerHarness h;
         SettingsNav nav;
-        SettingsView settings(nav, nullptr);
+        SettingsView settings(nav, h.runner.get());
         settings.show();
 
+        h.settle();
         QApplication::processEvents();
         EXPECT_FALSE(testing::saveScreenshot(&settings, QStringLiteral("settings-home-") + suffix).isEmpty());
         nav.setTab(QStringLiteral("producer"));
+        h.settle();
+        QApplication::processEvents();
         EXPECT_FALSE(
             testing::saveScreenshot(&settings, QStringLiteral("settings-producer-") + suffix).isEmpty());
 
