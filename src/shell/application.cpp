@@ -1,6 +1,7 @@
 #include "shell/application.h"
 
 #include "endpoint/updater.h"
+#include "panels/indicator_outline_style.h"
 #include "platform/application_object.h"
 #include "platform/console.h"
 #include "platform/single_instance.h"
@@ -35,6 +36,7 @@ int runApplication(int& argc, char** argv, const QString& openedUrl)
     const bool views = platform::hasDisplay();
     if (views) {
         auto gui = std::make_unique<QApplication>(argc, argv);
+        gui->setStyle(new IndicatorOutlineStyle);
         // Closing the last window leaves the application running in the tray.
         gui->setQuitOnLastWindowClosed(false);
         app = std::move(gui);

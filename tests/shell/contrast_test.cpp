@@ -1,8 +1,12 @@
+#include "panels/indicator_outline_style.h"
 #include "panels/typography.h"
 #include "shell/brand.h"
 
 #include <gtest/gtest.h>
+#include <QCheckBox>
 #include <QPalette>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
 
 namespace larkspan {
 namespace {
@@ -102,6 +106,36 @@ TEST(Contrast, FilledButtonsReadAndStandOut)
                                 .arg(name, a.name, QString::number(text, 'f', 2),
                                     QString::number(outline, 'f', 2));
         }
+    }
+    EXPECT_EQ(failures, QStringList());
+}
+
+// An unchecked check box under Qt's Fusion style: its edge stands out from the window (3:1 for a
+// control's outline) on every window of the table, where Fusion's own is a shade of the window.
+TEST(Contrast, UncheckedBoxesShowTheirEdge)
+{
+    IndicatorOutlineStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
+    QStringList failures;
+    for (const Appearance& a : appearances) {
+        QCheckBox box(QStringLiteral("Launch at login"));
+        box.setStyle(&style);
+        QPalette p = paletteOf(a);
+        p.setColor(QPalette::Base, a.window);
+        p.setColor(QPalette::Button, a.window);
+        box.setPalette(p);
+        box.setAutoFillBackground(true);
+        box.resize(box.sizeHint());
+        const QImage image = box.grab().toImage();
+        QStyleOptionButton option;
+        option.initFrom(&box);
+        const QRect indicator
+            = style.subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box).intersected(image.rect());
+        double best = 1;
+        for (int y = indicator.top(); y <= indicator.bottom(); ++y)
+            for (int x = indicator.left(); x <= indicator.right(); ++x)
+                best = qMax(best, Brand::contrast(image.pixelColor(x, y), a.window));
+        if (best < 3.0)
+            failures << QStringLiteral("%1: %2:1").arg(a.name, QString::number(best, 'f', 2));
     }
     EXPECT_EQ(failures, QStringList());
 }
