@@ -2,7 +2,6 @@
 
 #include "engine/action_runner.h"
 #include "engine/preset_store.h"
-#include "platform/activation_policy.h"
 #include "platform/autostart.h"
 #include "platform/notification_service.h"
 
@@ -17,7 +16,6 @@ GeneralTabModel::Services GeneralTabModel::defaultServices()
     s.setLaunchAtLogin = [](bool on) { return platform::Autostart().setEnabled(on); };
     s.checkNotifications
         = [](std::function<void(bool)> done) { platform::checkNotificationService(std::move(done)); };
-    s.activationPolicy = platform::makeActivationPolicy();
     return s;
 }
 
@@ -90,14 +88,6 @@ void GeneralTabModel::setDuplicateWindowSeconds(qint64 seconds)
 void GeneralTabModel::setNotifications(bool on)
 {
     changeSettings([&](AppSettings& s) { s.notifications = on; });
-}
-
-void GeneralTabModel::setShowDockIcon(bool on)
-{
-    changeSettings([&](AppSettings& s) { s.showDockIcon = on; });
-    if (services_.activationPolicy)
-        services_.activationPolicy->setMode(
-            on ? platform::ActivationMode::regular : platform::ActivationMode::accessory);
 }
 
 void GeneralTabModel::setLaunchAtLoginRequested(bool on)

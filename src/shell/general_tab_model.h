@@ -10,12 +10,9 @@
 namespace larkspan {
 
 class ActionRunner;
-namespace platform {
-class ActivationPolicy;
-}
 
 // The General tab's state and commands: delivery settings, repeat handling, launch at login,
-// notifications and the Dock icon. Settings are saved on every change; launch at login is the
+// notifications. Settings are saved on every change; launch at login is the
 // autostart entry alone. Main thread only.
 class GeneralTabModel : public QObject {
     Q_OBJECT
@@ -27,10 +24,8 @@ public:
         std::function<std::optional<QString>(bool)> setLaunchAtLogin;
         // Asks whether notifications reach the person; answers later, on the main thread.
         std::function<void(std::function<void(bool answered)>)> checkNotifications;
-        std::shared_ptr<platform::ActivationPolicy> activationPolicy;
     };
-    // The autostart folder of this desktop, the session bus's notification service and a
-    // remembered activation policy.
+    // The autostart folder of this desktop and the session bus's notification service.
     static Services defaultServices();
 
     GeneralTabModel(ActionRunner& runner, Services services, QObject* parent = nullptr);
@@ -53,7 +48,6 @@ public:
     void setDebounceSeconds(qint64 seconds);
     void setDuplicateWindowSeconds(qint64 seconds);
     void setNotifications(bool on);
-    void setShowDockIcon(bool on);
     // Writes or removes the autostart entry, then shows the state re-read from it.
     void setLaunchAtLoginRequested(bool on);
 

@@ -1,6 +1,5 @@
 #include "engine/preset_store.h"
 #include "panels/edit_button.h"
-#include "platform/activation_policy.h"
 #include "platform/autostart.h"
 #include "runner_fixture.h"
 #include "shell/general_tab.h"
@@ -27,7 +26,6 @@ struct GeneralTabTest : ::testing::Test {
             ++checks;
             done(serviceAnswers);
         };
-        services.model.activationPolicy = policy;
         services.canOpenNotificationSettings = [] { return true; };
         services.openNotificationSettings = [this] {
             ++opened;
@@ -46,8 +44,6 @@ struct GeneralTabTest : ::testing::Test {
 
     RunnerHarness h;
     GeneralTab::Services services = GeneralTab::defaultServices();
-    std::shared_ptr<platform::RememberedActivationPolicy> policy
-        = std::make_shared<platform::RememberedActivationPolicy>();
     bool serviceAnswers = true;
     int checks = 0;
     int opened = 0;
