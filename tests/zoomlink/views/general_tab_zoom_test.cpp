@@ -1,5 +1,4 @@
 #include "people_views_fixture.h"
-#include "platform/activation_policy.h"
 #include "scoped_appearance.h"
 #include "screenshot.h"
 #include "shell/general_tab.h"
@@ -16,15 +15,13 @@ namespace {
 using testing::Kind;
 using testing::PeopleWorld;
 
-// The tab's services with the system left alone: notifications allowed, no login item, and an
-// activation policy that only remembers.
+// The tab's services with the system left alone: notifications allowed, no login item.
 GeneralTab::Services quietServices()
 {
     GeneralTab::Services services = GeneralTab::defaultServices();
     services.model.checkNotifications = [](std::function<void(bool)> done) { done(true); };
     services.model.launchAtLoginEnabled = [] { return false; };
     services.model.setLaunchAtLogin = [](bool) { return std::optional<QString>(); };
-    services.model.activationPolicy = std::make_shared<platform::RememberedActivationPolicy>();
     return services;
 }
 
