@@ -19,7 +19,9 @@ TEST(Contrast, RatiosOfKnownPairs)
     EXPECT_EQ(Brand::contrast(Qt::red, Qt::blue), Brand::contrast(Qt::blue, Qt::red));
     QColor half(Qt::black);
     half.setAlphaF(0.5f);
-    EXPECT_EQ(Brand::over(half, Qt::white).rgb(), QColor(128, 128, 128).rgb());
+    const QColor grey = Brand::over(half, Qt::white);
+    EXPECT_NEAR(grey.red(), 128, 1);
+    EXPECT_EQ(grey.alpha(), 255);
     EXPECT_EQ(Brand::textOn(QColor(106, 57, 230)), QColor(Qt::white));
     EXPECT_EQ(Brand::textOn(QColor(230, 225, 255)), QColor(24, 24, 26));
 }

@@ -76,10 +76,19 @@ TEST(TrayIconForm, OneFullColourIconReadsOnLightAndDarkTrays)
     const QImage checked = trayIconImage({ TrayIconForm::Kind::succeeded, 0 }, 32);
     EXPECT_EQ(plain.pixelColor(6, 6), counted.pixelColor(6, 6)); // the top left is the plain icon
     EXPECT_EQ(plain.pixelColor(6, 6), checked.pixelColor(6, 6));
-    const QColor count = counted.pixelColor(29, 24);
-    EXPECT_GT(count.red(), count.blue() + 80) << "a red pill at the lower right";
-    const QColor check = checked.pixelColor(28, 28);
-    EXPECT_GT(check.green(), check.red() + 60) << "a green disc at the lower right";
+    // The overlays' colours, counted in the lower right quarter.
+    const auto count = [](const QImage& image, auto isColour) {
+        int n = 0;
+        for (int y = 16; y < 32; ++y)
+            for (int x = 16; x < 32; ++x)
+                n += isColour(image.pixelColor(x, y)) ? 1 : 0;
+        return n;
+    };
+    const auto red = [](const QColor& c) { return c.red() > c.blue() + 80 && c.red() > c.green() + 80; };
+    const auto green = [](const QColor& c) { return c.green() > c.red() + 60 && c.green() > c.blue() + 40; };
+    EXPECT_GT(count(counted, red), 30) << "a red pill";
+    EXPECT_GT(count(checked, green), 30) << "a green disc";
+    EXPECT_EQ(count(plain, red) + count(plain, green), 0);
     EXPECT_NE(trayIconImage({ TrayIconForm::Kind::questions, 128 }, 32), counted);
 }
 
