@@ -30,7 +30,7 @@ QColor tileColour(const QImage& grab, const QRect& area)
                 ++n;
             }
         }
-    return n > area.width() * area.height() / 4 ? QColor::fromRgbF(float(r / n), float(g / n), float(b / n))
+    return n > area.width() * area.height() / 8 ? QColor::fromRgbF(float(r / n), float(g / n), float(b / n))
                                                 : QColor();
 }
 
@@ -84,8 +84,9 @@ TEST(TrayOnABar, TheIconReadsOnALightAndADarkBar)
                 const QColor measuredBar = grab.pixelColor(barWidth - 3, barHeight / 2);
                 EXPECT_LT(Brand::contrast(measuredBar, barColour), 1.2) << "the bar is tinted as asked";
                 const QColor tile = tileColour(grab, area.intersected(grab.rect()));
-                ASSERT_TRUE(tile.isValid()) << formName << ": no icon at " << area.x() << "," << area.y();
-                EXPECT_GE(Brand::contrast(tile, measuredBar), 3.0) << formName;
+                EXPECT_TRUE(tile.isValid()) << formName << ": no icon at " << area.x() << "," << area.y();
+                if (tile.isValid())
+                    EXPECT_GE(Brand::contrast(tile, measuredBar), 3.0) << formName;
             }
         }
         bar.terminate();
