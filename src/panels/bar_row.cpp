@@ -1,5 +1,6 @@
 #include "panels/bar_row.h"
 
+#include "panels/accessible_control.h"
 #include "panels/symbols.h"
 #include "panels/typography.h"
 #include "shell/brand.h"
@@ -26,14 +27,24 @@ BarRow::BarRow(const commandBarLogic::Row& row, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(row.title);
+    // The keyboard stays in the field, so the highlighted row is told as the selected one.
+    AccessibleControl control;
+    control.name = [this] { return row_.title; };
+    control.description = [this] { return row_.subtitle; };
+    control.selected = [this] { return row_.selected; };
+    control.press = [this] { click(); };
+    makeAccessible(this, std::move(control));
 }
 
 void BarRow::setRow(const commandBarLogic::Row& row)
 {
     if (row == row_)
         return;
+    const bool wasSelected = row_.selected;
     row_ = row;
     setAccessibleName(row.title);
+    if (row_.selected != wasSelected)
+        announceSelected(this);
     update();
 }
 

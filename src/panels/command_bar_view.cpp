@@ -211,6 +211,8 @@ void CommandBarView::refresh()
             openVault_->setStyleSheet(style);
     }
     field_->setPlaceholderText(model_.placeholder());
+    if (field_->accessibleName() != model_.placeholder())
+        field_->setAccessibleName(model_.placeholder());
     if (field_->text() != model_.text()) {
         const QSignalBlocker block(field_);
         field_->setText(model_.text());

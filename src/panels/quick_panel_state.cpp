@@ -43,6 +43,11 @@ QuickRowState row(const QuickItem& item, const QuickPanelInputs& in)
         r.badge = in.lastResult->ok ? RowBadge::succeeded : RowBadge::failed;
     r.washed = hasResult;
     r.washOk = hasResult && in.lastResult->ok;
+    if (hasResult) {
+        r.resultDescription = !in.lastResult->ok ? QStringLiteral("failed: ") + in.lastStatus
+            : r.isControl                        ? QStringLiteral("done")
+                                                 : QStringLiteral("sent");
+    }
     return r;
 }
 

@@ -73,6 +73,8 @@ struct QuickRowState {
     RowBadge badge = RowBadge::none;
     bool washed = false; // the faint wash behind a row with a result
     bool washOk = false;
+    // The last result as a screen reader reads it: "sent", "done", "failed: " + why; empty: none
+    QString resultDescription;
 };
 
 struct StagedEntry {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "panels/accessible_control.h"
 #include "panels/symbols.h"
 #include "panels/typography.h"
 #include "shell/brand.h"
@@ -95,6 +96,11 @@ public:
         setFixedHeight(24);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(text_);
+        AccessibleControl control;
+        control.name = [this] { return text_; };
+        control.expanded = [this] { return expanded_; };
+        control.press = [this] { onTap_(); };
+        makeAccessible(this, std::move(control));
     }
     void setScale(double s)
     {

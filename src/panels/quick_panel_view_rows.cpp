@@ -36,6 +36,7 @@ QWidget* QuickPanelView::rowWidget(const QuickRowState& r)
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(r.tooltip);
     button->setAccessibleName(r.label);
+    button->setAccessibleDescription(r.resultDescription);
     QHBoxLayout* row = button->row();
     row->setSpacing(6);
     QLabel* label

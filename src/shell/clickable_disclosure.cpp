@@ -1,5 +1,6 @@
 #include "shell/clickable_disclosure.h"
 
+#include "panels/accessible_control.h"
 #include "panels/symbols.h"
 #include "panels/typography.h"
 
@@ -70,6 +71,11 @@ ClickableDisclosure::ClickableDisclosure(const QString& title, QWidget* content,
     column->setSpacing(6);
     row_->setText(title);
     row_->setAccessibleName(title);
+    AccessibleControl control;
+    control.name = [this] { return row_->text(); };
+    control.expanded = [this] { return expanded_; };
+    control.press = [this] { toggle(); };
+    makeAccessible(row_, std::move(control));
     column->addWidget(row_);
     auto* indentLayout = new QVBoxLayout(indent_);
     indentLayout->setContentsMargins(16, 0, 0, 0);
@@ -119,6 +125,7 @@ void ClickableDisclosure::setExpanded(bool expanded)
     turn_->setStartValue(row_->angle);
     turn_->setEndValue(expanded_ ? 90.0 : 0.0);
     turn_->start();
+    announceExpanded(row_);
     Q_EMIT expandedChanged(expanded_);
 }
 

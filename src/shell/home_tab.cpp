@@ -1,6 +1,7 @@
 #include "shell/home_tab.h"
 
 #include "engine/action_runner.h"
+#include "panels/accessible_control.h"
 #include "panels/panel_labels.h"
 #include "panels/prominent_button.h"
 #include "panels/rounded_box.h"
@@ -73,6 +74,18 @@ public:
             h->addWidget(symbolLabel(
                 QStringLiteral("chevron.right"), 9, Typography::foreground(Foreground::tertiary)));
         setAccessibleName(tile.accessibleLabel());
+        // A tile that acts reads as a button a screen reader can press; the others as text.
+        const QString name = tile.accessibleLabel();
+        AccessibleControl control;
+        control.role = actionable_ ? QAccessible::Button : QAccessible::StaticText;
+        control.name = [name] { return name; };
+        if (actionable_) {
+            control.press = [this] {
+                if (action_)
+                    action_();
+            };
+        }
+        makeAccessible(this, std::move(control));
         setObjectName(tile.title);
         if (actionable_)
             setCursor(Qt::PointingHandCursor);

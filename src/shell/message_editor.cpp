@@ -43,9 +43,11 @@ MessageEditor::MessageEditor(Binding binding, const QString& link, ActionRunner&
 
     label_ = new QLineEdit(preset.label, this);
     label_->setPlaceholderText(QStringLiteral("Label"));
+    label_->setAccessibleName(QStringLiteral("Label"));
     column->addWidget(label_);
 
     text_ = new QPlainTextEdit(preset.text, this);
+    text_->setAccessibleName(QStringLiteral("Message text"));
     text_->setFont(Typography::monospaced(TextStyle::body));
     text_->setMinimumHeight(140);
     text_->setFrameShape(QFrame::NoFrame);

@@ -2,6 +2,7 @@
 
 #include "engine/action_runner.h"
 #include "engine/preset_store.h"
+#include "panels/accessible_control.h"
 #include "panels/interface_links.h"
 #include "panels/panel_labels.h"
 #include "panels/prominent_button.h"
@@ -91,11 +92,23 @@ namespace {
 // The five marks under the pages: the current step a capsule, the others small dots.
 class StepDots : public QWidget {
 public:
-    StepDots() { setFixedSize(5 * 6 + 10 + 4 * 8, 8); }
+    StepDots()
+    {
+        setFixedSize(5 * 6 + 10 + 4 * 8, 8);
+        // Read as where the host is; the marks alone say nothing to a screen reader.
+        AccessibleControl control;
+        control.role = QAccessible::StaticText;
+        control.name = [this] { return QStringLiteral("Step %1 of 5").arg(current_ + 1); };
+        makeAccessible(this, std::move(control));
+    }
     void setCurrent(int index)
     {
         current_ = index;
         update();
+        if (QAccessible::isActive()) {
+            QAccessibleEvent changed(this, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&changed);
+        }
     }
 
 protected:

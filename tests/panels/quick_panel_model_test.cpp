@@ -402,6 +402,7 @@ TEST_F(QuickPanelModelTest, BadgeShowsProgressThenTheResultUntilItIsCleared)
     QuickRowState row = rowFor(m.state(), hello);
     EXPECT_EQ(row.badge, RowBadge::succeeded);
     EXPECT_TRUE(row.washed && row.washOk);
+    EXPECT_EQ(row.resultDescription, QStringLiteral("sent"));
 
     w.advance(1.4);
     EXPECT_EQ(rowFor(m.state(), hello).badge, RowBadge::succeeded);
@@ -415,12 +416,17 @@ TEST_F(QuickPanelModelTest, BadgeShowsProgressThenTheResultUntilItIsCleared)
     m.pressRow(QuickItem::preset(QStringLiteral("break")));
     w.h.settle();
     EXPECT_EQ(rowFor(m.state(), brk).badge, RowBadge::failed);
+    // A screen reader hears the reason with the row.
+    EXPECT_EQ(
+        rowFor(m.state(), brk).resultDescription, QStringLiteral("failed: ") + w.h.runner->lastStatus());
+    EXPECT_TRUE(rowFor(m.state(), brk).resultDescription.contains(QStringLiteral("Chat not found")));
     EXPECT_EQ(m.state().footnote, w.h.runner->lastStatus());
     EXPECT_FALSE(m.state().footnote.isEmpty());
     w.advance(5.9);
     EXPECT_EQ(rowFor(m.state(), brk).badge, RowBadge::failed);
     w.advance(0.1);
     EXPECT_EQ(rowFor(m.state(), brk).badge, RowBadge::none);
+    EXPECT_EQ(rowFor(m.state(), brk).resultDescription, QString());
     EXPECT_EQ(m.state().footnote, QString());
 }
 

@@ -19,6 +19,7 @@ QLineEdit* field(const QString& placeholder, QWidget* parent)
 {
     auto* edit = new QLineEdit(parent);
     edit->setPlaceholderText(placeholder);
+    edit->setAccessibleName(placeholder);
     edit->setFont(Typography::font(TextStyle::body));
     return edit;
 }
@@ -46,6 +47,7 @@ VaultEditor::VaultEditor(VaultAssetBinding binding, ActionRunner& runner, QWidge
     body_ = new QPlainTextEdit(this);
     body_->setObjectName(QStringLiteral("body"));
     body_->setPlaceholderText(QStringLiteral("Paste a link, or type the words to post"));
+    body_->setAccessibleName(body_->placeholderText());
     body_->setFont(Typography::font(TextStyle::body));
     body_->setTabChangesFocus(true);
     body_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

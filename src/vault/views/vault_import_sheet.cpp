@@ -41,6 +41,7 @@ VaultImportSheet::VaultImportSheet(QList<Asset> existing, VaultImportSheetModel:
     outlineLayout->setContentsMargins(1, 1, 1, 1);
     editor_ = new QPlainTextEdit(outline);
     editor_->setObjectName(QStringLiteral("importText"));
+    editor_->setAccessibleName(QStringLiteral("Import a list"));
     editor_->setFont(Typography::monospaced(TextStyle::caption));
     editor_->setFrameShape(QFrame::NoFrame);
     editor_->setMinimumHeight(180);

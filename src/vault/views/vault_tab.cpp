@@ -84,6 +84,7 @@ VaultTab::VaultTab(ActionRunner& runner, Options options, QWidget* parent)
     filter_ = new QLineEdit(filterBox);
     filter_->setObjectName(QStringLiteral("filter"));
     filter_->setPlaceholderText(QStringLiteral("Filter"));
+    filter_->setAccessibleName(QStringLiteral("Filter"));
     filter_->setFont(Typography::font(TextStyle::body));
     filter_->setStyleSheet(QStringLiteral("QLineEdit { border-radius: 6px; padding: 2px 6px; }"));
     filterLayout->addWidget(filter_);
@@ -233,6 +234,9 @@ void VaultTab::rebuildList()
         if (item->data(VaultRowDelegate::rowRole).value<VaultRow>() != row) {
             item->setData(VaultRowDelegate::rowRole, QVariant::fromValue(row));
             item->setToolTip(row.subtitle.isEmpty() ? row.title : row.title + u'\n' + row.subtitle);
+            // The delegate paints the row from rowRole; a screen reader reads these.
+            item->setData(Qt::AccessibleTextRole, row.title);
+            item->setData(Qt::AccessibleDescriptionRole, row.subtitle);
         }
         const bool selected = model_.selection().contains(row.id);
         if (item->isSelected() != selected)

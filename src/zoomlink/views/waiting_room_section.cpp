@@ -1,6 +1,7 @@
 #include "zoomlink/views/waiting_room_section.h"
 
 #include "engine/action_runner.h"
+#include "panels/accessible_control.h"
 #include "panels/panel_icon_button.h"
 #include "panels/panel_labels.h"
 #include "panels/panel_text_target.h"
@@ -74,6 +75,12 @@ WaitingRoomSection::WaitingRoomSection(ActionRunner& runner, ZoomLink& zoom, boo
     header->row()->addWidget(chevron_);
     header->row()->addStretch(1);
     connect(header_, &QAbstractButton::clicked, this, &WaitingRoomSection::toggleExpanded);
+    // The header opens and closes the list of who waits; it reads as the count it shows.
+    AccessibleControl control;
+    control.name = [this] { return count_->text(); };
+    control.expanded = [this] { return expanded_; };
+    control.press = [this] { toggleExpanded(); };
+    makeAccessible(header_, std::move(control));
     headerRow->addWidget(header_, 1);
     admit_ = new QPushButton;
     admit_->setFocusPolicy(Qt::NoFocus);
@@ -117,6 +124,7 @@ void WaitingRoomSection::setExpanded(bool expanded)
         return;
     expanded_ = expanded;
     rebuild();
+    announceExpanded(header_);
 }
 
 WaitingRoomModel WaitingRoomSection::model() const
