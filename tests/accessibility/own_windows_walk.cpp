@@ -9,6 +9,7 @@
 #include "free_port.h"
 #include "manual_scheduler.h"
 #include "meeting/question_radar.h"
+#include "meeting/zoom_engine.h"
 #include "panels/command_bar.h"
 #include "panels/command_bar_view.h"
 #include "panels/quick_panel_view.h"
@@ -127,18 +128,65 @@ std::optional<BusNode> walkWindow(QWidget& window, const QString& label)
     return tree;
 }
 
+// The labels a window promises, by role and name.
+struct Label {
+    quint32 role;
+    QString name;
+};
+
+void expectLabels(const BusNode& tree, const QString& window, const QList<Label>& labels)
+{
+    for (const Label& label : labels) {
+        EXPECT_NE(tree.find(label.role, label.name), nullptr)
+            << window.toStdString() << ": no control " << label.role << " named \""
+            << label.name.toStdString() << '"';
+    }
+}
+
 TEST(OwnWindowsWalk, SettingsWindowOnEveryTab)
 {
+    // The labels the tabs promise where their controls show no words of their own.
+    const QHash<QString, QList<Label>> promised {
+        { QStringLiteral("messages"),
+            { { busRole::pushButton, QStringLiteral("Add a message") },
+                { busRole::pushButton, QStringLiteral("Delete the selected message") } } },
+        { QStringLiteral("quickpanel"),
+            { { busRole::checkBox, QStringLiteral("Show Hello in the Quick Panel") },
+                { busRole::pushButton, QStringLiteral("Global shortcut") },
+                { busRole::pushButton, QStringLiteral("Panel key") } } },
+    };
     testing::RunnerHarness h;
     SettingsNav nav;
     SettingsView view(nav, h.runner.get());
     view.setWindowTitle(QStringLiteral("Larkspan Settings"));
     for (const SettingsTab& tab : settingsTabs()) {
         nav.setTab(tab.tag);
-        walkWindow(view, QStringLiteral("Settings — ") + tab.label);
+        const QString label = QStringLiteral("Settings — ") + tab.label;
+        const std::optional<BusNode> tree = walkWindow(view, label);
+        if (tree)
+            expectLabels(*tree, label, promised.value(tab.tag));
+        if (tree && tab.tag == QLatin1String("quickpanel")) {
+            // A switch reads as checked while its row shows in the panel.
+            const BusNode* show
+                = tree->find(busRole::checkBox, QStringLiteral("Show Hello in the Quick Panel"));
+            EXPECT_TRUE(show && show->has(busState::checked));
+        }
     }
     view.hide();
     QApplication::processEvents();
+}
+
+// Every title under `in`, at most `depth` levels down, as the engines' client reads them.
+void collectTitles(const ax::Element& in, int depth, QStringList& into)
+{
+    if (depth <= 0)
+        return;
+    for (const ax::Element& child : ZoomEngine::childrenOf(in)) {
+        const QString title = ZoomEngine::titleOf(child);
+        if (!title.isEmpty())
+            into << title;
+        collectTitles(child, depth - 1, into);
+    }
 }
 
 // Posts `body` to the endpoint's `/vault` while the main thread serves; answers the reply's code.
@@ -196,22 +244,18 @@ TEST(OwnWindowsWalk, VaultRowsReadAsTheirTitlesAndAnAgentsPostArrivesInTheOpenLi
         return listed;
     });
     EXPECT_TRUE(listed);
+
+    // The engines' own client reads the same row: the list's children carry the titles.
+    const platform::DesktopChoice atspi = platform::chooseDesktop(QStringLiteral("atspi"));
+    ASSERT_TRUE(atspi.desktop) << atspi.error.toStdString();
+    platform::installDesktop(atspi.desktop);
+    QStringList titles;
+    testing::runOffMain([&] {
+        collectTitles(ax::application(ax::ProcessId(QCoreApplication::applicationPid())), 14, titles);
+    });
+    platform::installDesktop(nullptr);
+    EXPECT_TRUE(titles.contains(QStringLiteral("Pricing page"))) << titles.join(u'|').toStdString();
     api.stop();
-}
-
-// The labels a window promises, by role and name.
-struct Label {
-    quint32 role;
-    QString name;
-};
-
-void expectLabels(const BusNode& tree, const QString& window, const QList<Label>& labels)
-{
-    for (const Label& label : labels) {
-        EXPECT_NE(tree.find(label.role, label.name), nullptr)
-            << window.toStdString() << ": no control " << label.role << " named \""
-            << label.name.toStdString() << '"';
-    }
 }
 
 const BusNode* withDescriptionStarting(const BusNode& tree, const QString& start)
