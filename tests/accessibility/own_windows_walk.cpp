@@ -437,7 +437,7 @@ TEST(OwnWindowsWalk, FirstRunPagesWithTheCurrentStepAndAbout)
     services.detect = [](PlatformPreference) { return false; };
     services.background = [](std::function<void()> work) { work(); };
     services.sdStatus = [] { return StreamDeckInstaller::Status::streamDeckMissing; };
-    services.openAccessibilitySettings = [] {};
+    services.openAccessibilitySettings = [] { return true; };
     OnboardingView view(*h.runner, services);
     view.resize(Onboarding::size);
     view.setWindowTitle(QStringLiteral("Welcome to Larkspan"));
