@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <QPointF>
 #include <QWidget>
 
 namespace larkspan {
@@ -19,14 +21,29 @@ public:
     // The registry lets go first when it destroys a window, so its close runs no bookkeeping.
     void detach() { presenter_ = nullptr; }
 
+    // How far the pointer travels with the button held before a press on the background becomes
+    // a drag of the panel. A click (even one whose press and release arrive together) never
+    // gets that far, so it never hands the pointer to the window manager.
+    static constexpr double dragThreshold = 4;
+
+    // Cuts the window to a rounded rectangle of this corner radius at every size (0: no cut), for
+    // a screen without a compositor, where the corners cannot be see-through.
+    void setRoundedMask(qreal radius);
+
 protected:
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     bool panel_;
     WindowPresenter* presenter_;
+    qreal maskRadius_ = 0;
+    std::optional<QPointF> pressedAt_; // global, while the left button is held on the background
 };
 
 } // namespace larkspan

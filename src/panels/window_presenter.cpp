@@ -3,6 +3,7 @@
 #include "engine/action_runner.h"
 #include "engine/event_log.h"
 #include "engine/preset_store.h"
+#include "panels/hud_background.h"
 #include "panels/presented_window.h"
 #include "platform/clock.h"
 #include "platform/user_defaults.h"
@@ -60,6 +61,15 @@ QRectF frameOf(QWidget* w)
 QPointF lerp(QPointF a, QPointF b, double t)
 {
     return a + (b - a) * t;
+}
+
+// The corner radius of the rounded background a panel's content draws; none draws square.
+qreal roundedRadius(QWidget* content)
+{
+    auto* hud = dynamic_cast<HUDBackground*>(content);
+    if (!hud)
+        hud = content->findChild<HUDBackground*>();
+    return hud ? hud->radius() : 0;
 }
 
 } // namespace
@@ -162,11 +172,20 @@ PresentedWindow* WindowPresenter::makePanel(
 {
     auto* w = new PresentedWindow(id, true, this);
     w->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    w->setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);
     QWidget* view = content();
     layout->addWidget(view);
+    // Without a compositor a translucent corner shows black: the window is cut to the rounded
+    // shape its background draws instead.
+    if (services_.windowSystem->compositing())
+        w->setAttribute(Qt::WA_TranslucentBackground);
+    else
+        w->setRoundedMask(roundedRadius(view));
+    // A panel its content does not size is sized by the registry alone: the window's layout must
+    // not hold it at the content's minimum, or it would grow down from its top past the screen.
+    if (!selfSizing)
+        layout->setSizeConstraint(QLayout::SetNoConstraint);
     w->resize(size);
     if (selfSizing) {
         // The content's preferred height is the panel's, the way the content asks for it.
@@ -223,9 +242,18 @@ void WindowPresenter::showPanel(
         return;
     }
 
+    if (options.takeKeyboard)
+        keyboardWanted_.insert(id);
+    else if (!w->isVisible())
+        keyboardWanted_.remove(id);
+    activatedSinceShow_.remove(id);
+    dragging_.remove(id);
+
     const QPoint target = w->pos();
     placing_ = true;
-    const bool slide = anchor == WindowAnchor::rightEdge && !reduceMotion() && !userMoved_.contains(id);
+    const bool fade = !instant();
+    const bool slide
+        = fade && anchor == WindowAnchor::rightEdge && !reduceMotion() && !userMoved_.contains(id);
     const QPoint from = slide ? target + QPoint(int(windowGeometry::slideDistance), 0) : target;
     if (slide)
         w->move(from);
@@ -236,7 +264,11 @@ void WindowPresenter::showPanel(
         if (active && !isOurs(active))
             keyboardReturn_.insert(id, active);
     }
-    w->setWindowOpacity(0);
+    // From here a height the content asks for waits for the show's end (its first measurement
+    // comes with the show itself).
+    if (fade)
+        showTargets_.insert(id, target);
+    w->setWindowOpacity(fade ? 0 : 1);
     w->show();
     w->raise();
     services_.windowSystem->makeFloatingPanel(w->winId());
@@ -244,6 +276,13 @@ void WindowPresenter::showPanel(
         takeKeyboard(id, w);
 
     logSize(id, w->size());
+    placedAt_.insert(id, target);
+
+    if (!fade) {
+        // Nothing blends a fade: the window is there at once, whole, where it belongs.
+        placing_ = false;
+        return;
+    }
 
     QPointer<PresentedWindow> guard(w);
     fades_.insert(id,
@@ -258,24 +297,36 @@ void WindowPresenter::showPanel(
             },
             [this, id, guard, target] {
                 showTargets_.remove(id);
-                if (guard)
+                if (guard) {
                     guard->move(target);
+                    // A height asked for while it came in is applied now, in one step, about
+                    // the centre it was placed on.
+                    settlePanel(id, false);
+                    placing_ = true;
+                }
                 services_.mainAfter(0, [this] { placing_ = false; });
             }));
-    showTargets_.insert(id, target);
-    placedAt_.insert(id, target);
 }
 
 void WindowPresenter::stopFade(const QString& id)
 {
     fades_.take(id).cancel();
-    // A show cut short still lands where it was going, and lets go of the placing guard it held.
+    // A show cut short still lands where it was going, takes the height asked for meanwhile,
+    // and lets go of the placing guard it held.
     if (showTargets_.contains(id)) {
         const QPoint target = showTargets_.take(id);
-        if (PresentedWindow* w = windows_.value(id))
+        if (PresentedWindow* w = windows_.value(id)) {
+            placing_ = true;
             w->move(target);
+            settlePanel(id, false);
+        }
         placing_ = false;
     }
+}
+
+bool WindowPresenter::instant() const
+{
+    return !services_.windowSystem->compositing();
 }
 
 void WindowPresenter::takeKeyboard(const QString& id, PresentedWindow* w)
@@ -291,6 +342,8 @@ void WindowPresenter::makeKey(const QString& id)
     PresentedWindow* w = windows_.value(id);
     if (!w)
         return;
+    if (panels_.contains(id))
+        keyboardWanted_.insert(id);
     w->activateWindow();
     services_.windowSystem->activate(w->winId());
 }
@@ -311,8 +364,14 @@ void WindowPresenter::hide(const QString& id)
     PresentedWindow* w = windows_.value(id);
     if (!w || !w->isVisible())
         return;
-    hiding_.insert(id);
+    keyboardWanted_.remove(id);
     stopFade(id);
+    if (instant()) {
+        hiding_.remove(id);
+        orderOut(id, w);
+        return;
+    }
+    hiding_.insert(id);
     QPointer<PresentedWindow> guard(w);
     const double from = w->windowOpacity();
     fades_.insert(id,
@@ -333,6 +392,8 @@ void WindowPresenter::hide(const QString& id)
 
 void WindowPresenter::orderOut(const QString& id, PresentedWindow* w)
 {
+    dragging_.remove(id);
+    keyboardWanted_.remove(id);
     const bool hadKeyboard = w->isActiveWindow();
     w->hide();
     w->setWindowOpacity(1);
@@ -364,6 +425,9 @@ void WindowPresenter::forget(const QString& id)
     hiding_.remove(id);
     placedAt_.remove(id);
     resizeInFlight_.remove(id);
+    dragging_.remove(id);
+    keyboardWanted_.remove(id);
+    activatedSinceShow_.remove(id);
 }
 
 void WindowPresenter::destroy(const QString& id)
@@ -416,13 +480,41 @@ void WindowPresenter::windowDidMove(PresentedWindow* w)
     const QString id = w->id();
     if (!panels_.contains(id) || windows_.value(id) != w)
         return;
+    // Only a drag moves a panel for the host. A window manager moves windows for its own reasons
+    // too (mapping, a late configure of an earlier frame); none of those is the host's choice.
+    if (!dragging_.contains(id))
+        return;
     // A late echo of where the registry put it is not a drag.
     if (placedAt_.contains(id) && placedAt_.value(id) == w->pos())
         return;
     userMoved_.insert(id);
 }
 
+void WindowPresenter::windowWillBeDragged(PresentedWindow* w)
+{
+    const QString id = w->id();
+    if (panels_.contains(id) && windows_.value(id) == w)
+        dragging_.insert(id);
+}
+
+void WindowPresenter::windowActivationChanged(PresentedWindow* w)
+{
+    const QString id = w->id();
+    if (!panels_.contains(id) || windows_.value(id) != w)
+        return;
+    // A deactivation left over from before the latest show says nothing about this one.
+    if (w->isActiveWindow())
+        activatedSinceShow_.insert(id);
+    else if (activatedSinceShow_.remove(id))
+        keyboardWanted_.remove(id);
+}
+
 // --- queries
+
+bool WindowPresenter::holdsKeyboard(const QString& id) const
+{
+    return isKey(id) || (isVisible(id) && keyboardWanted_.contains(id));
+}
 
 bool WindowPresenter::isOpen(const QString& id) const
 {
@@ -469,15 +561,17 @@ void WindowPresenter::resizePanel(const QString& id, double contentHeight)
     if (!w || !panels_.contains(id))
         return;
     wantedContentHeight_.insert(id, contentHeight);
+    // A show or a resize under way takes the new height in the one settle at its end.
+    const bool busy = resizeInFlight_.contains(id) || showTargets_.contains(id);
     if (debugPanel()) {
         eventLog::log(QStringLiteral("panel"), QStringLiteral("WANT"), 0,
             QStringLiteral("%1 content %2 (window %3, busy %4)")
                 .arg(id)
                 .arg(qint64(contentHeight))
                 .arg(qint64(frameOf(w).height()))
-                .arg(resizeInFlight_.contains(id) ? QStringLiteral("true") : QStringLiteral("false")));
+                .arg(busy ? QStringLiteral("true") : QStringLiteral("false")));
     }
-    if (!resizeInFlight_.contains(id))
+    if (!busy)
         settlePanel(id, true);
 }
 
@@ -500,7 +594,7 @@ void WindowPresenter::settlePanel(const QString& id, bool animated)
                 .arg(qint64(settled->targetHeight)));
     }
     placing_ = true;
-    if (animated && w->isVisible() && !reduceMotion()) {
+    if (animated && w->isVisible() && !hiding_.contains(id) && !reduceMotion() && !instant()) {
         resizeInFlight_.insert(id);
         QPointer<PresentedWindow> guard(w);
         const QRectF target = settled->frame;

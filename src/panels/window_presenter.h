@@ -84,10 +84,20 @@ public:
     bool wasMovedByHost(const QString& id) const { return userMoved_.contains(id); }
     bool isPlacing() const { return placing_; }
     bool isResizing(const QString& id) const { return resizeInFlight_.contains(id); }
+    bool isShowing(const QString& id) const { return showTargets_.contains(id); }
+
+    // The panel was given the keyboard (shown with it, or made key) and has not lost it since.
+    // The window manager may take a moment to hand it over; the answer is true meanwhile, so a
+    // hotkey pressed again at once toggles the panel closed rather than asking for the keyboard
+    // a second time.
+    bool holdsKeyboard(const QString& id) const;
 
     // What the windows tell the registry.
     void windowDidMove(PresentedWindow* window);
     void windowWillClose(PresentedWindow* window);
+    // The host pulls the panel by its background: the moves that follow are the host's.
+    void windowWillBeDragged(PresentedWindow* window);
+    void windowActivationChanged(PresentedWindow* window);
 
 private:
     PresentedWindow* makePanel(const QString& id, QSize size, const Content& content, bool selfSizing);
@@ -105,6 +115,7 @@ private:
     std::optional<QRectF> screenArea() const;
     void forget(const QString& id);
     void stopFade(const QString& id);
+    bool instant() const; // no compositor: windows appear and go at once
 
     WindowPresenterServices services_;
     Animator animator_;
@@ -113,6 +124,9 @@ private:
     QSet<QString> panels_;
     QSet<QString> hiding_;
     QSet<QString> userMoved_;
+    QSet<QString> dragging_; // a drag began since the panel was last shown
+    QSet<QString> keyboardWanted_;
+    QSet<QString> activatedSinceShow_;
     bool placing_ = false;
     QHash<QString, QString> lastLoggedSize_;
     QHash<QString, double> wantedContentHeight_;

@@ -20,6 +20,9 @@ public:
     virtual NativeWindow activeWindow() = 0;
     // Asks the window manager to give the keyboard to a window, another application's included.
     virtual void activate(NativeWindow window) = 0;
+    // A compositing manager draws the screen, so a window can be see-through (rounded corners
+    // over what lies behind, fades). Without one, a translucent pixel shows black.
+    virtual bool compositing() = 0;
 };
 
 // X11 on the application's own connection when Qt runs on xcb; elsewhere a window system that

@@ -18,8 +18,10 @@ public:
         activated << window;
         active = window;
     }
+    bool compositing() override { return composited; }
 
     NativeWindow active = 0;
+    bool composited = true;
     QList<NativeWindow> floated;
     QList<NativeWindow> activated;
 };

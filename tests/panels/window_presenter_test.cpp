@@ -2,6 +2,7 @@
 #include "fake_window_platform.h"
 #include "panels/window_presenter.h"
 #include "platform/user_defaults.h"
+#include "widget_events.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -50,6 +51,15 @@ protected:
     {
         options.selfSizing = false;
         presenter->showPanel(QStringLiteral("quick"), size, WindowAnchor::rightEdge, label("quick"), options);
+    }
+
+    // The host pulls the panel by its background and lets go where it wants it.
+    static void drag(QWidget* panel, QPoint to)
+    {
+        testing::press(panel, { 5, 5 });
+        testing::mouse(panel, QEvent::MouseMove, { 45, 5 });
+        panel->move(to);
+        testing::release(panel, { 45, 5 });
     }
 
     QStringList panelLog()
@@ -132,7 +142,7 @@ TEST_F(WindowPresenterTest, HidingDuringTheShowCutsItShortAndHoldsNothing)
 
     showQuick();
     advance(0.3);
-    panel->move(500, 300); // the host's drag still counts
+    drag(panel, { 500, 300 }); // the host's drag still counts
     advance(0.05);
     EXPECT_TRUE(presenter->wasMovedByHost(QStringLiteral("quick")));
 }
@@ -148,7 +158,7 @@ TEST_F(WindowPresenterTest, RightEdgePanelSlidesInUntilTheHostDragsItThenStaysPu
     EXPECT_EQ(panel->pos(), target);
     EXPECT_FALSE(presenter->wasMovedByHost(QStringLiteral("quick"))); // the slide was the registry's
 
-    panel->move(300, 200); // the host drags it
+    drag(panel, { 300, 200 });
     advance(0.05);
     EXPECT_TRUE(presenter->wasMovedByHost(QStringLiteral("quick")));
     presenter->hide(QStringLiteral("quick"));
@@ -186,6 +196,109 @@ TEST_F(WindowPresenterTest, OnlyPanelsMovedOutsidePlacingCountAsDragged)
     advance(0.5);
     EXPECT_EQ(presenter->window(QStringLiteral("quick"))->height(), 400);
     EXPECT_FALSE(presenter->wasMovedByHost(QStringLiteral("quick")));
+}
+
+// Only a drag moves a panel for the host: a click on its background (press and release together,
+// as a touchpad's tap sends them) moves nothing, and neither does a move the window manager makes
+// on its own; the pointer travelling a few pixels with the button held is a drag.
+TEST_F(WindowPresenterTest, OnlyADragMovesAPanelForTheHost)
+{
+    showQuick();
+    advance(0.3);
+    QWidget* panel = presenter->window(QStringLiteral("quick"));
+    testing::click(panel, { 5, 5 });
+    panel->move(700, 100); // the window manager's, not the host's
+    advance(0.05);
+    EXPECT_FALSE(presenter->wasMovedByHost(QStringLiteral("quick")));
+
+    // A press with a tremble under the threshold is still a click.
+    testing::press(panel, { 5, 5 });
+    testing::mouse(panel, QEvent::MouseMove, { 7, 6 });
+    testing::release(panel, { 7, 6 });
+    panel->move(720, 100);
+    advance(0.05);
+    EXPECT_FALSE(presenter->wasMovedByHost(QStringLiteral("quick")));
+
+    // Hidden and shown again, it is placed by its anchor once more.
+    presenter->hide(QStringLiteral("quick"));
+    advance(0.3);
+    showQuick();
+    advance(0.3);
+    EXPECT_EQ(panel->pos(), QPoint(1188, 383));
+
+    drag(panel, { 400, 300 });
+    advance(0.05);
+    EXPECT_TRUE(presenter->wasMovedByHost(QStringLiteral("quick")));
+}
+
+// The content's first height after a show arrives while the panel fades in: it is not animated
+// beside the show but applied in one step at its end, about the centre the anchor gave.
+TEST_F(WindowPresenterTest, HeightAskedDuringTheShowIsAppliedAtItsEnd)
+{
+    defaults->setValue(QStringLiteral("larkspan.debugPanel"), true);
+    showQuick();
+    QWidget* panel = presenter->window(QStringLiteral("quick"));
+    advance(0.05);
+    EXPECT_TRUE(presenter->isShowing(QStringLiteral("quick")));
+    presenter->resizePanel(QStringLiteral("quick"), 300);
+    EXPECT_FALSE(presenter->isResizing(QStringLiteral("quick")));
+    advance(0.05);
+    EXPECT_EQ(panel->height(), 160) << "no resize while it comes in";
+    advance(0.3);
+    EXPECT_EQ(panel->height(), 300);
+    EXPECT_EQ(panel->pos(), QPoint(1188, 383 - 70)); // grown about its centre
+    EXPECT_FALSE(presenter->wasMovedByHost(QStringLiteral("quick")));
+    const QStringList lines = panelLog().mid(1);
+    EXPECT_EQ(
+        lines, QStringList({ "WANT quick content 300 (window 160, busy true)", "SNAP quick 160 → 300" }));
+
+    // While hidden, a new height is set at once, so the next show is placed at its real size.
+    presenter->hide(QStringLiteral("quick"));
+    advance(0.3);
+    presenter->resizePanel(QStringLiteral("quick"), 200);
+    EXPECT_EQ(panel->height(), 200);
+    showQuick();
+    EXPECT_EQ(panel->height(), 200);
+    advance(0.3);
+    EXPECT_EQ(panel->pos(), QPoint(1188, 363)); // centred at its new height
+}
+
+// A panel given the keyboard counts as holding it until it hides or loses it, though the window
+// manager has not handed it over yet, so a second hotkey press closes it rather than asking again.
+TEST_F(WindowPresenterTest, PanelGivenTheKeyboardHoldsItUntilItHides)
+{
+    showQuick();
+    EXPECT_TRUE(presenter->holdsKeyboard(QStringLiteral("quick"))); // mid-show, not yet key
+    presenter->hide(QStringLiteral("quick"));
+    EXPECT_FALSE(presenter->holdsKeyboard(QStringLiteral("quick")));
+    advance(0.3);
+
+    showQuick({ 240, 160 }, { .takeKeyboard = false });
+    advance(0.3);
+    EXPECT_FALSE(presenter->holdsKeyboard(QStringLiteral("quick"))) << "surfaced: the meeting keeps it";
+    presenter->makeKey(QStringLiteral("quick"));
+    EXPECT_TRUE(presenter->holdsKeyboard(QStringLiteral("quick")));
+}
+
+// Without a compositor nothing can blend a fade or a see-through corner: the panel appears and
+// goes at once, fully drawn, cut to its rounded shape.
+TEST_F(WindowPresenterTest, WithoutACompositorPanelsShowAndHideAtOnce)
+{
+    windows->composited = false;
+    showQuick();
+    QWidget* panel = presenter->window(QStringLiteral("quick"));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_DOUBLE_EQ(panel->windowOpacity(), 1.0);
+    EXPECT_EQ(panel->pos(), QPoint(1188, 383)) << "no slide";
+    EXPECT_FALSE(presenter->isShowing(QStringLiteral("quick")));
+    EXPECT_FALSE(panel->testAttribute(Qt::WA_TranslucentBackground));
+
+    presenter->resizePanel(QStringLiteral("quick"), 300);
+    EXPECT_EQ(panel->height(), 300);
+
+    presenter->hide(QStringLiteral("quick"));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(presenter->isHiding(QStringLiteral("quick")));
 }
 
 TEST_F(WindowPresenterTest, DockIconFollowsTheOrdinaryWindows)

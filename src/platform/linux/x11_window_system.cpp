@@ -22,14 +22,20 @@ public:
     void makeFloatingPanel(NativeWindow) override { }
     NativeWindow activeWindow() override { return 0; }
     void activate(NativeWindow) override { }
+    // Wayland compositors and offscreen rendering both blend translucent windows.
+    bool compositing() override { return true; }
 };
 
 class X11WindowSystem : public WindowSystem {
 public:
-    X11WindowSystem(xcb_connection_t* connection)
+    X11WindowSystem(xcb_connection_t* connection, int screen)
         : c_(connection)
+        , screen_(screen)
     {
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c_));
+        for (int i = 0; i < screen && it.rem > 1; ++i)
+            xcb_screen_next(&it);
+        root_ = it.data->root;
     }
 
     void makeFloatingPanel(NativeWindow window) override
@@ -74,6 +80,17 @@ public:
         sendToRoot(
             xcb_window_t(window), atom("_NET_ACTIVE_WINDOW"), { sourcePager, XCB_CURRENT_TIME, 0, 0, 0 });
         xcb_flush(c_);
+    }
+
+    bool compositing() override
+    {
+        // A compositing manager holds the selection of its screen, and gives it up when it ends.
+        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen_);
+        auto cookie = xcb_get_selection_owner(c_, atom(name.constData()));
+        xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(c_, cookie, nullptr);
+        const bool owned = reply && reply->owner != XCB_NONE;
+        free(reply);
+        return owned;
     }
 
 private:
@@ -121,9 +138,19 @@ private:
     }
 
     xcb_connection_t* c_;
+    int screen_;
     xcb_window_t root_;
     QHash<QByteArray, xcb_atom_t> atoms_;
 };
+
+// The screen number of the display Qt opened ("host:display.screen"), 0 when it names none.
+int defaultScreen()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    const int colon = display.lastIndexOf(':');
+    const int dot = display.indexOf('.', colon + 1);
+    return colon >= 0 && dot > colon ? display.mid(dot + 1).toInt() : 0;
+}
 
 } // namespace
 
@@ -131,7 +158,7 @@ std::shared_ptr<WindowSystem> makeWindowSystem()
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (x11 && x11->connection())
-        return std::make_shared<X11WindowSystem>(x11->connection());
+        return std::make_shared<X11WindowSystem>(x11->connection(), defaultScreen());
     return std::make_shared<NoWindowSystem>();
 }
 
