@@ -28,8 +28,13 @@ QLabel* panelLabel(const QString& text, const QFont& font, const QColor& color, 
     label->setTextFormat(Qt::PlainText);
     setLabelColor(label, color);
     label->setWordWrap(options.wrap);
-    if (options.wrap && options.maxLines > 0)
-        label->setMaximumHeight(QFontMetrics(font).lineSpacing() * options.maxLines + 1);
+    if (options.wrap && options.maxLines > 0) {
+        // As tall as the label draws that many lines (not lines times the line spacing, which
+        // falls short of the last line's descenders).
+        const QString lines = QStringLiteral("Xg\n").repeated(options.maxLines - 1) + QStringLiteral("Xg");
+        label->setMaximumHeight(
+            QFontMetrics(font).boundingRect(QRect(0, 0, 10000, 10000), Qt::TextWordWrap, lines).height() + 1);
+    }
     if (options.selectable)
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;

@@ -19,6 +19,18 @@ QuickPanel::Content& content()
     return c;
 }
 
+// The view draws what changed while the panel was hidden and has the registry fit the panel to
+// it, so the panel is placed at its real height and comes in without a resize of its own.
+void bringUpToDate()
+{
+    QWidget* window = WindowPresenter::shared().window(QuickPanel::id);
+    auto* view = window ? window->findChild<QuickPanelView*>() : nullptr;
+    if (!view)
+        return;
+    view->refreshNow();
+    view->measure();
+}
+
 } // namespace
 
 QuickPanel::Style QuickPanel::style(const QString& quickPanelStyle)
@@ -35,16 +47,23 @@ void QuickPanel::setContent(Content c)
 
 void QuickPanel::show(ActionRunner& runner, bool animated, bool takeKeyboard)
 {
+    WindowPresenter& presenter = WindowPresenter::shared();
     const Style s = style(runner.store().settings().quickPanelStyle);
     ActionRunner* r = &runner;
     const bool compact = s.compact;
-    WindowPresenter::shared().showPanel(id, s.size, s.anchor,
-        [r, compact]() -> QWidget* {
-            if (content())
-                return content()(*r, compact);
-            return new QuickPanelView(*r, compact);
-        },
+    const auto build = [r, compact]() -> QWidget* {
+        if (content())
+            return content()(*r, compact);
+        return new QuickPanelView(*r, compact);
+    };
+    // A panel shown before it was ever preloaded is built hidden first and measured there.
+    if (animated && !presenter.isOpen(id))
+        presenter.showPanel(id, s.size, s.anchor, build, { .animated = false, .selfSizing = false });
+    bringUpToDate();
+    presenter.showPanel(id, s.size, s.anchor, build,
         { .animated = animated, .selfSizing = false, .takeKeyboard = takeKeyboard });
+    if (!animated)
+        bringUpToDate();
 }
 
 void QuickPanel::preload(ActionRunner& runner)
@@ -56,7 +75,9 @@ void QuickPanel::toggle(ActionRunner& runner)
 {
     WindowPresenter& presenter = WindowPresenter::shared();
     if (presenter.isVisible(id)) {
-        if (presenter.isKey(id))
+        // Every press toggles, whatever animation runs: a panel given the keyboard a moment ago
+        // counts as having it, though the window manager may not have handed it over yet.
+        if (presenter.holdsKeyboard(id))
             presenter.hide(id);
         else
             presenter.makeKey(id);

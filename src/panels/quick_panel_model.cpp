@@ -35,6 +35,7 @@ QuickPanelModelServices QuickPanelModel::defaultServices()
     s.mainAfter = realTimeScheduler();
     s.now = [] { return QDateTime::currentDateTimeUtc(); };
     s.hidePanel = [] { WindowPresenter::shared().hide(panelId); };
+    s.makeKey = [] { WindowPresenter::shared().makeKey(panelId); };
     s.resizePanel = [](double h) { WindowPresenter::shared().resizePanel(panelId, h); };
     s.showInfo = [](const QString& message) { FailureHUD::shared().showInfo(message); };
     s.openUrl = [](const QUrl& url) { return platform::userSession().workspace().openUrl(url); };
@@ -68,6 +69,7 @@ QuickPanelModel::QuickPanelModel(
     fill(services_.mainAfter, d.mainAfter);
     fill(services_.now, d.now);
     fill(services_.hidePanel, d.hidePanel);
+    fill(services_.makeKey, d.makeKey);
     fill(services_.resizePanel, d.resizePanel);
     fill(services_.showInfo, d.showInfo);
     fill(services_.openUrl, d.openUrl);
@@ -103,7 +105,13 @@ QuickPanelModel::QuickPanelModel(
     connect(&o_.zoom, &ZoomLink::peopleChanged, this, &QuickPanelModel::peopleChanged);
     connect(&o_.zoom, &ZoomLink::waitingChanged, this, &QuickPanelModel::remeasure);
     connect(&o_.zoom, &ZoomLink::spotlightedChanged, this, &QuickPanelModel::remeasure);
-    connect(&o_.editState, &PanelEditState::editingChanged, this, &QuickPanelModel::changed);
+    connect(&o_.editState, &PanelEditState::editingChanged, this, [this] {
+        // A panel surfaced without the keyboard takes it once an edit begins in it, so what the
+        // host types next lands in the editor rather than in the meeting.
+        if (o_.editState.editing())
+            services_.makeKey();
+        changed();
+    });
     connect(&o_.finder, &PeopleFinderState::openChanged, this, &QuickPanelModel::remeasure);
     connect(&o_.finder, &PeopleFinderState::queryChanged, this, &QuickPanelModel::remeasure);
 
@@ -366,9 +374,11 @@ void QuickPanelModel::panelShown()
     o_.staging.pruneNow();
 }
 
-void QuickPanelModel::measured(double contentHeight)
+double QuickPanelModel::measured(double contentHeight)
 {
-    services_.resizePanel(quickPanelHeight(contentHeight, services_.screenAvailableHeight()));
+    const double fitted = quickPanelHeight(contentHeight, services_.screenAvailableHeight());
+    services_.resizePanel(fitted);
+    return fitted;
 }
 
 void QuickPanelModel::remeasure()

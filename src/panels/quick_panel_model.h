@@ -26,6 +26,7 @@ struct QuickPanelModelServices {
     ViewScheduler mainAfter; // the clearing timer, the chip's pulse, re-measuring
     std::function<QDateTime()> now; // the pending rows' clock
     std::function<void()> hidePanel;
+    std::function<void()> makeKey; // the panel takes the keyboard
     std::function<void(double contentHeight)> resizePanel;
     std::function<void(const QString& tab)> openSettings; // a settings tab by its tag
     std::function<void(const QString& message)> showInfo;
@@ -104,8 +105,9 @@ public:
 
     // The panel came on screen: stale drafts and asks go.
     void panelShown();
-    // The view measured its column: the panel is fitted to it.
-    void measured(double contentHeight);
+    // The view measured its column: the panel is fitted to it. Answers the height the panel's
+    // content gets, less than the column's when the cap holds it.
+    double measured(double contentHeight);
     // Asks the view for a new measurement one turn of the main queue from now.
     void remeasure();
 

@@ -77,7 +77,7 @@ QuickPanelView::QuickPanelView(QuickPanelModel* model, QWidget* parent)
     model_->setParent(this);
     setFocusPolicy(Qt::StrongFocus);
     build();
-    connect(model_, &QuickPanelModel::stateChanged, this, &QuickPanelView::refresh);
+    connect(model_, &QuickPanelModel::stateChanged, this, &QuickPanelView::scheduleRefresh);
     connect(model_, &QuickPanelModel::remeasureRequested, this, &QuickPanelView::measure);
     connect(model_, &QuickPanelModel::hoveredQuestionChanged, this, &QuickPanelView::updateQuestionHover);
     connect(model_, &QuickPanelModel::chipScaleChanged, this, [this] {
@@ -110,7 +110,24 @@ void QuickPanelView::build()
     static_cast<HUDBackground*>(background_)->setRadius(10);
     background_->lower();
 
-    column_ = new QVBoxLayout(this);
+    // The column scrolls when the panel is held at its height cap, so nothing in it is ever out of
+    // reach; below the cap the panel is as tall as the column and nothing scrolls.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
+    scroll_ = new QScrollArea;
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll_->viewport()->setAutoFillBackground(false);
+    body_ = new QWidget;
+    // Its height is the column's height at the panel's width, never the minimum its wrapping
+    // texts would give at their narrowest: that minimum would make the column scroll (and
+    // rewrap narrower) in a panel that holds all of it.
+    body_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    column_ = new QVBoxLayout(body_);
     column_->setContentsMargins(10, 6, 10, 8);
     column_->setSpacing(6);
     column_->setSizeConstraint(QLayout::SetNoConstraint);
@@ -209,11 +226,30 @@ void QuickPanelView::build()
     hint->addWidget(panelTextTarget(gotIt), 0, Qt::AlignTop);
     column_->addWidget(hint_);
     column_->addStretch(1);
+    scroll_->setWidget(body_);
+    body_->setAutoFillBackground(false); // the scroll area gave it a fill; the panel's shows through
+    outer->addWidget(scroll_);
 
     outline_ = new PanelOutline(this);
     outline_->setAttribute(Qt::WA_TransparentForMouseEvents);
     outline_->raise();
     showControls();
+}
+
+void QuickPanelView::scheduleRefresh()
+{
+    if (refreshPending_)
+        return;
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(this, &QuickPanelView::refreshNow, Qt::QueuedConnection);
+}
+
+void QuickPanelView::refreshNow()
+{
+    if (!refreshPending_)
+        return;
+    refreshPending_ = false;
+    refresh();
 }
 
 void QuickPanelView::refresh()
@@ -264,12 +300,13 @@ void QuickPanelView::fillHint(const QuickPanelState& s)
 
 void QuickPanelView::measure()
 {
-    column_->invalidate();
-    column_->activate();
-    const double h
-        = column_->hasHeightForWidth() ? column_->heightForWidth(width()) : column_->sizeHint().height();
+    const double h = measuredHeight(body_, width());
     lastMeasured_ = h;
-    model_->measured(h);
+    const double fitted = model_->measured(h);
+    // A scroll bar only for a column taller than the cap allows. Otherwise the panel is about to
+    // be as tall as the column, and a bar shown meanwhile would narrow it, rewrap its texts
+    // taller and stay.
+    scroll_->setVerticalScrollBarPolicy(h > fitted + 0.5 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 void QuickPanelView::keyPressEvent(QKeyEvent* event)

@@ -41,6 +41,10 @@ public:
 
     // Lays the column out and hands its height to the model.
     void measure();
+    // Changes of the model are drawn once per turn of the event loop, however many arrive; this
+    // draws one still waiting now (before the panel is placed for a show).
+    void refreshNow();
+    bool refreshPending() const { return refreshPending_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -52,6 +56,7 @@ protected:
 
 private:
     void build();
+    void scheduleRefresh();
     void refresh();
     void showControls();
     void fillHeader(const QuickPanelState& s);
@@ -67,6 +72,8 @@ private:
     QuickPanelModel* model_;
     QWidget* background_ = nullptr;
     QWidget* outline_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* body_ = nullptr; // what scrolls: the padded column
     QVBoxLayout* column_ = nullptr;
     QWidget* header_ = nullptr;
     QLabel* headerCombo_ = nullptr;
@@ -88,6 +95,7 @@ private:
     QList<QShortcut*> shortcuts_;
     QList<QPair<QUuid, QWidget*>> questionButtons_;
     bool hovered_ = false;
+    bool refreshPending_ = false;
     double lastMeasured_ = 0;
 };
 

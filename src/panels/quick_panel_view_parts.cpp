@@ -54,4 +54,44 @@ QVBoxLayout* stack(QWidget* holder, int spacing)
     return l;
 }
 
+namespace {
+
+// Shows every descendant that would show with its window: hidden only because it was never
+// shown itself, not hidden on purpose.
+void revealChildren(QWidget* parent)
+{
+    for (QObject* o : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow())
+            continue;
+        if (w->isHidden()) {
+            if (w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                continue;
+            w->setVisible(true);
+        }
+        revealChildren(w);
+    }
+}
+
+} // namespace
+
+int measuredHeight(QWidget* widget, int width)
+{
+    widget->ensurePolished();
+    revealChildren(widget);
+    for (QWidget* w : widget->findChildren<QWidget*>()) {
+        if (w->isWindow())
+            continue;
+        w->updateGeometry();
+    }
+    for (QLayout* l : widget->findChildren<QLayout*>())
+        l->invalidate();
+    QLayout* layout = widget->layout();
+    if (!layout)
+        return widget->sizeHint().height();
+    layout->invalidate();
+    return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                       : layout->totalSizeHint().height();
+}
+
 } // namespace larkspan::quickPanelParts

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <QColor>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
@@ -32,6 +33,12 @@ void tintLink(QPushButton* button);
 void makeTransparent(QScrollArea* scroll, QWidget* content);
 // A column layout without margins on the holder.
 QVBoxLayout* stack(QWidget* holder, int spacing);
+
+// The height a widget's layout gives it at a width, from the widgets as they are now. A layout
+// learns of its children's new sizes one posted event per level, and leaves out children that
+// are to show but have not been shown yet (added a moment ago, or under a panel not on screen):
+// both are brought up to date first, so the answer never lags the content.
+int measuredHeight(QWidget* widget, int width);
 
 // The thin outline over the whole panel.
 class PanelOutline : public QWidget {
@@ -139,7 +146,13 @@ protected:
                 dpr, Typography::foreground(Foreground::secondary, palette()));
         p.drawImage(QPointF(shape.right() - 8 - 9, (height() - 9) / 2.0), chevron);
     }
-    void mouseReleaseEvent(QMouseEvent*) override { onTap_(); }
+    // The chip takes the press, so a tap on it never becomes a drag of the panel.
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            onTap_();
+    }
 
 private:
     QString text_;

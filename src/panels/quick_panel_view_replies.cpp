@@ -188,11 +188,8 @@ void QuickPanelView::fillQuestions(const QuickPanelState& s)
     questionScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     makeTransparent(questionScroll_, content);
     questionScroll_->setWidget(content);
-    const int inner = width() - 20;
-    list->activate();
-    const int measuredHeight
-        = content->hasHeightForWidth() ? content->heightForWidth(inner) : content->sizeHint().height();
-    model_->setQuestionListHeight(measuredHeight);
+    // The list's own content height, so it grows with its rows up to its cap and scrolls beyond.
+    model_->setQuestionListHeight(measuredHeight(content, width() - 20));
     questionScroll_->setFixedHeight(int(std::ceil(model_->questionListShownHeight())));
     layout->addWidget(questionScroll_);
     updateQuestionHover();

@@ -63,6 +63,7 @@ QuickPanelModelServices QuickPanelWorld::services()
     s.mainAfter = manualScheduler(h.clock);
     s.now = [this] { return h.clock.wallNow(); };
     s.hidePanel = [this] { calls << QStringLiteral("hide"); };
+    s.makeKey = [this] { ++keyRequests; };
     s.resizePanel = [this](double height) { resizes << height; };
     s.openSettings = [this](const QString& tab) { calls << QStringLiteral("settings:") + tab; };
     s.showInfo = [this](const QString& m) { calls << QStringLiteral("info:") + m; };

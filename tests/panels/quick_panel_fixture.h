@@ -75,6 +75,7 @@ struct QuickPanelWorld {
 
     QStringList calls; // "hide", "settings:<tab>", "info:<text>", "open:<path>", "reveal:<path>"
     QList<double> resizes;
+    int keyRequests = 0; // the panel asked for the keyboard
     std::unique_ptr<QuickPanelModel> model;
 
 private:

@@ -51,13 +51,16 @@ TEST_F(QuickPanelViewTest, EscapeAndRowKeysFollowTheEditFlag)
     EXPECT_EQ(v.rowShortcuts()[0]->key(), QKeySequence(QStringLiteral("1")));
 
     w.edit.setEditing(true);
+    w.pump();
     EXPECT_TRUE(v.rowShortcuts().isEmpty()) << "typed keys go to the editor";
+    EXPECT_EQ(w.keyRequests, 1) << "the panel takes the keyboard for the editor";
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&v, &escape);
     EXPECT_TRUE(w.calls.isEmpty());
     EXPECT_EQ(w.edit.endRequest(), 1);
 
     w.edit.setEditing(false);
+    w.pump();
     EXPECT_EQ(v.rowShortcuts().size(), 2);
     QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&v, &again);
@@ -92,6 +95,37 @@ TEST_F(QuickPanelViewTest, MeasuresEveryChangeAndKeepsEditingCards)
     EXPECT_EQ(w.resizes.size(), count + 1);
 }
 
+// A burst of changes is drawn once, at the end of the turn; the height handed on counts every
+// section, whether the panel is on screen or not, and comes back down when content goes.
+TEST_F(QuickPanelViewTest, ABurstIsDrawnOnceAndMeasuredWhole)
+{
+    QuickPanelView& v = makeView(true);
+    const double empty = v.lastMeasuredHeight();
+    const int before = int(w.resizes.size());
+    for (int i = 0; i < 50; ++i)
+        w.staging->stage(QStringLiteral("Draft %1 with a few words to wrap onto a second line").arg(i), {},
+            {}, StagedKind::draft);
+    EXPECT_EQ(w.resizes.size(), before) << "nothing is drawn mid-turn";
+    w.pump();
+    EXPECT_EQ(w.resizes.size(), before + 1) << "fifty changes, one drawing";
+    EXPECT_EQ(v.stagedCards().size(), 2);
+    const double hidden = v.lastMeasuredHeight();
+    EXPECT_GT(hidden, empty + 100) << "the cards count while the panel is hidden";
+
+    v.show();
+    w.pump();
+    v.measure();
+    EXPECT_NEAR(v.lastMeasuredHeight(), hidden, 0.5) << "on screen it measures the same";
+
+    w.staging->setPanelShowsAll(true);
+    w.pump();
+    EXPECT_EQ(v.stagedCards().size(), 50);
+    EXPECT_GT(v.lastMeasuredHeight(), hidden + 1000);
+    w.staging->setPanelShowsAll(false);
+    w.pump();
+    EXPECT_NEAR(v.lastMeasuredHeight(), hidden, 0.5) << "and shrinks back";
+}
+
 TEST_F(QuickPanelViewTest, SettingsAndCloseShowUnderThePointerOrForAScreenReader)
 {
     QuickPanelView& v = makeView(true);
@@ -112,6 +146,7 @@ TEST_F(QuickPanelViewTest, SettingsAndCloseShowUnderThePointerOrForAScreenReader
 
     w.screenReader = true;
     w.h.runner->setLastStatus(QStringLiteral("Sent to Zoom chat")); // any change redraws
+    w.pump();
     EXPECT_FALSE(close->isHidden());
     close->click();
     EXPECT_EQ(w.calls, QStringList { QStringLiteral("hide") });
