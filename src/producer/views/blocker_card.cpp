@@ -34,8 +34,11 @@ BlockerCard::BlockerCard(
         panelLabel(QStringLiteral("not sent"), caption2, Typography::foreground(Foreground::secondary)));
     column->addLayout(header);
 
-    column->addWidget(panelLabel(m_.text, Typography::font(TextStyle::callout),
-        Typography::foreground(Foreground::primary), { .wrap = true, .maxLines = 6, .selectable = true }));
+    auto* text = panelLabel(previewText(m_.text, 6, 600), Typography::font(TextStyle::callout),
+        Typography::foreground(Foreground::primary), { .wrap = true, .maxLines = 6, .selectable = true });
+    // Held to its lines from the top, so a cut falls between lines, never through one.
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    column->addWidget(text);
     const QString needs = blockerNeedsText(m_.note);
     if (!needs.isEmpty()) {
         column->addWidget(panelLabel(needs, caption2, Typography::foreground(Foreground::secondary),

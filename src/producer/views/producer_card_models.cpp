@@ -39,6 +39,31 @@ QString stagedTimingText(std::optional<double> took)
         + QStringLiteral("s");
 }
 
+QString previewText(const QString& text, int maxLines, int maxChars)
+{
+    qsizetype end = std::min<qsizetype>(text.size(), maxChars);
+    qsizetype from = 0;
+    for (int line = 0; line < maxLines; ++line) {
+        const qsizetype newline = text.indexOf(QLatin1Char('\n'), from);
+        if (newline < 0 || newline >= end)
+            break;
+        if (line == maxLines - 1) {
+            end = newline;
+            break;
+        }
+        from = newline + 1;
+    }
+    if (end >= text.size())
+        return text;
+    // Never split a surrogate pair.
+    if (end > 0 && text.at(end - 1).isHighSurrogate())
+        --end;
+    QString shown = text.left(end);
+    while (!shown.isEmpty() && shown.back().isSpace())
+        shown.chop(1);
+    return shown + QStringLiteral("…");
+}
+
 StagedCardModel stagedCardModel(
     const StagedMessage& m, const QString& approveTitle, bool editing, const QString& editedText)
 {

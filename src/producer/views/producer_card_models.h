@@ -33,6 +33,11 @@ PendingRowModel pendingRowModel(const PendingInstruction& p, const QDateTime& no
 // empty without a time.
 QString stagedTimingText(std::optional<double> took);
 
+// What a card shows of a long text: its first `maxLines` lines and at most `maxChars` characters,
+// cut with "…" when anything is left out. However long the text, the card lays out no more than
+// this; the whole text is what is sent, edited or copied.
+QString previewText(const QString& text, int maxLines, int maxChars);
+
 struct StagedCardModel {
     QString timing;
     QString approveTitle; // "Send edited" once the buffer differs from the draft

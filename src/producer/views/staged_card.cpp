@@ -3,6 +3,7 @@
 #include "panels/panel_labels.h"
 #include "panels/prominent_button.h"
 #include "panels/typography.h"
+#include "producer/views/button_flow.h"
 #include "producer/views/panel_edit_state.h"
 #include "shell/brand.h"
 
@@ -14,10 +15,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace larkspan {
+
+namespace {
+
+constexpr int previewLines = 5;
+// Enough to fill the lines at the widest panel; a longer draft costs no more to show.
+constexpr int previewChars = 600;
+
+} // namespace
 
 StagedCard::StagedCard(StagedMessage m, QString approveTitle, std::optional<QString> approveCaption,
     bool isNewest, OnApprove onApprove, std::function<void()> onDismiss, QWidget* extraMenu,
@@ -49,10 +57,15 @@ StagedCard::StagedCard(StagedMessage m, QString approveTitle, std::optional<QStr
     }
     column->addLayout(header);
 
+    // The text or, while editing, the editor: only the one showing takes room.
     auto* bodyHolder = new QWidget;
-    body_ = new QStackedLayout(bodyHolder);
-    text_ = panelLabel(msg.text, Typography::font(TextStyle::body),
-        Typography::foreground(Foreground::primary), { .wrap = true, .maxLines = 5 });
+    auto* body = new QVBoxLayout(bodyHolder);
+    body->setContentsMargins(0, 0, 0, 0);
+    // A long draft shows its first lines only; a tap opens all of it in the editor.
+    text_ = panelLabel(previewText(msg.text, previewLines, previewChars), Typography::font(TextStyle::body),
+        Typography::foreground(Foreground::primary), { .wrap = true, .maxLines = previewLines });
+    // Held to its lines from the top, so a cut falls between lines, never through one.
+    text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text_->setToolTip(QStringLiteral("Tap to edit before sending"));
     text_->setCursor(Qt::IBeamCursor);
     text_->installEventFilter(this);
@@ -63,8 +76,9 @@ StagedCard::StagedCard(StagedMessage m, QString approveTitle, std::optional<QStr
     edit_->setFrameShape(QFrame::NoFrame);
     edit_->setStyleSheet(
         QStringLiteral("QPlainTextEdit { border: 1px solid rgba(128,128,128,0.35); border-radius: 4px; }"));
-    body_->addWidget(text_);
-    body_->addWidget(edit_);
+    body->addWidget(text_);
+    body->addWidget(edit_);
+    edit_->hide();
     column->addWidget(bodyHolder);
     connect(
         edit_, &QPlainTextEdit::textChanged, this, [this] { editor_.setEditedText(edit_->toPlainText()); });
@@ -75,8 +89,7 @@ StagedCard::StagedCard(StagedMessage m, QString approveTitle, std::optional<QStr
         column->addWidget(note);
     }
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(6);
+    auto* buttons = new ButtonFlow(6);
     approve_ = new QPushButton;
     approve_->setDefault(true);
     approve_->setFocusPolicy(Qt::NoFocus);
@@ -89,7 +102,6 @@ StagedCard::StagedCard(StagedMessage m, QString approveTitle, std::optional<QStr
     dismiss_->setFocusPolicy(Qt::NoFocus);
     dismiss_->setFont(Typography::font(TextStyle::callout));
     buttons->addWidget(dismiss_);
-    buttons->addStretch(1);
     column->addLayout(buttons);
     connect(approve_, &QPushButton::clicked, this, &StagedCard::approve);
     connect(dismiss_, &QPushButton::clicked, this, &StagedCard::dismiss);
@@ -131,20 +143,26 @@ void StagedCard::refresh()
     enterKey_->setEnabled(isNewest_ && model.approveEnabled);
     dismissKey_->setEnabled(isNewest_);
     const bool editing = editor_.editing();
-    if (editing && body_->currentWidget() != edit_) {
+    if (editing && edit_->isHidden()) {
         // A fresh copy of the draft every time an edit begins.
         const QSignalBlocker block(edit_);
         edit_->setPlainText(editor_.editedText());
-        body_->setCurrentWidget(edit_);
+        text_->hide();
+        edit_->show();
         edit_->setFocus();
         edit_->moveCursor(QTextCursor::End);
-    } else if (!editing && body_->currentWidget() != text_) {
-        body_->setCurrentWidget(text_);
+    } else if (!editing && text_->isHidden()) {
+        edit_->hide();
+        text_->show();
     }
 }
 
 bool StagedCard::eventFilter(QObject* watched, QEvent* event)
 {
+    // The text takes its press, so a tap on it never becomes a drag of the panel.
+    if (watched == text_ && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        return true;
     if (watched == text_ && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         editor_.beginEdit();

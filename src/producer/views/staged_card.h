@@ -10,7 +10,6 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QShortcut;
-class QStackedLayout;
 
 namespace larkspan {
 
@@ -53,7 +52,6 @@ private:
     bool isNewest_ = false;
     OnApprove onApprove_;
     std::function<void()> onDismiss_;
-    QStackedLayout* body_ = nullptr;
     QLabel* text_ = nullptr;
     QPlainTextEdit* edit_ = nullptr;
     QPushButton* approve_ = nullptr;

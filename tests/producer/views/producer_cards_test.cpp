@@ -184,6 +184,41 @@ TEST(ProducerCards, StagedCardButtonsAndShortcuts)
     EXPECT_EQ(dismissed, 1);
 }
 
+// However long a draft, the card lays out its first lines only; the editor and the approval
+// carry the whole text.
+TEST(ProducerCards, LongDraftShowsItsFirstLinesAndSendsAllOfIt)
+{
+    struct Case {
+        QString text;
+        QString shown;
+    } cases[] = {
+        { QStringLiteral("Short and whole."), QStringLiteral("Short and whole.") },
+        { QStringLiteral("1\n2\n3\n4\n5\n6\n7"), QStringLiteral("1\n2\n3\n4\n5…") },
+        { QStringLiteral("1\n2\n3\n4\n5"), QStringLiteral("1\n2\n3\n4\n5") },
+        { QString(700, QLatin1Char('a')), QString(600, QLatin1Char('a')) + QStringLiteral("…") },
+        // A cut never splits a character made of two halves.
+        { QString(599, QLatin1Char('a')) + QStringLiteral("😀😀"),
+            QString(599, QLatin1Char('a')) + QStringLiteral("…") },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(previewText(c.text, 5, 600), c.shown) << c.text.left(40).toStdString();
+
+    PanelEditState edit;
+    std::optional<QString> approved;
+    const QString huge = QStringLiteral("A long answer. ").repeated(60000); // 900 KB
+    StagedCard card(
+        draft(huge), QStringLiteral("Send"), std::nullopt, true,
+        [&](const std::optional<QString>& t) { approved = t; }, [] {}, nullptr, &edit);
+    int longest = 0;
+    for (const QLabel* l : card.findChildren<QLabel*>())
+        longest = std::max(longest, int(l->text().size()));
+    EXPECT_LE(longest, 601);
+    card.editor().beginEdit();
+    EXPECT_EQ(card.textEditor()->toPlainText(), huge) << "editing opens the whole draft";
+    card.approveButton()->click();
+    EXPECT_EQ(approved, std::optional<QString>(huge));
+}
+
 TEST(ProducerCards, BlockerCardNeedsLineAndActions)
 {
     EXPECT_EQ(blockerNeedsText(QString()), QString());
