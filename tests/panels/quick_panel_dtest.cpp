@@ -104,6 +104,8 @@ TEST(QuickPanelDisplay, HotkeyOpensThePanelARowKeyPostsAndTheHotkeyCloses)
 
     hotkeys.unregisterAll();
     QuickPanel::invalidate();
+    // The view goes now, with its timers, while the runner they reach is still alive.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QDir::setCurrent(savedDir);
 }
 

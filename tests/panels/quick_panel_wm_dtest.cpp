@@ -111,7 +111,8 @@ protected:
     void TearDown() override
     {
         QuickPanel::invalidate();
-        testing::settleFor(100);
+        // The view goes now, with its timers, while the world they reach is still alive.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QuickPanel::setContent({});
     }
 
