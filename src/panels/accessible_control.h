@@ -5,7 +5,6 @@
 // for whenever a screen reader reads, so they follow the widget without being pushed.
 
 #include <functional>
-#include <optional>
 #include <QAccessible>
 #include <QString>
 
@@ -25,7 +24,7 @@ struct AccessibleControl {
     std::function<void()> press;
 };
 
-// Describes `widget` to assistive technology. Call it before the widget first shows.
+// Describes `widget` to assistive technology, once, where the widget is made.
 void makeAccessible(QWidget* widget, AccessibleControl control);
 
 // Tells a screen reader that the disclosure `widget` opened or closed.
