@@ -2,6 +2,7 @@
 
 #include "engine/action_runner.h"
 #include "panels/panel_labels.h"
+#include "panels/stored_text_edit.h"
 #include "panels/tinted_label.h"
 #include "panels/typography.h"
 #include "platform/text.h"
@@ -10,7 +11,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -46,7 +46,8 @@ MessageEditor::MessageEditor(Binding binding, const QString& link, ActionRunner&
     label_->setAccessibleName(QStringLiteral("Label"));
     column->addWidget(label_);
 
-    text_ = new QPlainTextEdit(preset.text, this);
+    text_ = new StoredTextEdit(this);
+    text_->setStoredText(preset.text);
     text_->setAccessibleName(QStringLiteral("Message text"));
     text_->setFont(Typography::monospaced(TextStyle::body));
     text_->setMinimumHeight(140);
@@ -82,6 +83,7 @@ MessageEditor::MessageEditor(Binding binding, const QString& link, ActionRunner&
     linkRow->addWidget(
         new TintedLabel(QStringLiteral("Stream Deck:"), TextStyle::caption, Foreground::secondary, this));
     auto* linkText = new QLabel(link_, this);
+    linkText->setTextFormat(Qt::PlainText);
     linkText->setFont(Typography::monospaced(TextStyle::caption));
     linkText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     linkRow->addWidget(linkText, 1);
@@ -90,8 +92,8 @@ MessageEditor::MessageEditor(Binding binding, const QString& link, ActionRunner&
     linkRow->addWidget(copy_);
     column->addLayout(linkRow);
 
-    connect(label_, &QLineEdit::textEdited, this, &MessageEditor::writeBack);
-    connect(text_, &QPlainTextEdit::textChanged, this, &MessageEditor::writeBack);
+    connect(label_, &QLineEdit::textEdited, this, &MessageEditor::writeLabel);
+    connect(text_, &StoredTextEdit::storedTextEdited, this, &MessageEditor::writeText);
     connect(
         test_, &QPushButton::clicked, this, [this] { runner_.sendPreset(binding_.read().id, true, false); });
     connect(
@@ -100,18 +102,25 @@ MessageEditor::MessageEditor(Binding binding, const QString& link, ActionRunner&
     refresh();
 }
 
-void MessageEditor::writeBack()
+void MessageEditor::writeLabel()
 {
     Preset preset = binding_.read();
     preset.label = label_->text();
-    preset.text = text_->toPlainText();
+    binding_.write(preset);
+    refresh();
+}
+
+void MessageEditor::writeText()
+{
+    Preset preset = binding_.read();
+    preset.text = text_->storedText();
     binding_.write(preset);
     refresh();
 }
 
 void MessageEditor::refresh()
 {
-    const Preset preset { binding_.read().id, label_->text(), text_->toPlainText() };
+    const Preset preset { binding_.read().id, label_->text(), text_->storedText() };
     const bool blank = preset.isBlank();
     blankNote_->setVisible(blank);
     test_->setEnabled(!blank);
@@ -140,7 +149,7 @@ void MessageEditor::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // A new message arrives blank: its label is the first thing to type.
-    if (!focusedOnce_ && text::isBlank(text_->toPlainText()))
+    if (!focusedOnce_ && text::isBlank(text_->storedText()))
         label_->setFocus(Qt::OtherFocusReason);
     focusedOnce_ = true;
 }

@@ -7,12 +7,12 @@
 
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace larkspan {
 
 class ActionRunner;
+class StoredTextEdit;
 
 // The link that fires a saved message: "larkspan://send/" + the id percent-encoded as the
 // Stream Deck plug-in encodes it (everything but A–Z a–z 0–9 - _ . ! ~ * ' ( ) as UTF-8 %XX),
@@ -24,7 +24,8 @@ QString characterCountText(const QString& text);
 
 // Edits one saved message: its label and text, with the note while it is blank, the character
 // count, "Test" (a dry run) and "Send now", and the link a Stream Deck key fires with "Copy".
-// Holds no copy: every keystroke reads and writes through the binding, which saves.
+// Holds no copy: every keystroke reads and writes through the binding, which saves; an edit
+// writes only the field it changed, and the text as stored apart from that edit.
 class MessageEditor : public QWidget {
     Q_OBJECT
 
@@ -37,7 +38,7 @@ public:
     MessageEditor(Binding binding, const QString& link, ActionRunner& runner, QWidget* parent = nullptr);
 
     QLineEdit* labelField() const { return label_; }
-    QPlainTextEdit* textField() const { return text_; }
+    StoredTextEdit* textField() const { return text_; }
     QPushButton* testButton() const { return test_; }
     QPushButton* sendButton() const { return send_; }
     QPushButton* copyButton() const { return copy_; }
@@ -52,14 +53,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void writeBack();
+    void writeLabel();
+    void writeText();
     void refresh();
 
     Binding binding_;
     QString link_;
     ActionRunner& runner_;
     QLineEdit* label_ = nullptr;
-    QPlainTextEdit* text_ = nullptr;
+    StoredTextEdit* text_ = nullptr;
     QLabel* blankNote_ = nullptr;
     QLabel* count_ = nullptr;
     QPushButton* test_ = nullptr;

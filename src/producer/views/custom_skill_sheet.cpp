@@ -1,12 +1,12 @@
 #include "producer/views/custom_skill_sheet.h"
 
+#include "panels/stored_text_edit.h"
 #include "panels/typography.h"
 #include "producer/views/producer_view_parts.h"
 #include "producer/views/skill_card_model.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -33,7 +33,7 @@ CustomSkillSheet::CustomSkillSheet(std::function<void(const SkillConfig&)> onCre
     phrase_->setPlaceholderText(QStringLiteral("When I say… (e.g. “kick off the icebreaker”)"));
     column->addWidget(phrase_);
     column->addWidget(textLabel(QStringLiteral("It should…"), TextStyle::body, Foreground::secondary));
-    steps_ = new QPlainTextEdit;
+    steps_ = new StoredTextEdit;
     steps_->setFixedHeight(90);
     steps_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 4px; }")
                               .arg(Typography::foreground(Foreground::quaternary).name(QColor::HexArgb)));
@@ -52,7 +52,7 @@ CustomSkillSheet::CustomSkillSheet(std::function<void(const SkillConfig&)> onCre
         if (!customSkill::canAdd(name_->text(), phrase_->text()))
             return;
         if (onCreate_)
-            onCreate_(customSkill::make(name_->text(), phrase_->text(), steps_->toPlainText()));
+            onCreate_(customSkill::make(name_->text(), phrase_->text(), steps_->storedText()));
         accept();
     });
     connect(name_, &QLineEdit::textChanged, this, &CustomSkillSheet::refresh);

@@ -6,10 +6,11 @@
 #include <QDialog>
 
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace larkspan {
+
+class StoredTextEdit;
 
 // The sheet that adds a skill of the host's own from a name, one phrase and free-text steps.
 // It only hands the new skill over; nothing is saved until the tab's "Save & teach".
@@ -20,7 +21,7 @@ public:
 
     QLineEdit* nameField() const { return name_; }
     QLineEdit* phraseField() const { return phrase_; }
-    QPlainTextEdit* stepsField() const { return steps_; }
+    StoredTextEdit* stepsField() const { return steps_; }
     QPushButton* addButton() const { return add_; }
 
 private:
@@ -29,7 +30,7 @@ private:
     std::function<void(const SkillConfig&)> onCreate_;
     QLineEdit* name_ = nullptr;
     QLineEdit* phrase_ = nullptr;
-    QPlainTextEdit* steps_ = nullptr;
+    StoredTextEdit* steps_ = nullptr;
     QPushButton* add_ = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "producer/views/skill_card.h"
 
+#include "panels/stored_text_edit.h"
 #include "panels/symbols.h"
 #include "panels/typography.h"
 #include "producer/views/producer_view_parts.h"
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -22,9 +22,9 @@ namespace larkspan {
 namespace {
 
 // A text editor outlined like the sheet's and the card's multi-line fields.
-QPlainTextEdit* outlinedEditor(int height)
+StoredTextEdit* outlinedEditor(int height)
 {
-    auto* edit = new QPlainTextEdit;
+    auto* edit = new StoredTextEdit;
     edit->setFixedHeight(height);
     edit->setFont(Typography::font(TextStyle::callout));
     edit->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 4px; }")
@@ -82,10 +82,10 @@ SkillCard::SkillCard(std::function<SkillConfig&()> config, std::function<QString
                 auto* box = new QVBoxLayout;
                 box->setSpacing(3);
                 box->addWidget(textLabel(param.label, TextStyle::caption, Foreground::secondary));
-                QPlainTextEdit* edit = outlinedEditor(56);
-                edit->setPlainText(skillCard::paramValue(c, id));
-                connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, id] {
-                    skillCard::setParamValue(config_(), id, edit->toPlainText());
+                StoredTextEdit* edit = outlinedEditor(56);
+                edit->setStoredText(skillCard::paramValue(c, id));
+                connect(edit, &StoredTextEdit::storedTextEdited, this, [this, edit, id] {
+                    skillCard::setParamValue(config_(), id, edit->storedText());
                     edited();
                 });
                 box->addWidget(edit);

@@ -1,11 +1,11 @@
 #include "vault/views/vault_editor.h"
 
 #include "engine/action_runner.h"
+#include "panels/stored_text_edit.h"
 #include "vault/views/vault_view_parts.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTimer>
@@ -44,7 +44,7 @@ VaultEditor::VaultEditor(VaultAssetBinding binding, ActionRunner& runner, QWidge
     title_->setObjectName(QStringLiteral("title"));
     layout->addWidget(title_);
 
-    body_ = new QPlainTextEdit(this);
+    body_ = new StoredTextEdit(this);
     body_->setObjectName(QStringLiteral("body"));
     body_->setPlaceholderText(QStringLiteral("Paste a link, or type the words to post"));
     body_->setAccessibleName(body_->placeholderText());
@@ -95,12 +95,11 @@ VaultEditor::VaultEditor(VaultAssetBinding binding, ActionRunner& runner, QWidge
     focusTitle_ = binding_.get().isBlank();
     refresh();
 
-    for (QLineEdit* edit : { title_, tags_, note_ })
-        connect(edit, &QLineEdit::textEdited, this, &VaultEditor::write);
-    connect(body_, &QPlainTextEdit::textChanged, this, [this] {
-        fitBody();
-        write();
-    });
+    connect(title_, &QLineEdit::textEdited, this, [this] { write(Field::title); });
+    connect(tags_, &QLineEdit::textEdited, this, [this] { write(Field::tags); });
+    connect(note_, &QLineEdit::textEdited, this, [this] { write(Field::note); });
+    connect(body_, &StoredTextEdit::storedTextEdited, this, [this] { write(Field::body); });
+    connect(body_, &QPlainTextEdit::textChanged, this, &VaultEditor::fitBody);
     connect(send_, &QPushButton::clicked, this, [this] { runner_.sendVault(binding_.get()); });
 }
 
@@ -124,8 +123,8 @@ void VaultEditor::refresh()
     const Asset asset = binding_.get();
     loading_ = true;
     setIfDifferent(title_, asset.title);
-    if (body_->toPlainText() != asset.body)
-        body_->setPlainText(asset.body);
+    if (body_->storedText() != asset.body)
+        body_->setStoredText(asset.body);
     setIfDifferent(tags_, asset.tags);
     setIfDifferent(note_, asset.note);
     loading_ = false;
@@ -134,15 +133,25 @@ void VaultEditor::refresh()
     applyState();
 }
 
-void VaultEditor::write()
+void VaultEditor::write(Field field)
 {
     if (loading_)
         return;
     Asset asset = binding_.get();
-    asset.title = title_->text();
-    asset.body = body_->toPlainText();
-    asset.tags = tags_->text();
-    asset.note = note_->text();
+    switch (field) {
+    case Field::title:
+        asset.title = title_->text();
+        break;
+    case Field::body:
+        asset.body = body_->storedText();
+        break;
+    case Field::tags:
+        asset.tags = tags_->text();
+        break;
+    case Field::note:
+        asset.note = note_->text();
+        break;
+    }
     binding_.set(asset);
     // The preview follows every keystroke, from the item as it now stands.
     state_ = vaultEditorState(binding_.get());

@@ -6,7 +6,6 @@
 #include <QWidget>
 
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QLabel;
 
@@ -14,9 +13,11 @@ namespace larkspan {
 
 class ActionRunner;
 class RoundedBox;
+class StoredTextEdit;
 class TintedLabel;
 
-// The editor of one vault item: four fields that write the item back on every change, the
+// The editor of one vault item: four fields that write the item back on every change (each only
+// itself, the body as stored apart from the edit), the
 // chat preview of what posting it sends, and "Send now".
 class VaultEditor : public QWidget {
     Q_OBJECT
@@ -32,7 +33,7 @@ public:
     VaultEditorState state() const { return state_; }
 
     QLineEdit* titleField() const { return title_; }
-    QPlainTextEdit* bodyField() const { return body_; }
+    StoredTextEdit* bodyField() const { return body_; }
     QLineEdit* tagsField() const { return tags_; }
     QLineEdit* noteField() const { return note_; }
     QPushButton* sendButton() const { return send_; }
@@ -45,7 +46,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void write();
+    enum class Field { title, body, tags, note };
+    void write(Field field);
     void fitBody();
     void applyState();
 
@@ -55,7 +57,7 @@ private:
     bool focusTitle_ = false;
     bool loading_ = false;
     QLineEdit* title_;
-    QPlainTextEdit* body_;
+    StoredTextEdit* body_;
     QLineEdit* tags_;
     QLineEdit* note_;
     QWidget* preview_;

@@ -1,13 +1,13 @@
 #include "vault/views/vault_import_sheet.h"
 
 #include "panels/prominent_button.h"
+#include "panels/stored_text_edit.h"
 #include "vault/views/file_picker.h"
 #include "vault/views/vault_view_parts.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -39,7 +39,7 @@ VaultImportSheet::VaultImportSheet(QList<Asset> existing, VaultImportSheetModel:
     auto* outline = new RoundedBox(5, {}, TintedLabel::foreground(Foreground::quaternary), this);
     auto* outlineLayout = new QVBoxLayout(outline);
     outlineLayout->setContentsMargins(1, 1, 1, 1);
-    editor_ = new QPlainTextEdit(outline);
+    editor_ = new StoredTextEdit(outline);
     editor_->setObjectName(QStringLiteral("importText"));
     editor_->setAccessibleName(QStringLiteral("Import a list"));
     editor_->setFont(Typography::monospaced(TextStyle::caption));
@@ -85,7 +85,8 @@ VaultImportSheet::VaultImportSheet(QList<Asset> existing, VaultImportSheetModel:
     setProminent(add_);
     applyPlaceholderColour(this);
 
-    connect(editor_, &QPlainTextEdit::textChanged, this, [this] { model_.setText(editor_->toPlainText()); });
+    connect(
+        editor_, &StoredTextEdit::storedTextEdited, this, [this] { model_.setText(editor_->storedText()); });
     connect(refresh_, &QCheckBox::toggled, &model_, &VaultImportSheetModel::setUpdate);
     connect(choose_, &QPushButton::clicked, this, [this] { model_.chooseFile(*picker_, this); });
     connect(cancel_, &QPushButton::clicked, &model_, &VaultImportSheetModel::cancel);

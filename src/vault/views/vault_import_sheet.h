@@ -8,10 +8,11 @@
 
 class QCheckBox;
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace larkspan {
+
+class StoredTextEdit;
 
 class FilePicker;
 class TintedLabel;
@@ -27,7 +28,7 @@ public:
         std::shared_ptr<FilePicker> picker, QWidget* parent = nullptr);
 
     VaultImportSheetModel& model() { return model_; }
-    QPlainTextEdit* editor() const { return editor_; }
+    StoredTextEdit* editor() const { return editor_; }
     QLabel* summary() const;
     QLabel* fileNote() const;
     QCheckBox* refreshToggle() const { return refresh_; }
@@ -45,7 +46,7 @@ private:
     VaultImportSheetModel model_;
     std::shared_ptr<FilePicker> picker_;
     bool appeared_ = false;
-    QPlainTextEdit* editor_;
+    StoredTextEdit* editor_;
     TintedLabel* fileNote_;
     TintedLabel* summary_;
     QCheckBox* refresh_;
