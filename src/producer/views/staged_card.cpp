@@ -2,19 +2,23 @@
 
 #include "panels/panel_labels.h"
 #include "panels/prominent_button.h"
+#include "panels/stored_text_edit.h"
 #include "panels/typography.h"
 #include "producer/views/button_flow.h"
 #include "producer/views/panel_edit_state.h"
 #include "shell/brand.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace larkspan {
@@ -24,6 +28,12 @@ namespace {
 constexpr int previewLines = 5;
 // Enough to fill the lines at the widest panel; a longer draft costs no more to show.
 constexpr int previewChars = 600;
+
+bool isTextField(const QWidget* w)
+{
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w)
+        || qobject_cast<const QTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+}
 
 } // namespace
 
@@ -69,7 +79,7 @@ StagedCard::StagedCard(StagedMessage m, QString approveTitle, std::optional<QStr
     text_->setToolTip(QStringLiteral("Tap to edit before sending"));
     text_->setCursor(Qt::IBeamCursor);
     text_->installEventFilter(this);
-    edit_ = new QPlainTextEdit;
+    edit_ = new StoredTextEdit;
     edit_->setFont(Typography::font(TextStyle::body));
     edit_->setMinimumHeight(40);
     edit_->setMaximumHeight(76);
@@ -80,8 +90,8 @@ StagedCard::StagedCard(StagedMessage m, QString approveTitle, std::optional<QStr
     body->addWidget(edit_);
     edit_->hide();
     column->addWidget(bodyHolder);
-    connect(
-        edit_, &QPlainTextEdit::textChanged, this, [this] { editor_.setEditedText(edit_->toPlainText()); });
+    connect(edit_, &StoredTextEdit::storedTextEdited, this,
+        [this] { editor_.setEditedText(edit_->storedText()); });
 
     if (!msg.note.isEmpty()) {
         auto* note = panelLabel(msg.note, caption2, Typography::foreground(Foreground::secondary),
@@ -119,6 +129,7 @@ StagedCard::StagedCard(StagedMessage m, QString approveTitle, std::optional<QStr
         QKeySequence(Qt::CTRL | Qt::Key_Backspace), this, this, &StagedCard::dismiss, Qt::WindowShortcut);
 
     connect(&editor_, &StagedCardEditor::changed, this, &StagedCard::refresh);
+    connect(qApp, &QApplication::focusChanged, this, &StagedCard::updateKeys);
     refresh();
 }
 
@@ -139,14 +150,10 @@ void StagedCard::refresh()
     const StagedCardModel model = editor_.model(approveTitle_);
     approve_->setText(model.approveTitle);
     approve_->setEnabled(model.approveEnabled);
-    returnKey_->setEnabled(isNewest_ && model.approveEnabled);
-    enterKey_->setEnabled(isNewest_ && model.approveEnabled);
-    dismissKey_->setEnabled(isNewest_);
     const bool editing = editor_.editing();
     if (editing && edit_->isHidden()) {
         // A fresh copy of the draft every time an edit begins.
-        const QSignalBlocker block(edit_);
-        edit_->setPlainText(editor_.editedText());
+        edit_->setStoredText(editor_.editedText());
         text_->hide();
         edit_->show();
         edit_->setFocus();
@@ -155,6 +162,16 @@ void StagedCard::refresh()
         edit_->hide();
         text_->show();
     }
+    updateKeys();
+}
+
+void StagedCard::updateKeys()
+{
+    const bool keys = isNewest_ && !isTextField(window()->focusWidget());
+    const bool approvable = editor_.model(approveTitle_).approveEnabled;
+    returnKey_->setEnabled(keys && approvable);
+    enterKey_->setEnabled(keys && approvable);
+    dismissKey_->setEnabled(keys);
 }
 
 bool StagedCard::eventFilter(QObject* watched, QEvent* event)

@@ -7,17 +7,19 @@
 #include <QWidget>
 
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 class QShortcut;
 
 namespace larkspan {
 
 class PanelEditState;
+class StoredTextEdit;
 
 // One draft from the producer: its words (a tap edits them before sending), an approve button,
 // the host's menu slot and Dismiss. The newest card answers Return (approve) and Ctrl+Backspace
-// (dismiss). The card talks to nothing but its callbacks and the panel's shared edit flag.
+// (dismiss) while no text field has the keyboard: there those keys are the field's (send the
+// ask, a new line, delete a word). The card talks to nothing but its callbacks and the panel's shared edit
+// flag.
 class StagedCard : public QWidget {
     Q_OBJECT
 public:
@@ -36,7 +38,7 @@ public:
 
     QPushButton* approveButton() const { return approve_; }
     QPushButton* dismissButton() const { return dismiss_; }
-    QPlainTextEdit* textEditor() const { return edit_; }
+    StoredTextEdit* textEditor() const { return edit_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -44,6 +46,7 @@ protected:
 
 private:
     void refresh();
+    void updateKeys();
     void approve();
     void dismiss();
 
@@ -53,7 +56,7 @@ private:
     OnApprove onApprove_;
     std::function<void()> onDismiss_;
     QLabel* text_ = nullptr;
-    QPlainTextEdit* edit_ = nullptr;
+    StoredTextEdit* edit_ = nullptr;
     QPushButton* approve_ = nullptr;
     QPushButton* dismiss_ = nullptr;
     QShortcut* returnKey_ = nullptr;
