@@ -1,5 +1,6 @@
 #include "shell/messages_tab.h"
 
+#include "panels/delete_confirmation.h"
 #include "panels/edit_button.h"
 #include "panels/panel_labels.h"
 #include "panels/symbols.h"
@@ -9,6 +10,7 @@
 #include "shell/message_editor.h"
 #include "shell/settings_tabs.h"
 
+#include <memory>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -169,14 +171,10 @@ void MessagesTab::changeEvent(QEvent* event)
 
 bool MessagesTab::confirmWithMessageBox(QWidget* parent, const QString& title, const QString& text)
 {
-    QMessageBox box(parent);
-    box.setIcon(QMessageBox::Warning);
-    box.setText(title);
-    box.setInformativeText(text);
-    QPushButton* remove = box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box.exec();
-    return box.clickedButton() == remove;
+    const DeleteConfirmation confirmation = deleteConfirmation(parent, title, text);
+    const std::unique_ptr<QMessageBox> box(confirmation.box);
+    box->exec();
+    return box->clickedButton() == confirmation.remove;
 }
 
 void MessagesTab::requestDelete()

@@ -1,5 +1,6 @@
 #include "vault/views/vault_tab.h"
 
+#include "panels/delete_confirmation.h"
 #include "panels/edit_button.h"
 #include "vault/views/file_picker.h"
 #include "vault/views/vault_editor.h"
@@ -323,16 +324,13 @@ void VaultTab::followConfirming()
 {
     if (!model_.confirmingDelete() || confirmation_)
         return;
-    auto* box = new QMessageBox(this);
+    const DeleteConfirmation confirmation
+        = deleteConfirmation(this, model_.deleteTitle(), VaultTabModel::deleteMessage());
+    QMessageBox* box = confirmation.box;
+    QPushButton* remove = confirmation.remove;
     confirmation_ = box;
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setText(model_.deleteTitle());
-    box->setInformativeText(VaultTabModel::deleteMessage());
-    QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(qobject_cast<QPushButton*>(box->buttons().constLast()));
     connect(box, &QMessageBox::finished, this, [this, box, remove] {
         const bool confirmed = box->clickedButton() == remove;
         model_.setConfirmingDelete(false);
