@@ -40,6 +40,11 @@ QLabel* panelLabel(const QString& text, const QFont& font, const QColor& color, 
     return label;
 }
 
+QString withoutAccelerators(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
 void setLabelColor(QLabel* label, const QColor& color)
 {
     QPalette p = label->palette();

@@ -20,6 +20,10 @@ struct PanelLabelOptions {
 // that many lines; the rest is cut off.
 QLabel* panelLabel(
     const QString& text, const QFont& font, const QColor& color, PanelLabelOptions options = {});
+// A text for a button or a menu entry shown as written: every "&" doubled, so that none marks an
+// accelerator ("Q&A time" reads so, and pressing A sends nothing).
+QString withoutAccelerators(QString text);
+
 // Sets the label's colour (its window-text role).
 void setLabelColor(QLabel* label, const QColor& color);
 

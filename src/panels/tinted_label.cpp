@@ -5,9 +5,12 @@
 namespace larkspan {
 
 TintedLabel::TintedLabel(const QString& text, const QFont& font, Tint tint, QWidget* parent)
-    : QLabel(text, parent)
+    : QLabel(parent)
     , tint_(std::move(tint))
 {
+    // Whatever it shows, a host's label or an agent's reply, is text, never markup.
+    setTextFormat(Qt::PlainText);
+    setText(text);
     setFont(font);
     applyTint();
 }

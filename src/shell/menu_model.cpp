@@ -4,6 +4,7 @@
 #include "engine/action_runner.h"
 #include "engine/host_action.h"
 #include "engine/preset_store.h"
+#include "panels/panel_labels.h"
 
 namespace larkspan {
 
@@ -23,7 +24,7 @@ MenuItem item(MenuItem::Kind kind, const QString& title = {},
     return m;
 }
 
-MenuItem button(const QString& title, MenuItem::Action action, const QKeySequence& shortcut = {})
+MenuItem button(const QString& title, MenuItem::Action action, const QString& shortcut = {})
 {
     MenuItem m = item(MenuItem::Kind::button, title, action);
     m.shortcut = shortcut;
@@ -52,11 +53,18 @@ MenuInputs MenuInputs::of(const ActionRunner& runner, const QDateTime& now)
     return in;
 }
 
-QKeySequence menuShortcut(const QString& key, QChar fallback, const QList<ShortcutModifier>& mods)
+QString menuShortcut(const QString& key, QChar fallback, const QList<ShortcutModifier>& mods)
 {
-    const QChar character = key.isEmpty() ? fallback : key.at(0);
-    const auto qtKey = static_cast<Qt::Key>(character.toUpper().unicode());
-    return QKeySequence(QKeyCombination(qtModifiers(mods), qtKey));
+    return comboDisplay(key.isEmpty() ? QString(fallback) : key.left(1), mods);
+}
+
+QString menuEntryText(const MenuItem& item)
+{
+    QString text = withoutAccelerators(item.title);
+    // QMenu draws what follows a tab in its shortcut column.
+    if (!item.shortcut.isEmpty())
+        text += u'\t' + item.shortcut;
+    return text;
 }
 
 QList<MenuItem> menuModel(const MenuInputs& in)
@@ -95,8 +103,10 @@ QList<MenuItem> menuModel(const MenuInputs& in)
         items << button(QStringLiteral("Update to Larkspan ") + *in.updateVersion + QStringLiteral("…"),
             Action::offerUpdate);
     items << button(QStringLiteral("About Larkspan"), Action::about);
-    items << button(QStringLiteral("Settings…"), Action::settings, QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    items << button(QStringLiteral("Quit Larkspan"), Action::quit, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    items << button(QStringLiteral("Settings…"), Action::settings,
+        comboDisplay(QStringLiteral(","), { ShortcutModifier::command }));
+    items << button(QStringLiteral("Quit Larkspan"), Action::quit,
+        comboDisplay(QStringLiteral("q"), { ShortcutModifier::command }));
     return items;
 }
 

@@ -5,7 +5,6 @@
 
 #include <optional>
 #include <QDateTime>
-#include <QKeySequence>
 #include <QList>
 #include <QString>
 
@@ -51,7 +50,7 @@ struct MenuItem {
     QString title;
     Action action = Action::none;
     QString argument;
-    QKeySequence shortcut;
+    QString shortcut; // the combination as a person reads it ("Ctrl+Alt+S"), or empty
     QList<MenuItem> children; // a section's or a submenu's items
 
     friend bool operator==(const MenuItem&, const MenuItem&) = default;
@@ -61,7 +60,13 @@ struct MenuItem {
 QList<MenuItem> menuModel(const MenuInputs& inputs);
 
 // The key hint of a shortcut setting: its first character, or the fallback when it is empty,
-// with the stored modifiers (command → Ctrl, option → Alt, control → Meta, shift → Shift).
-QKeySequence menuShortcut(const QString& key, QChar fallback, const QList<ShortcutModifier>& mods);
+// with the stored modifiers named as everywhere else (command → Ctrl, option → Alt,
+// control → Super, shift → Shift).
+QString menuShortcut(const QString& key, QChar fallback, const QList<ShortcutModifier>& mods);
+
+// The text of an item's menu entry: its title exactly as written ("&" is not an accelerator
+// mark: a message labelled "Q&A time" reads so and has no key of its own), then the key hint
+// in the shortcut column.
+QString menuEntryText(const MenuItem& item);
 
 } // namespace larkspan

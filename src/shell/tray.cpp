@@ -5,6 +5,7 @@
 #include "engine/interface_hooks.h"
 #include "engine/preset_store.h"
 #include "meeting/question_radar.h"
+#include "panels/panel_labels.h"
 
 #include <QCursor>
 #include <QFontMetrics>
@@ -93,14 +94,9 @@ void Tray::rebuildMenu()
     menu_->clear();
 
     const auto addButton = [this](QMenu* into, const MenuItem& item) {
-        QAction* action = into->addAction(item.title);
-        if (!item.shortcut.isEmpty()) {
-            action->setShortcut(item.shortcut);
-            // The hint is shown; the combination itself reaches the application as a global
-            // hotkey, not as a shortcut of this menu.
-            action->setShortcutContext(Qt::WidgetShortcut);
-            action->setShortcutVisibleInContextMenu(true);
-        }
+        // The key hint is text only: the combination itself reaches the application as a
+        // global hotkey, not as a shortcut of this menu.
+        QAction* action = into->addAction(menuEntryText(item));
         connect(action, &QAction::triggered, this,
             [this, what = item.action, argument = item.argument] { trigger(what, argument); });
     };
@@ -127,7 +123,7 @@ void Tray::rebuildMenu()
             // in the tooltip.
             const QString shown
                 = QFontMetrics(menu_->font()).elidedText(item.title, Qt::ElideRight, statusLineWidth);
-            QAction* line = menu_->addAction(shown);
+            QAction* line = menu_->addAction(withoutAccelerators(shown));
             line->setEnabled(false);
             if (shown != item.title)
                 line->setToolTip(item.title);

@@ -54,8 +54,8 @@ TEST(MenuModel, TheItemsInTheirOrder)
     EXPECT_EQ(controls.children.last().argument, "livestream");
 
     EXPECT_EQ(items[4].kind, MenuItem::Kind::text);
-    EXPECT_EQ(items[8].shortcut, QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    EXPECT_EQ(items[9].shortcut, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(items[8].shortcut, "Ctrl+,");
+    EXPECT_EQ(items[9].shortcut, "Ctrl+Q");
     EXPECT_EQ(items[9].action, MenuItem::Action::quit);
 }
 
@@ -118,13 +118,13 @@ TEST(MenuModel, KeyHintsFollowTheHotkeySettings)
         QString key;
         QList<M> mods;
         QChar fallback;
-        QKeySequence expected;
+        QString expected;
     } cases[] = {
-        { "s", { M::option, M::command }, u's', QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S) },
-        { "", { M::option, M::command }, u's', QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S) },
-        { "", {}, u'k', QKeySequence(Qt::Key_K) },
-        { "j", { M::control, M::shift }, u's', QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_J) },
-        { "7x", { M::command }, u's', QKeySequence(Qt::CTRL | Qt::Key_7) },
+        { "s", { M::option, M::command }, u's', "Ctrl+Alt+S" },
+        { "", { M::option, M::command }, u's', "Ctrl+Alt+S" },
+        { "", {}, u'k', "K" },
+        { "j", { M::control, M::shift }, u's', "Super+Shift+J" },
+        { "7x", { M::command }, u's', "Ctrl+7" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key.toStdString());
@@ -135,9 +135,26 @@ TEST(MenuModel, KeyHintsFollowTheHotkeySettings)
     in.panelKey.clear();
     in.barMods.clear();
     const QList<MenuItem> items = menuModel(in);
-    EXPECT_EQ(items[5].shortcut, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
-    EXPECT_EQ(items[6].shortcut, QKeySequence(Qt::Key_K));
-    EXPECT_EQ(items[5].shortcut.toString(QKeySequence::NativeText), "Ctrl+Alt+S");
+    EXPECT_EQ(items[5].shortcut, "Ctrl+Alt+S");
+    EXPECT_EQ(items[6].shortcut, "K");
+}
+
+TEST(MenuModel, EntryTextsKeepAmpersandsAndPutTheHintInItsColumn)
+{
+    MenuItem item;
+    const struct {
+        QString title, shortcut, expected;
+    } cases[] = {
+        { "Q&A time", "", "Q&&A time" },
+        { "Tips && tricks", "", "Tips &&&& tricks" },
+        { "Say <b>hi</b> & wave", "", "Say <b>hi</b> && wave" },
+        { "Quick Panel", "Super+Shift+J", "Quick Panel\tSuper+Shift+J" },
+    };
+    for (const auto& c : cases) {
+        item.title = c.title;
+        item.shortcut = c.shortcut;
+        EXPECT_EQ(menuEntryText(item), c.expected);
+    }
 }
 
 } // namespace

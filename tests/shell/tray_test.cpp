@@ -110,18 +110,21 @@ struct TrayTest : ::testing::Test {
         return std::make_unique<Tray>(*h.runner, radar, *h.ui, actions, [this] { return now; });
     }
 
+    // An entry's title as the menu draws it: "&&" is one "&", the key hint is in its own column.
+    static QString title(const QAction* a) { return a->text().section(u'\t', 0, 0).replace("&&", "&"); }
+
     static QStringList texts(const QMenu& menu)
     {
         QStringList out;
         for (QAction* a : menu.actions())
-            out << (a->isSeparator() ? (a->text().isEmpty() ? "---" : "[" + a->text() + "]") : a->text());
+            out << (a->isSeparator() ? (a->text().isEmpty() ? "---" : "[" + a->text() + "]") : title(a));
         return out;
     }
 
     static QAction* find(const QMenu& menu, const QString& text)
     {
         for (QAction* a : menu.actions()) {
-            if (a->text() == text)
+            if (title(a) == text)
                 return a;
             if (a->menu()) {
                 if (QAction* inner = find(*a->menu(), text))
@@ -163,8 +166,8 @@ TEST_F(TrayTest, TheMenuCallsWhatItsItemsName)
             { "[Send to chat]", "Hello", "Break", "---", "Host controls", "---", "Checking for meetings…",
                 "Quick Panel", "Search your vault…", "About Larkspan", "Settings…", "Quit Larkspan" }));
     EXPECT_FALSE(find(menu, "Checking for meetings…")->isEnabled());
-    EXPECT_EQ(find(menu, "Quick Panel")->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
-    EXPECT_TRUE(find(menu, "Quick Panel")->isShortcutVisibleInContextMenu());
+    EXPECT_EQ(find(menu, "Quick Panel")->text(), "Quick Panel\tCtrl+Alt+S");
+    EXPECT_TRUE(find(menu, "Quick Panel")->shortcut().isEmpty()); // the hotkey is global, not the menu's
 
     find(menu, "Hello")->trigger();
     find(menu, "Lock meeting")->trigger();
@@ -180,6 +183,31 @@ TEST_F(TrayTest, TheMenuCallsWhatItsItemsName)
     find(menu, "Settings…")->trigger();
     find(menu, "Quit Larkspan")->trigger();
     EXPECT_EQ(called, QStringList({ "about", "settings", "quit" }));
+}
+
+TEST_F(TrayTest, LabelsReadAsTypedAndKeysAsEverywhereElse)
+{
+    h.store->setPresets({ { "qa", "Q&A time", "Questions?" }, { "tips", "Tips && tricks", "Read on" },
+        { "hi", "Say <b>hi</b> & wave", "Hi!" } });
+    h.changeSettings([](AppSettings& s) {
+        s.panelHotkeyKey = "j";
+        s.panelHotkeyMods = { ShortcutModifier::control, ShortcutModifier::shift };
+    });
+    auto tray = makeTray();
+    QMenu& menu = tray->menu();
+    // Doubled, so no letter becomes an accelerator that sends the message when pressed.
+    EXPECT_EQ(menu.actions()[1]->text(), "Q&&A time");
+    EXPECT_EQ(menu.actions()[2]->text(), "Tips &&&& tricks");
+    EXPECT_EQ(menu.actions()[3]->text(), "Say <b>hi</b> && wave");
+    EXPECT_EQ(find(menu, "Quick Panel")->text(), "Quick Panel\tSuper+Shift+J");
+    EXPECT_EQ(find(menu, "Settings…")->text(), "Settings…\tCtrl+,");
+    for (QAction* a : menu.actions())
+        EXPECT_FALSE(a->text().contains("Meta")) << a->text().toStdString();
+
+    find(menu, "Q&A time")->trigger();
+    h.settle();
+    ASSERT_EQ(h.engines.zoom->sent().size(), 1);
+    EXPECT_EQ(h.engines.zoom->sent()[0].text, "Questions?");
 }
 
 TEST_F(TrayTest, AnOpenMenuFollowsTheRunnerAndAClosedOneWaitsForItsNextShow)

@@ -1,5 +1,6 @@
 #include "producer/views/refine_menu.h"
 
+#include "panels/panel_labels.h"
 #include "panels/symbols.h"
 #include "panels/typography.h"
 #include "platform/user_session.h"
@@ -45,7 +46,7 @@ QMenu* RefineMenu::rebuiltMenu()
             menu_->addSeparator();
             continue;
         }
-        QAction* action = menu_->addAction(item.title);
+        QAction* action = menu_->addAction(withoutAccelerators(item.title));
         connect(action, &QAction::triggered, this, [this, item] {
             if (item.kind == RefineItem::Kind::revealFolder)
                 reveal_(item.path);
