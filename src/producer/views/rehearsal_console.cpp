@@ -1,5 +1,6 @@
 #include "producer/views/rehearsal_console.h"
 
+#include "panels/panel_labels.h"
 #include "panels/typography.h"
 #include "producer/views/blocker_card.h"
 #include "producer/views/pending_row.h"
@@ -9,6 +10,7 @@
 #include "shell/brand.h"
 #include "shell/settings_nav.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -132,6 +134,9 @@ RehearsalConsole::RehearsalConsole(
     scroll_->viewport()->setAutoFillBackground(false);
     list_->setAutoFillBackground(false);
     column->addWidget(scroll_);
+    // Entries added while the room is on screen show only once the event loop has run, and a
+    // card changes height when it starts an edit: the list's height follows every layout change.
+    list_->installEventFilter(this);
 
     connect(&model_, &RehearsalConsoleModel::changed, this, &RehearsalConsole::refresh);
     connect(&model_, &RehearsalConsoleModel::focusRequested, field_, [this] { field_->setFocus(); });
@@ -149,6 +154,13 @@ void RehearsalConsole::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     model_.hidden();
+}
+
+bool RehearsalConsole::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == list_ && event->type() == QEvent::LayoutRequest)
+        fitList();
+    return QWidget::eventFilter(watched, event);
 }
 
 void RehearsalConsole::refresh()
@@ -209,7 +221,8 @@ void RehearsalConsole::rebuildChips(const RehearsalView& v)
     const int columns = std::max(1, (std::max(width(), 540)) / 176);
     for (int i = 0; i < v.phrases.size(); ++i) {
         const PracticePhrase phrase = v.phrases[i];
-        auto* chip = new QPushButton(QStringLiteral("“") + phrase.phrase + QStringLiteral("”"));
+        auto* chip
+            = new QPushButton(withoutAccelerators(QStringLiteral("“") + phrase.phrase + QStringLiteral("”")));
         chip->setFont(Typography::font(TextStyle::caption));
         chip->setToolTip(phrase.hint);
         chip->setCursor(Qt::PointingHandCursor);
@@ -270,9 +283,26 @@ void RehearsalConsole::rebuildList(const RehearsalView& v)
         listLayout_->addWidget(card);
     }
     listLayout_->addStretch(1);
-    // As tall as the entries, up to 240; it scrolls beyond that.
-    list_->adjustSize();
-    scroll_->setFixedHeight(std::min(240, list_->sizeHint().height()));
+    fitList();
+}
+
+void RehearsalConsole::fitList()
+{
+    // As tall as the entries at the list's width, up to 240; it scrolls beyond that. A new entry
+    // is not yet shown (and takes no room) while it is being added: it counts all the same.
+    const int width = std::max(scroll_->viewport()->width(), 200);
+    int height = 0;
+    int entries = 0;
+    for (int i = 0; i < listLayout_->count(); ++i) {
+        QWidget* w = listLayout_->itemAt(i)->widget();
+        if (!w || (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            continue;
+        height += w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+        ++entries;
+    }
+    if (entries > 1)
+        height += (entries - 1) * listLayout_->spacing();
+    scroll_->setFixedHeight(std::min(240, height));
 }
 
 void RehearsalConsole::scrollTo(const QString& id)

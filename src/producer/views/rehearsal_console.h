@@ -31,12 +31,14 @@ public:
 protected:
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
     void rebuildFirstRun(const RehearsalView& v);
     void rebuildChips(const RehearsalView& v);
     void rebuildList(const RehearsalView& v);
+    void fitList();
     void scrollTo(const QString& id);
 
     RehearsalConsoleModel model_;
