@@ -8,6 +8,7 @@
 #include "producer/skill_file.h"
 
 #include <filesystem>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -119,6 +120,11 @@ private:
 QString folderPath()
 {
     return paths::home() + u'/' + folderName;
+}
+
+void ensureFolder()
+{
+    QDir().mkpath(folderPath());
 }
 
 QString mcpServerPath()

@@ -13,6 +13,11 @@ namespace larkspan::producerSetup {
 // The agent's working folder, "Larkspan Producer" in the home folder. Not created here.
 QString folderPath();
 
+// Creates the working folder, empty, when it is missing. Every agent command starts by entering
+// it, so an agent run (the connection test included) on a fresh install would otherwise fail
+// before the host ever had the chance to write the folder.
+void ensureFolder();
+
 // larkspan-mcp, the tool server the agent starts: the program beside the running executable.
 QString mcpServerPath();
 

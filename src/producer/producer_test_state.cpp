@@ -3,6 +3,7 @@
 #include "platform/dispatch.h"
 #include "platform/process_runner.h"
 #include "platform/text.h"
+#include "producer/producer_setup.h"
 #include "producer/secret_mask.h"
 #include "producer/token_store.h"
 
@@ -86,6 +87,7 @@ void ProducerTestState::run(const QString& command)
 
     const quint64 test = ++currentTest_;
     testProc_.reset();
+    producerSetup::ensureFolder();
     QPointer<ProducerTestState> self(this);
     const auto launch = options_.runner->start(platform::loginShellSpec(command, variables, options_.shell),
         [self, test, key](const platform::ProcessExit& exit) {

@@ -6,6 +6,7 @@
 #include "platform/process_runner.h"
 #include "platform/text.h"
 #include "producer/agent_context.h"
+#include "producer/producer_setup.h"
 #include "producer/reply_text_rules.h"
 #include "producer/secret_mask.h"
 #include "producer/staging_logic.h"
@@ -228,6 +229,7 @@ void StagingCenter::dispatch(
         variables.append({ agentContext::variableName, *fitted.json });
 
     const QString askId = ask.id;
+    producerSetup::ensureFolder();
     const auto spec = platform::loginShellSpec(command, variables, options_.shell);
     const auto launch = options_.runner->start(spec, [self, askId, key](const platform::ProcessExit& exit) {
         if (!self)

@@ -70,6 +70,17 @@ TEST_F(ConnectionTestRun, AnAgentThatIsNotSignedIn)
         saved, QStringList({ "failed|Claude Code isn't signed in on this computer — two steps below." }));
 }
 
+// On a fresh install nothing has written the producer folder yet, and the agent command enters
+// it first: the test still passes, with the folder made empty for it.
+TEST_F(ConnectionTestRun, AFreshHomeGetsTheProducerFolderBeforeTheFirstTest)
+{
+    ASSERT_FALSE(QFileInfo::exists(homeFile("Larkspan Producer")));
+    state->run("cd \"$HOME/Larkspan Producer\" && printf 'web:ok'");
+    ASSERT_TRUE(settles());
+    EXPECT_EQ(state->state(), "connected") << state->detail().toStdString();
+    EXPECT_TRUE(QFileInfo(homeFile("Larkspan Producer")).isDir());
+}
+
 TEST_F(ConnectionTestRun, ACommandThatIsNotThereExitsWith127AndOneLine)
 {
     state->run("no-such-agent-here -p");
