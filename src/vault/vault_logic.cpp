@@ -133,6 +133,7 @@ VaultMergeResult merge(const QList<Asset>& existing, const QList<Asset>& incomin
 
         if (result.assets.size() >= maxItems) {
             ++result.skipped;
+            ++result.leftOutFull;
             continue;
         }
         Asset added = item;

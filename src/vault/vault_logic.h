@@ -17,6 +17,8 @@ struct VaultMergeResult {
     int added = 0;
     int updated = 0;
     int skipped = 0;
+    // Of the skipped, the new items left out only because the vault was full.
+    int leftOutFull = 0;
 
     friend bool operator==(const VaultMergeResult&, const VaultMergeResult&) = default;
 };

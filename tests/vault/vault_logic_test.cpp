@@ -181,6 +181,7 @@ TEST(VaultMerge, IdsStayUniqueAndTheVaultStopsAt5000)
     EXPECT_EQ(capped.added, 1);
     EXPECT_EQ(capped.updated, 1); // a full vault still takes updates
     EXPECT_EQ(capped.skipped, 2);
+    EXPECT_EQ(capped.leftOutFull, 2);
     EXPECT_EQ(capped.assets.size(), vaultLogic::maxItems);
     EXPECT_EQ(capped.assets.last().id, "a");
 }

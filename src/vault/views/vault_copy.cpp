@@ -2,6 +2,7 @@
 
 #include "shell/app_startup.h"
 
+#include <QLocale>
 #include <QStringList>
 
 namespace larkspan::vaultCopy {
@@ -49,8 +50,23 @@ QString requestExample(quint16 port)
         .arg(port);
 }
 
+QString leftOutFull(int count)
+{
+    return QStringLiteral(", %1 left out: your vault is full (%2 items at most)")
+        .arg(count)
+        .arg(QLocale(QLocale::English).toString(vaultLogic::maxItems));
+}
+
 QString outcome(const VaultMergeResult& result)
 {
+    if (result.leftOutFull > 0) {
+        // A full vault is not "nothing new": the host learns why the list did not go in.
+        QString sentence = result.added >= 1 ? QStringLiteral("Added %1").arg(result.added)
+                                             : QStringLiteral("Nothing added");
+        if (result.updated > 0)
+            sentence += QStringLiteral(", refreshed %1").arg(result.updated);
+        return sentence + leftOutFull(result.leftOutFull) + u'.';
+    }
     QStringList parts;
     if (result.added >= 1)
         parts << QStringLiteral("Added %1").arg(result.added);

@@ -17,8 +17,12 @@ QString prompt();
 QString requestExample();
 QString requestExample(quint16 port);
 
-// "Added 3.", "Refreshed 2.", "Added 3, refreshed 2." or the nothing-new sentence; only the
-// added and updated counts are read.
+// ", N left out: your vault is full (5,000 items at most)", for the import's summary and outcome.
+QString leftOutFull(int count);
+
+// "Added 3.", "Refreshed 2.", "Added 3, refreshed 2." or the nothing-new sentence, from the
+// added and updated counts; a merge that left items out for a full vault says so instead
+// ("Nothing added, 2 left out: your vault is full (5,000 items at most).").
 QString outcome(const VaultMergeResult& result);
 
 } // namespace larkspan::vaultCopy

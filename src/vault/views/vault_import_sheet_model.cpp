@@ -3,6 +3,7 @@
 #include "platform/text.h"
 #include "vault/vault_import.h"
 #include "vault/views/file_picker.h"
+#include "vault/views/vault_copy.h"
 #include "vault/views/vault_list_file.h"
 
 namespace larkspan {
@@ -69,8 +70,11 @@ QString VaultImportSheetModel::summary() const
     QString line = QStringLiteral("Found %1 — %2 new").arg(incoming_.size()).arg(preview_.added);
     if (update_ && preview_.updated > 0)
         line += QStringLiteral(", %1 to refresh").arg(preview_.updated);
-    if (preview_.skipped > 0)
-        line += QStringLiteral(", %1 already saved or repeated").arg(preview_.skipped);
+    const int known = preview_.skipped - preview_.leftOutFull;
+    if (known > 0)
+        line += QStringLiteral(", %1 already saved or repeated").arg(known);
+    if (preview_.leftOutFull > 0)
+        line += vaultCopy::leftOutFull(preview_.leftOutFull);
     return line + QStringLiteral(" · first: “%1”").arg(incoming_.constFirst().title);
 }
 

@@ -36,7 +36,13 @@ VaultListFile read(const QString& path)
     std::optional<QString> decoded = text::decodeUtf8(bytes);
     if (!decoded)
         return { std::nullopt, unreadableNote() };
-    return { std::move(decoded), info.fileName() };
+    // The note is one line, whatever line breaks a file's name holds.
+    QString name = info.fileName();
+    for (QChar& c : name) {
+        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    return { std::move(decoded), name };
 }
 
 } // namespace larkspan::vaultListFile

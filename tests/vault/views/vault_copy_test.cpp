@@ -45,18 +45,22 @@ TEST(VaultCopy, OutcomeSentences)
     const struct {
         int added, updated, skipped;
         const char* sentence;
+        int leftOutFull = 0;
     } cases[] = {
         { 3, 0, 0, "Added 3." },
         { 0, 2, 1, "Refreshed 2." },
         { 3, 2, 0, "Added 3, refreshed 2." },
         { 0, 0, 4, "Nothing new — everything in that list is already in your vault." },
         { 0, 0, 0, "Nothing new — everything in that list is already in your vault." },
+        { 0, 0, 2, "Nothing added, 2 left out: your vault is full (5,000 items at most).", 2 },
+        { 1, 1, 3, "Added 1, refreshed 1, 2 left out: your vault is full (5,000 items at most).", 2 },
     };
     for (const auto& c : cases) {
         VaultMergeResult result;
         result.added = c.added;
         result.updated = c.updated;
         result.skipped = c.skipped;
+        result.leftOutFull = c.leftOutFull;
         EXPECT_EQ(vaultCopy::outcome(result), QString::fromUtf8(c.sentence));
     }
 }

@@ -1,4 +1,5 @@
 #include "manual_scheduler.h"
+#include "vault/vault_logic.h"
 #include "vault/views/file_picker.h"
 #include "vault/views/vault_import_sheet_model.h"
 #include "vault_views_fixture.h"
@@ -131,6 +132,26 @@ TEST_F(VaultImportSheetModelTest, TypingRecountsOnceAfterTheLastKeyAndAddUsesThe
     EXPECT_EQ(recounts, after);
 }
 
+// A list that does not go in because the vault is full says so, not "already saved".
+TEST(VaultImportSheetModelFull, AFullVaultIsNamedInTheSummary)
+{
+    QList<Asset> full;
+    for (int i = 0; i < vaultLogic::maxItems; ++i)
+        full.append(item(QString::number(i), QStringLiteral("Item %1").arg(i), QStringLiteral("x")));
+    full.append(item("i", "Intro", "https://example.com/intro"));
+    full.removeAt(0);
+    ManualClock clock;
+    VaultImportSheetModel sheet { full, [](const QList<Asset>&, bool) {}, testing::manualScheduler(clock) };
+    sheet.setText(QStringLiteral("Pricing | https://example.com/pricing\n"
+                                 "Intro | https://example.com/intro\n"
+                                 "FAQ | https://example.com/faq\n"));
+    clock.advance(0.2);
+    EXPECT_EQ(sheet.summary(),
+        QStringLiteral("Found 3 — 0 new, 1 already saved or repeated, 2 left out: your vault is full "
+                       "(5,000 items at most) · first: “Pricing”"));
+    EXPECT_FALSE(sheet.addEnabled());
+}
+
 TEST_F(VaultImportSheetModelTest, FilesAreRefusedWhenTooBigOrNotTextAndLoadedOtherwise)
 {
     ChosenFile picker;
@@ -171,10 +192,14 @@ TEST_F(VaultImportSheetModelTest, FilesAreRefusedWhenTooBigOrNotTextAndLoadedOth
     EXPECT_EQ(sheet.text(), QString::fromUtf8(json));
     EXPECT_EQ(sheet.fileNote(), QStringLiteral("links.json"));
     EXPECT_EQ(replaced, 1);
+    // A name with a line break still makes a one-line note.
+    picker.path = writeFile(QStringLiteral("two\nlines.txt"), json);
+    sheet.chooseFile(picker, nullptr);
+    EXPECT_EQ(sheet.fileNote(), QStringLiteral("two lines.txt"));
     clock.advance(0.2);
     ASSERT_EQ(sheet.incoming().size(), 1);
     EXPECT_EQ(sheet.incoming().constFirst().title, QStringLiteral("Pricing"));
-    EXPECT_EQ(picker.asked, 5);
+    EXPECT_EQ(picker.asked, 6);
 }
 
 TEST_F(VaultImportSheetModelTest, CancelClosesAndHandsNothingBack)
