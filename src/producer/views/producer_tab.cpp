@@ -573,6 +573,10 @@ void ProducerTab::refreshStepOne(const ProducerTabView& v)
         testDetails_->setExpanded(model_.state().showTestDetails);
     testLog_->setText(v.stderrLog);
     testButton_->setText(v.testButtonTitle);
+    // Disabling the focused button would hand the keyboard on to the next control, and the
+    // scroll area would scroll that into view: the tab stays where the host was looking.
+    if (!v.testEnabled && testButton_->hasFocus())
+        testButton_->clearFocus();
     testButton_->setEnabled(v.testEnabled);
 
     accessWarning_->setVisible(v.showAccessWarning);
