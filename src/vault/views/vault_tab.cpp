@@ -2,6 +2,8 @@
 
 #include "panels/delete_confirmation.h"
 #include "panels/edit_button.h"
+#include "platform/dispatch.h"
+#include "platform/text.h"
 #include "vault/views/file_picker.h"
 #include "vault/views/vault_editor.h"
 #include "vault/views/vault_import_sheet.h"
@@ -17,6 +19,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -148,7 +151,7 @@ VaultTab::VaultTab(ActionRunner& runner, Options options, QWidget* parent)
         rebuildList();
     });
     connect(&model_, &VaultTabModel::selectionChanged, this, [this] {
-        rebuildList();
+        showRows(rows_);
         showDetail();
     });
     connect(&model_, &VaultTabModel::statusChanged, this, &VaultTab::showDetail);
@@ -214,7 +217,27 @@ QStringList VaultTab::rowIds() const
 
 void VaultTab::rebuildList()
 {
-    const QList<Asset> rows = model_.shown();
+    const quint64 generation = ++searchGeneration_;
+    const QString filter = model_.filter();
+    if (text::trimSpacesTabs(filter).isEmpty()) {
+        showRows(model_.vault());
+        return;
+    }
+    // Searching a large vault takes longer than a keystroke may wait: the letter shows at once,
+    // the rows when the search lands. Only the newest filter's rows are drawn.
+    QPointer<VaultTab> self(this);
+    dispatch::global([self, generation, filter, vault = model_.vault()] {
+        QList<Asset> rows = VaultTabModel::shownFor(filter, vault);
+        dispatch::main().async([self, generation, rows = std::move(rows)] {
+            if (self && self->searchGeneration_ == generation)
+                self->showRows(rows);
+        });
+    });
+}
+
+void VaultTab::showRows(const QList<Asset>& rows)
+{
+    rows_ = rows;
     syncing_ = true;
     // The same items in the same order (an edit, a commit elsewhere): each row is redrawn in
     // place, so typing in the editor never rebuilds the list.

@@ -66,7 +66,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Draws the rows under the filter: at once when there is no filter, else when the search
+    // for the newest filter lands from its worker.
     void rebuildList();
+    void showRows(const QList<Asset>& rows);
     void followListSelection();
     void showDetail();
     void followConfirming();
@@ -77,6 +80,8 @@ private:
     VaultTabModel model_;
     Options options_;
     bool syncing_ = false;
+    QList<Asset> rows_; // what the list shows
+    quint64 searchGeneration_ = 0;
     QSplitter* splitter_;
     QWidget* column_;
     QLineEdit* filter_;

@@ -73,11 +73,16 @@ void VaultTabModel::setConfirmingDelete(bool value)
 
 QList<Asset> VaultTabModel::shown() const
 {
-    const QString query = text::trimSpacesTabs(filter_);
+    return shownFor(filter_, vault());
+}
+
+QList<Asset> VaultTabModel::shownFor(const QString& filter, const QList<Asset>& vault)
+{
+    const QString query = text::trimSpacesTabs(filter);
     if (query.isEmpty())
-        return vault();
+        return vault;
     QList<Asset> rows;
-    for (const VaultHit& hit : vaultSearch::search(query, vault(), filterLimit))
+    for (const VaultHit& hit : vaultSearch::search(query, vault, filterLimit))
         rows << hit.asset;
     return rows;
 }

@@ -70,6 +70,8 @@ public:
     // Filtered: at most 200 search hits, best first, never a blank item. Unfiltered: the whole
     // vault in stored order, blank items included.
     QList<Asset> shown() const;
+    // The same for any filter and vault; safe on any thread.
+    static QList<Asset> shownFor(const QString& filter, const QList<Asset>& vault);
 
     Detail detail() const;
     // The one selected id while the detail pane shows the editor, else empty.

@@ -6,6 +6,7 @@
 #include "shell/clickable_disclosure.h"
 #include "shell/settings_nav.h"
 #include "shell/settings_view.h"
+#include "spin_until.h"
 #include "vault/views/file_picker.h"
 #include "vault/views/vault_editor.h"
 #include "vault/views/vault_import_sheet.h"
@@ -127,10 +128,10 @@ TEST_F(VaultTabViewTest, LayoutListAndButtons)
     EXPECT_EQ(tab->editor()->titleField()->text(), QStringLiteral("Refund policy"));
     EXPECT_TRUE(rowSelected(*tab, 2));
 
-    // Typing in the filter narrows the list at once.
+    // Typing in the filter narrows the list as soon as its search lands.
     tab->filterField()->setText(QString());
     tab->filterField()->insert(QStringLiteral("refund"));
-    EXPECT_EQ(tab->rowIds(), QStringList { "refund" });
+    EXPECT_TRUE(testing::spinUntil(5, [&] { return tab->rowIds() == QStringList { "refund" }; }));
     EXPECT_EQ(h.commits, 0);
 }
 
@@ -140,7 +141,7 @@ TEST_F(VaultTabViewTest, PlusWithAFilterOpensAFocusedEditorOnANewItemThatLeavesW
     tab->show();
     tab->activateWindow();
     tab->filterField()->insert(QStringLiteral("pricing"));
-    ASSERT_EQ(tab->rowIds(), QStringList { "p" });
+    ASSERT_TRUE(testing::spinUntil(5, [&] { return tab->rowIds() == QStringList { "p" }; }));
 
     tab->addButton()->click();
     QApplication::processEvents();
