@@ -150,6 +150,9 @@ public:
     void refreshPlatformStatus();
     void rebuildHotkeys();
     void commitVault(const QList<Asset>& assets);
+    // The same for an editor that writes on every keystroke: the file follows a moment later,
+    // written off the main thread (PresetStore::saveSoon).
+    void commitVaultEdit(const QList<Asset>& assets);
     void drainThenReply();
     void dismissPanelWelcome();
 
@@ -172,6 +175,7 @@ Q_SIGNALS:
     void hotkeyConflictsChanged();
 
 private:
+    void storeVault(const QList<Asset>& assets);
     struct Delivery {
         EngineResult result;
         std::optional<QString> route;

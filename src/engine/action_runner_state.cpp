@@ -96,11 +96,21 @@ void ActionRunner::rebuildHotkeys()
 
 void ActionRunner::commitVault(const QList<Asset>& assets)
 {
+    storeVault(assets);
+    store_->save();
+}
+
+void ActionRunner::commitVaultEdit(const QList<Asset>& assets)
+{
+    storeVault(assets);
+    store_->saveSoon();
+}
+
+void ActionRunner::storeVault(const QList<Asset>& assets)
+{
     AppSettings settings = store_->settings();
     settings.producerAssets = assets;
     store_->setSettings(settings);
-    store_->save();
-
     // A burst of commits writes the library once, after the last one, with its list.
     if (libraryWrite_)
         libraryWrite_->cancel();

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -32,6 +33,21 @@ PresetStore::PresetStore(Clock& clock, Locations locations, QObject* parent)
     , locations_(std::move(locations))
 {
     load();
+    // A change still waiting in saveSoon() reaches the file before the application goes.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &PresetStore::flush);
+}
+
+PresetStore::~PresetStore()
+{
+    flush();
+}
+
+dispatch::SerialQueue& PresetStore::writer()
+{
+    if (!writer_)
+        writer_ = std::make_unique<dispatch::SerialQueue>(QStringLiteral("presets.json"));
+    return *writer_;
 }
 
 void PresetStore::setPresets(const QList<Preset>& presets)
@@ -130,12 +146,43 @@ bool PresetStore::migrateFromLegacy()
 
 void PresetStore::save()
 {
+    if (pendingSave_) {
+        pendingSave_->cancel();
+        pendingSave_.reset();
+    }
     if (saveDisabled_)
         return;
     const QString folder = locations_.dataFolder();
-    QDir().mkpath(folder);
-    files::writeAtomically(
-        folder + QStringLiteral("/presets.json"), settingsCodec::encode(PresetFile { settings_, presets_ }));
+    const PresetFile file { settings_, presets_ };
+    // After any write still on the queue, so an older state never lands last.
+    writer().sync([&] {
+        QDir().mkpath(folder);
+        files::writeAtomically(folder + QStringLiteral("/presets.json"), settingsCodec::encode(file));
+    });
+}
+
+void PresetStore::saveSoon()
+{
+    if (saveDisabled_ || pendingSave_)
+        return;
+    pendingSave_ = dispatch::main().after(saveSoonDelay, [this] {
+        pendingSave_.reset();
+        const QString folder = locations_.dataFolder();
+        writer().async([folder, file = PresetFile { settings_, presets_ }] {
+            QDir().mkpath(folder);
+            files::writeAtomically(folder + QStringLiteral("/presets.json"), settingsCodec::encode(file));
+        });
+    });
+}
+
+void PresetStore::flush()
+{
+    if (pendingSave_) {
+        save();
+        return;
+    }
+    if (writer_)
+        writer_->sync([] {});
 }
 
 std::optional<Preset> PresetStore::preset(const QString& id) const

@@ -4,8 +4,10 @@
 #include "engine/preset.h"
 #include "engine/quick_item.h"
 #include "platform/clock.h"
+#include "platform/dispatch.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <QList>
 #include <QObject>
@@ -33,6 +35,7 @@ public:
 
     explicit PresetStore(QObject* parent = nullptr);
     PresetStore(Clock& clock, Locations locations, QObject* parent = nullptr);
+    ~PresetStore() override; // writes what saveSoon() still holds
 
     const QList<Preset>& presets() const { return presets_; }
     void setPresets(const QList<Preset>& presets);
@@ -48,6 +51,14 @@ public:
     // Writes settings and presets whole and atomically. A failure is dropped; the next save
     // tries again.
     void save();
+    // For a field that writes through on every keystroke: the file follows within
+    // `saveSoonDelay`, written by a worker from the state of that moment, so a burst of changes
+    // costs the main thread nothing and the disk one write. save(), flush(), the application's
+    // quit and the store's end write what is still waiting.
+    void saveSoon();
+    // Writes a waiting change now and returns once every write has reached the file.
+    void flush();
+    static constexpr double saveSoonDelay = 0.25;
 
     // The first preset with exactly that id (case-sensitive).
     std::optional<Preset> preset(const QString& id) const;
@@ -72,6 +83,7 @@ Q_SIGNALS:
 private:
     void load();
     bool migrateFromLegacy();
+    dispatch::SerialQueue& writer();
 
     Clock& clock_;
     Locations locations_;
@@ -79,6 +91,9 @@ private:
     AppSettings settings_;
     std::optional<QString> loadWarning_;
     bool saveDisabled_ = false;
+    // Writes happen on this queue, in the order they were asked for.
+    std::unique_ptr<dispatch::SerialQueue> writer_;
+    std::optional<dispatch::Cancellable> pendingSave_;
 };
 
 } // namespace larkspan

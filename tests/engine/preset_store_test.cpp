@@ -4,6 +4,7 @@
 #include "engine/settings_codec.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "spin_until.h"
 #include "temp_home.h"
 
 #include <csignal>
@@ -98,6 +99,37 @@ TEST(PresetStore, FirstStartSeedsTheStartersAndSavesThem)
     EXPECT_FALSE(store.saveDisabled());
     EXPECT_EQ(onDisk(), (PresetFile { AppSettings(), PresetStore::starterPresets() }));
     EXPECT_TRUE(logLines().isEmpty());
+}
+
+// An editor that writes on every keystroke: the file follows with the latest state, whether the
+// writer's moment comes, the store is flushed (as quitting does) or the store goes away.
+TEST(PresetStore, SaveSoonReachesTheFileWithTheLatestState)
+{
+    ManualClock clock;
+    AppSettings settings;
+    {
+        PresetStore store(clock, PresetStore::Locations::standard());
+        for (int i = 0; i < 30; ++i) {
+            settings.hostName += u'a';
+            store.setSettings(settings);
+            store.saveSoon();
+        }
+        ASSERT_TRUE(larkspan::testing::spinUntil(5, [&] {
+            const auto file = onDisk();
+            return file && file->settings == settings;
+        }));
+
+        settings.hostName = "Ada\u00a0Lovelace";
+        store.setSettings(settings);
+        store.saveSoon();
+        store.flush();
+        EXPECT_EQ(onDisk()->settings, settings);
+
+        settings.hostName = "Grace";
+        store.setSettings(settings);
+        store.saveSoon();
+    }
+    EXPECT_EQ(onDisk()->settings, settings);
 }
 
 TEST(PresetStore, AReadableFileIsTakenAsItIsAndNotRewritten)

@@ -191,7 +191,8 @@ void VaultTabModel::write(const QString& id, const Asset& asset)
         if (stored == asset)
             return;
         stored = asset;
-        runner_.commitVault(assets);
+        // The editor writes on every keystroke: the file follows a moment later, off this thread.
+        runner_.commitVaultEdit(assets);
         return;
     }
 }

@@ -3,7 +3,8 @@
 // What the Vault tab shows and does, apart from its widgets: the rows under the filter, the
 // selection and what the detail pane shows for it, the delete confirmation's title, and every
 // change the host makes. The tab keeps no copy of the vault: it reads the store's settings each
-// time it is asked and writes every change through ActionRunner::commitVault at once.
+// time it is asked and writes every change through ActionRunner::commitVault at once (the
+// editor's keystrokes through commitVaultEdit, whose file write follows a moment later).
 
 #include "vault/asset.h"
 #include "vault/vault_logic.h"

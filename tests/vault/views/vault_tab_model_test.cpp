@@ -136,6 +136,8 @@ TEST(VaultTabModel, BindingCommitsOnlyRealChangesAndKeepsThePosition)
     EXPECT_EQ(h.commits, 1);
     EXPECT_EQ(h.vault().at(2), intro);
     EXPECT_EQ(idsOf(h.vault()), idsOf(sampleVault()));
+    // The editor's writes reach the file a moment later; flush() is what quitting does.
+    h.store->flush();
     EXPECT_EQ(h.savedVault(), h.vault());
 
     // An id the vault no longer has reads as an empty item and writes nothing.
