@@ -93,6 +93,25 @@ TEST(QuickPanelAvailability, TheFourChecks)
     EXPECT_TRUE(itemShortcutAvailable(items, "preset:break", "h", { M::control }));
 }
 
+// A host's labels show as typed: never as markup, never with a letter taken for an accelerator.
+TEST_F(QuickPanelTabTest, ItemLabelsShowAsTyped)
+{
+    h.store->setPresets({ { "qa", "Q&A time", "Questions?" }, { "tips", "Tips && tricks", "Read on" },
+        { "hi", "Say <b>hi</b> & wave", "Hi!" } });
+    open();
+    QStringList shown;
+    for (const QLabel* label : tab->findChildren<QLabel*>()) {
+        if (label->textFormat() == Qt::PlainText)
+            shown << label->text();
+        else
+            EXPECT_FALSE(label->text().contains('<')) << label->text().toStdString();
+    }
+    for (const char* typed : { "Q&A time", "Tips && tricks", "Say <b>hi</b> & wave" })
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(typed))) << typed;
+    for (const QString& text : shown)
+        EXPECT_FALSE(text.contains("Meta")) << text.toStdString();
+}
+
 TEST_F(QuickPanelTabTest, DeleteInAHotkeyRecorderRestoresItsDefaultWithOneRebuild)
 {
     h.changeSettings([](AppSettings& s) {
