@@ -1,5 +1,6 @@
 #include "panels/stored_text_edit.h"
 
+#include <QKeyEvent>
 #include <QTextDocument>
 
 namespace larkspan {
@@ -68,6 +69,18 @@ void StoredTextEdit::setStoredText(const QString& text)
     loading_ = false;
     stored_ = text;
     shown_ = document()->toRawText();
+}
+
+void StoredTextEdit::keyPressEvent(QKeyEvent* event)
+{
+    // Qt types a line separator for Shift+Return; the person means the line break Return types.
+    const bool lineBreak = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (lineBreak && event->modifiers().testFlag(Qt::ShiftModifier) && !isReadOnly()) {
+        textCursor().insertBlock();
+        ensureCursorVisible();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void StoredTextEdit::takeEdit()

@@ -23,6 +23,9 @@ public:
     void setStoredText(const QString& text);
     const QString& storedText() const { return stored_; }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 Q_SIGNALS:
     // The person changed the text (typing, pasting, cutting, undoing).
     void storedTextEdited();

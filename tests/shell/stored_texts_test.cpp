@@ -84,11 +84,13 @@ TEST_F(StoredTextsTest, MessageEditorChangesOnlyWhatWasTyped)
         EXPECT_EQ(stored.text, c.text + QStringLiteral(" ok"));
         pressReturnAtEnd(editor.textField());
         EXPECT_EQ(stored.text, c.text + QStringLiteral(" ok\n"));
+        QTest::keyClick(editor.textField(), Qt::Key_Return, Qt::ShiftModifier); // the same line break
+        EXPECT_EQ(stored.text, c.text + QStringLiteral(" ok\n\n"));
         editor.textField()->moveCursor(QTextCursor::Start);
         QTest::keyClick(editor.textField(), Qt::Key_Delete);
-        EXPECT_EQ(stored.text, c.text.mid(1) + QStringLiteral(" ok\n"));
+        EXPECT_EQ(stored.text, c.text.mid(1) + QStringLiteral(" ok\n\n"));
         EXPECT_EQ(stored.label, QStringLiteral("Pause!"));
-        EXPECT_EQ(writes, 5);
+        EXPECT_EQ(writes, 6);
     }
 }
 
