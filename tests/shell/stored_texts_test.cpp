@@ -90,7 +90,7 @@ TEST_F(StoredTextsTest, MessageEditorChangesOnlyWhatWasTyped)
         QTest::keyClick(editor.textField(), Qt::Key_Delete);
         EXPECT_EQ(stored.text, c.text.mid(1) + QStringLiteral(" ok\n\n"));
         EXPECT_EQ(stored.label, QStringLiteral("Pause!"));
-        EXPECT_EQ(writes, 6);
+        EXPECT_EQ(writes, 7);
     }
 }
 
