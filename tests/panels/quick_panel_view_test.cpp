@@ -1,4 +1,5 @@
 #include "panels/quick_panel_view.h"
+#include "panels/stored_text_edit.h"
 #include "producer/views/staged_card.h"
 #include "quick_panel_fixture.h"
 #include "scoped_appearance.h"

@@ -1,5 +1,6 @@
 #include "engine/preset_store.h"
 #include "panels/edit_button.h"
+#include "panels/stored_text_edit.h"
 #include "platform/user_session.h"
 #include "platform/user_session_recording.h"
 #include "runner_fixture.h"

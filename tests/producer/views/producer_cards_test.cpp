@@ -1,3 +1,4 @@
+#include "panels/stored_text_edit.h"
 #include "producer/views/blocker_card.h"
 #include "producer/views/panel_edit_state.h"
 #include "producer/views/pending_row.h"

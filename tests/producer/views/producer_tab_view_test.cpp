@@ -1,6 +1,7 @@
 #include "producer/views/producer_tab.h"
 
 #include "engine/preset_store.h"
+#include "panels/stored_text_edit.h"
 #include "producer/skill_catalog.h"
 #include "producer/staging_center.h"
 #include "producer/token_store.h"

@@ -1,5 +1,6 @@
 #include "manual_scheduler.h"
 #include "panels/edit_button.h"
+#include "panels/stored_text_edit.h"
 #include "platform/user_session_recording.h"
 #include "scoped_appearance.h"
 #include "screenshot.h"
