@@ -127,8 +127,11 @@ TEST_F(StoredTextsTest, EditedDraftSendsTheDraftWithOnlyTheEdit)
         SCOPED_TRACE(c.name);
         PanelEditState editState;
         std::optional<QString> handed;
+        StagedMessage draft;
+        draft.id = QStringLiteral("d1");
+        draft.text = c.text;
         StagedCard card(
-            { .id = QStringLiteral("d1"), .text = c.text }, QStringLiteral("Send"), std::nullopt, true,
+            draft, QStringLiteral("Send"), std::nullopt, true,
             [&](const std::optional<QString>& text) { handed = text; }, [] {}, nullptr, &editState);
         card.editor().beginEdit();
         typeAtEnd(card.textEditor(), QStringLiteral(" ok"));
