@@ -173,6 +173,10 @@ TEST(ProducerCards, StagedCardButtonsAndShortcuts)
     newest->editor().beginEdit();
     newest->textEditor()->setPlainText(QStringLiteral("   "));
     EXPECT_FALSE(newest->approveButton()->isEnabled());
+    // The editor has the keyboard: there Return types a line and Ctrl+Backspace deletes a word.
+    EXPECT_TRUE(enabledShortcuts(newest.get()).isEmpty());
+    newest->textEditor()->clearFocus();
+    newest->textEditor()->setPlainText(QStringLiteral("    "));
     EXPECT_EQ(enabledShortcuts(newest.get()), QStringList { "Ctrl+Backspace" }) << "no Return while empty";
     newest->textEditor()->setPlainText(QStringLiteral("newest, edited"));
     EXPECT_EQ(newest->approveButton()->text(), QStringLiteral("Send edited"));
