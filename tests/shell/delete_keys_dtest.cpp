@@ -11,7 +11,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTest>
 #include <QTimer>
 
 namespace larkspan {
@@ -33,7 +32,7 @@ TEST(DeleteKeys, ReturnInTheMessagesTabsConfirmationDeletesNothing)
     MessagesTab tab(*h.runner);
     tab.resize(640, 480);
     tab.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    ASSERT_TRUE(testing::activated(&tab));
     tab.list()->setCurrentRow(0);
 
     QString focused;
@@ -65,7 +64,7 @@ TEST(DeleteKeys, ReturnInTheVaultTabsConfirmationDeletesNothing)
     VaultTab tab(*h.runner);
     tab.resize(640, 480);
     tab.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    ASSERT_TRUE(testing::activated(&tab));
     tab.list()->item(0)->setSelected(true);
     tab.removeButton()->click();
     QMessageBox* box = tab.confirmation();

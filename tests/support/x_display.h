@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QThread>
+#include <QWidget>
 
 namespace larkspan::testing {
 
@@ -50,6 +51,13 @@ inline bool eventually(const std::function<bool()>& done, int ms = 10000)
         QThread::msleep(10);
     }
     return true;
+}
+
+// Asks the window manager to make the widget's window the active one and waits until it is.
+inline bool activated(QWidget* widget)
+{
+    widget->activateWindow();
+    return waitFor([widget] { return widget->isActiveWindow(); });
 }
 
 // Nothing more happens for a while.

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QLineEdit>
-#include <QTest>
 
 namespace larkspan {
 namespace {
@@ -28,7 +27,7 @@ struct PracticeRoomDisplay : ::testing::Test {
         room = std::make_unique<RehearsalConsole>(*f.h.runner, center, options);
         room->resize(600, 640);
         room->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(room.get()));
+        ASSERT_TRUE(testing::activated(room.get()));
     }
     // A practice ask answered with a draft, as the agent would.
     void draftFor(const QString& ask, const QString& reply)
@@ -89,7 +88,8 @@ TEST_F(PracticeRoomDisplay, AsksAndRepliesShowAsTheyArrive)
     testing::pumpMain();
     ASSERT_TRUE(waitFor([&] { return onScreen(room->findChild<PendingRow*>()); }));
 
-    center.stage(QStringLiteral("Here are the slides: https://example.com/slides"), {}, {}, StagedKind::draft);
+    center.stage(
+        QStringLiteral("Here are the slides: https://example.com/slides"), {}, {}, StagedKind::draft);
     testing::pumpMain();
     ASSERT_TRUE(waitFor([&] {
         auto* card = room->findChild<StagedCard*>();

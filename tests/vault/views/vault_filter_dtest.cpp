@@ -13,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTest>
 
 namespace larkspan {
 namespace {
@@ -69,7 +68,7 @@ TEST(VaultFilterDisplay, EachLetterShowsAtOnceInAFiftyThousandItemVault)
     VaultTab tab(*h.runner);
     tab.resize(640, 480);
     tab.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    ASSERT_TRUE(testing::activated(&tab));
     tab.filterField()->setFocus();
     ASSERT_TRUE(testing::waitFor([&] { return tab.filterField()->hasFocus(); }));
 
