@@ -75,7 +75,10 @@ TEST_F(ConnectionTestRun, AnAgentThatIsNotSignedIn)
 TEST_F(ConnectionTestRun, AFreshHomeGetsTheProducerFolderBeforeTheFirstTest)
 {
     ASSERT_FALSE(QFileInfo::exists(homeFile("Larkspan Producer")));
-    state->run("cd \"$HOME/Larkspan Producer\" && printf 'web:ok'");
+    state->run("cd \"$HOME/Larkspan Producer\" && pwd > \"$HOME/entered\" && sleep 2");
+    ASSERT_TRUE(spinUntil(10, [] { return QFileInfo::exists(homeFile("entered")); }))
+        << state->detail().toStdString();
+    state->received("web:ok"); // the agent's answer, as the endpoint hands it over
     ASSERT_TRUE(settles());
     EXPECT_EQ(state->state(), "connected") << state->detail().toStdString();
     EXPECT_TRUE(QFileInfo(homeFile("Larkspan Producer")).isDir());
