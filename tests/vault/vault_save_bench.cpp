@@ -36,7 +36,7 @@ template <typename Save> void typeIntoTheEditor(benchmark::State& state, Save sa
     store.save();
     qsizetype typed = 0;
     for (auto _ : state) {
-        settings.producerAssets[17].body += QChar(u'a' + typed++ % 26);
+        settings.producerAssets[17].body += QChar(char16_t(u'a' + typed++ % 26));
         store.setSettings(settings);
         save(store);
         QCoreApplication::processEvents(); // a due write is handed to the writer
