@@ -37,6 +37,12 @@ struct PracticeRoomDisplay : ::testing::Test {
         center.stage(reply, {}, {}, StagedKind::draft);
         testing::pumpMain();
     }
+    void shootAs(const char* name)
+    {
+        room->resize(600, room->sizeHint().height());
+        QApplication::processEvents();
+        EXPECT_FALSE(testing::saveScreenshot(room.get(), name).isEmpty());
+    }
     // The entry is on screen: shown, with room, and inside the part of the list that shows.
     static bool onScreen(const QWidget* w)
     {
@@ -95,7 +101,7 @@ TEST_F(PracticeRoomDisplay, AsksAndRepliesShowAsTheyArrive)
         auto* card = room->findChild<StagedCard*>();
         return onScreen(card) && card->visibleRegion().boundingRect().height() == card->height();
     }));
-    EXPECT_FALSE(testing::saveScreenshot(room.get(), "practice-room-live").isEmpty());
+    shootAs("practice-room-live");
 }
 
 TEST_F(PracticeRoomDisplay, AnAskWhileTheProducerIsNotReadyShowsItsFailedRow)
@@ -110,7 +116,7 @@ TEST_F(PracticeRoomDisplay, AnAskWhileTheProducerIsNotReadyShowsItsFailedRow)
     const PendingRow* row = room->findChild<PendingRow*>();
     ASSERT_TRUE(row->instruction().failed.has_value());
     EXPECT_FALSE(row->instruction().failed->isEmpty());
-    EXPECT_FALSE(testing::saveScreenshot(room.get(), "practice-room-not-ready").isEmpty());
+    shootAs("practice-room-not-ready");
 }
 
 } // namespace
