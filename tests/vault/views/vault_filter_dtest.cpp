@@ -33,13 +33,14 @@ QList<Asset> largeVault(int count)
     return vault;
 }
 
-// From a key's arrival to the paint that shows its letter in the field.
+// From each key's arrival to the first paint that shows its letter in the field.
 class KeyToPaint : public QObject {
 public:
     explicit KeyToPaint(QLineEdit* field)
         : field_(field)
     {
         field->installEventFilter(this);
+        clock_.start();
     }
     QList<qint64> delays; // milliseconds, one a letter
 
@@ -47,11 +48,10 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->text().isEmpty()) {
-            clock_.start();
-            expected_ = field_->text().size() + 1;
-        } else if (event->type() == QEvent::Paint && clock_.isValid() && field_->text().size() == expected_) {
-            delays << clock_.elapsed();
-            clock_.invalidate();
+            waiting_.append({ clock_.elapsed(), field_->text().size() + 1 });
+        } else if (event->type() == QEvent::Paint) {
+            while (!waiting_.isEmpty() && waiting_.first().second <= field_->text().size())
+                delays << clock_.elapsed() - waiting_.takeFirst().first;
         }
         return false;
     }
@@ -59,7 +59,7 @@ protected:
 private:
     QLineEdit* field_;
     QElapsedTimer clock_;
-    qsizetype expected_ = 0;
+    QList<std::pair<qint64, qsizetype>> waiting_; // when each key came, and the length it makes
 };
 
 TEST(VaultFilterDisplay, EachLetterShowsAtOnceInAFiftyThousandItemVault)
@@ -75,7 +75,9 @@ TEST(VaultFilterDisplay, EachLetterShowsAtOnceInAFiftyThousandItemVault)
     KeyToPaint measured(tab.filterField());
     const QString typed = QStringLiteral("workshopsl");
     testing::xdotool({ "type", "--delay", "60", typed });
-    ASSERT_TRUE(testing::spinUntil(10, [&] { return measured.delays.size() == typed.size(); }));
+    ASSERT_TRUE(testing::spinUntil(10, [&] { return measured.delays.size() == typed.size(); }))
+        << measured.delays.size() << " letters painted; the field holds "
+        << tab.filterField()->text().toStdString();
 
     QList<qint64> sorted = measured.delays;
     std::sort(sorted.begin(), sorted.end());
