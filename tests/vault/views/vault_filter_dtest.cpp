@@ -73,7 +73,7 @@ TEST(VaultFilterDisplay, EachLetterShowsAtOnceInAFiftyThousandItemVault)
     ASSERT_TRUE(testing::waitFor([&] { return tab.filterField()->hasFocus(); }));
 
     KeyToPaint measured(tab.filterField());
-    const QString typed = QStringLiteral("workshopsl");
+    const QString typed = QStringLiteral("breakout s");
     testing::xdotool({ "type", "--delay", "60", typed });
     ASSERT_TRUE(testing::spinUntil(10, [&] { return measured.delays.size() == typed.size(); }))
         << measured.delays.size() << " letters painted; the field holds "
