@@ -128,6 +128,8 @@ public:
     void setAvailableUpdate(const QVariant& value);
     std::optional<EngineResult> lastEngineResult() const { return lastEngineResult_; }
     QStringList hotkeyConflicts() const { return hotkeyConflicts_; }
+    // The desktop offers no global hotkeys at all (changes with hotkeyConflictsChanged).
+    bool hotkeysUnavailable() const { return hotkeysUnavailable_; }
     bool terminateReplied() const { return terminateReplied_; }
     bool refreshInFlight() const { return refreshInFlight_; }
 
@@ -226,6 +228,7 @@ private:
     std::optional<EngineResult> lastEngineResult_;
     bool terminateReplied_ = false;
     QStringList hotkeyConflicts_;
+    bool hotkeysUnavailable_ = false;
     bool refreshInFlight_ = false;
     std::unique_ptr<dispatch::SerialQueue> queue_;
     std::optional<dispatch::Cancellable> libraryWrite_;

@@ -89,6 +89,12 @@ void ActionRunner::rebuildHotkeys()
         }
     };
 
+    request.settled = [this](const QStringList& refused, bool unavailable) {
+        hotkeyConflicts_ = refused;
+        hotkeysUnavailable_ = unavailable;
+        Q_EMIT hotkeyConflictsChanged();
+    };
+
     const QStringList conflicts = interface_->rebuildHotkeys(request);
     hotkeyConflicts_ = conflicts;
     Q_EMIT hotkeyConflictsChanged();

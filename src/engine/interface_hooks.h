@@ -25,6 +25,9 @@ struct HotkeyRequest {
     std::function<void()> commandBar; // empty: no command-bar hotkey
     QList<QuickItem> items;
     std::function<void(const QuickItem&)> fire;
+    // Where the desktop answers after the rebuild returned (a shortcuts portal): the labels it
+    // refused, and whether it offers no global hotkeys at all.
+    std::function<void(const QStringList& refused, bool unavailable)> settled;
 };
 
 // What the engine core asks of the interface. The views layer installs the real one at

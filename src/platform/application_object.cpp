@@ -1,5 +1,6 @@
 #include "platform/application_object.h"
 
+#include "platform/linux/session_kind.h"
 #include "platform/linux/x11_session.h"
 
 #include <QGuiApplication>
@@ -30,6 +31,13 @@ int runServingEvents(const std::function<int()>& work)
     worker->wait();
     delete worker;
     return status;
+}
+
+void chooseWindowPlatform()
+{
+    const QByteArray platform = sessionKind::windowPlatform(sessionKind::Environment::current());
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
 }
 
 bool hasDisplay()

@@ -13,6 +13,12 @@ namespace larkspan::platform {
 
 std::unique_ptr<QCoreApplication> makeApplicationObject(int& argc, char** argv);
 
+// Before the graphical application object is made: on a Wayland session that also has XWayland,
+// our own windows go through XWayland (xcb), so panels keep their anchors and shapes; the
+// desktop's portals still carry hotkeys and typed keys. Leaves a platform chosen by whoever
+// started us alone.
+void chooseWindowPlatform();
+
 // Whether this start has a display to put windows on (DISPLAY, WAYLAND_DISPLAY or
 // QT_QPA_PLATFORM set).
 bool hasDisplay();

@@ -14,6 +14,7 @@
 #include "meeting/question_radar_wiring.h"
 #include "meeting/selector_store.h"
 #include "panels/failure_hud.h"
+#include "panels/hotkey_manager.h"
 #include "panels/interface_links.h"
 #include "panels/symbols.h"
 #include "panels/window_presenter.h"
@@ -417,6 +418,7 @@ void AppStartup::createTray()
     actions.showAbout = services_.showAbout;
     actions.showSettings = [show = services_.showSettings] { callIfSet(show, runner()); };
     actions.quit = [this] { requestQuit(); };
+    actions.liveHotkey = [](const QString& name) { return HotkeyManager::shared().liveCombination(name); };
     tray_ = std::make_unique<Tray>(runner(), QuestionRadar::shared(), *services_.interface,
         std::move(actions), [] { return steadyClock().wallNow(); });
     // Shown even without a tray host: Qt puts it up should one appear later.

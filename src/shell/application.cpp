@@ -35,6 +35,7 @@ int runApplication(int& argc, char** argv, const QString& openedUrl)
     std::unique_ptr<MessageBoxAlert> alert;
     const bool views = platform::hasDisplay();
     if (views) {
+        platform::chooseWindowPlatform();
         auto gui = std::make_unique<QApplication>(argc, argv);
         gui->setStyle(new IndicatorOutlineStyle);
         // Closing the last window leaves the application running in the tray.

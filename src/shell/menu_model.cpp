@@ -67,6 +67,13 @@ QString menuEntryText(const MenuItem& item)
     return text;
 }
 
+QKeySequence liveShortcut(const QString& combination)
+{
+    QString portable = combination;
+    portable.replace(QStringLiteral("Super"), QStringLiteral("Meta"));
+    return QKeySequence::fromString(portable, QKeySequence::PortableText);
+}
+
 QList<MenuItem> menuModel(const MenuInputs& in)
 {
     using Kind = MenuItem::Kind;
@@ -93,12 +100,19 @@ QList<MenuItem> menuModel(const MenuInputs& in)
     if (!in.lastStatus.isEmpty() && in.lastStatusAt
         && in.lastStatusAt->msecsTo(in.now) < lastStatusSeconds * 1000)
         items << item(Kind::text, in.lastStatus);
-    items << button(
-        QStringLiteral("Quick Panel"), Action::quickPanel, menuShortcut(in.panelKey, u's', in.panelMods));
+    // A hint names only a combination that works: none where the desktop did not bind it.
+    const auto hint = [&in](const std::optional<QString>& live, const QString& key, QChar fallback,
+                          const QList<ShortcutModifier>& mods) {
+        if (!in.liveKnown)
+            return menuShortcut(key, fallback, mods);
+        return live ? liveShortcut(*live) : QKeySequence();
+    };
+    items << button(QStringLiteral("Quick Panel"), Action::quickPanel,
+        hint(in.panelLive, in.panelKey, u's', in.panelMods));
     const QString search = in.agentConnState == u"connected"
         ? QStringLiteral("Search your vault or ask your producer…")
         : QStringLiteral("Search your vault…");
-    items << button(search, Action::commandBar, menuShortcut(in.barKey, u'k', in.barMods));
+    items << button(search, Action::commandBar, hint(in.barLive, in.barKey, u'k', in.barMods));
     if (in.updateVersion)
         items << button(QStringLiteral("Update to Larkspan ") + *in.updateVersion + QStringLiteral("…"),
             Action::offerUpdate);

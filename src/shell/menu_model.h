@@ -26,6 +26,12 @@ struct MenuInputs {
     QList<ShortcutModifier> panelMods;
     QString barKey;
     QList<ShortcutModifier> barMods;
+    // Whether the live global hotkeys are known, and the two application hotkeys' combinations
+    // as the desktop runs them ("Ctrl+Alt+S"), none where one is not live. Unknown: the stored
+    // combinations show.
+    bool liveKnown = false;
+    std::optional<QString> panelLive;
+    std::optional<QString> barLive;
 
     static MenuInputs of(const ActionRunner& runner, const QDateTime& now);
 };
@@ -68,5 +74,8 @@ QString menuShortcut(const QString& key, QChar fallback, const QList<ShortcutMod
 // mark: a message labelled "Q&A time" reads so and has no key of its own), then the key hint
 // in the shortcut column.
 QString menuEntryText(const MenuItem& item);
+
+// The key hint of a combination as the person reads it ("Ctrl+Alt+S", "Super+Shift+J").
+QKeySequence liveShortcut(const QString& combination);
 
 } // namespace larkspan

@@ -346,7 +346,8 @@ void QuickPanelTab::syncSettings()
 
 void QuickPanelTab::syncConflicts()
 {
-    const QString text = conflictsText(model_.runner().hotkeyConflicts());
+    const QString text
+        = conflictsText(model_.runner().hotkeyConflicts(), model_.runner().hotkeysUnavailable());
     conflictsText_->setText(text);
     QPalette p = conflictsText_->palette();
     p.setColor(QPalette::WindowText, Brand::color(BrandRole::warnText));

@@ -70,8 +70,10 @@ bool itemShortcutAvailable(const QList<QuickItem>& items, const QString& itemId,
     return true;
 }
 
-QString conflictsText(const QStringList& conflicts)
+QString conflictsText(const QStringList& conflicts, bool unavailable)
 {
+    if (unavailable)
+        return HotkeyManager::unavailableSentence();
     if (conflicts.isEmpty())
         return {};
     return QStringLiteral("Taken by another app: ") + conflicts.join(QStringLiteral(", "))

@@ -33,7 +33,8 @@ bool itemShortcutAvailable(const QList<QuickItem>& items, const QString& itemId,
     const QList<ShortcutModifier>& modifiers);
 
 // "Taken by another app: A, B — pick a different combination."; empty without conflicts.
-QString conflictsText(const QStringList& conflicts);
+// Where the desktop offers no global hotkeys at all, the sentence telling what to bind instead.
+QString conflictsText(const QStringList& conflicts, bool unavailable = false);
 
 // The Quick Panel tab's state and commands: the application hotkeys, the panel style, the
 // quick-item table and the radar switch. Every write saves at once; every write that touches a

@@ -5,6 +5,7 @@
 #include "engine/interface_hooks.h"
 #include "engine/preset_store.h"
 #include "meeting/question_radar.h"
+#include "panels/hotkey_manager.h"
 #include "panels/panel_labels.h"
 
 #include <QCursor>
@@ -84,6 +85,17 @@ void Tray::rebuildIfOpen()
         rebuildMenu();
 }
 
+MenuInputs Tray::inputs() const
+{
+    MenuInputs in = MenuInputs::of(runner_, now_());
+    if (actions_.liveHotkey) {
+        in.liveKnown = true;
+        in.panelLive = actions_.liveHotkey(HotkeyManager::panelName);
+        in.barLive = actions_.liveHotkey(HotkeyManager::barName);
+    }
+    return in;
+}
+
 void Tray::rebuildMenu()
 {
     if (!menu_)
@@ -101,7 +113,7 @@ void Tray::rebuildMenu()
             [this, what = item.action, argument = item.argument] { trigger(what, argument); });
     };
 
-    for (const MenuItem& item : menuModel(MenuInputs::of(runner_, now_()))) {
+    for (const MenuItem& item : menuModel(inputs())) {
         switch (item.kind) {
         case MenuItem::Kind::section:
             menu_->addSection(item.title);

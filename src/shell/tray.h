@@ -4,6 +4,7 @@
 #include "shell/tray_icon.h"
 
 #include <functional>
+#include <optional>
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
@@ -25,6 +26,9 @@ struct TrayActions {
     std::function<void()> showAbout;
     std::function<void()> showSettings;
     std::function<void()> quit; // the quit handshake
+    // The combination that runs a named global hotkey right now (HotkeyManager's names), none
+    // while it is not live. Unset, the menu shows the stored combinations.
+    std::function<std::optional<QString>(const QString& name)> liveHotkey;
 };
 
 // The application's icon in the desktop's tray and the menu it opens. The menu is built from
@@ -47,6 +51,7 @@ public:
     void trigger(MenuItem::Action action, const QString& argument);
 
 private:
+    MenuInputs inputs() const;
     void updateIcon();
     void rebuildIfOpen();
 

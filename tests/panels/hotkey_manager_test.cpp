@@ -11,6 +11,7 @@ namespace {
 using M = ShortcutModifier;
 using Backend = platform::RecordingHotkeyBackend;
 using Combo = Backend::Combo;
+using Status = platform::HotkeyOutcome::Status;
 
 void pump()
 {
@@ -156,6 +157,99 @@ TEST_F(HotkeyManagerTest, AnItemFiresWithItselfAsItWasAtTheRebuild)
     backend->press(3);
     pump();
     EXPECT_EQ(fired, QList<QuickItem> { item });
+}
+
+// A desktop that binds whole sets and answers later, as the shortcuts portal does.
+class DeferringBackend : public platform::HotkeyBackend {
+public:
+    bool registerHotkey(std::uint32_t, std::uint32_t, std::uint32_t) override { return false; }
+    void unregisterHotkey(std::uint32_t) override { }
+    QList<platform::HotkeyOutcome> commit(const QList<platform::HotkeyBinding>& set) override
+    {
+        committed << set;
+        return QList<platform::HotkeyOutcome>(set.size(), { Status::pending, {} });
+    }
+    void answer(const QList<platform::HotkeyOutcome>& outcomes) { Q_EMIT settled(outcomes); }
+    void press(std::uint32_t id) { Q_EMIT pressed(id); }
+    QList<QList<platform::HotkeyBinding>> committed;
+};
+
+TEST(HotkeyManager, ADesktopThatAnswersLaterIsHeardAndItsOwnTriggersAreShown)
+{
+    auto owned = std::make_unique<DeferringBackend>();
+    DeferringBackend* backend = owned.get();
+    HotkeyManager manager(std::move(owned));
+    QStringList ran;
+    QList<std::pair<QStringList, bool>> reports;
+    HotkeyRequest r;
+    r.panelKey = QStringLiteral("s");
+    r.panelMods = { M::option, M::command };
+    r.panelToggle = [&] { ran << QStringLiteral("panel"); };
+    r.barKey = QStringLiteral("k");
+    r.barMods = { M::option, M::command };
+    r.commandBar = [&] { ran << QStringLiteral("bar"); };
+    r.items
+        = { QuickItem::make(QStringLiteral("action:mute"), false, {}, QStringLiteral("j"), { M::control }) };
+    r.fire = [&](const QuickItem& item) { ran << item.id; };
+    r.settled = [&](const QStringList& refused, bool unavailable) {
+        reports << std::pair { refused, unavailable };
+    };
+
+    // One set with names the desktop can keep from one rebuild to the next.
+    EXPECT_EQ(manager.rebuild(r), QStringList());
+    ASSERT_EQ(backend->committed.size(), 1);
+    QStringList names;
+    for (const auto& b : backend->committed[0])
+        names << b.name + u'=' + b.key;
+    EXPECT_EQ(names, (QStringList { "panel=s", "ask-bar=k", "item:action:mute=j" }));
+    // Nothing is shown as live before the desktop says so.
+    EXPECT_EQ(manager.liveCombination(HotkeyManager::panelName), std::nullopt);
+
+    backend->answer(
+        { { Status::live, {} }, { Status::refused, {} }, { Status::live, QStringLiteral("Super+Shift+M") } });
+    EXPECT_EQ(manager.liveCombination(HotkeyManager::panelName), QStringLiteral("Ctrl+Alt+S"));
+    EXPECT_EQ(manager.liveCombination(HotkeyManager::barName), std::nullopt);
+    EXPECT_EQ(manager.liveCombination(QStringLiteral("item:action:mute")), QStringLiteral("Super+Shift+M"));
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_EQ(reports[1], (std::pair { QStringList { QStringLiteral("Ctrl+Alt+K (ask bar)") }, false }));
+    EXPECT_EQ(hotkeyLogLines(),
+        QStringList {
+            QStringLiteral("hotkey\tWARN\t0\talready taken by another app: Ctrl+Alt+K (ask bar)") });
+
+    backend->press(1);
+    backend->press(2); // refused: holds nothing
+    backend->press(3);
+    pump();
+    EXPECT_EQ(ran, (QStringList { QStringLiteral("panel"), QStringLiteral("action:mute") }));
+}
+
+TEST(HotkeyManager, WithoutHotkeysOnThisDesktopNothingIsLiveAndTheLogSaysWhatToBind)
+{
+    auto owned = std::make_unique<DeferringBackend>();
+    DeferringBackend* backend = owned.get();
+    HotkeyManager manager(std::move(owned));
+    bool unavailableReported = false;
+    HotkeyRequest r;
+    r.panelKey = QStringLiteral("s");
+    r.panelMods = { M::option, M::command };
+    r.panelToggle = [] {};
+    r.settled = [&](const QStringList& refused, bool unavailable) {
+        EXPECT_TRUE(refused.isEmpty()); // not "taken by another app"
+        unavailableReported = unavailable;
+    };
+    manager.rebuild(r);
+    backend->answer({ { Status::unavailable, {} } });
+    EXPECT_TRUE(unavailableReported);
+    EXPECT_TRUE(manager.unavailable());
+    EXPECT_TRUE(manager.refs().isEmpty());
+    EXPECT_EQ(manager.liveCombination(HotkeyManager::panelName), std::nullopt);
+    manager.rebuild(r);
+    backend->answer({ { Status::unavailable, {} } });
+    // Said once, with the links to bind instead.
+    const QStringList lines = hotkeyLogLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("larkspan larkspan://panel"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("larkspan larkspan://send/"))) << lines[0].toStdString();
 }
 
 // Without a display (here the offscreen platform) nothing is registered and nothing is said:

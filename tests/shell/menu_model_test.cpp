@@ -157,5 +157,17 @@ TEST(MenuModel, EntryTextsKeepAmpersandsAndPutTheHintInItsColumn)
     }
 }
 
+// Where the live hotkeys are known, a hint names only what the desktop bound, as it bound it.
+TEST(MenuModel, KeyHintsShowOnlyLiveCombinations)
+{
+    MenuInputs in = inputs();
+    in.liveKnown = true;
+    in.panelLive = QStringLiteral("Super+Shift+P"); // the desktop's own choice
+    in.barLive = std::nullopt; // refused, or this desktop has no global hotkeys
+    const QList<MenuItem> items = menuModel(in);
+    EXPECT_EQ(items[5].shortcut, QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_P));
+    EXPECT_TRUE(items[6].shortcut.isEmpty());
+}
+
 } // namespace
 } // namespace larkspan

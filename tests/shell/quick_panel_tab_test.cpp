@@ -1,6 +1,7 @@
 #include "engine/preset_store.h"
 #include "manual_scheduler.h"
 #include "meeting/question_radar.h"
+#include "panels/hotkey_manager.h"
 #include "panels/shortcut_recorder.h"
 #include "runner_fixture.h"
 #include "shell/quick_panel_tab.h"
@@ -259,6 +260,13 @@ TEST_F(QuickPanelTabTest, TheConflictsLineFollowsTheRefusedCombinations)
         "Taken by another app: Ctrl+Alt+S, Super+1 — pick a different combination.");
     h.ui->refusedHotkeys.clear();
     h.runner->rebuildHotkeys();
+    EXPECT_FALSE(tab->conflictsShown());
+
+    // A desktop without global hotkeys answers after the rebuild; the line says what to bind.
+    h.ui->hotkeyRequests.last().settled({}, true);
+    EXPECT_TRUE(tab->conflictsShown());
+    EXPECT_EQ(tab->conflictsLine()->text(), HotkeyManager::unavailableSentence());
+    h.ui->hotkeyRequests.last().settled({}, false);
     EXPECT_FALSE(tab->conflictsShown());
 }
 

@@ -1,0 +1,281 @@
+#include "platform/linux/portal_hotkeys.h"
+
+#include "platform/linux/portal_request.h"
+
+#include <algorithm>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QPointer>
+#include <QTimer>
+
+namespace larkspan::platform {
+
+namespace {
+
+using Status = HotkeyOutcome::Status;
+
+// The modifiers in the order the person reads them, each with its Carbon mask, its name in the
+// portal's notation and the names a desktop may report it by.
+struct Modifier {
+    std::uint32_t carbon;
+    const char* portalName;
+    const char* readable;
+    QStringList aliases; // upper case
+};
+
+const QList<Modifier>& modifiers()
+{
+    static const QList<Modifier> table {
+        { 0x100, "CTRL", "Ctrl", { QStringLiteral("CTRL"), QStringLiteral("CONTROL") } },
+        { 0x800, "ALT", "Alt", { QStringLiteral("ALT") } },
+        { 0x1000, "LOGO", "Super",
+            { QStringLiteral("LOGO"), QStringLiteral("META"), QStringLiteral("SUPER"),
+                QStringLiteral("WIN") } },
+        { 0x200, "SHIFT", "Shift", { QStringLiteral("SHIFT") } },
+    };
+    return table;
+}
+
+QList<portal::Shortcut> shortcutsOf(const QList<HotkeyBinding>& set)
+{
+    QList<portal::Shortcut> shortcuts;
+    for (const HotkeyBinding& b : set) {
+        shortcuts << portal::Shortcut { b.name,
+            { { QStringLiteral("description"), b.description },
+                { QStringLiteral("preferred_trigger"), PortalHotkeyBackend::preferredTrigger(b) } } };
+    }
+    return shortcuts;
+}
+
+QDBusMessage portalCall(const QString& method)
+{
+    return QDBusMessage::createMethodCall(
+        portal::service, portal::objectPath, PortalHotkeyBackend::interface, method);
+}
+
+} // namespace
+
+PortalHotkeyBackend::PortalHotkeyBackend(QDBusConnection bus)
+    : bus_(std::move(bus))
+{
+    portal::registerTypes();
+    bus_.connect(portal::service, portal::objectPath, interface, QStringLiteral("Activated"), this,
+        SLOT(onActivated(QDBusMessage)));
+}
+
+PortalHotkeyBackend::~PortalHotkeyBackend() = default;
+
+QString PortalHotkeyBackend::preferredTrigger(const HotkeyBinding& binding)
+{
+    QStringList parts;
+    for (const Modifier& m : modifiers()) {
+        if (binding.carbonModifiers & m.carbon)
+            parts << QLatin1String(m.portalName);
+    }
+    parts << binding.key.toLower();
+    return parts.join(u'+');
+}
+
+QString PortalHotkeyBackend::readableTrigger(const QString& desktopText)
+{
+    const QString text = desktopText.trimmed();
+    if (text.isEmpty())
+        return {};
+    // A desktop may list several triggers ("Ctrl+Alt+S, Meta+S"); the first is the one shown.
+    QStringList tokens = text.section(u',', 0, 0).split(u'+', Qt::SkipEmptyParts);
+    std::uint32_t mask = 0;
+    QString key;
+    for (const QString& raw : std::as_const(tokens)) {
+        const QString token = raw.trimmed().toUpper();
+        bool isModifier = false;
+        for (const Modifier& m : modifiers()) {
+            if (m.aliases.contains(token)) {
+                mask |= m.carbon;
+                isModifier = true;
+            }
+        }
+        if (!isModifier)
+            key = token;
+    }
+    QStringList parts;
+    for (const Modifier& m : modifiers()) {
+        if (mask & m.carbon)
+            parts << QLatin1String(m.readable);
+    }
+    if (!key.isEmpty())
+        parts << key;
+    return parts.join(u'+');
+}
+
+void PortalHotkeyBackend::unregisterHotkey(std::uint32_t id)
+{
+    for (auto it = live_.begin(); it != live_.end();) {
+        if (it.value() == id)
+            it = live_.erase(it);
+        else
+            ++it;
+    }
+}
+
+QList<HotkeyOutcome> PortalHotkeyBackend::commit(const QList<HotkeyBinding>& set)
+{
+    set_ = set;
+    ++generation_;
+    live_.clear();
+    if (availability_ == Availability::no)
+        return QList<HotkeyOutcome>(set.size(), HotkeyOutcome { Status::unavailable, {} });
+    // One exchange with the portal at a time; a set committed meanwhile is bound when it ends.
+    if (!busy_)
+        run();
+    return QList<HotkeyOutcome>(set.size(), HotkeyOutcome { Status::pending, {} });
+}
+
+void PortalHotkeyBackend::run()
+{
+    busy_ = true;
+    if (availability_ == Availability::yes) {
+        bind(generation_);
+        return;
+    }
+    // Whether any portal offers GlobalShortcuts: its interface's version answers.
+    QDBusMessage ask = QDBusMessage::createMethodCall(portal::service, portal::objectPath,
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    ask << interface << QStringLiteral("version");
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(ask, 10000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        if (w->isError()) {
+            availability_ = Availability::no;
+            busy_ = false;
+            Q_EMIT settled(QList<HotkeyOutcome>(set_.size(), HotkeyOutcome { Status::unavailable, {} }));
+            return;
+        }
+        availability_ = Availability::yes;
+        bind(generation_);
+    });
+}
+
+void PortalHotkeyBackend::bind(int generation)
+{
+    if (!session_.isEmpty()) {
+        bus_.disconnect(portal::service, session_, portal::sessionInterface, QStringLiteral("Closed"), this,
+            SLOT(onSessionClosed()));
+        bus_.asyncCall(QDBusMessage::createMethodCall(
+            portal::service, session_, portal::sessionInterface, QStringLiteral("Close")));
+        session_.clear();
+    }
+    if (set_.isEmpty()) {
+        finish(generation, {}, false);
+        return;
+    }
+    QDBusMessage create = portalCall(QStringLiteral("CreateSession"));
+    create << QVariantMap { { QStringLiteral("session_handle_token"), sessionToken },
+        { QStringLiteral("shortcuts"), QVariant::fromValue(shortcutsOf(set_)) } };
+    QPointer<PortalHotkeyBackend> self(this);
+    PortalRequest::start(bus_, create, [self, generation](uint response, const QVariantMap& results) {
+        if (!self)
+            return;
+        if (response != 0) {
+            self->finish(generation, {}, true);
+            return;
+        }
+        QString handle = results.value(QStringLiteral("session_handle")).toString();
+        if (handle.isEmpty())
+            handle = results.value(QStringLiteral("session_handle")).value<QDBusObjectPath>().path();
+        self->session_ = handle.isEmpty() ? portal::sessionPath(self->bus_, sessionToken) : handle;
+        self->bus_.connect(portal::service, self->session_, portal::sessionInterface,
+            QStringLiteral("Closed"), self, SLOT(onSessionClosed()));
+        self->listThenBindMissing(generation);
+    });
+}
+
+void PortalHotkeyBackend::listThenBindMissing(int generation)
+{
+    QDBusMessage list = portalCall(QStringLiteral("ListShortcuts"));
+    list << QVariant::fromValue(QDBusObjectPath(session_)) << QVariantMap();
+    QPointer<PortalHotkeyBackend> self(this);
+    PortalRequest::start(bus_, list, [self, generation](uint response, const QVariantMap& results) {
+        if (!self)
+            return;
+        const QList<portal::Shortcut> bound = response == 0
+            ? portal::shortcutsOf(results.value(QStringLiteral("shortcuts")))
+            : QList<portal::Shortcut>();
+        QList<HotkeyBinding> missing;
+        for (const HotkeyBinding& b : std::as_const(self->set_)) {
+            if (std::none_of(
+                    bound.cbegin(), bound.cend(), [&](const portal::Shortcut& s) { return s.id == b.name; }))
+                missing << b;
+        }
+        if (missing.isEmpty()) {
+            self->finish(generation, bound, false);
+            return;
+        }
+        QDBusMessage ask = portalCall(QStringLiteral("BindShortcuts"));
+        ask << QVariant::fromValue(QDBusObjectPath(self->session_))
+            << QVariant::fromValue(shortcutsOf(missing)) << QString() << QVariantMap();
+        PortalRequest::start(
+            self->bus_, ask, [self, generation, bound](uint response, const QVariantMap& results) {
+                if (!self)
+                    return;
+                QList<portal::Shortcut> all = bound;
+                if (response == 0)
+                    all << portal::shortcutsOf(results.value(QStringLiteral("shortcuts")));
+                self->finish(generation, all, false);
+            });
+    });
+}
+
+void PortalHotkeyBackend::finish(int generation, const QList<portal::Shortcut>& bound, bool refusedAll)
+{
+    busy_ = false;
+    if (!current(generation)) {
+        // A newer set was committed while this one was being bound: bind that one instead.
+        run();
+        return;
+    }
+    QList<HotkeyOutcome> outcomes;
+    for (const HotkeyBinding& b : std::as_const(set_)) {
+        HotkeyOutcome outcome { Status::refused, {} };
+        for (const portal::Shortcut& s : bound) {
+            if (refusedAll || s.id != b.name)
+                continue;
+            const QString trigger
+                = readableTrigger(s.properties.value(QStringLiteral("trigger_description")).toString());
+            // A shortcut the desktop lists without a trigger holds no keys: another holds them.
+            if (trigger.isEmpty())
+                break;
+            outcome.status = Status::live;
+            if (trigger != readableTrigger(preferredTrigger(b)))
+                outcome.trigger = trigger;
+            live_.insert(b.name, b.id);
+            break;
+        }
+        outcomes << outcome;
+    }
+    Q_EMIT settled(outcomes);
+}
+
+void PortalHotkeyBackend::onActivated(const QDBusMessage& message)
+{
+    const QVariantList args = message.arguments();
+    const QString session = args.value(0).value<QDBusObjectPath>().path();
+    // Every application's sessions hear every activation.
+    if (session_.isEmpty() || session != session_)
+        return;
+    const auto it = live_.constFind(args.value(1).toString());
+    if (it != live_.cend())
+        Q_EMIT pressed(*it);
+}
+
+void PortalHotkeyBackend::onSessionClosed()
+{
+    // The desktop ended the session: bind the same set again in a new one.
+    session_.clear();
+    live_.clear();
+    ++generation_;
+    if (!busy_)
+        run();
+}
+
+} // namespace larkspan::platform
