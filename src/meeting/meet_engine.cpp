@@ -222,8 +222,16 @@ std::optional<QRectF> MeetEngine::frameOf(const ax::Element& element)
     return QRectF(*position, *size);
 }
 
-bool MeetEngine::safeClick(const ax::Element& element, const ax::Element& window)
+bool MeetEngine::safeClick(const ax::Element& element, const ax::Element& window, bool focusing)
 {
+    auto& events = desktop_->events();
+    if (events.pressesByAction()) {
+        const ax::Error done = focusing
+            ? ax::setAttributeValue(element, QStringLiteral("AXFocused"), ax::Value(true))
+            : ax::performAction(element, QStringLiteral("AXPress"));
+        clock_->sleepFor(2 * afterClickHalf);
+        return done == ax::Error::success;
+    }
     const auto frame = frameOf(element);
     const auto bounds = frameOf(window);
     if (!frame || !bounds)
@@ -233,7 +241,6 @@ bool MeetEngine::safeClick(const ax::Element& element, const ax::Element& window
     const QPointF centre = frame->center();
     if (!bounds->adjusted(-clickMargin, -clickMargin, clickMargin, clickMargin).contains(centre))
         return false;
-    auto& events = desktop_->events();
     events.postMouse(platform::MouseEvent::leftDown, centre);
     clock_->sleepFor(afterClickHalf);
     events.postMouse(platform::MouseEvent::leftUp, centre);

@@ -125,7 +125,7 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
             "Test passed — found your Meet call and its chat (Meet chat always goes to everyone)"));
     }
 
-    if (!safeClick(box, window))
+    if (!safeClick(box, window, true))
         return fail(ResultCode::sendFailed, couldNotFocus);
     clock_->sleepFor(afterFocusingBox);
 

@@ -32,6 +32,10 @@ public:
     virtual bool postMouse(MouseEvent type, QPointF point) = 0;
     // `text`, when not empty, is the Unicode string the event carries (its UTF-16 units).
     virtual bool postKey(quint16 virtualKey, bool down, KeyFlags flags, const QString& text = {}) = 0;
+    // True where a click cannot be placed at a point (a Wayland window's frames are its own, not
+    // the screen's): an element is then pressed by its default action, and a box to type in is
+    // given the focus instead of clicked.
+    virtual bool pressesByAction() const { return false; }
 };
 
 } // namespace larkspan::platform

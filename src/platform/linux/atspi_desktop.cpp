@@ -4,6 +4,8 @@
 #include "platform/application_ids.h"
 #include "platform/linux/atspi_backend.h"
 #include "platform/linux/clipboard_pasteboard.h"
+#include "platform/linux/key_symbols.h"
+#include "platform/linux/wayland_input.h"
 #include "platform/linux/x11_session.h"
 
 #include <csignal>
@@ -13,28 +15,6 @@
 namespace larkspan::platform {
 
 namespace {
-
-// Virtual key codes the engines post, as X keysyms.
-std::optional<quint32> keysymFor(quint16 virtualKey)
-{
-    switch (virtualKey) {
-    case keys::a:
-        return 0x61;
-    case keys::v:
-        return 0x76;
-    case keys::returnKey:
-        return 0xff0d;
-    case keys::deleteKey:
-        return 0xff08; // BackSpace: the key that erases the selection
-    case keys::escape:
-        return 0xff1b;
-    default:
-        return std::nullopt;
-    }
-}
-
-constexpr quint32 controlKeysym = 0xffe3;
-constexpr quint32 shiftKeysym = 0xffe1;
 
 class X11Workspace : public Workspace {
 public:
@@ -160,22 +140,22 @@ public:
             }
             return ok;
         }
-        const auto keysym = keysymFor(virtualKey);
+        const auto keysym = keySymbols::forVirtualKey(virtualKey);
         if (!keysym)
             return false;
         // Command is this desktop's Control.
         if (down) {
             if (flags.command)
-                x11_->fakeKeysym(controlKeysym, true);
+                x11_->fakeKeysym(keySymbols::control, true);
             if (flags.shift)
-                x11_->fakeKeysym(shiftKeysym, true);
+                x11_->fakeKeysym(keySymbols::shift, true);
             return x11_->fakeKeysym(*keysym, true);
         }
         const bool ok = x11_->fakeKeysym(*keysym, false);
         if (flags.shift)
-            x11_->fakeKeysym(shiftKeysym, false);
+            x11_->fakeKeysym(keySymbols::shift, false);
         if (flags.command)
-            x11_->fakeKeysym(controlKeysym, false);
+            x11_->fakeKeysym(keySymbols::control, false);
         return ok;
     }
 
@@ -191,6 +171,7 @@ public:
         , workspace_(accessibility_, x11_)
         , windows_(x11_)
         , events_(x11_)
+        , wayland_(WaylandInput::forSession(workspace_))
     {
     }
 
@@ -209,9 +190,11 @@ public:
             "setting is on) — quit the browser and start it that way");
     }
     std::shared_ptr<ax::Backend> accessibility() override { return accessibility_; }
-    Workspace& workspace() override { return workspace_; }
+    // On a Wayland session keys go through the desktop's portal and the front is the compositor's
+    // word; XTest would reach XWayland's windows only, whatever is in front.
+    Workspace& workspace() override { return wayland_ ? wayland_->workspace() : workspace_; }
     WindowList& windowList() override { return windows_; }
-    EventPoster& events() override { return events_; }
+    EventPoster& events() override { return wayland_ ? wayland_->events() : events_; }
     Pasteboard& pasteboard() override { return pasteboard_; }
     Clock& clock() override { return steadyClock(); }
     QString trustSentence() const override
@@ -227,6 +210,7 @@ private:
     X11Workspace workspace_;
     X11WindowList windows_;
     XTestEventPoster events_;
+    std::unique_ptr<WaylandInput> wayland_;
     ClipboardPasteboard pasteboard_;
 };
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <QtGlobal>
+
+namespace larkspan::platform::keySymbols {
+
+// The keysym of a virtual key code the engines post (platform/events.h); none for another code.
+// Delete is BackSpace: the key that erases a selection.
+std::optional<quint32> forVirtualKey(quint16 virtualKey);
+
+// Command is this desktop's Control.
+constexpr quint32 control = 0xffe3;
+constexpr quint32 shift = 0xffe1;
+
+} // namespace larkspan::platform::keySymbols

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/ax.h"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+#include <QTemporaryDir>
+
+namespace larkspan::platform {
+
+// Which application holds the keyboard on a Wayland session, as the compositor itself says: on
+// KWin a small script of ours reports the active window's process at once and on every change.
+// Nothing else on a Wayland session tells it (Chromium never reports its frame active there), so
+// where KWin does not answer the holder stays unknown and nothing may be typed. Made on any
+// thread; it lives on the main thread, which must serve events for reports to arrive.
+class KWinKeyboardHolder : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.larkspan.KeyboardHolder")
+
+public:
+    static inline const QString objectPath = QStringLiteral("/org/larkspan/KeyboardHolder");
+
+    // Loads the script; none when KWin's scripting does not answer.
+    static std::unique_ptr<KWinKeyboardHolder> start(QDBusConnection bus = QDBusConnection::sessionBus());
+    ~KWinKeyboardHolder() override;
+
+    // The process whose window has the keyboard; none before KWin's first report and while no
+    // window has it.
+    std::optional<ax::ProcessId> holder() const;
+    // The script that reports, for the compositor: `service` is the name to call back.
+    static QString script(const QString& service);
+
+public Q_SLOTS:
+    // KWin's report: the active window's process, 0 for none. Only KWin's own count.
+    Q_SCRIPTABLE Q_NOREPLY void Active(int pid);
+
+private:
+    explicit KWinKeyboardHolder(QDBusConnection bus);
+
+    QDBusConnection bus_;
+    QTemporaryDir folder_;
+    QString pluginName_;
+    QString kwinOwner_; // KWin's unique name: reports from anyone else are ignored
+    std::atomic<ax::ProcessId> holder_ { 0 };
+};
+
+} // namespace larkspan::platform

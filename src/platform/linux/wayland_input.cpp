@@ -1,0 +1,88 @@
+#include "platform/linux/wayland_input.h"
+
+#include "platform/linux/key_symbols.h"
+#include "platform/linux/kwin_keyboard_holder.h"
+#include "platform/linux/portal_keyboard.h"
+#include "platform/linux/session_kind.h"
+#include "platform/linux/x11_session.h"
+
+namespace larkspan::platform {
+
+WaylandEventPoster::WaylandEventPoster(Keysym keysym, KeyboardHolder holder)
+    : keysym_(std::move(keysym))
+    , holder_(std::move(holder))
+{
+}
+
+bool WaylandEventPoster::postKey(quint16 virtualKey, bool down, KeyFlags flags, const QString& text)
+{
+    // Keys go wherever the keyboard is: with nobody known to hold it, nothing is sent at all.
+    if (!holder_ || !holder_())
+        return false;
+    // A typed character goes whole on the way down, as the keysyms of its code points.
+    if (!text.isEmpty() && !flags.command) {
+        if (!down)
+            return true;
+        for (char32_t codePoint : text.toUcs4()) {
+            const quint32 keysym = keysymForCodePoint(codePoint);
+            if (!keysym_(keysym, true) || !keysym_(keysym, false))
+                return false;
+        }
+        return true;
+    }
+    const auto keysym = keySymbols::forVirtualKey(virtualKey);
+    if (!keysym)
+        return false;
+    if (down) {
+        if (flags.command && !keysym_(keySymbols::control, true))
+            return false;
+        if (flags.shift && !keysym_(keySymbols::shift, true))
+            return false;
+        return keysym_(*keysym, true);
+    }
+    // Every release is sent even after a failure, so no modifier stays held.
+    bool ok = keysym_(*keysym, false);
+    if (flags.shift)
+        ok = keysym_(keySymbols::shift, false) && ok;
+    if (flags.command)
+        ok = keysym_(keySymbols::control, false) && ok;
+    return ok;
+}
+
+WaylandWorkspace::WaylandWorkspace(Workspace& inner, KeyboardHolder holder)
+    : inner_(inner)
+    , holder_(std::move(holder))
+{
+}
+
+std::optional<RunningApplication> WaylandWorkspace::frontmostApplication()
+{
+    const auto pid = holder_ ? holder_() : std::nullopt;
+    if (!pid)
+        return std::nullopt;
+    for (const RunningApplication& app : inner_.runningApplications()) {
+        if (app.pid == *pid)
+            return app;
+    }
+    return RunningApplication { *pid, {} };
+}
+
+WaylandInput::WaylandInput(Workspace& inner)
+    : kwin_(KWinKeyboardHolder::start())
+    , keyboard_(std::make_shared<PortalKeyboard>())
+    , workspace_(inner, [this] { return kwin_ ? kwin_->holder() : std::nullopt; })
+    , events_([keyboard = keyboard_](quint32 keysym, bool down) { return keyboard->keysym(keysym, down); },
+          [this] { return kwin_ ? kwin_->holder() : std::nullopt; })
+{
+}
+
+WaylandInput::~WaylandInput() = default;
+
+std::unique_ptr<WaylandInput> WaylandInput::forSession(Workspace& inner)
+{
+    if (!sessionKind::isWayland(sessionKind::Environment::current()))
+        return nullptr;
+    return std::unique_ptr<WaylandInput>(new WaylandInput(inner));
+}
+
+} // namespace larkspan::platform

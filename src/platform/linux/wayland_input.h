@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/events.h"
+#include "platform/workspace.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace larkspan::platform {
+
+class KWinKeyboardHolder;
+class PortalKeyboard;
+
+// The application whose window has the keyboard; none where nothing can tell.
+using KeyboardHolder = std::function<std::optional<ax::ProcessId>()>;
+
+// Keys on a Wayland session: through the RemoteDesktop portal, and only while the compositor
+// names the window that will get them (the engines check that it is the meeting's before every
+// key). No clicks at points: elements are pressed by their actions.
+class WaylandEventPoster : public EventPoster {
+public:
+    using Keysym = std::function<bool(quint32 keysym, bool down)>;
+    WaylandEventPoster(Keysym keysym, KeyboardHolder holder);
+
+    bool postMouse(MouseEvent, QPointF) override { return false; }
+    bool postKey(quint16 virtualKey, bool down, KeyFlags flags, const QString& text = {}) override;
+    bool pressesByAction() const override { return true; }
+
+private:
+    Keysym keysym_;
+    KeyboardHolder holder_;
+};
+
+// The workspace of a Wayland session: what runs and how to open things as `inner` says, but the
+// application in front is the one whose window has the keyboard as the compositor says, and
+// none where it cannot tell. No program may bring another to the front there.
+class WaylandWorkspace : public Workspace {
+public:
+    WaylandWorkspace(Workspace& inner, KeyboardHolder holder);
+
+    QList<RunningApplication> runningApplications() override { return inner_.runningApplications(); }
+    std::optional<RunningApplication> frontmostApplication() override;
+    bool activate(ax::ProcessId) override { return false; }
+    bool terminate(ax::ProcessId pid) override { return inner_.terminate(pid); }
+    std::optional<QString> urlForApplication(const QString& id) override
+    {
+        return inner_.urlForApplication(id);
+    }
+    bool openApplication(const QString& location) override { return inner_.openApplication(location); }
+    bool openUrl(const QUrl& url) override { return inner_.openUrl(url); }
+    bool reveal(const QString& path) override { return inner_.reveal(path); }
+
+private:
+    Workspace& inner_;
+    KeyboardHolder holder_;
+};
+
+// Input on a Wayland session for the real desktop: the compositor's keyboard holder, the portal's
+// keyboard, and the workspace and poster over them. None off a Wayland session.
+class WaylandInput {
+public:
+    static std::unique_ptr<WaylandInput> forSession(Workspace& inner);
+    ~WaylandInput();
+
+    Workspace& workspace() { return workspace_; }
+    EventPoster& events() { return events_; }
+
+private:
+    explicit WaylandInput(Workspace& inner);
+
+    std::unique_ptr<KWinKeyboardHolder> kwin_;
+    std::shared_ptr<PortalKeyboard> keyboard_;
+    WaylandWorkspace workspace_;
+    WaylandEventPoster events_;
+};
+
+} // namespace larkspan::platform

@@ -1,0 +1,100 @@
+#include "platform/linux/key_symbols.h"
+#include "platform/linux/session_kind.h"
+#include "platform/linux/wayland_input.h"
+
+#include <gtest/gtest.h>
+
+using namespace larkspan;
+using namespace larkspan::platform;
+
+namespace {
+
+struct Recorder {
+    QList<std::pair<quint32, bool>> keys;
+    bool accept = true;
+    WaylandEventPoster::Keysym keysym()
+    {
+        return [this](quint32 k, bool down) {
+            keys << std::pair { k, down };
+            return accept;
+        };
+    }
+};
+
+TEST(WaylandInput, NothingIsTypedWhileNobodyIsKnownToHoldTheKeyboard)
+{
+    Recorder r;
+    std::optional<ax::ProcessId> holder;
+    WaylandEventPoster poster(r.keysym(), [&] { return holder; });
+    EXPECT_FALSE(poster.postKey(keys::a, true, { true, false }));
+    EXPECT_FALSE(poster.postKey(keys::a, true, {}, QStringLiteral("x")));
+    EXPECT_FALSE(poster.postMouse(MouseEvent::leftDown, { 10, 10 })); // never a click at a point
+    EXPECT_TRUE(r.keys.isEmpty());
+    EXPECT_TRUE(poster.pressesByAction());
+
+    // Ctrl+V as a chord, released in the reverse order; a typed grapheme goes whole on the way down.
+    holder = 42;
+    EXPECT_TRUE(poster.postKey(keys::v, true, { true, false }));
+    EXPECT_TRUE(poster.postKey(keys::v, false, { true, false }));
+    EXPECT_TRUE(poster.postKey(keys::a, true, {}, QStringLiteral("é")));
+    EXPECT_TRUE(poster.postKey(keys::a, false, {}, QStringLiteral("é")));
+    EXPECT_EQ(r.keys,
+        (QList<std::pair<quint32, bool>> { { keySymbols::control, true }, { 0x76, true }, { 0x76, false },
+            { keySymbols::control, false }, { 0xe9, true }, { 0xe9, false } }));
+
+    // A refused press reports failure; its release still lets go of the modifier.
+    r.keys.clear();
+    r.accept = false;
+    EXPECT_FALSE(poster.postKey(keys::returnKey, false, { false, true }));
+    EXPECT_EQ(r.keys, (QList<std::pair<quint32, bool>> { { 0xff0d, false }, { keySymbols::shift, false } }));
+}
+
+class TwoApps : public OpenOnlyWorkspace {
+public:
+    QList<RunningApplication> runningApplications() override
+    {
+        return { { 7, QStringLiteral("org.chromium.Chromium") }, { 9, {} } };
+    }
+    bool activate(ax::ProcessId) override { return true; }
+    bool openUrl(const QUrl&) override { return true; }
+    bool reveal(const QString&) override { return true; }
+};
+
+TEST(WaylandInput, TheFrontIsWhoHoldsTheKeyboardAndNobodyIsBroughtForward)
+{
+    TwoApps inner;
+    std::optional<ax::ProcessId> holder;
+    WaylandWorkspace workspace(inner, [&] { return holder; });
+    EXPECT_EQ(workspace.frontmostApplication(), std::nullopt);
+    holder = 7;
+    EXPECT_EQ(workspace.frontmostApplication(),
+        (RunningApplication { 7, QStringLiteral("org.chromium.Chromium") }));
+    holder = 11; // a window of a program the accessibility bus does not list
+    EXPECT_EQ(workspace.frontmostApplication(), (RunningApplication { 11, {} }));
+    EXPECT_FALSE(workspace.activate(7));
+    EXPECT_EQ(workspace.runningApplications().size(), 2);
+}
+
+TEST(WaylandInput, TheSessionDecidesTheBackendsAndXWaylandCarriesOurWindows)
+{
+    using sessionKind::Environment;
+    const struct {
+        Environment environment;
+        bool wayland;
+        const char* platform;
+    } cases[] = {
+        { { QStringLiteral("wayland"), true, true, false }, true, "xcb" },
+        { { QStringLiteral("wayland"), true, false, false }, true, "" }, // no XWayland
+        { { QStringLiteral("wayland"), true, true, true }, true, "" }, // chosen by whoever started us
+        { { QStringLiteral("x11"), false, true, false }, false, "" },
+        { { QString(), true, true, false }, true, "xcb" }, // a Wayland display alone says so
+        { { QStringLiteral("tty"), false, false, false }, false, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.environment.sessionType.toStdString());
+        EXPECT_EQ(sessionKind::isWayland(c.environment), c.wayland);
+        EXPECT_EQ(sessionKind::windowPlatform(c.environment), QByteArray(c.platform));
+    }
+}
+
+} // namespace
