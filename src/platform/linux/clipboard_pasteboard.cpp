@@ -2,13 +2,17 @@
 
 #include "platform/dispatch.h"
 
+#include <algorithm>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 
 namespace larkspan::platform {
 
 namespace {
+
+constexpr qint64 snapshotBudgetMs = 200;
 
 QClipboard* clipboard()
 {
@@ -61,8 +65,19 @@ PasteboardSnapshot ClipboardPasteboard::snapshot()
         const QMimeData* data = clipboard()->mimeData();
         if (!data)
             return;
-        for (const QString& format : data->formats())
+        // An owner that offers formats and never answers (seen with Wayland offers) makes every
+        // read wait out the platform's time-out: past the budget no further format is asked for,
+        // plain text first so the host's text is what survives.
+        QStringList formats = data->formats();
+        std::stable_partition(formats.begin(), formats.end(),
+            [](const QString& f) { return f.startsWith(QLatin1String("text/plain")); });
+        QElapsedTimer spent;
+        spent.start();
+        for (const QString& format : std::as_const(formats)) {
+            if (spent.elapsed() >= snapshotBudgetMs)
+                break;
             snapshot.items.append({ format, data->data(format) });
+        }
     });
     return snapshot;
 }
