@@ -1,0 +1,36 @@
+// Another program's window in front, holding a draft the host is writing: a line edit with the
+// keyboard. It prints "ready" once shown, and its text when standard input ends, then quits.
+
+#include <cstdio>
+#include <QApplication>
+#include <QLineEdit>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QLineEdit edit(QStringLiteral("My draft"));
+    edit.setWindowTitle(QStringLiteral("Draft"));
+    edit.setAccessibleName(QStringLiteral("Draft"));
+    edit.resize(400, 60);
+    edit.show();
+    edit.activateWindow();
+    edit.setFocus();
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char byte;
+        if (read(STDIN_FILENO, &byte, 1) <= 0) {
+            std::printf("%s\n", edit.text().toUtf8().constData());
+            std::fflush(stdout);
+            app.quit();
+        }
+    });
+    QTimer::singleShot(300, [] {
+        std::puts("ready");
+        std::fflush(stdout);
+    });
+    return app.exec();
+}

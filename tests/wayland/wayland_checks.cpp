@@ -1,0 +1,363 @@
+// Tests on a Wayland session (scripts/wayland-session): hotkeys through the desktop's
+// GlobalShortcuts portal pressed on KWin's own keyboard, and sends into a Wayland-native Chromium.
+// Outside such a session, or where Chromium is missing, the run skips (exit 77).
+
+#include "../desktop/meet_page_server.h"
+#include "engine/event_log.h"
+#include "panels/hotkey_manager.h"
+#include "platform/linux/portal_hotkeys.h"
+#include "temp_home.h"
+
+#include <chrono>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <thread>
+
+namespace larkspan::testing {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+using Status = platform::HotkeyOutcome::Status;
+
+MeetPageServer* server = nullptr;
+std::unique_ptr<TempHome> home;
+
+double secondsSince(Steady::time_point start)
+{
+    return std::chrono::duration<double>(Steady::now() - start).count();
+}
+
+// Serves events while waiting, so bus signals and the page's reports arrive.
+bool pumpUntil(double seconds, const std::function<bool()>& test)
+{
+    const auto start = Steady::now();
+    while (!test()) {
+        if (secondsSince(start) > seconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Presses chords on KWin's keyboard, as a person would.
+bool pressKeys(const QStringList& chords)
+{
+    QProcess keys;
+    keys.setProcessChannelMode(QProcess::ForwardedChannels);
+    keys.start(binaryPath(QStringLiteral("wayland_fake_keys")), chords);
+    return keys.waitForFinished(10000) && keys.exitCode() == 0;
+}
+
+QList<platform::HotkeyOutcome> commit(
+    platform::PortalHotkeyBackend& backend, const QList<platform::HotkeyBinding>& set)
+{
+    QList<platform::HotkeyOutcome> answer;
+    bool answered = false;
+    auto c = QObject::connect(&backend, &platform::HotkeyBackend::settled, [&](const auto& o) {
+        answer = o;
+        answered = true;
+    });
+    backend.commit(set);
+    pumpUntil(15, [&] { return answered; });
+    QObject::disconnect(c);
+    return answer;
+}
+
+// Gives an action of our shortcut component another key in the desktop's own settings service, as
+// a person would in the desktop's shortcut settings. Answers whether the desktop took it.
+bool reassignInDesktopSettings(const QString& shortcutId, int qtKeys)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString service = QStringLiteral("org.kde.kglobalaccel");
+    const QDBusMessage all = bus.call(QDBusMessage::createMethodCall(service, QStringLiteral("/kglobalaccel"),
+        QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("allComponents")));
+    QList<QDBusObjectPath> components;
+    if (!all.arguments().isEmpty())
+        all.arguments().first().value<QDBusArgument>() >> components;
+    for (const QDBusObjectPath& path : std::as_const(components)) {
+        QDBusMessage names = QDBusMessage::createMethodCall(service, path.path(),
+            QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("shortcutNames"));
+        names << QString();
+        const QStringList ids = bus.call(names).arguments().value(0).toStringList();
+        if (!ids.contains(shortcutId))
+            continue;
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            service, path.path(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.kde.kglobalaccel.Component") << QStringLiteral("uniqueName");
+        const QString component
+            = bus.call(get).arguments().value(0).value<QDBusVariant>().variant().toString();
+        QDBusMessage set = QDBusMessage::createMethodCall(service, QStringLiteral("/kglobalaccel"),
+            QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("setForeignShortcut"));
+        set << QStringList { component, shortcutId, component, shortcutId }
+            << QVariant::fromValue(QList<int> { qtKeys });
+        return bus.call(set).type() == QDBusMessage::ReplyMessage;
+    }
+    return false;
+}
+
+QList<platform::HotkeyBinding> panelAndItem()
+{
+    return {
+        { 1, QStringLiteral("panel"), QStringLiteral("Open the Quick Panel"), 1, 0x900, QStringLiteral("s") },
+        { 2, QStringLiteral("item:preset:break"), QStringLiteral("Send the message “break”"), 18, 0x900,
+            QStringLiteral("1") },
+    };
+}
+
+} // namespace
+
+TEST(WaylandHotkeys, APressOnKWinsKeyboardReachesTheHotkeyWhateverIsInFront)
+{
+    platform::PortalHotkeyBackend backend;
+    QList<quint32> pressed;
+    QObject::connect(&backend, &platform::HotkeyBackend::pressed, [&](quint32 id) { pressed << id; });
+    const auto bound = Steady::now();
+    ASSERT_EQ(commit(backend, panelAndItem()), QList<platform::HotkeyOutcome>(2, { Status::live, {} }));
+    std::printf("[measured] hotkeys bound through the portal: %.3f s\n", secondsSince(bound));
+
+    const auto start = Steady::now();
+    ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+alt+s") }));
+    EXPECT_TRUE(pumpUntil(5, [&] { return !pressed.isEmpty(); }));
+    std::printf("[measured] key press to hotkey: %.3f s (helper included)\n", secondsSince(start));
+    EXPECT_EQ(pressed, QList<quint32> { 1 });
+
+    // Rebinding the set keeps one component: the same keys still reach the new ids.
+    QList<platform::HotkeyBinding> again = panelAndItem();
+    again[0].id = 3;
+    again[1].id = 4;
+    ASSERT_EQ(commit(backend, again), QList<platform::HotkeyOutcome>(2, { Status::live, {} }));
+    pressed.clear();
+    ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+alt+1") }));
+    EXPECT_TRUE(pumpUntil(5, [&] { return !pressed.isEmpty(); }));
+    EXPECT_EQ(pressed, QList<quint32> { 4 });
+}
+
+TEST(WaylandHotkeys, ACombinationTheDesktopBoundDifferentlyIsShownAsTheDesktopBoundIt)
+{
+    platform::PortalHotkeyBackend backend;
+    ASSERT_EQ(commit(backend, panelAndItem()).value(0).status, Status::live);
+    // Ctrl+Shift+P in Qt 5's key codes, as the desktop's settings service takes them.
+    ASSERT_TRUE(reassignInDesktopSettings(QStringLiteral("panel"), 0x04000000 | 0x02000000 | 0x50));
+    QList<platform::HotkeyBinding> again = panelAndItem();
+    again[0].id = 5;
+    again[1].id = 6;
+    const QList<platform::HotkeyOutcome> outcomes = commit(backend, again);
+    ASSERT_EQ(outcomes.size(), 2);
+    EXPECT_EQ(outcomes[0], (platform::HotkeyOutcome { Status::live, QStringLiteral("Ctrl+Shift+P") }));
+    EXPECT_EQ(outcomes[1], (platform::HotkeyOutcome { Status::live, {} }));
+}
+
+TEST(WaylandHotkeys, WithoutGlobalShortcutsNothingIsLiveAndTheLogSaysWhatToBind)
+{
+    // A bus where no portal answers stands for a desktop without GlobalShortcuts.
+    QProcess daemon;
+    daemon.start(QStringLiteral("dbus-daemon"),
+        { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address") });
+    ASSERT_TRUE(daemon.waitForStarted(5000) && daemon.waitForReadyRead(5000));
+    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+    {
+        QDBusConnection bare = QDBusConnection::connectToBus(address, QStringLiteral("no-portal"));
+        HotkeyManager manager(std::make_unique<platform::PortalHotkeyBackend>(bare));
+        bool unavailable = false;
+        HotkeyRequest request;
+        request.panelKey = QStringLiteral("s");
+        request.panelMods = { ShortcutModifier::command, ShortcutModifier::option };
+        request.panelToggle = [] {};
+        request.settled = [&](const QStringList&, bool none) { unavailable = none; };
+        manager.rebuild(request);
+        EXPECT_TRUE(pumpUntil(10, [&] { return unavailable; }));
+        EXPECT_EQ(manager.liveCombination(HotkeyManager::panelName), std::nullopt);
+        bool logged = false;
+        for (const QString& line : eventLog::tail(20))
+            logged = logged || line.contains(QStringLiteral("larkspan larkspan://panel"));
+        EXPECT_TRUE(logged);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("no-portal"));
+    daemon.terminate();
+    daemon.waitForFinished(5000);
+}
+
+namespace {
+
+QString chromiumPath()
+{
+    for (const char* name : { "chromium", "chromium-browser" }) {
+        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!path.isEmpty())
+            return path;
+    }
+    return {};
+}
+
+// A Wayland-native Chromium on the call page, its pages open to the accessibility bus.
+class Chromium {
+public:
+    bool start()
+    {
+        const int loads = server->pageLoads();
+        QProcessEnvironment environment = home->environment();
+        environment.insert(QStringLiteral("ACCESSIBILITY_ENABLED"), QStringLiteral("1"));
+        process_.setProcessEnvironment(environment);
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardErrorFile(QProcess::nullDevice());
+        process_.start(chromiumPath(),
+            { QStringLiteral("--ozone-platform=wayland"), QStringLiteral("--no-sandbox"),
+                QStringLiteral("--user-data-dir=") + home->path() + QStringLiteral("/chromium"),
+                QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check"),
+                QStringLiteral("--password-store=basic"), QStringLiteral("--disable-gpu"),
+                QStringLiteral("--disable-extensions"), QStringLiteral("--disable-component-update"),
+                QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-sync"),
+                QStringLiteral("--force-renderer-accessibility"), QStringLiteral("--window-size=1000,760"),
+                server->url() });
+        return process_.waitForStarted(10000) && pumpUntil(30, [&] { return server->pageLoads() > loads; });
+    }
+    ~Chromium()
+    {
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
+
+private:
+    QProcess process_;
+};
+
+void writePresets(const QString& text)
+{
+    const QString folder = home->dataHome() + QStringLiteral("/Larkspan");
+    QDir().mkpath(folder);
+    QFile presets(folder + QStringLiteral("/presets.json"));
+    ASSERT_TRUE(presets.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const QJsonObject preset { { QStringLiteral("id"), QStringLiteral("break") },
+        { QStringLiteral("label"), QStringLiteral("Break") }, { QStringLiteral("text"), text } };
+    presets.write(QJsonDocument(QJsonObject { { QStringLiteral("settings"), QJsonObject() },
+                                    { QStringLiteral("presets"), QJsonArray { preset } } })
+                      .toJson());
+}
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+    double seconds = 0;
+};
+
+CliRun larkspanSend()
+{
+    QProcess cli;
+    QProcessEnvironment environment = home->environment();
+    environment.remove(QStringLiteral("LARKSPAN_DESKTOP"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    cli.setProcessEnvironment(environment);
+    const auto start = Steady::now();
+    cli.start(binaryPath(QStringLiteral("larkspan")), { QStringLiteral("send"), QStringLiteral("break") });
+    CliRun run;
+    // The page's server lives on this thread: serve it while the command runs.
+    pumpUntil(90, [&] { return cli.state() == QProcess::NotRunning; });
+    run.seconds = secondsSince(start);
+    run.exitCode = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+    run.out = QString::fromUtf8(cli.readAllStandardOutput()).trimmed();
+    run.err = QString::fromUtf8(cli.readAllStandardError()).trimmed();
+    return run;
+}
+
+} // namespace
+
+TEST(WaylandSend, TheCommandLinePostsIntoWaylandChromium)
+{
+    Chromium chromium;
+    ASSERT_TRUE(chromium.start());
+    const QString text = QStringLiteral("Ten-minute break — back at :40");
+    writePresets(text);
+    std::this_thread::sleep_for(std::chrono::seconds(2)); // the page reaches the bus after its frame
+    const CliRun run = larkspanSend();
+    std::printf("[measured] larkspan send on Wayland: %.2f s (exit %d)\n", run.seconds, run.exitCode);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("Sent to Google Meet chat"));
+    EXPECT_TRUE(pumpUntil(3, [&] { return server->posted().contains(text); }));
+}
+
+TEST(WaylandSend, AnotherProgramsWindowInFrontKeepsItsDraft)
+{
+    Chromium chromium;
+    ASSERT_TRUE(chromium.start());
+    const QString text = QStringLiteral("Never typed into the draft");
+    writePresets(text);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+
+    QProcess draft;
+    QProcessEnvironment environment = home->environment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    draft.setProcessEnvironment(environment);
+    draft.start(binaryPath(QStringLiteral("wayland_draft_window")), {});
+    ASSERT_TRUE(draft.waitForStarted(10000));
+    ASSERT_TRUE(pumpUntil(20, [&] { return draft.canReadLine() || draft.waitForReadyRead(50); }));
+    ASSERT_EQ(draft.readLine().trimmed(), "ready");
+
+    const CliRun run = larkspanSend();
+    std::printf("[measured] larkspan send with another window in front: %.2f s (exit %d: %s)\n", run.seconds,
+        run.exitCode, qPrintable(run.err.isEmpty() ? run.out : run.err));
+    draft.closeWriteChannel();
+    ASSERT_TRUE(draft.waitForFinished(10000));
+    EXPECT_EQ(draft.readAllStandardOutput().trimmed(), "My draft");
+    // Either it posted, or it failed having typed nothing anywhere.
+    if (run.exitCode == 0)
+        EXPECT_TRUE(pumpUntil(3, [&] { return server->posted().contains(text); }));
+    else
+        EXPECT_FALSE(server->posted().contains(text));
+}
+
+} // namespace larkspan::testing
+
+int main(int argc, char** argv)
+{
+    namespace lt = larkspan::testing;
+    ::testing::InitGoogleTest(&argc, argv);
+    // Not yet shown to run steadily on a CI machine (a headless KWin, its portal and a browser
+    // started in one go): there they skip rather than block everyone's work.
+    if (!qEnvironmentVariableIsEmpty("CI") && qEnvironmentVariable("LARKSPAN_WAYLAND_TESTS") != u"1") {
+        std::fputs(
+            "wayland tests: skipped on CI until proven steady there (LARKSPAN_WAYLAND_TESTS=1 runs them)\n",
+            stderr);
+        return 77;
+    }
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fputs("wayland tests: skipped, not inside scripts/wayland-session\n", stderr);
+        return 77;
+    }
+    if (lt::chromiumPath().isEmpty()) {
+        std::fputs("wayland tests: skipped, Chromium is not installed\n", stderr);
+        return 77;
+    }
+    // The test home moves the runtime folder: the compositor's socket is named by its full path.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!qEnvironmentVariable("WAYLAND_DISPLAY").startsWith(u'/'))
+        qputenv("WAYLAND_DISPLAY", (runtime + u'/' + qEnvironmentVariable("WAYLAND_DISPLAY")).toUtf8());
+    lt::home = std::make_unique<lt::TempHome>();
+    lt::home->install();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+
+    QFile page(QStringLiteral(LARKSPAN_SOURCE_DIR "/tests/desktop/meet_page.html"));
+    if (!page.open(QIODevice::ReadOnly))
+        return 1;
+    lt::MeetPageServer pageServer(page.readAll());
+    if (!pageServer.listen())
+        return 1;
+    lt::server = &pageServer;
+    return RUN_ALL_TESTS();
+}
