@@ -146,25 +146,31 @@ QStringList HotkeyManager::apply(const QList<platform::HotkeyOutcome>& outcomes)
     actions_.clear();
     QStringList refused;
     const bool wasUnavailable = unavailable_;
-    unavailable_ = false;
+    bool anyUnavailable = false;
+    bool anyAnswered = false; // live or refused: the desktop does offer hotkeys
     for (qsizetype i = 0; i < entries_.size() && i < outcomes.size(); ++i) {
         Entry& e = entries_[i];
         e.outcome = outcomes[i];
         switch (e.outcome.status) {
         case Status::live:
+            anyAnswered = true;
+            [[fallthrough]];
         case Status::pending:
             // A press can only come once the desktop bound it, so its action is kept meanwhile.
             refs_ << e.binding.id;
             actions_.insert(e.binding.id, e.action);
             break;
         case Status::refused:
+            anyAnswered = true;
             refused << e.label;
             break;
         case Status::unavailable:
-            unavailable_ = true;
+            anyUnavailable = true;
             break;
         }
     }
+    // While the desktop has not answered, what it said last still holds.
+    unavailable_ = anyUnavailable || (wasUnavailable && !anyAnswered);
     if (!refused.isEmpty()) {
         eventLog::log(QStringLiteral("hotkey"), QStringLiteral("WARN"), 0,
             QStringLiteral("already taken by another app: ") + refused.join(QStringLiteral(", ")));

@@ -64,7 +64,13 @@ PortalHotkeyBackend::PortalHotkeyBackend(QDBusConnection bus)
         SLOT(onActivated(QDBusMessage)));
 }
 
-PortalHotkeyBackend::~PortalHotkeyBackend() = default;
+PortalHotkeyBackend::~PortalHotkeyBackend()
+{
+    // A backend made again in the same run binds under the same token: the close goes first.
+    if (!session_.isEmpty())
+        bus_.asyncCall(QDBusMessage::createMethodCall(
+            portal::service, session_, portal::sessionInterface, QStringLiteral("Close")));
+}
 
 QString PortalHotkeyBackend::preferredTrigger(const HotkeyBinding& binding)
 {
