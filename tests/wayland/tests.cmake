@@ -2,6 +2,7 @@
 # accessibility bus of their own (scripts/wayland-session), a Wayland-native Chromium on the
 # imitation call page, and keys pressed on KWin's own keyboard by a small program KWin lets do
 # that. Labelled "wayland"; they skip (exit 77) where KWin cannot start.
+enable_language(C)
 pkg_check_modules(WAYLAND_CLIENT IMPORTED_TARGET wayland-client)
 find_program(WAYLAND_SCANNER wayland-scanner)
 set(FAKE_INPUT_XML /usr/share/plasma-wayland-protocols/fake-input.xml)
