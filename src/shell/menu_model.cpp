@@ -67,13 +67,6 @@ QString menuEntryText(const MenuItem& item)
     return text;
 }
 
-QKeySequence liveShortcut(const QString& combination)
-{
-    QString portable = combination;
-    portable.replace(QStringLiteral("Super"), QStringLiteral("Meta"));
-    return QKeySequence::fromString(portable, QKeySequence::PortableText);
-}
-
 QList<MenuItem> menuModel(const MenuInputs& in)
 {
     using Kind = MenuItem::Kind;
@@ -105,7 +98,7 @@ QList<MenuItem> menuModel(const MenuInputs& in)
                           const QList<ShortcutModifier>& mods) {
         if (!in.liveKnown)
             return menuShortcut(key, fallback, mods);
-        return live ? liveShortcut(*live) : QKeySequence();
+        return live.value_or(QString());
     };
     items << button(QStringLiteral("Quick Panel"), Action::quickPanel,
         hint(in.panelLive, in.panelKey, u's', in.panelMods));

@@ -75,7 +75,4 @@ QString menuShortcut(const QString& key, QChar fallback, const QList<ShortcutMod
 // in the shortcut column.
 QString menuEntryText(const MenuItem& item);
 
-// The key hint of a combination as the person reads it ("Ctrl+Alt+S", "Super+Shift+J").
-QKeySequence liveShortcut(const QString& combination);
-
 } // namespace larkspan

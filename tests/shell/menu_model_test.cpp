@@ -165,7 +165,7 @@ TEST(MenuModel, KeyHintsShowOnlyLiveCombinations)
     in.panelLive = QStringLiteral("Super+Shift+P"); // the desktop's own choice
     in.barLive = std::nullopt; // refused, or this desktop has no global hotkeys
     const QList<MenuItem> items = menuModel(in);
-    EXPECT_EQ(items[5].shortcut, QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_P));
+    EXPECT_EQ(items[5].shortcut, QStringLiteral("Super+Shift+P"));
     EXPECT_TRUE(items[6].shortcut.isEmpty());
 }
 
