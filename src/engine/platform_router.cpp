@@ -32,6 +32,14 @@ EnginePtr make(const std::function<EnginePtr()>& maker)
     return maker ? maker() : nullptr;
 }
 
+// A reason that Google Meet was asked for and not seen: with the cause on a second line when the
+// browser runs with its pages closed, which only the detection report would otherwise tell.
+QString withMeetCause(const QString& sentence, const EngineFactory& f)
+{
+    const QString cause = f.meetUnreadablePages ? f.meetUnreadablePages() : QString();
+    return cause.isEmpty() ? sentence : sentence + u'\n' + cause;
+}
+
 } // namespace
 
 void installFactory(EngineFactory factory)
@@ -90,6 +98,7 @@ Resolution resolve(PlatformPreference preference)
     if (auto problem = permissionProblem())
         return { nullptr, *problem };
 
+    const EngineFactory f = factory();
     const QList<EnginePtr> engines = all();
     if (preference == PlatformPreference::automatic) {
         // Zoom first: Google Meet is not asked while Zoom holds a meeting.
@@ -97,7 +106,7 @@ Resolution resolve(PlatformPreference preference)
             if (engine->isAvailable())
                 return { engine, engine->displayName() };
         }
-        return { nullptr, noMeetingSentence() };
+        return { nullptr, withMeetCause(noMeetingSentence(), f) };
     }
 
     const QString wanted = platformPreference::rawValue(preference);
@@ -106,8 +115,9 @@ Resolution resolve(PlatformPreference preference)
             continue;
         if (engine->isAvailable())
             return { engine, engine->displayName() };
-        return { nullptr,
-            QStringLiteral("No active ") + engine->displayName() + QStringLiteral(" meeting detected") };
+        const QString sentence
+            = QStringLiteral("No active ") + engine->displayName() + QStringLiteral(" meeting detected");
+        return { nullptr, preference == PlatformPreference::meet ? withMeetCause(sentence, f) : sentence };
     }
     return { nullptr,
         QStringLiteral("No active ") + fallbackName(preference) + QStringLiteral(" meeting detected") };

@@ -26,6 +26,9 @@ struct EngineFactory {
     std::function<EnginePtr()> makeMeet;
     // The Google Meet engine's step-by-step detection report, for the command line.
     std::function<QString()> meetDiagnose;
+    // Why Google Meet cannot be seen even though a browser runs (its pages are closed to other
+    // programs), as one sentence; empty when that is not the case.
+    std::function<QString()> meetUnreadablePages;
     // Whether this process may drive other applications; the installed desktop when empty.
     std::function<bool()> isTrusted;
 };
@@ -47,7 +50,9 @@ std::optional<QString> permissionProblem();
 
 struct Resolution {
     EnginePtr platform; // null when no engine is usable
-    QString reason; // the engine's display name, or why none is usable
+    // The engine's display name, or why none is usable: one sentence, and a second line when a
+    // browser runs whose pages cannot be read (the first line stays the sentence it always is).
+    QString reason;
 };
 
 Resolution resolve(PlatformPreference preference);

@@ -1,6 +1,7 @@
 #include "meeting/meet_engine.h"
 
 #include "meeting/zoom_engine.h"
+#include "platform/ax_search.h"
 #include "platform/events.h"
 #include "platform/text.h"
 
@@ -133,15 +134,31 @@ bool MeetEngine::labelContains(const ax::Element& element, const QStringList& en
     return containsAny(labelOf(element), entries);
 }
 
-ax::Element MeetEngine::find(
-    const ax::Element& in, int depth, const std::function<bool(const ax::Element&)>& match)
+ax::Element MeetEngine::find(const ax::Element& in, int depth,
+    const std::function<bool(const ax::Element&)>& match, const QStringList& roles, bool anyOrder)
 {
     if (depth > sel_.meet.maxDepth)
         return {};
+    // Where the browser can find the elements of those roles itself, only they are looked at, in
+    // the walk's order (or newest first, when any match will do), and the walk's limits are
+    // checked for the one that matches: the same element as the walk, without reading a long
+    // chat's every message.
+    if (auto* search = roles.isEmpty() ? nullptr : ax::searchOf(in)) {
+        if (auto candidates = search->descendantsWithRole(in.id(), roles)) {
+            if (anyOrder)
+                std::reverse(candidates->begin(), candidates->end());
+            for (const auto& candidate : *candidates) {
+                if (match(candidate)
+                    && search->reachableWithin(candidate.id(), in.id(), sel_.meet.maxDepth - depth + 1))
+                    return candidate;
+            }
+            return {};
+        }
+    }
     for (const auto& child : children(in)) {
         if (match(child))
             return child;
-        if (auto found = find(child, depth + 1, match))
+        if (auto found = find(child, depth + 1, match, {}))
             return found;
     }
     return {};
@@ -149,25 +166,31 @@ ax::Element MeetEngine::find(
 
 bool MeetEngine::callIsLive(const ax::Element& window)
 {
-    return !find(window, 1, [&](const ax::Element& e) {
+    auto isMarker = [&](const ax::Element& e) {
         return ZoomEngine::roleOf(e) == axButton && labelContains(e, sel_.meet.inCallMarkers);
-    }).isNull();
+    };
+    return !find(window, 1, isMarker, { axButton }, true).isNull();
 }
 
 ax::Element MeetEngine::composer(const ax::Element& window)
 {
-    return find(window, 1, [&](const ax::Element& e) {
-        const QString role = ZoomEngine::roleOf(e);
-        return (role == QLatin1String("AXTextArea") || role == QLatin1String("AXTextField"))
-            && labelContains(e, sel_.meet.composerLabels);
-    });
+    const QString area = QStringLiteral("AXTextArea");
+    const QString field = QStringLiteral("AXTextField");
+    return find(window, 1,
+        [&](const ax::Element& e) {
+            const QString role = ZoomEngine::roleOf(e);
+            return (role == area || role == field) && labelContains(e, sel_.meet.composerLabels);
+        },
+        { area, field });
 }
 
 ax::Element MeetEngine::chatToggle(const ax::Element& window)
 {
-    return find(window, 1, [&](const ax::Element& e) {
-        return ZoomEngine::roleOf(e) == axButton && labelContains(e, sel_.meet.chatToggleLabels);
-    });
+    return find(window, 1,
+        [&](const ax::Element& e) {
+            return ZoomEngine::roleOf(e) == axButton && labelContains(e, sel_.meet.chatToggleLabels);
+        },
+        { axButton });
 }
 
 bool MeetEngine::transcriptContains(const QString& text, const ax::Element& window)
@@ -175,10 +198,12 @@ bool MeetEngine::transcriptContains(const QString& text, const ax::Element& wind
     // The browser may show a line break of the message as a space (Chromium does): runs of
     // white space count as one space on both sides.
     const QString wanted = text.simplified();
-    return !find(window, 1, [&](const ax::Element& e) {
-        return ZoomEngine::roleOf(e) == QLatin1String("AXStaticText")
+    const QString staticText = QStringLiteral("AXStaticText");
+    auto holdsText = [&](const ax::Element& e) {
+        return ZoomEngine::roleOf(e) == staticText
             && ZoomEngine::stringOf(e, QStringLiteral("AXValue")).simplified().contains(wanted);
-    }).isNull();
+    };
+    return !find(window, 1, holdsText, { staticText }, true).isNull();
 }
 
 // --- availability
@@ -241,21 +266,26 @@ bool MeetEngine::safeClick(const ax::Element& element, const ax::Element& window
     const QPointF centre = frame->center();
     if (!bounds->adjusted(-clickMargin, -clickMargin, clickMargin, clickMargin).contains(centre))
         return false;
-    events.postMouse(platform::MouseEvent::leftDown, centre);
+    // The desktop refuses a click that would land on another window; then nothing was pressed.
+    if (!events.postMouse(platform::MouseEvent::leftDown, centre))
+        return false;
     clock_->sleepFor(afterClickHalf);
     events.postMouse(platform::MouseEvent::leftUp, centre);
     clock_->sleepFor(afterClickHalf);
     return true;
 }
 
-void MeetEngine::pressKey(quint16 key, bool command, bool shift)
+bool MeetEngine::pressKey(quint16 key, bool command, bool shift)
 {
     const platform::KeyFlags flags { command, shift };
     auto& events = desktop_->events();
-    events.postKey(key, true, flags);
+    // The desktop refuses a key when the call's window no longer holds the focus.
+    if (!events.postKey(key, true, flags))
+        return false;
     clock_->sleepFor(afterKeyEvent);
     events.postKey(key, false, flags);
     clock_->sleepFor(afterKeyEvent);
+    return true;
 }
 
 bool MeetEngine::typeText(const QString& text, const std::function<bool()>& keepGoing)
@@ -272,10 +302,12 @@ bool MeetEngine::typeText(const QString& text, const std::function<bool()>& keep
         if (keepGoing && !keepGoing())
             return false;
         if (character == QLatin1String("\n")) {
-            pressKey(platform::keys::returnKey, false, true);
+            if (!pressKey(platform::keys::returnKey, false, true))
+                return false;
             continue;
         }
-        events.postKey(platform::keys::a, true, {}, character);
+        if (!events.postKey(platform::keys::a, true, {}, character))
+            return false;
         events.postKey(platform::keys::a, false, {}, character);
         clock_->sleepFor(afterTypedCharacter);
     }

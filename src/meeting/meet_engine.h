@@ -44,14 +44,20 @@ public:
     EngineResult perform(HostAction action) override;
     // The multi-line detection report, for the command line's "diagnose" and the Help tab.
     QString diagnose();
+    // One sentence when a supported browser runs but shows no page's contents here (it was not
+    // started with page access), saying what to do; empty otherwise.
+    QString unreadablePagesSentence();
 
     // Attaches to the first supported browser that shows a Meet window.
     bool connect();
     std::vector<ax::Element> windows();
     ax::Element meetWindow();
     // Depth-first, each child before its descendants, within the data's depth limit; `depth` is
-    // the depth of `in`'s children (searches start at 1).
-    ax::Element find(const ax::Element& in, int depth, const std::function<bool(const ax::Element&)>& match);
+    // the depth of `in`'s children (searches start at 1). `roles`, when given, are the only roles
+    // `match` accepts, which lets the browser find the candidates itself; `anyOrder` says that
+    // any match will do (a yes-or-no question), so the newest elements may be tried first.
+    ax::Element find(const ax::Element& in, int depth, const std::function<bool(const ax::Element&)>& match,
+        const QStringList& roles = {}, bool anyOrder = false);
     bool callIsLive(const ax::Element& window);
     ax::Element composer(const ax::Element& window);
     ax::Element chatToggle(const ax::Element& window);
@@ -81,11 +87,14 @@ public:
 private:
     bool labelContains(const ax::Element& element, const QStringList& entries) const;
     bool liveOrWait(const ax::Element& window, bool useWarmed);
-    void pressKey(quint16 key, bool command = false, bool shift = false);
+    // False when the key could not be pressed (nothing was posted).
+    bool pressKey(quint16 key, bool command = false, bool shift = false);
     bool browserInFront();
+    static bool boxFocused(const ax::Element& box);
     void giveFocusBack(const std::optional<platform::RunningApplication>& front);
     QString composerText(const ax::Element& box);
     QStringList inCallButtonLabels(const ax::Element& window);
+    bool browserShowsNoPage(const QList<platform::RunningApplication>& running);
 
     std::shared_ptr<platform::Desktop> desktop_;
     Clock* clock_;

@@ -42,6 +42,36 @@ QStringList MeetEngine::inCallButtonLabels(const ax::Element& window)
     return labels;
 }
 
+// On a desktop where browsers publish their pages only when started so: whether a supported
+// browser runs and none of its windows shows a page.
+bool MeetEngine::browserShowsNoPage(const QList<platform::RunningApplication>& running)
+{
+    if (desktop_->browserPageAdvice().isEmpty())
+        return false;
+    auto isPage = [](const ax::Element& e) { return ZoomEngine::roleOf(e) == u"AXWebArea"; };
+    bool browserSeen = false;
+    for (const auto& app : running) {
+        if (!sel_.meet.browserBundleIds.contains(app.bundleId))
+            continue;
+        browserSeen = true;
+        const auto appWindows = ZoomEngine::axArray(
+            ax::copyAttributeValue(ax::application(app.pid), QStringLiteral("AXWindows")).value);
+        for (const auto& w : appWindows) {
+            if (find(w, 1, isPage, { QStringLiteral("AXWebArea") }, true))
+                return false;
+        }
+    }
+    return browserSeen;
+}
+
+QString MeetEngine::unreadablePagesSentence()
+{
+    if (!browserShowsNoPage(desktop_->workspace().runningApplications()))
+        return {};
+    return QStringLiteral("A browser is running, but it shows Larkspan none of its pages: ")
+        + desktop_->browserPageAdvice() + u'.';
+}
+
 QString MeetEngine::diagnose()
 {
     QStringList lines;
@@ -69,27 +99,9 @@ QString MeetEngine::diagnose()
                 + QStringLiteral("]");
     lines << QStringLiteral("title needles: ") + sel_.meet.windowTitleContains.join(QStringLiteral(" | "));
 
-    // On a desktop where browsers publish their pages only when started so, a supported browser
-    // that shows no page at all says what to do about it.
-    const QString advice = desktop_->browserPageAdvice();
     auto pageAdvice = [&] {
-        if (advice.isEmpty())
-            return;
-        auto isPage = [](const ax::Element& e) { return ZoomEngine::roleOf(e) == u"AXWebArea"; };
-        bool browserSeen = false;
-        for (const auto& app : running) {
-            if (!sel_.meet.browserBundleIds.contains(app.bundleId))
-                continue;
-            browserSeen = true;
-            const auto appWindows = ZoomEngine::axArray(
-                ax::copyAttributeValue(ax::application(app.pid), QStringLiteral("AXWindows")).value);
-            for (const auto& w : appWindows) {
-                if (find(w, 1, isPage))
-                    return;
-            }
-        }
-        if (browserSeen)
-            lines << QStringLiteral("page contents: none — ") + advice;
+        if (browserShowsNoPage(running))
+            lines << QStringLiteral("page contents: none — ") + desktop_->browserPageAdvice();
     };
 
     const ax::Element window = meetWindow();

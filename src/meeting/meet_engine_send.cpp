@@ -66,6 +66,11 @@ QString MeetEngine::composerText(const ax::Element& box)
     return ZoomEngine::stringOf(box, QStringLiteral("AXValue"));
 }
 
+bool MeetEngine::boxFocused(const ax::Element& box)
+{
+    return ax::copyAttributeValue(box, QStringLiteral("AXFocused")).value.boolean() == true;
+}
+
 bool MeetEngine::browserInFront()
 {
     const auto front = desktop_->workspace().frontmostApplication();
@@ -138,13 +143,12 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
         return fail(ResultCode::sendFailed, couldNotFocus);
     };
     auto key = [&](quint16 virtualKey, bool command = false) {
-        if (!browserInFront())
-            return false;
-        pressKey(virtualKey, command);
-        return true;
+        return browserInFront() && pressKey(virtualKey, command);
     };
+    // Select-all and delete erase whatever holds the focus: they go only into the chat box the
+    // engine clicked, never into a field the focus moved to meanwhile.
     auto clearBox = [&](double pause) {
-        if (!key(platform::keys::a, true))
+        if (!boxFocused(box) || !key(platform::keys::a, true))
             return false;
         clock_->sleepFor(pause);
         return key(platform::keys::deleteKey);
@@ -164,18 +168,22 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
         return stopped();
     bool isPlaced = waitUntil(*clock_, placedWait, pollInterval, placed);
 
-    if (!isPlaced) {
+    // A key the desktop refuses, or a browser no longer in front, stops the send at once. A chat
+    // box that lost the focus to another field of the page only ends the placing: nothing more is
+    // typed, and nothing is selected or erased where the engine did not type.
+    if (!isPlaced && boxFocused(box)) {
         if (!clearBox(betweenSelectAllAndDelete))
             return stopped();
         clock_->sleepFor(beforeTyping);
-        if (!typeText(text, [&] { return browserInFront(); }))
+        if (typeText(text, [&] { return browserInFront() && boxFocused(box); }))
+            isPlaced = waitUntil(*clock_, placedWait, pollInterval, placed);
+        else if (!browserInFront() || boxFocused(box))
             return stopped();
-        isPlaced = waitUntil(*clock_, placedWait, pollInterval, placed);
     }
     loan.giveBack();
 
     if (!isPlaced) {
-        if (!clearBox(betweenSelectAllAndDeleteOnFailure))
+        if (!browserInFront() || (boxFocused(box) && !clearBox(betweenSelectAllAndDeleteOnFailure)))
             return stopped();
         return fail(ResultCode::sendFailed,
             QStringLiteral("Message could not be placed in the Meet chat box — nothing sent"));

@@ -12,6 +12,7 @@ platformRouter::EngineFactory factory()
     engines.makeZoom = [] { return std::make_shared<ZoomEngine>(SelectorStore::load()); };
     engines.makeMeet = [] { return std::make_shared<MeetEngine>(SelectorStore::load()); };
     engines.meetDiagnose = [] { return MeetEngine(SelectorStore::load()).diagnose(); };
+    engines.meetUnreadablePages = [] { return MeetEngine(SelectorStore::load()).unreadablePagesSentence(); };
     return engines;
 }
 

@@ -111,7 +111,7 @@ bool Browser::ensureRunning()
     return waitFor(20, [&] { return engine.isAvailable(); });
 }
 
-bool Browser::start(bool pageAccess)
+bool Browser::start(bool pageAccess, const QString& fragment)
 {
     kill();
     const int loadsBefore = pageServer().pageLoads();
@@ -131,7 +131,7 @@ bool Browser::start(bool pageAccess)
         environment.insert(QStringLiteral("ACCESSIBILITY_ENABLED"), QStringLiteral("1"));
         arguments << QStringLiteral("--force-renderer-accessibility");
     }
-    arguments << pageServer().url();
+    arguments << pageServer().url() + (fragment.isEmpty() ? QString() : u'#' + fragment);
     process_->setProcessEnvironment(environment);
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_->setStandardOutputFile(QProcess::nullDevice());

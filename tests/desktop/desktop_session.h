@@ -31,7 +31,7 @@ public:
     bool ensureRunning();
     // Starts it afresh and waits for the page to load. Without page access it runs as a person
     // would start it by default: its pages stay closed to other programs.
-    bool start(bool pageAccess);
+    bool start(bool pageAccess, const QString& fragment = {});
     qint64 pid() const;
     bool running() const;
     void signal(int signalNumber);

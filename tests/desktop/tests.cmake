@@ -4,18 +4,24 @@
 add_executable(desktop_qt_probe ${CMAKE_CURRENT_LIST_DIR}/qt_probe_main.cpp)
 target_link_libraries(desktop_qt_probe PRIVATE Qt6::Widgets)
 
+add_executable(desktop_zoom_standin ${CMAKE_CURRENT_LIST_DIR}/zoom_standin_main.cpp)
+target_link_libraries(desktop_zoom_standin PRIVATE Qt6::Widgets)
+
 add_executable(desktop_checks
     ${CMAKE_CURRENT_LIST_DIR}/desktop_main.cpp
     ${CMAKE_CURRENT_LIST_DIR}/desktop_session.h
     ${CMAKE_CURRENT_LIST_DIR}/meet_page_server.cpp
     ${CMAKE_CURRENT_LIST_DIR}/meet_page_server.h
     ${CMAKE_CURRENT_LIST_DIR}/chromium_meet_checks.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/qt_mapping_checks.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/qt_mapping_checks.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/two_windows_checks.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/zoom_standin_checks.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/long_chat_figures.cpp)
 target_link_libraries(desktop_checks PRIVATE larkspan_core test_helpers Qt6::Gui)
-add_dependencies(desktop_checks larkspan desktop_qt_probe)
+add_dependencies(desktop_checks larkspan desktop_qt_probe desktop_zoom_standin)
 
 add_test(NAME Desktop.ChromiumAndQtOverTheAccessibilityBus
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/desktop-session $<TARGET_FILE:desktop_checks>)
 set_tests_properties(Desktop.ChromiumAndQtOverTheAccessibilityBus PROPERTIES
-    LABELS "desktop;integration" SKIP_RETURN_CODE 77 TIMEOUT 240
+    LABELS "desktop;integration" SKIP_RETURN_CODE 77 TIMEOUT 600
     ENVIRONMENT "QT_QPA_PLATFORM=xcb")

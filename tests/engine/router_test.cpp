@@ -76,3 +76,24 @@ TEST(PlatformRouter, WithoutEnginesNothingIsEverAvailable)
     EXPECT_EQ(platformRouter::resolve(PlatformPreference::zoom).reason,
         QStringLiteral("No active Zoom meeting detected"));
 }
+
+TEST(PlatformRouter, ABrowserWithClosedPagesIsNamedOnASecondLine)
+{
+    FakeEngines engines;
+    auto factory = platformRouter::factory();
+    const QString cause
+        = QStringLiteral("A browser is running, but it shows Larkspan none of its pages: start it so.");
+    factory.meetUnreadablePages = [&] { return cause; };
+    platformRouter::installFactory(factory);
+
+    EXPECT_EQ(platformRouter::status(PlatformPreference::automatic),
+        QStringLiteral("No active meeting detected in Zoom or Google Meet\n") + cause);
+    EXPECT_EQ(platformRouter::resolve(PlatformPreference::meet).reason,
+        QStringLiteral("No active Google Meet meeting detected\n") + cause);
+    // Only where Google Meet was asked for.
+    EXPECT_EQ(platformRouter::resolve(PlatformPreference::zoom).reason,
+        QStringLiteral("No active Zoom meeting detected"));
+    // A live meeting needs no reason.
+    engines.meet->setAvailable(true);
+    EXPECT_EQ(platformRouter::resolve(PlatformPreference::meet).reason, QStringLiteral("Google Meet"));
+}

@@ -253,19 +253,20 @@ TEST(MeetSend, TextThatNeverLandsIsClearedAndNothingIsSent)
         o.chatOpen = true;
         o.pasteWorks = false;
     }));
-    // The page moves the keyboard focus to its search field right after the box was clicked.
+    // The page moves the keyboard focus to its search field while the engine waits for its paste.
     const sim::NodeId window = f.tagged(QStringLiteral("meet.window"));
     const sim::NodeId search = f.world().add(window,
         sim::NodeSpec::of(QStringLiteral("AXTextField"))
             .withValue(ax::Value(QString()))
             .withFrame(QRectF(10, 10, 300, 30)));
-    f.world().after(1.0, [&] { f.world().setFocus(search); });
+    f.world().after(2.0, [&] { f.world().setFocus(search); });
     auto engine = f.engine();
 
     EXPECT_EQ(engine.send(QStringLiteral("Hello"), {}, false),
         EngineResult::failure(ResultCode::sendFailed,
             QStringLiteral("Message could not be placed in the Meet chat box — nothing sent")));
     EXPECT_TRUE(f.call().posted().isEmpty());
-    EXPECT_EQ(f.world().node(search)->spec.value.string(), QString()) << "what was typed is cleared again";
+    // Nothing is typed, selected or erased in a field the engine did not click.
+    EXPECT_EQ(f.world().node(search)->spec.value.string(), QString());
     EXPECT_EQ(f.front(), f.notes());
 }

@@ -16,6 +16,7 @@ TEST(AtspiRoles, ReadAsTheEnginesRoleNames)
         quint32 role;
         States states;
         const char* expected;
+        quint32 parent = 0;
     };
     const Case cases[] = {
         { role::pushButton, none, "AXButton" },
@@ -36,7 +37,14 @@ TEST(AtspiRoles, ReadAsTheEnginesRoleNames)
         { role::dialog, none, "AXWindow" },
         { role::list, none, "AXList" },
         { role::menuItem, none, "AXMenuItem" },
+        // Checkable entries of a menu are its items, as the host tools menu of a Qt program shows.
+        { role::checkMenuItem, none, "AXMenuItem" },
+        { role::radioMenuItem, none, "AXMenuItem" },
+        { role::checkBox, none, "AXMenuItem", role::menu },
+        { role::checkBox, none, "AXCheckBox", role::panel },
         { role::menuBar, none, "AXMenuBar" },
+        { role::menu, none, "AXMenu" },
+        { role::popupMenu, none, "AXMenu" },
         { role::panel, none, "AXGroup" },
         { role::section, none, "AXGroup" },
         { role::paragraph, none, "AXGroup" },
@@ -45,7 +53,38 @@ TEST(AtspiRoles, ReadAsTheEnginesRoleNames)
         { 27 /* image */, none, "AXUnknown" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(axRole(c.role, c.states), QString::fromLatin1(c.expected)) << c.role;
+        EXPECT_EQ(axRole(c.role, c.states, c.parent), QString::fromLatin1(c.expected)) << c.role;
+}
+
+TEST(AtspiRoles, CheckedStateIsTheValueOfTogglesAndCheckableMenuItems)
+{
+    const States checkable { 0, 1u << (state::checkable - 32) };
+    EXPECT_TRUE(readsAsToggle(role::checkMenuItem, {}));
+    EXPECT_TRUE(readsAsToggle(role::checkBox, {}));
+    EXPECT_TRUE(readsAsToggle(role::menuItem, checkable));
+    EXPECT_FALSE(readsAsToggle(role::menuItem, {}));
+    EXPECT_FALSE(readsAsToggle(role::pushButton, checkable));
+}
+
+TEST(AtspiRoles, HiddenNodesAreNotShownButScrolledOnesAre)
+{
+    EXPECT_TRUE(isShown({ (1u << state::showing) | (1u << state::visible), 0 }));
+    EXPECT_TRUE(isShown({ 1u << state::visible, 0 })); // scrolled out of view
+    EXPECT_FALSE(isShown({ 1u << state::focused, 0 })); // a hidden widget
+    EXPECT_TRUE(isMenuRole(role::checkMenuItem));
+    EXPECT_FALSE(isMenuRole(role::checkBox));
+}
+
+TEST(AtspiRoles, AnEngineRoleIsAskedForByEveryBusRoleThatReadsAsIt)
+{
+    EXPECT_EQ(rolesReadingAs(QStringLiteral("AXTextArea")),
+        (QList<quint32> { role::entry, role::passwordText, role::text }));
+    EXPECT_EQ(rolesReadingAs(QStringLiteral("AXStaticText")),
+        (QList<quint32> { role::staticText, role::label, role::caption }));
+    EXPECT_EQ(rolesReadingAs(QStringLiteral("AXButton")),
+        (QList<quint32> { role::pushButton, role::toggleButton }));
+    EXPECT_TRUE(rolesReadingAs(QStringLiteral("AXMenuItem")).contains(role::checkBox));
+    EXPECT_TRUE(rolesReadingAs(QStringLiteral("AXUnknown")).isEmpty());
 }
 
 TEST(AtspiRoles, StatesOfTheSecondWordAreRead)

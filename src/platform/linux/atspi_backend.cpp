@@ -4,16 +4,20 @@
 #include "platform/linux/x11_session.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QHash>
+#include <QMap>
 #include <QRect>
+#include <QSet>
 
 namespace larkspan::platform {
 
@@ -29,12 +33,17 @@ const QString editableTextInterface = QStringLiteral("org.a11y.atspi.EditableTex
 const QString actionInterface = QStringLiteral("org.a11y.atspi.Action");
 const QString valueInterface = QStringLiteral("org.a11y.atspi.Value");
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString collectionInterface = QStringLiteral("org.a11y.atspi.Collection");
 
 constexpr quint64 systemWideId = 1;
 constexpr quint64 goneId = 2; // the element of an application that is not on the bus
 constexpr int defaultTimeoutMs = 5000;
 constexpr int probeTimeoutMs = 2000;
 constexpr int raiseTolerance = 3;
+// How long a raised window may take to become active and take the keyboard.
+constexpr std::chrono::milliseconds activationWait { 1500 };
+// How long a press waits for its reply before taking the action as under way.
+constexpr int actionReplyMs = 400;
 constexpr quint32 screenCoordinates = 0;
 
 struct Handle {
@@ -84,7 +93,36 @@ std::optional<Handle> readReference(const QVariant& value)
     return Handle { bus, path.path() };
 }
 
+// The rule of a Collection search: here only "any of these roles"; the empty state, attribute and
+// interface sets with "all" match everything.
+struct MatchRule {
+    QList<qint32> roles; // a bit set, bit n of word n / 32 for role n
+};
+
+constexpr qint32 matchAll = 1;
+constexpr qint32 matchAny = 2;
+constexpr quint32 canonicalOrder = 1;
+
+QDBusArgument& operator<<(QDBusArgument& argument, const MatchRule& rule)
+{
+    argument.beginStructure();
+    argument << QList<qint32>() << matchAll << QMap<QString, QString>() << matchAll << rule.roles << matchAny
+             << QStringList() << matchAll << false;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, MatchRule&)
+{
+    return argument; // only ever sent
+}
+
 } // namespace
+} // namespace larkspan::platform
+
+Q_DECLARE_METATYPE(larkspan::platform::MatchRule)
+
+namespace larkspan::platform {
 
 struct AtspiBackend::Impl {
     AtspiBackend* owner = nullptr;
@@ -238,11 +276,13 @@ struct AtspiBackend::Impl {
     }
 
     Answer call(const Handle& handle, const QString& interface, const QString& method,
-        const QList<QVariant>& arguments = {}, Unsupported unsupported = Unsupported::attribute)
+        const QList<QVariant>& arguments = {}, Unsupported unsupported = Unsupported::attribute,
+        int shorterTimeout = 0)
     {
         if (!bus || handle.bus.isEmpty())
             return { ax::Error::invalidElement, {} };
-        const int timeout = timeoutFor(handle.bus);
+        const int timeout
+            = shorterTimeout > 0 ? qMin(shorterTimeout, timeoutFor(handle.bus)) : timeoutFor(handle.bus);
         const std::optional<QDBusConnection> peer
             = handle.bus == registryName ? std::nullopt : peerOf(handle.bus);
         QDBusMessage message
@@ -305,6 +345,47 @@ struct AtspiBackend::Impl {
                 child.bus = handle.bus;
         }
         return children;
+    }
+
+    // The children a person can see. A widget the application hides is still published, only
+    // without SHOWING and VISIBLE, and is no child in the engines' view; a node merely scrolled
+    // out of view (VISIBLE, not SHOWING: a browser's long chat) stays, as does a closed menu,
+    // which the menu bar's walk reads as a person would open it.
+    std::optional<QList<Handle>> shownChildrenOf(const Handle& handle, ax::Error* error = nullptr)
+    {
+        auto children = childrenOf(handle, error);
+        if (!children)
+            return children;
+        children->removeIf([&](const Handle& child) { return !shown(child); });
+        return children;
+    }
+
+    bool shown(const Handle& child)
+    {
+        const auto states = statesOf(child);
+        if (!states || atspi::isShown(*states))
+            return true;
+        const auto role = roleOf(child);
+        return role && atspi::isMenuRole(*role);
+    }
+
+    std::optional<Handle> parentOf(const Handle& handle, ax::Error* error = nullptr)
+    {
+        const Answer parent = property(handle, accessibleInterface, QStringLiteral("Parent"));
+        if (error)
+            *error = parent.error;
+        if (!parent.ok())
+            return std::nullopt;
+        const auto reference = readReference(parent.first());
+        if (!reference || reference->path == QLatin1String("/org/a11y/atspi/null")) {
+            if (error)
+                *error = ax::Error::noValue;
+            return std::nullopt;
+        }
+        Handle up = *reference;
+        if (!up.bus.startsWith(u':') && up.bus != registryName)
+            up.bus = handle.bus;
+        return up;
     }
 
     ax::Value elements(const QList<Handle>& list)
@@ -376,17 +457,11 @@ struct AtspiBackend::Impl {
         return *listed;
     }
 
+    // Every child of an application's root is one of its top-level windows, whatever its role:
+    // a Qt program's secondary window made of a plain widget says "filler".
     QList<Handle> windowsOf(const Handle& application, ax::Error* error)
     {
-        QList<Handle> windows;
-        const auto children = childrenOf(application, error);
-        if (!children)
-            return windows;
-        for (const Handle& child : *children) {
-            if (const auto role = roleOf(child); role && atspi::isWindowRole(*role))
-                windows.append(child);
-        }
-        return windows;
+        return childrenOf(application, error).value_or(QList<Handle>());
     }
 
     // A menu bar among the children or grandchildren of `in`.
@@ -406,6 +481,62 @@ struct AtspiBackend::Impl {
                 return found;
         }
         return std::nullopt;
+    }
+
+    // Applications that answered that they have no Collection interface.
+    QSet<QString> withoutCollection;
+
+    std::optional<QList<Handle>> matches(const Handle& handle, const QList<quint32>& roles)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (withoutCollection.contains(handle.bus))
+                return std::nullopt;
+        }
+        static const bool registered = [] {
+            qDBusRegisterMetaType<MatchRule>();
+            return true;
+        }();
+        Q_UNUSED(registered);
+        MatchRule rule;
+        for (quint32 role : roles) {
+            while (rule.roles.size() <= int(role / 32))
+                rule.roles.append(0);
+            rule.roles[int(role / 32)] |= qint32(1u << (role % 32));
+        }
+        const Answer answer = call(handle, collectionInterface, QStringLiteral("GetMatches"),
+            { QVariant::fromValue(rule), QVariant::fromValue(canonicalOrder), QVariant::fromValue(qint32(0)),
+                QVariant::fromValue(true) });
+        if (answer.error == ax::Error::attributeUnsupported) {
+            std::lock_guard lock(mutex);
+            withoutCollection.insert(handle.bus);
+            return std::nullopt;
+        }
+        if (!answer.ok())
+            return QList<Handle>();
+        QList<Handle> found = readReferences(answer.first());
+        for (Handle& h : found) {
+            if (!h.bus.startsWith(u':') && h.bus != registryName)
+                h.bus = handle.bus;
+        }
+        return found;
+    }
+
+    // Whether the walk of shown children from `ancestor` meets `element` within `maxDepth` levels.
+    bool reachable(const Handle& element, const Handle& ancestor, int maxDepth)
+    {
+        Handle h = element;
+        for (int depth = 1; depth <= maxDepth; ++depth) {
+            const auto parent = parentOf(h);
+            if (!parent)
+                return false;
+            if (parent->path != rootPath && !shown(h))
+                return false;
+            if (parent->bus == ancestor.bus && parent->path == ancestor.path)
+                return true;
+            h = *parent;
+        }
+        return false;
     }
 
     ax::Reading attribute(const Handle& h, const QString& name);
@@ -444,12 +575,16 @@ ax::Reading AtspiBackend::Impl::value(const Handle& h)
     }
     if (atspi::isStaticTextRole(*role))
         return fromAnswer(property(h, accessibleInterface, QStringLiteral("Name")), asString);
-    if (atspi::isToggleRole(*role)) {
+    if (atspi::isToggleRole(*role) || *role == atspi::role::menuItem) {
         const auto states = statesOf(h, &error);
         if (!states)
             return { error, {} };
-        const bool on = states->has(atspi::state::checked) || states->has(atspi::state::pressed);
-        return { ax::Error::success, ax::Value(on ? 1 : 0) };
+        // A menu item that cannot be checked has no value.
+        if (atspi::readsAsToggle(*role, *states)) {
+            const bool on = states->has(atspi::state::checked) || states->has(atspi::state::pressed);
+            return { ax::Error::success, ax::Value(on ? 1 : 0) };
+        }
+        return { ax::Error::noValue, {} };
     }
     const Answer current = property(h, valueInterface, QStringLiteral("CurrentValue"));
     if (!current.ok())
@@ -471,31 +606,32 @@ ax::Reading AtspiBackend::Impl::attribute(const Handle& h, const QString& name)
                 return { error, {} };
             states = *read;
         }
-        return { ax::Error::success, ax::Value(atspi::axRole(*role, states)) };
+        quint32 parentRole = 0;
+        if (atspi::roleNeedsParent(*role)) {
+            if (const auto parent = parentOf(h))
+                parentRole = roleOf(*parent).value_or(0);
+        }
+        return { ax::Error::success, ax::Value(atspi::axRole(*role, states, parentRole)) };
     }
-    if (name == u"AXTitle")
+    // A control's name is what a person reads on it, and what both of these stand for here.
+    // The bus's Description is the tool tip (Qt) or a longer text: help, never the label.
+    if (name == u"AXTitle" || name == u"AXDescription")
         return fromAnswer(property(h, accessibleInterface, QStringLiteral("Name")), asString);
-    if (name == u"AXDescription")
+    if (name == u"AXHelp")
         return fromAnswer(property(h, accessibleInterface, QStringLiteral("Description")), asString);
     if (name == u"AXValue")
         return value(h);
     if (name == u"AXChildren") {
-        const auto children = childrenOf(h, &error);
+        const auto children = h.path == rootPath ? childrenOf(h, &error) : shownChildrenOf(h, &error);
         if (!children)
             return { error, {} };
         return { ax::Error::success, elements(*children) };
     }
     if (name == u"AXParent") {
-        const Answer parent = property(h, accessibleInterface, QStringLiteral("Parent"));
-        if (!parent.ok())
-            return { parent.error, {} };
-        const auto reference = readReference(parent.first());
-        if (!reference || reference->path == QLatin1String("/org/a11y/atspi/null"))
-            return { ax::Error::noValue, {} };
-        Handle up = *reference;
-        if (!up.bus.startsWith(u':') && up.bus != registryName)
-            up.bus = h.bus;
-        return { ax::Error::success, ax::Value(owner->makeElement(idFor(up))) };
+        const auto up = parentOf(h, &error);
+        if (!up)
+            return { error, {} };
+        return { ax::Error::success, ax::Value(owner->makeElement(idFor(*up))) };
     }
     if (name == u"AXWindows") {
         if (h.path != rootPath)
@@ -572,8 +708,14 @@ ax::Error AtspiBackend::Impl::press(const Handle& h)
     const int index = atspi::pressActionIndex(names);
     if (index < 0)
         return ax::Error::actionUnsupported;
-    const Answer done
-        = call(h, actionInterface, QStringLiteral("DoAction"), { qint32(index) }, Unsupported::action);
+    // A Qt button whose action shows a menu runs the menu's own event loop inside the call, and
+    // its reply comes only once the menu closes. The press is sent and given a short while to
+    // answer; no answer by then means the action is under way (a menu is open), and what it did
+    // is read from the tree afterwards, as a person would look at the screen.
+    const Answer done = call(h, actionInterface, QStringLiteral("DoAction"), { qint32(index) },
+        Unsupported::action, actionReplyMs);
+    if (done.error == ax::Error::cannotComplete)
+        return ax::Error::success;
     if (!done.ok())
         return done.error;
     return done.first().toBool() ? ax::Error::success : ax::Error::failure;
@@ -590,7 +732,13 @@ ax::Error AtspiBackend::Impl::raise(const Handle& h)
     const auto pid = pidOf(h.bus);
     if (!pid)
         return ax::Error::invalidElement;
-    return x11->raiseMatching(*pid, *extents, raiseTolerance) ? ax::Error::success : ax::Error::failure;
+    const QString title = property(h, accessibleInterface, QStringLiteral("Name")).first().toString();
+    // The window itself is activated, never "a window of that process": a browser with two
+    // windows would otherwise take the keys in the other one.
+    const auto window = x11->windowMatching(*pid, *extents, raiseTolerance, title);
+    if (!window)
+        return ax::Error::failure;
+    return x11->activateWindow(*window, activationWait) ? ax::Error::success : ax::Error::failure;
 }
 
 // --- the backend
@@ -720,6 +868,34 @@ ax::Error AtspiBackend::setMessagingTimeout(quint64 element, double seconds)
     std::lock_guard lock(d->mutex);
     d->timeouts.insert(handle->bus, timeout);
     return ax::Error::success;
+}
+
+std::optional<std::vector<ax::Element>> AtspiBackend::descendantsWithRole(
+    quint64 element, const QStringList& roles)
+{
+    ++elementCalls_;
+    const auto handle = d->handleOf(element);
+    if (!handle)
+        return std::nullopt;
+    QList<quint32> wanted;
+    for (const QString& role : roles)
+        wanted += atspi::rolesReadingAs(role);
+    const auto found = d->matches(*handle, wanted);
+    if (!found)
+        return std::nullopt;
+    std::vector<ax::Element> out;
+    out.reserve(size_t(found->size()));
+    for (const Handle& h : *found)
+        out.push_back(makeElement(d->idFor(h)));
+    return out;
+}
+
+bool AtspiBackend::reachableWithin(quint64 element, quint64 ancestor, int maxDepth)
+{
+    ++elementCalls_;
+    const auto handle = d->handleOf(element);
+    const auto above = d->handleOf(ancestor);
+    return handle && above && d->reachable(*handle, *above, maxDepth);
 }
 
 ax::Reading AtspiBackend::copyAttributeValue(quint64 element, const QString& attribute)

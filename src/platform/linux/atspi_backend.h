@@ -7,6 +7,7 @@
 // it leaves the bus.
 
 #include "platform/ax.h"
+#include "platform/ax_search.h"
 
 #include <atomic>
 #include <memory>
@@ -16,7 +17,7 @@ namespace larkspan::platform {
 
 class X11Session;
 
-class AtspiBackend : public ax::Backend {
+class AtspiBackend : public ax::Backend, public ax::DescendantSearch {
 public:
     // `x11` raises windows for AXRaise; may be null (AXRaise then fails).
     static std::shared_ptr<AtspiBackend> make(std::shared_ptr<X11Session> x11);
@@ -31,6 +32,10 @@ public:
     ax::Reading copyAttributeValue(quint64 element, const QString& attribute) override;
     ax::Error setAttributeValue(quint64 element, const QString& attribute, const ax::Value& value) override;
     ax::Error performAction(quint64 element, const QString& action) override;
+    // Through the application's Collection interface, where it has one (browsers do; Qt does not).
+    std::optional<std::vector<ax::Element>> descendantsWithRole(
+        quint64 element, const QStringList& roles) override;
+    bool reachableWithin(quint64 element, quint64 ancestor, int maxDepth) override;
 
     // The processes of the applications the registry lists, in its order.
     QList<ax::ProcessId> applicationPids();

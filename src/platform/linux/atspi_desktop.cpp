@@ -11,6 +11,7 @@
 #include <csignal>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 
 namespace larkspan::platform {
 
@@ -113,6 +114,10 @@ private:
     std::shared_ptr<X11Session> x11_;
 };
 
+// Synthesized input goes only to the window the engines brought forward (AXRaise on it): before
+// every press, that window must still be the active one and hold the focus, and for a click it
+// must be the window on top at the point. Anything else refuses the event before it is made. A
+// release follows only a press that was made, so no key or button is left held.
 class XTestEventPoster : public EventPoster {
 public:
     explicit XTestEventPoster(std::shared_ptr<X11Session> x11)
@@ -122,7 +127,18 @@ public:
 
     bool postMouse(MouseEvent type, QPointF point) override
     {
-        return x11_ && x11_->fakeButton(type == MouseEvent::leftDown, point.toPoint());
+        if (!x11_)
+            return false;
+        if (type == MouseEvent::leftUp) {
+            if (!std::exchange(buttonDown_, false))
+                return false;
+            return x11_->fakeButton(false, point.toPoint());
+        }
+        const auto target = x11_->inputTarget();
+        if (!target || !x11_->holdsFocus(*target) || !x11_->isOnTopAt(*target, point.toPoint()))
+            return false;
+        buttonDown_ = x11_->fakeButton(true, point.toPoint());
+        return buttonDown_;
     }
 
     bool postKey(quint16 virtualKey, bool down, KeyFlags flags, const QString& text) override
@@ -133,6 +149,8 @@ public:
         if (!text.isEmpty() && !flags.command) {
             if (!down)
                 return true;
+            if (!targetHoldsFocus())
+                return false;
             bool ok = true;
             for (char32_t codePoint : text.toUcs4()) {
                 const quint32 keysym = keysymForCodePoint(codePoint);
@@ -145,12 +163,19 @@ public:
             return false;
         // Command is this desktop's Control.
         if (down) {
+            if (!targetHoldsFocus())
+                return false;
             if (flags.command)
                 x11_->fakeKeysym(keySymbols::control, true);
             if (flags.shift)
                 x11_->fakeKeysym(keySymbols::shift, true);
-            return x11_->fakeKeysym(*keysym, true);
+            const bool ok = x11_->fakeKeysym(*keysym, true);
+            if (ok)
+                held_.insert(virtualKey);
+            return ok;
         }
+        if (!held_.remove(virtualKey))
+            return false;
         const bool ok = x11_->fakeKeysym(*keysym, false);
         if (flags.shift)
             x11_->fakeKeysym(keySymbols::shift, false);
@@ -160,7 +185,15 @@ public:
     }
 
 private:
+    bool targetHoldsFocus()
+    {
+        const auto target = x11_->inputTarget();
+        return target && x11_->holdsFocus(*target);
+    }
+
     std::shared_ptr<X11Session> x11_;
+    bool buttonDown_ = false;
+    QSet<quint16> held_;
 };
 
 class AtspiDesktop : public Desktop {

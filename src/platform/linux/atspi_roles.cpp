@@ -18,17 +18,42 @@ bool isToggleRole(quint32 r)
         || r == role::checkMenuItem || r == role::radioMenuItem;
 }
 
+namespace {
+
 bool isWindowRole(quint32 r)
 {
     return r == role::frame || r == role::window || r == role::dialog;
 }
 
-bool roleNeedsStates(quint32 r)
+} // namespace
+
+bool isShown(States states)
 {
-    return isTextRole(r) || isToggleRole(r);
+    return states.has(state::showing) || states.has(state::visible);
 }
 
-QString axRole(quint32 r, States states)
+bool isMenuRole(quint32 r)
+{
+    return r == role::menu || r == role::popupMenu || r == role::menuItem || r == role::checkMenuItem
+        || r == role::radioMenuItem;
+}
+
+bool roleNeedsParent(quint32 r)
+{
+    return r == role::checkBox;
+}
+
+bool roleNeedsStates(quint32 r)
+{
+    return isTextRole(r);
+}
+
+bool readsAsToggle(quint32 r, States states)
+{
+    return isToggleRole(r) || (r == role::menuItem && states.has(state::checkable));
+}
+
+QString axRole(quint32 r, States states, quint32 parentRole)
 {
     if (isTextRole(r))
         return states.has(state::multiLine) ? QStringLiteral("AXTextArea") : QStringLiteral("AXTextField");
@@ -45,15 +70,20 @@ QString axRole(quint32 r, States states)
     case role::comboBox:
         return QStringLiteral("AXPopUpButton");
     case role::checkBox:
-        return QStringLiteral("AXCheckBox");
+        return parentRole == role::menu ? QStringLiteral("AXMenuItem") : QStringLiteral("AXCheckBox");
     case role::documentWeb:
         return QStringLiteral("AXWebArea");
     case role::list:
         return QStringLiteral("AXList");
     case role::menuItem:
+    case role::checkMenuItem:
+    case role::radioMenuItem:
         return QStringLiteral("AXMenuItem");
     case role::menuBar:
         return QStringLiteral("AXMenuBar");
+    case role::menu:
+    case role::popupMenu:
+        return QStringLiteral("AXMenu");
     case role::panel:
     case role::section:
     case role::paragraph:
@@ -63,6 +93,22 @@ QString axRole(quint32 r, States states)
     default:
         return QStringLiteral("AXUnknown");
     }
+}
+
+QList<quint32> rolesReadingAs(const QString& ax)
+{
+    static const quint32 all[] = { role::pushButton, role::toggleButton, role::pushButtonMenu, role::comboBox,
+        role::checkBox, role::checkMenuItem, role::radioMenuItem, role::documentWeb, role::list,
+        role::menuItem, role::menuBar, role::menu, role::popupMenu, role::panel, role::section,
+        role::paragraph, role::landmark, role::listItem, role::entry, role::passwordText, role::text,
+        role::staticText, role::label, role::caption, role::frame, role::window, role::dialog };
+    const States multiLine { 1u << state::multiLine, 0 };
+    QList<quint32> out;
+    for (quint32 r : all) {
+        if (axRole(r, {}) == ax || axRole(r, multiLine) == ax || axRole(r, {}, role::menu) == ax)
+            out.append(r);
+    }
+    return out;
 }
 
 int pressActionIndex(const QStringList& actionNames)

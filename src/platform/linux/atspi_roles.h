@@ -3,6 +3,7 @@
 // How the accessibility bus's roles, states and actions read as the attribute vocabulary the
 // engines use. Plain functions, no bus.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -19,9 +20,11 @@ constexpr quint32 frame = 23;
 constexpr quint32 label = 29;
 constexpr quint32 list = 31;
 constexpr quint32 listItem = 32;
+constexpr quint32 menu = 33;
 constexpr quint32 menuBar = 34;
 constexpr quint32 menuItem = 35;
 constexpr quint32 panel = 39;
+constexpr quint32 popupMenu = 41;
 constexpr quint32 passwordText = 40;
 constexpr quint32 pushButton = 43;
 constexpr quint32 radioButton = 44;
@@ -46,6 +49,9 @@ constexpr int editable = 7;
 constexpr int focused = 12;
 constexpr int multiLine = 17;
 constexpr int pressed = 20;
+constexpr int showing = 25;
+constexpr int visible = 30;
+constexpr int checkable = 41;
 } // namespace state
 
 struct States {
@@ -54,16 +60,28 @@ struct States {
     bool has(int bit) const { return bit < 32 ? (low >> bit) & 1u : (high >> (bit - 32)) & 1u; }
 };
 
-// Roles whose reading needs the state set: text roles (one line or several) and toggles.
+// Roles whose name needs the state set: text roles (one line or several).
 bool roleNeedsStates(quint32 role);
-// The role as the engines name it ("AXButton", "AXTextArea", … "AXUnknown").
-QString axRole(quint32 role, States states);
+// The role as the engines name it ("AXButton", "AXTextArea", … "AXUnknown"). A check box that
+// sits in a menu is one of the menu's items, as a person reads it; `parentRole` is only needed
+// for check boxes (see roleNeedsParent).
+QString axRole(quint32 role, States states, quint32 parentRole = 0);
+// Whether a node is on show: showing, or visible and only scrolled out of view. A hidden widget
+// is neither.
+bool isShown(States states);
+// A menu, or one of its items: present while closed, as a menu bar's menus are.
+bool isMenuRole(quint32 role);
+// The bus's roles that can read as that engine role (the bus role alone may not settle it: a text
+// role is a field or an area by its states, a check box a menu item by its parent).
+QList<quint32> rolesReadingAs(const QString& axRole);
+// Whether the role's name depends on what it sits in.
+bool roleNeedsParent(quint32 role);
 // Whether the role's value is its text (the Text interface), its name, or a checked state.
 bool isTextRole(quint32 role);
 bool isStaticTextRole(quint32 role);
 bool isToggleRole(quint32 role);
-// Frames, windows and dialogs: what an application lists as its windows.
-bool isWindowRole(quint32 role);
+// A toggle, or a menu item that can be checked: its value is its checked state.
+bool readsAsToggle(quint32 role, States states);
 // The action "AXPress" runs: the first named press, click, activate, toggle, jump or open,
 // else the first action; -1 when there are none.
 int pressActionIndex(const QStringList& actionNames);

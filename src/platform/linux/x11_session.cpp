@@ -47,6 +47,11 @@ struct X11Session::Impl {
     xcb_atom_t netActiveWindow = 0;
     xcb_atom_t netClientListStacking = 0;
     xcb_atom_t netSupportingWmCheck = 0;
+    xcb_atom_t netWmName = 0;
+    xcb_atom_t utf8String = 0;
+    // A window of our own, never mapped, whose property changes tell the server's time.
+    xcb_window_t clockWindow = 0;
+    std::optional<xcb_window_t> target;
 
     // The keyboard map as last read (or as changed by us), keysymsPerKeycode columns a keycode.
     xcb_keycode_t minKeycode = 8;
@@ -91,6 +96,97 @@ struct X11Session::Impl {
 
     bool windowManagerRuns() { return !windowList(root, netSupportingWmCheck).empty(); }
 
+    QString text(xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+    {
+        auto r = reply(xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, property, type, 0, 4096), nullptr));
+        if (!r || r->format != 8)
+            return {};
+        const int length = xcb_get_property_value_length(r.get());
+        const auto* bytes = static_cast<const char*>(xcb_get_property_value(r.get()));
+        return type == XCB_ATOM_STRING ? QString::fromLatin1(bytes, length)
+                                       : QString::fromUtf8(bytes, length);
+    }
+
+    QString titleOf(xcb_window_t window)
+    {
+        const QString utf8 = text(window, netWmName, utf8String);
+        return utf8.isEmpty() ? text(window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING) : utf8;
+    }
+
+    // The server's current time: the stamp of a property change on our own window. Window
+    // managers weigh an activation against the time of the person's last input; this is never
+    // earlier than that.
+    xcb_timestamp_t serverTime()
+    {
+        if (!clockWindow)
+            return XCB_CURRENT_TIME;
+        xcb_change_property(
+            connection, XCB_PROP_MODE_APPEND, clockWindow, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_flush(connection);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (std::chrono::steady_clock::now() < deadline) {
+            xcb_generic_event_t* event = xcb_poll_for_event(connection);
+            if (!event) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
+            const bool ours = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
+                && reinterpret_cast<xcb_property_notify_event_t*>(event)->window == clockWindow;
+            const xcb_timestamp_t time
+                = ours ? reinterpret_cast<xcb_property_notify_event_t*>(event)->time : XCB_CURRENT_TIME;
+            std::free(event);
+            if (ours)
+                return time;
+        }
+        return XCB_CURRENT_TIME;
+    }
+
+    // The window's ancestor that is a child of the root: the frame a window manager put around it,
+    // or the window itself.
+    xcb_window_t topLevelOf(xcb_window_t window)
+    {
+        for (xcb_window_t w = window; w > 1 && w != root;) {
+            const xcb_window_t parent = parentOf(w);
+            if (parent == root)
+                return w;
+            if (parent == XCB_WINDOW_NONE)
+                return XCB_WINDOW_NONE;
+            w = parent;
+        }
+        return XCB_WINDOW_NONE;
+    }
+
+    bool isInside(xcb_window_t inner, xcb_window_t outer)
+    {
+        for (xcb_window_t w = inner; w > 1 && w != root; w = parentOf(w)) {
+            if (w == outer)
+                return true;
+        }
+        return false;
+    }
+
+    bool holdsFocus(xcb_window_t window)
+    {
+        if (windowManagerRuns()) {
+            const auto active = windowList(root, netActiveWindow);
+            if (active.empty() || active.front() != window)
+                return false;
+        }
+        auto focus = reply(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        // The focus may sit on the window or on a window inside it, never on one outside.
+        return focus && isInside(focus->focus, window);
+    }
+
+    bool isOnTopAt(xcb_window_t window, QPoint at)
+    {
+        auto found = reply(xcb_translate_coordinates_reply(connection,
+            xcb_translate_coordinates(connection, root, root, int16_t(at.x()), int16_t(at.y())), nullptr));
+        if (!found || found->child == XCB_WINDOW_NONE)
+            return false;
+        return found->child == topLevelOf(window);
+    }
+
     std::optional<qint32> pidOf(xcb_window_t window)
     {
         const auto pid = cardinal(window, netWmPid, XCB_ATOM_CARDINAL);
@@ -116,6 +212,7 @@ struct X11Session::Impl {
         X11Window described;
         described.id = window;
         described.pid = pidOf(window);
+        described.title = titleOf(window);
         described.bounds = QRect(
             at ? at->dst_x : geometry->x, at ? at->dst_y : geometry->y, geometry->width, geometry->height);
         return described;
@@ -177,6 +274,10 @@ struct X11Session::Impl {
 
     bool activate(const X11Window& window)
     {
+        // A window the engines made their input target stays theirs only while it is the
+        // window being activated.
+        if (target && *target != window.id)
+            target.reset();
         if (windowManagerRuns()) {
             xcb_client_message_event_t event {};
             event.response_type = XCB_CLIENT_MESSAGE;
@@ -184,7 +285,7 @@ struct X11Session::Impl {
             event.window = window.id;
             event.type = netActiveWindow;
             event.data.data32[0] = 2; // from a pager: the user asked for it
-            event.data.data32[1] = XCB_CURRENT_TIME;
+            event.data.data32[1] = serverTime();
             xcb_send_event(connection, 0, root,
                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                 reinterpret_cast<const char*>(&event));
@@ -292,6 +393,12 @@ std::shared_ptr<X11Session> X11Session::open()
     impl->netActiveWindow = impl->atom("_NET_ACTIVE_WINDOW");
     impl->netClientListStacking = impl->atom("_NET_CLIENT_LIST_STACKING");
     impl->netSupportingWmCheck = impl->atom("_NET_SUPPORTING_WM_CHECK");
+    impl->netWmName = impl->atom("_NET_WM_NAME");
+    impl->utf8String = impl->atom("UTF8_STRING");
+    impl->clockWindow = xcb_generate_id(impl->connection);
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(impl->connection, XCB_COPY_FROM_PARENT, impl->clockWindow, impl->root, -1, -1, 1, 1, 0,
+        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
     impl->readKeymap();
     if (impl->perKeycode == 0)
         return nullptr;
@@ -313,24 +420,77 @@ std::optional<qint32> X11Session::frontPid()
 bool X11Session::activate(qint32 pid)
 {
     std::lock_guard lock(d->mutex);
-    for (const X11Window& window : d->windows()) {
+    const QList<X11Window> windows = d->windows();
+    // The front-most window of a process with two windows may be the wrong one (and the stacking
+    // list lags behind a restack): the window brought forward on purpose comes first.
+    if (d->target) {
+        for (const X11Window& window : windows) {
+            if (window.id == *d->target && window.pid == pid)
+                return d->activate(window);
+        }
+    }
+    for (const X11Window& window : windows) {
         if (window.pid == pid)
             return d->activate(window);
     }
     return false;
 }
 
-bool X11Session::raiseMatching(qint32 pid, const QRect& bounds, int tolerance)
+std::optional<quint32> X11Session::windowMatching(
+    qint32 pid, const QRect& bounds, int tolerance, const QString& title)
 {
     std::lock_guard lock(d->mutex);
     auto near = [tolerance](int a, int b) { return std::abs(a - b) <= tolerance; };
+    QList<X11Window> matches;
     for (const X11Window& window : d->windows()) {
         const QRect& w = window.bounds;
         if (window.pid == pid && near(w.x(), bounds.x()) && near(w.y(), bounds.y())
             && near(w.width(), bounds.width()) && near(w.height(), bounds.height()))
-            return d->raise(window.id);
+            matches.append(window);
     }
-    return false;
+    if (matches.size() > 1)
+        matches.removeIf([&](const X11Window& window) { return window.title != title; });
+    if (matches.size() != 1)
+        return std::nullopt;
+    return matches.front().id;
+}
+
+bool X11Session::activateWindow(quint32 window, std::chrono::milliseconds timeout)
+{
+    std::lock_guard lock(d->mutex);
+    d->target.reset();
+    const auto described = d->describe(window, true);
+    if (!described)
+        return false;
+    d->activate(*described);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (d->holdsFocus(window)) {
+            d->target = window;
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+std::optional<quint32> X11Session::inputTarget()
+{
+    std::lock_guard lock(d->mutex);
+    return d->target;
+}
+
+bool X11Session::holdsFocus(quint32 window)
+{
+    std::lock_guard lock(d->mutex);
+    return d->holdsFocus(window);
+}
+
+bool X11Session::isOnTopAt(quint32 window, QPoint at)
+{
+    std::lock_guard lock(d->mutex);
+    return d->isOnTopAt(window, at);
 }
 
 bool X11Session::fakeButton(bool down, QPoint at)

@@ -4,11 +4,13 @@
 // owns each, the window in front, and input synthesized through the XTest extension. The
 // connection may be used from any thread; every request waits for its reply.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 #include <QtGlobal>
 
 namespace larkspan::platform {
@@ -17,6 +19,7 @@ struct X11Window {
     quint32 id = 0;
     std::optional<qint32> pid; // from _NET_WM_PID, when the client set it
     QRect bounds; // in root (screen) coordinates
+    QString title; // _NET_WM_NAME, else WM_NAME
 };
 
 class X11Session {
@@ -33,10 +36,26 @@ public:
     // The process of the window in front: _NET_ACTIVE_WINDOW, else the input focus, walked up to
     // the first window that names its process.
     std::optional<qint32> frontPid();
-    // Brings a window of that process to the front and gives it the keyboard.
+    // Brings a window of that process to the front and gives it the keyboard: the input target
+    // when it belongs to that process, else the process's front-most window.
     bool activate(qint32 pid);
-    // Raises the window of that process whose bounds match within `tolerance` pixels.
-    bool raiseMatching(qint32 pid, const QRect& bounds, int tolerance);
+
+    // The window of that process whose bounds match within `tolerance` pixels; when several do,
+    // the one whose title is `title`. None when that does not settle it: a window that cannot be
+    // told apart from another is never guessed.
+    std::optional<quint32> windowMatching(
+        qint32 pid, const QRect& bounds, int tolerance, const QString& title);
+    // Makes that window active as a pager would for the person (a window manager's
+    // _NET_ACTIVE_WINDOW request, source 2, stamped with the server's current time; without a
+    // window manager: raised and focused), then waits up to `timeout` until the window manager
+    // names it active and it holds the input focus. On success it becomes the input target.
+    bool activateWindow(quint32 window, std::chrono::milliseconds timeout);
+    // The window synthesized input may go to: the last one activateWindow brought forward.
+    std::optional<quint32> inputTarget();
+    // Whether the window is the active one (where a window manager runs) and holds the input focus.
+    bool holdsFocus(quint32 window);
+    // Whether the window on top at that point of the screen is that window.
+    bool isOnTopAt(quint32 window, QPoint at);
 
     // Moves the pointer there and presses or releases the first button.
     bool fakeButton(bool down, QPoint at);
