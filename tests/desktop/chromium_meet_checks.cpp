@@ -145,16 +145,7 @@ TEST(ChromiumMeet, TheCommandLineSendsAPreset)
 {
     ASSERT_TRUE(browser().ensureRunning());
     const QString text = QStringLiteral("Ten-minute break — back at :40");
-    const QString folder = currentHome().dataHome() + QStringLiteral("/Larkspan");
-    QDir().mkpath(folder);
-    QFile presets(folder + QStringLiteral("/presets.json"));
-    ASSERT_TRUE(presets.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    const QJsonObject preset { { QStringLiteral("id"), QStringLiteral("break") },
-        { QStringLiteral("label"), QStringLiteral("Break") }, { QStringLiteral("text"), text } };
-    presets.write(QJsonDocument(QJsonObject { { QStringLiteral("settings"), QJsonObject() },
-                                    { QStringLiteral("presets"), QJsonArray { preset } } })
-                      .toJson());
-    presets.close();
+    writeOnePreset(QStringLiteral("break"), QStringLiteral("Break"), text);
 
     QProcess cli;
     QProcessEnvironment environment = currentHome().environment();

@@ -5,6 +5,7 @@
 #include "desktop_session.h"
 #include "meeting/meet_engine.h"
 #include "meeting/selector_store.h"
+#include "meeting/zoom_engine.h"
 #include "platform/application_object.h"
 #include "temp_home.h"
 
@@ -12,8 +13,12 @@
 #include <cstdio>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <thread>
 
@@ -67,6 +72,34 @@ bool waitFor(double seconds, const std::function<bool()>& test)
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+ax::Element findUnder(const ax::Element& in, int depth, const std::function<bool(const ax::Element&)>& match)
+{
+    if (depth <= 0)
+        return {};
+    for (const ax::Element& child : ZoomEngine::childrenOf(in)) {
+        if (match(child))
+            return child;
+        if (auto found = findUnder(child, depth - 1, match))
+            return found;
+    }
+    return {};
+}
+
+QString writeOnePreset(const QString& id, const QString& label, const QString& text)
+{
+    const QString folder = currentHome().dataHome() + QStringLiteral("/Larkspan");
+    QDir().mkpath(folder);
+    QFile presets(folder + QStringLiteral("/presets.json"));
+    if (presets.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const QJsonObject preset { { QStringLiteral("id"), id }, { QStringLiteral("label"), label },
+            { QStringLiteral("text"), text } };
+        presets.write(QJsonDocument(QJsonObject { { QStringLiteral("settings"), QJsonObject() },
+                                        { QStringLiteral("presets"), QJsonArray { preset } } })
+                          .toJson());
+    }
+    return folder;
 }
 
 Browser::~Browser()

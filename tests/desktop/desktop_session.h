@@ -23,6 +23,12 @@ bool waitFor(double seconds, const std::function<bool()>& test);
 
 double secondsSince(std::chrono::steady_clock::time_point start);
 
+// The first element under `in` (depth first, at most `depth` levels) that `match` accepts.
+ax::Element findUnder(const ax::Element& in, int depth, const std::function<bool(const ax::Element&)>& match);
+
+// Writes the data folder's presets file with one preset; answers the data folder.
+QString writeOnePreset(const QString& id, const QString& label, const QString& text);
+
 // A Chromium showing the call page, its page published to the accessibility bus.
 class Browser {
 public:

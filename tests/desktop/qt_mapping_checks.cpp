@@ -12,20 +12,6 @@ namespace larkspan::testing {
 
 namespace {
 
-// The first element under `in` (depth first, at most `depth` levels) that `match` accepts.
-ax::Element findUnder(const ax::Element& in, int depth, const std::function<bool(const ax::Element&)>& match)
-{
-    if (depth <= 0)
-        return {};
-    for (const ax::Element& child : ZoomEngine::childrenOf(in)) {
-        if (match(child))
-            return child;
-        if (auto found = findUnder(child, depth - 1, match))
-            return found;
-    }
-    return {};
-}
-
 auto withRole(const QString& role)
 {
     return [role](const ax::Element& e) { return ZoomEngine::roleOf(e) == role; };

@@ -27,19 +27,6 @@ const QStringList safeFailures { QStringLiteral("Could not focus the Meet chat b
     QStringLiteral("Could not click Meet's chat button"),
     QStringLiteral("Message could not be placed in the Meet chat box — nothing sent") };
 
-ax::Element findUnder(const ax::Element& in, int depth, const std::function<bool(const ax::Element&)>& match)
-{
-    if (depth <= 0)
-        return {};
-    for (const ax::Element& child : ZoomEngine::childrenOf(in)) {
-        if (match(child))
-            return child;
-        if (auto found = findUnder(child, depth - 1, match))
-            return found;
-    }
-    return {};
-}
-
 bool isTextField(const ax::Element& e)
 {
     const QString role = ZoomEngine::roleOf(e);

@@ -103,28 +103,15 @@ void registerAsTheClient(const QString& executable, const QString& folder)
     copy.write(QJsonDocument(pack).toJson());
 }
 
-void writePreset(const QString& folder, const QString& text)
-{
-    QFile presets(folder + QStringLiteral("/presets.json"));
-    ASSERT_TRUE(presets.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    const QJsonObject preset { { QStringLiteral("id"), QStringLiteral("welcome") },
-        { QStringLiteral("label"), QStringLiteral("Welcome") }, { QStringLiteral("text"), text } };
-    presets.write(QJsonDocument(QJsonObject { { QStringLiteral("settings"), QJsonObject() },
-                                    { QStringLiteral("presets"), QJsonArray { preset } } })
-                      .toJson());
-}
-
 } // namespace
 
 TEST(QtMeetingClient, TheCommandLineFindsAndPostsIntoItsChat)
 {
     StandIn client;
     ASSERT_TRUE(client.said(QStringLiteral("ready"), 20));
-    const QString folder = currentHome().dataHome() + QStringLiteral("/Larkspan");
-    QDir().mkpath(folder);
-    registerAsTheClient(client.executable(), folder);
     const QString text = QStringLiteral("Welcome — the slides are in the chat");
-    writePreset(folder, text);
+    const QString folder = writeOnePreset(QStringLiteral("welcome"), QStringLiteral("Welcome"), text);
+    registerAsTheClient(client.executable(), folder);
 
     // The client reaches the registry a moment after its window shows.
     Cli status;
