@@ -18,6 +18,9 @@ public:
 // once and then followed; off until (and unless) the portal answers. The screen reader from Qt.
 std::shared_ptr<AccessibilitySettings> makeAccessibilitySettings();
 
+// The one the views follow, made on first use (main thread) and kept for the process's life.
+AccessibilitySettings& desktopAccessibilitySettings();
+
 // Fixed answers, for tests.
 class FixedAccessibilitySettings : public AccessibilitySettings {
 public:

@@ -62,4 +62,10 @@ std::shared_ptr<AccessibilitySettings> makeAccessibilitySettings()
     return std::make_shared<PortalAccessibilitySettings>();
 }
 
+AccessibilitySettings& desktopAccessibilitySettings()
+{
+    static const std::shared_ptr<AccessibilitySettings> settings = makeAccessibilitySettings();
+    return *settings;
+}
+
 } // namespace larkspan::platform
