@@ -4,6 +4,7 @@
 #include "engine/preset_store.h"
 #include "panels/accessible_control.h"
 #include "panels/interface_links.h"
+#include "panels/motion_effect.h"
 #include "panels/panel_labels.h"
 #include "panels/prominent_button.h"
 #include "panels/rounded_box.h"
@@ -15,6 +16,7 @@
 #include "shell/brand.h"
 #include "shell/settings_nav.h"
 #include "shell/settings_window.h"
+#include "shell/step_dots.h"
 
 #include <QCoreApplication>
 #include <QGraphicsDropShadowEffect>
@@ -22,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -88,49 +89,6 @@ void Onboarding::done(ActionRunner& runner, bool openMessages, WindowPresenter& 
 }
 
 namespace {
-
-// The five marks under the pages: the current step a capsule, the others small dots.
-class StepDots : public QWidget {
-public:
-    StepDots()
-    {
-        setFixedSize(5 * 6 + 10 + 4 * 8, 8);
-        // Read as where the host is; the marks alone say nothing to a screen reader.
-        AccessibleControl control;
-        control.role = QAccessible::StaticText;
-        control.name = [this] { return QStringLiteral("Step %1 of 5").arg(current_ + 1); };
-        makeAccessible(this, std::move(control));
-    }
-    void setCurrent(int index)
-    {
-        current_ = index;
-        update();
-        if (QAccessible::isActive()) {
-            QAccessibleEvent changed(this, QAccessible::NameChanged);
-            QAccessible::updateAccessibility(&changed);
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        qreal x = 0;
-        for (int i = 0; i < 5; ++i) {
-            const bool current = i == current_;
-            const qreal w = current ? 16 : 6;
-            p.setBrush(
-                Typography::foreground(current ? Foreground::primary : Foreground::quaternary, palette()));
-            p.drawRoundedRect(QRectF(x, 1, w, 6), 3, 3);
-            x += w + 8;
-        }
-    }
-
-private:
-    int current_ = 0;
-};
 
 // The panel shortcut as a large key cap.
 class KeyCap : public QLabel {
@@ -225,6 +183,7 @@ QWidget* heroIcon(const OnboardingPage& page)
 
 OnboardingView::OnboardingView(ActionRunner& runner, OnboardingServices services, QWidget* parent)
     : QWidget(parent)
+    , motion_(services.motion.orDesktop())
     , model_(runner, std::move(services))
 {
     auto* column = new QVBoxLayout(this);
@@ -234,7 +193,7 @@ OnboardingView::OnboardingView(ActionRunner& runner, OnboardingServices services
     for (int i = 0; i < 5; ++i)
         stack_->addWidget(new QWidget);
     column->addWidget(stack_, 1);
-    dots_ = new StepDots;
+    dots_ = new StepDots(motion_);
     column->addWidget(dots_, 0, Qt::AlignHCenter);
 
     for (auto key : { Qt::Key_Return, Qt::Key_Enter }) {
@@ -260,10 +219,13 @@ QWidget* OnboardingView::currentPage() const
 
 void OnboardingView::settleAnimations()
 {
-    if (!slide_)
-        return;
-    slide_->setCurrentTime(slide_->duration());
-    slide_->stop();
+    for (const MotionHandle* motion : { &pageMotion_, &iconMotion_, &hintMotion_ })
+        motion->cancel();
+    delete pageGhost_;
+    delete hintGhost_;
+    pageProgress_ = iconProgress_ = hintProgress_ = 1;
+    dots_->settle();
+    applyMotion();
 }
 
 void OnboardingView::showEvent(QShowEvent* event)
@@ -281,7 +243,9 @@ void OnboardingView::render()
     v->setContentsMargins(32, 24, 32, 8);
     v->setSpacing(14);
     v->addStretch(1);
-    v->addWidget(heroIcon(page), 0, Qt::AlignHCenter);
+    QWidget* icon = heroIcon(page);
+    icon->setObjectName(QStringLiteral("hero"));
+    v->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = panelLabel(page.title, Typography::font(TextStyle::title2, QFont::Bold),
         Typography::foreground(Foreground::primary), { .wrap = true });
     title->setAlignment(Qt::AlignHCenter);
@@ -355,7 +319,10 @@ void OnboardingView::render()
         hint->setObjectName(QStringLiteral("hint"));
         // The step in words holds a command to copy.
         hint->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        auto* hintColumn = new QVBoxLayout;
+        auto* hintBox = new QWidget;
+        hintBox->setObjectName(QStringLiteral("hintBox"));
+        auto* hintColumn = new QVBoxLayout(hintBox);
+        hintColumn->setContentsMargins(0, 0, 0, 0);
         hintColumn->setSpacing(4);
         hintColumn->addWidget(hint, 0, Qt::AlignHCenter);
         if (page.hintButton) {
@@ -363,7 +330,7 @@ void OnboardingView::render()
             connectButton(reveal, page.hintButton->command);
             hintColumn->addWidget(reveal, 0, Qt::AlignHCenter);
         }
-        content->addLayout(hintColumn);
+        content->addWidget(hintBox);
     }
     v->addLayout(content);
     v->addStretch(1);
@@ -374,26 +341,107 @@ void OnboardingView::render()
     }
 
     // Replaces the slot's page; the old one goes later, since a press inside it may lead here.
+    QWidget* outgoing = stack_->currentWidget();
     QWidget* old = stack_->widget(page.index);
     stack_->insertWidget(page.index, w);
+    // Pictures of what leaves are taken while it still shows; frames wait for the new page.
+    swapping_ = true;
+    startMotion(shown_, outgoing);
+    swapping_ = false;
     stack_->removeWidget(old);
     old->hide();
     old->deleteLater();
     stack_->setCurrentIndex(page.index);
-    static_cast<StepDots*>(dots_)->setCurrent(page.index);
-    if (slideNext_ && isVisible()) {
-        // The new page comes in from the trailing edge.
-        if (slide_)
-            slide_->stop();
-        auto* slide = new QPropertyAnimation(w, "pos", w);
-        slide_ = slide;
-        slide->setDuration(350);
-        slide->setEasingCurve(QEasingCurve::OutCubic);
-        slide->setStartValue(QPoint(stack_->width() / 3, 0));
-        slide->setEndValue(QPoint(0, 0));
-        slide->start(QAbstractAnimation::DeleteWhenStopped);
-    }
+    dots_->setCurrent(page.index, slideNext_ && isVisible());
     slideNext_ = false;
+    shown_ = page;
+    applyMotion();
+}
+
+void OnboardingView::startMotion(const std::optional<OnboardingPage>& before, QWidget* outgoing)
+{
+    const OnboardingPage page = model_.page();
+    if (!before || !isVisible() || !motion_.enabled())
+        return;
+    auto frames = [this](double* progress) {
+        return [this, progress](double p) {
+            *progress = p;
+            applyMotion();
+        };
+    };
+    if (before->index != page.index) {
+        if (!slideNext_)
+            return;
+        // The step's spring (response 0.35 s, damping 0.85) carries the new page in from the
+        // trailing edge and the old one out towards the leading edge, both fading.
+        iconMotion_.cancel();
+        hintMotion_.cancel();
+        iconProgress_ = hintProgress_ = 1;
+        delete hintGhost_;
+        pageMotion_.cancel();
+        delete pageGhost_;
+        pageGhost_ = new MotionGhost(outgoing, this);
+        pageProgress_ = 0;
+        pageMotion_ = motion_.run(springTiming(0.35, 0.85), frames(&pageProgress_), [this] {
+            delete pageGhost_;
+            applyMotion();
+        });
+        return;
+    }
+    if (page.iconGreen && !before->iconGreen) {
+        // The permission arriving (damping 0.6) or the test passing (0.7): the green symbol
+        // grows from its centre while it fades in.
+        iconProgress_ = 0;
+        iconMotion_ = motion_.run(springTiming(0.35, page.index == 1 ? 0.6 : 0.7), frames(&iconProgress_));
+    }
+    if (page.hint.isEmpty() != before->hint.isEmpty()) {
+        hintMotion_.cancel();
+        delete hintGhost_;
+        if (page.hint.isEmpty()) {
+            if (QWidget* hint = outgoing->findChild<QWidget*>(QStringLiteral("hintBox")))
+                hintGhost_ = new MotionGhost(hint, this);
+        }
+        hintProgress_ = 0;
+        hintMotion_ = motion_.run(springTiming(0.35, 0.6), frames(&hintProgress_), [this] {
+            delete hintGhost_;
+            applyMotion();
+        });
+    }
+}
+
+void OnboardingView::applyMotion()
+{
+    QWidget* page = currentPage();
+    if (!page || swapping_)
+        return;
+    const qreal lead = layoutDirection() == Qt::RightToLeft ? -1 : 1;
+    const qreal travel = stack_->width();
+    auto apply = [](QWidget* w, double progress, auto set) {
+        if (!w)
+            return;
+        // Exactly 1 only on the last frame: a spring passes 1 on its way.
+        if (progress == 1.0) {
+            MotionEffect::clear(w);
+            return;
+        }
+        set(MotionEffect::on(w));
+    };
+    apply(page, pageProgress_, [&](MotionEffect* e) {
+        e->setOffset(QPointF(lead * travel * (1 - pageProgress_), 0));
+        e->setOpacity(pageProgress_);
+    });
+    if (pageGhost_) {
+        pageGhost_->setOffset(QPointF(-lead * travel * pageProgress_, 0));
+        pageGhost_->setOpacity(1 - pageProgress_);
+    }
+    apply(page->findChild<QWidget*>(QStringLiteral("hero")), iconProgress_, [&](MotionEffect* e) {
+        e->setScale(iconProgress_);
+        e->setOpacity(iconProgress_);
+    });
+    apply(page->findChild<QWidget*>(QStringLiteral("hintBox")), hintGhost_ ? 1 : hintProgress_,
+        [&](MotionEffect* e) { e->setOpacity(hintProgress_); });
+    if (hintGhost_)
+        hintGhost_->setOpacity(1 - hintProgress_);
 }
 
 } // namespace larkspan

@@ -2,16 +2,17 @@
 
 #include "shell/onboarding_model.h"
 
+#include <optional>
 #include <QPointer>
-#include <QPropertyAnimation>
 #include <QWidget>
 
-class QLabel;
 class QStackedWidget;
 
 namespace larkspan {
 
+class MotionGhost;
 class SettingsNav;
+class StepDots;
 class WindowPresenter;
 
 // The first-run window: five steps from the welcome to the Stream Deck plug-in, one page each.
@@ -47,7 +48,8 @@ public:
     OnboardingModel& model() { return model_; }
     // The page now on screen (tests and screenshots look into it).
     QWidget* currentPage() const;
-    // Ends a page's slide at once (screenshots).
+    StepDots* stepDots() const { return dots_; }
+    // Ends every animation at once, on its last frame (screenshots).
     void settleAnimations();
 
 protected:
@@ -55,12 +57,29 @@ protected:
 
 private:
     void render();
+    // What moves when the page is rebuilt: a new step slides in, a symbol that turned green
+    // grows in, the stale-entry hint fades in or out.
+    void startMotion(const std::optional<OnboardingPage>& before, QWidget* outgoing);
+    // Draws the current page and the ghosts at the animations' present progress.
+    void applyMotion();
 
+    Motion motion_;
     OnboardingModel model_;
     QStackedWidget* stack_;
-    QWidget* dots_;
+    StepDots* dots_;
     bool slideNext_ = false; // the next page came by a step forward: it slides in
-    QPointer<QPropertyAnimation> slide_;
+    std::optional<OnboardingPage> shown_;
+    bool swapping_ = false; // the new page is not yet the current one
+
+    // Each animation's progress (1: at rest), its frames and the picture of what left.
+    double pageProgress_ = 1;
+    MotionHandle pageMotion_;
+    QPointer<MotionGhost> pageGhost_;
+    double iconProgress_ = 1;
+    MotionHandle iconMotion_;
+    double hintProgress_ = 1;
+    MotionHandle hintMotion_;
+    QPointer<MotionGhost> hintGhost_;
 };
 
 } // namespace larkspan

@@ -3,6 +3,7 @@
 #include "endpoint/stream_deck_installer.h"
 #include "engine/engine_result.h"
 #include "engine/platform_preference.h"
+#include "panels/motion.h"
 #include "panels/view_scheduler.h"
 
 #include <functional>
@@ -110,6 +111,7 @@ struct OnboardingServices {
     std::function<void()> revealApp; // the running program in the file manager
     std::function<void()> close; // closes the window ("I'll do this later")
     std::function<void(bool openMessages)> onDone;
+    Motion motion; // the pages' and dots' animations (the window's view)
 };
 
 // The first-run window's step machine, its timers and background checks, the test run and the
