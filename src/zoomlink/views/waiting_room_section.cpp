@@ -2,6 +2,7 @@
 
 #include "engine/action_runner.h"
 #include "panels/accessible_control.h"
+#include "panels/motion_effect.h"
 #include "panels/panel_icon_button.h"
 #include "panels/panel_labels.h"
 #include "panels/panel_text_target.h"
@@ -12,9 +13,8 @@
 #include "shell/brand.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QPropertyAnimation>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -123,8 +123,15 @@ void WaitingRoomSection::setExpanded(bool expanded)
     if (expanded_ == expanded)
         return;
     expanded_ = expanded;
+    const bool summaryBefore = summary_->isVisibleTo(this);
     rebuild();
     announceExpanded(header_);
+    if (!hasContent() || !window()->isVisible())
+        return;
+    if (expanded_ && rowBox_->isVisibleTo(this))
+        springOpened(rowBox_);
+    else if (!expanded_ && !summaryBefore && summary_->isVisibleTo(this))
+        springOpened(summary_);
 }
 
 WaitingRoomModel WaitingRoomSection::model() const
@@ -158,6 +165,18 @@ void WaitingRoomSection::rebuild()
     if (shown_ && *shown_ == m)
         return;
     shown_ = m;
+    if (!m.visible && hasContent() && isVisible() && motion_.enabled()) {
+        if (!fadingOut_)
+            fadeOut();
+        return;
+    }
+    if (fadingOut_) {
+        // Someone is waiting again before the card had gone: it stays, fully drawn.
+        fade_.cancel();
+        fadingOut_ = false;
+        card_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        MotionEffect::clear(card_);
+    }
     for (QWidget* w : rows_) {
         w->hide();
         w->setParent(nullptr);
@@ -207,19 +226,51 @@ void WaitingRoomSection::rebuild()
 
 void WaitingRoomSection::fadeIn()
 {
-    auto* effect = new QGraphicsOpacityEffect(card_);
-    effect->setOpacity(0);
-    card_->setGraphicsEffect(effect);
-    auto* fade = new QPropertyAnimation(effect, "opacity", effect);
-    fade->setDuration(200);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    // The effect draws the card through an offscreen picture: it goes once the card is opaque.
-    connect(fade, &QPropertyAnimation::finished, card_, [card = card_] {
-        QMetaObject::invokeMethod(
-            card, [card] { card->setGraphicsEffect(nullptr); }, Qt::QueuedConnection);
+    MotionEffect::on(card_)->setOpacity(0);
+    fade_ = motion_.run(easeOutTiming(0.2), [card = QPointer<QWidget>(card_)](double p) {
+        if (!card)
+            return;
+        // The effect draws the card through an offscreen picture: it goes once the card is opaque.
+        if (p >= 1)
+            MotionEffect::clear(card);
+        else
+            MotionEffect::on(card)->setOpacity(p);
     });
-    fade->start();
+}
+
+void WaitingRoomSection::fadeOut()
+{
+    fadingOut_ = true;
+    card_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    fade_ = motion_.run(
+        easeInTiming(0.2),
+        [card = QPointer<QWidget>(card_)](double p) {
+            if (card)
+                MotionEffect::on(card)->setOpacity(1 - p);
+        },
+        [this] {
+            fadingOut_ = false;
+            card_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+            MotionEffect::clear(card_);
+            announce(false);
+        });
+}
+
+void WaitingRoomSection::springOpened(QWidget* part)
+{
+    spring_.cancel();
+    // Response 0.3 s, damping 0.85: what opened drops into place from under the header.
+    spring_ = motion_.run(springTiming(0.3, 0.85), [part = QPointer<QWidget>(part)](double p) {
+        if (!part)
+            return;
+        if (p == 1.0) { // the last frame: a spring passes 1 on its way
+            MotionEffect::clear(part);
+            return;
+        }
+        MotionEffect* e = MotionEffect::on(part);
+        e->setOpacity(p);
+        e->setOffset(QPointF(0, -8 * (1 - p)));
+    });
 }
 
 QWidget* WaitingRoomSection::row(const WaitingRowModel& r)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "panels/motion.h"
 #include "panels/rounded_box.h"
 #include "zoomlink/views/people_section.h"
 #include "zoomlink/views/waiting_room_model.h"
@@ -30,6 +31,9 @@ public:
 
     WaitingRoomModel model() const;
 
+    // The clock and Reduce Motion the card's fades and spring follow (the desktop's until set).
+    void setMotion(Motion motion) { motion_ = motion.orDesktop(); }
+
     // What the card shows now, for tests and screenshots.
     QWidget* card() const { return card_; }
     QAbstractButton* headerToggle() const { return header_; }
@@ -44,8 +48,12 @@ protected:
 
 private:
     void rebuild();
-    // The card fades in when it appears in a panel on screen.
+    // The card fades in when it appears in a panel on screen, and out when it goes: it keeps
+    // its last content meanwhile, lets clicks through, and leaves once faded.
     void fadeIn();
+    void fadeOut();
+    // What unfolding or folding the list brought into view springs into place.
+    void springOpened(QWidget* part);
     QWidget* row(const WaitingRowModel& row);
 
     ActionRunner& runner_;
@@ -67,6 +75,11 @@ private:
     QPushButton* admitEveryone_ = nullptr;
     QList<QWidget*> rows_;
     std::optional<WaitingRoomModel> shown_;
+
+    Motion motion_ = Motion::desktop();
+    MotionHandle fade_;
+    bool fadingOut_ = false;
+    MotionHandle spring_;
 };
 
 } // namespace larkspan

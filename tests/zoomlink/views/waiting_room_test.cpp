@@ -1,10 +1,12 @@
+#include "manual_motion.h"
+#include "panels/motion_effect.h"
 #include "panels/panel_icon_button.h"
 #include "panels/panel_labels.h"
 #include "people_views_fixture.h"
+#include "screenshot.h"
 #include "zoomlink/views/waiting_room_section.h"
 
 #include <gtest/gtest.h>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -192,24 +194,103 @@ TEST(WaitingRoomSectionView, ButtonsRunTheirActionsAndTheHeaderUnfoldsTheList)
 namespace larkspan {
 namespace {
 
-TEST(WaitingRoomSectionView, TheCardFadesInWhenItAppearsOnScreen)
-{
+// The card in a panel on screen, its animations on the harness's manual clock.
+class WaitingRoomMotion : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        reduce = GetParam();
+        auto* layout = new QVBoxLayout(&window);
+        card = new WaitingRoomSection(w.runner, w.link, true);
+        card->setMotion(testing::manualMotion(w.h.clock, reduce));
+        layout->addWidget(card);
+        window.show();
+    }
+    MotionEffect* cardEffect() const { return qobject_cast<MotionEffect*>(card->card()->graphicsEffect()); }
+    static bool between(qreal v) { return v > 0.001 && v < 0.999; }
+
+    bool reduce = false;
     PeopleWorld w;
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* card = new WaitingRoomSection(w.runner, w.link, true);
-    layout->addWidget(card);
-    window.show();
-    EXPECT_EQ(card->card()->graphicsEffect(), nullptr);
+    WaitingRoomSection* card = nullptr;
+};
 
+// The card fades in when someone starts waiting and out when the last one is let in; the
+// frames in between are seen only with motion on, and either way it ends as without motion.
+TEST_P(WaitingRoomMotion, TheCardFadesInAndOut)
+{
+    EXPECT_FALSE(card->hasContent());
     w.link.setWaiting({ person(1, QStringLiteral("Dana Cole")) });
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(card->card()->graphicsEffect());
-    ASSERT_NE(effect, nullptr);
-    EXPECT_LT(effect->opacity(), 0.5);
-    // More people arriving do not fade it again.
-    w.link.setWaiting({ person(1, QStringLiteral("Dana Cole")), person(2, QStringLiteral("Eli Moss")) });
-    EXPECT_EQ(card->card()->graphicsEffect(), effect);
+    EXPECT_TRUE(card->hasContent());
+    bool seenFadingIn = false;
+    testing::stepFrames(w.h.clock, 0.5, [&] {
+        if (cardEffect())
+            seenFadingIn |= between(cardEffect()->opacity());
+        // More people arriving do not fade it again.
+        w.link.setWaiting({ person(1, QStringLiteral("Dana Cole")), person(2, QStringLiteral("Eli Moss")) });
+    });
+    EXPECT_EQ(seenFadingIn, !reduce);
+    EXPECT_EQ(cardEffect(), nullptr);
+
+    w.link.setWaiting({});
+    bool seenFadingOut = false;
+    int frame = 0;
+    testing::stepFrames(w.h.clock, 0.5, [&] {
+        if (cardEffect() && between(cardEffect()->opacity())) {
+            seenFadingOut = true;
+            // Clicks go past a card that is on its way out.
+            EXPECT_TRUE(card->card()->testAttribute(Qt::WA_TransparentForMouseEvents));
+            if (++frame == 4)
+                testing::saveScreenshot(&window, QStringLiteral("waiting-room-motion-fade-out-mid"));
+        }
+    });
+    EXPECT_EQ(seenFadingOut, !reduce);
+    EXPECT_FALSE(card->hasContent());
+    EXPECT_FALSE(card->isVisibleTo(&window));
+    EXPECT_EQ(cardEffect(), nullptr);
+    EXPECT_FALSE(card->card()->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
+
+TEST_P(WaitingRoomMotion, SomeoneArrivingDuringTheFadeOutKeepsTheCard)
+{
+    w.link.setWaiting({ person(1, QStringLiteral("Dana Cole")) });
+    testing::stepFrames(w.h.clock, 0.5);
+    w.link.setWaiting({});
+    testing::stepFrames(w.h.clock, 0.1);
+    w.link.setWaiting({ person(2, QStringLiteral("Eli Moss")) });
+    testing::stepFrames(w.h.clock, 0.5);
+    EXPECT_TRUE(card->hasContent());
+    EXPECT_EQ(cardEffect(), nullptr);
+    EXPECT_FALSE(card->card()->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+// Unfolding the list springs the rows into place from under the header; they stand where they
+// belong from the first frame, so a press lands on them at once.
+TEST_P(WaitingRoomMotion, UnfoldingSpringsTheRowsIntoPlace)
+{
+    w.link.setWaiting({ person(1, QStringLiteral("Dana Cole")), person(2, QStringLiteral("Otter AI")) });
+    testing::stepFrames(w.h.clock, 0.5);
+    card->headerToggle()->click();
+    ASSERT_EQ(card->rows().size(), 2);
+    QWidget* rowBox = card->rows()[0]->parentWidget();
+    QCoreApplication::processEvents(); // the card lays itself out again
+    const QRect finalPlace = rowBox->geometry();
+    bool seenSpringing = false;
+    bool seenPastPlace = false;
+    testing::stepFrames(w.h.clock, 1.0, [&] {
+        EXPECT_EQ(rowBox->geometry(), finalPlace);
+        if (auto* e = qobject_cast<MotionEffect*>(rowBox->graphicsEffect())) {
+            seenSpringing |= between(e->opacity()) && e->offset().y() < 0;
+            seenPastPlace |= e->offset().y() > 0.5;
+        }
+    });
+    EXPECT_EQ(seenSpringing, !reduce);
+    EXPECT_FALSE(seenPastPlace); // damping 0.85 barely overshoots: well under a pixel
+    EXPECT_EQ(rowBox->graphicsEffect(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReduceMotion, WaitingRoomMotion, ::testing::Values(false, true),
+    [](const auto& info) { return info.param ? "ReduceMotionOn" : "MotionOn"; });
 
 } // namespace
 } // namespace larkspan
