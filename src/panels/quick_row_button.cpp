@@ -1,52 +1,19 @@
 #include "panels/quick_row_button.h"
 
+#include "panels/motion_effect.h"
 #include "shell/brand.h"
 
 #include <QEvent>
-#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
 
 namespace larkspan {
-
-// Draws a widget, children included, scaled about its centre.
-class ScaleEffect : public QGraphicsEffect {
-public:
-    using QGraphicsEffect::QGraphicsEffect;
-
-    void setScale(qreal scale)
-    {
-        scale_ = scale;
-        update();
-    }
-
-protected:
-    void draw(QPainter* painter) override
-    {
-        if (qFuzzyCompare(scale_, 1.0)) {
-            drawSource(painter);
-            return;
-        }
-        const QRectF bounds = boundingRect();
-        painter->save();
-        painter->translate(bounds.center());
-        painter->scale(scale_, scale_);
-        painter->translate(-bounds.center());
-        drawSource(painter);
-        painter->restore();
-    }
-
-private:
-    qreal scale_ = 1.0;
-};
 
 QuickRowButton::QuickRowButton(QWidget* parent)
     : HoverButton(parent)
     , row_(new QHBoxLayout(this))
-    , effect_(new ScaleEffect(this))
-    , animation_(new QVariantAnimation(this))
+    , effect_(new MotionEffect(this))
 {
     row_->setContentsMargins(8, 5, 8, 5);
     row_->setSpacing(6);
@@ -54,13 +21,6 @@ QuickRowButton::QuickRowButton(QWidget* parent)
     setGraphicsEffect(effect_);
     // Only on while the row is shrunk: an effect draws the row through an offscreen pixmap.
     effect_->setEnabled(false);
-    animation_->setDuration(100);
-    animation_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        scale_ = value.toReal();
-        effect_->setScale(scale_);
-        effect_->setEnabled(!qFuzzyCompare(scale_, 1.0));
-    });
     connect(this, &QAbstractButton::pressed, this, [this] { animateScale(0.98); });
     connect(this, &QAbstractButton::released, this, [this] { animateScale(1.0); });
 }
@@ -77,10 +37,12 @@ QSize QuickRowButton::minimumSizeHint() const
 
 void QuickRowButton::animateScale(qreal to)
 {
-    animation_->stop();
-    animation_->setStartValue(scale_);
-    animation_->setEndValue(to);
-    animation_->start();
+    const qreal from = scale_;
+    shrink_ = motion_.run(easeOutTiming(0.1), [this, from, to](double p) {
+        scale_ = from + (to - from) * p;
+        effect_->setScale(scale_);
+        effect_->setEnabled(!qFuzzyCompare(scale_, 1.0));
+    });
 }
 
 void QuickRowButton::paintEvent(QPaintEvent*)

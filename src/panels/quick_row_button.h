@@ -1,13 +1,13 @@
 #pragma once
 
 #include "panels/hover_button.h"
+#include "panels/motion.h"
 
 class QHBoxLayout;
-class QVariantAnimation;
 
 namespace larkspan {
 
-class ScaleEffect;
+class MotionEffect;
 
 // The button of a list row in the panels (QuickRowStyle): whatever the caller puts in its row
 // layout, padded 8 × 5, stretched to the full width, on a rounded rectangle that takes the
@@ -23,6 +23,8 @@ public:
     QHBoxLayout* row() const { return row_; }
     // The current scale of the row: 1, or down to 0.98 while pressed.
     qreal scale() const { return scale_; }
+    // The clock and Reduce Motion the press follows (the desktop's until set).
+    void setMotion(Motion motion) { motion_ = motion.orDesktop(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -35,9 +37,10 @@ private:
     void animateScale(qreal to);
 
     QHBoxLayout* row_;
-    ScaleEffect* effect_;
-    QVariantAnimation* animation_;
+    MotionEffect* effect_;
     qreal scale_ = 1.0;
+    Motion motion_ = Motion::desktop();
+    MotionHandle shrink_;
 };
 
 // The name the panels' design uses for the row button's look.

@@ -1,3 +1,4 @@
+#include "manual_motion.h"
 #include "panels/edit_button.h"
 #include "panels/hud_background.h"
 #include "panels/panel_icon_button.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QVariantAnimation>
 
 namespace larkspan {
 namespace {
@@ -161,10 +161,17 @@ TEST(EditButton, FaceDarkensUnderThePointerOnlyWhenEnabled)
     EXPECT_NEAR(before.pixelColor(3, 15).alphaF(), 0.06 * 0.4, 0.01);
 }
 
-TEST(QuickRowButton, PressShowsTheAccentAndShrinksAndAReleaseOutsideFiresNothing)
+class QuickRowButtonMotion : public ::testing::TestWithParam<bool> { };
+
+// The press shows the accent at once and shrinks the row to 0.98 over a tenth of a second (at
+// once with Reduce Motion); a release outside fires nothing and the row grows back.
+TEST_P(QuickRowButtonMotion, PressShowsTheAccentAndShrinksAndAReleaseOutsideFiresNothing)
 {
+    const bool reduce = GetParam();
+    ManualClock clock;
     Appearance light(false);
     QuickRowButton row;
+    row.setMotion(testing::manualMotion(clock, reduce));
     row.row()->addWidget(new QLabel(QStringLiteral("Welcome everyone")));
     row.resize(300, row.sizeHint().height());
     row.show();
@@ -179,7 +186,9 @@ TEST(QuickRowButton, PressShowsTheAccentAndShrinksAndAReleaseOutsideFiresNothing
     EXPECT_TRUE(row.isDown());
     QColor pressedFill = Brand::color(BrandRole::accent, false);
     pressedFill.setAlphaF(0.25f);
-    row.findChild<QVariantAnimation*>()->setCurrentTime(100);
+    bool seenShrinking = false;
+    testing::stepFrames(clock, 0.2, [&] { seenShrinking |= row.scale() > 0.9801 && row.scale() < 0.9999; });
+    EXPECT_EQ(seenShrinking, !reduce);
     EXPECT_DOUBLE_EQ(row.scale(), 0.98);
     const QImage pressed = paintOf(&row);
     expectColor(pressed.pixelColor(row.width() / 2 + 100, row.height() / 2), pressedFill);
@@ -189,7 +198,7 @@ TEST(QuickRowButton, PressShowsTheAccentAndShrinksAndAReleaseOutsideFiresNothing
     testing::mouse(&row, QEvent::MouseMove, { 320, 10 });
     testing::release(&row, { 320, 10 });
     EXPECT_EQ(clicks, 0);
-    row.findChild<QVariantAnimation*>()->setCurrentTime(100);
+    testing::stepFrames(clock, 0.2);
     EXPECT_DOUBLE_EQ(row.scale(), 1.0);
 
     // A click on the label inside the row reaches the row.
@@ -197,6 +206,9 @@ TEST(QuickRowButton, PressShowsTheAccentAndShrinksAndAReleaseOutsideFiresNothing
     testing::click(label, { 2, 2 });
     EXPECT_EQ(clicks, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(ReduceMotion, QuickRowButtonMotion, ::testing::Values(false, true),
+    [](const auto& info) { return info.param ? "ReduceMotionOn" : "MotionOn"; });
 
 TEST(PanelTextTarget, ThePaddingClicksTheButtonAndTheRoundedCornersDoNot)
 {
@@ -222,6 +234,8 @@ TEST(PanelTextTarget, ThePaddingClicksTheButtonAndTheRoundedCornersDoNot)
 // Every control in each state, on the panel background, light and dark.
 TEST(PanelControls, Screenshots)
 {
+    ManualClock clock;
+    const bool reduce = false;
     for (bool dark : { false, true }) {
         Appearance appearance(dark);
         HUDBackground hud;
@@ -253,6 +267,7 @@ TEST(PanelControls, Screenshots)
                 = new PanelIconButton(QStringLiteral("circle.fill"), 8, orange, QStringLiteral("Status"));
             auto* edit = new EditButton(QStringLiteral("plus"), QStringLiteral("Add a message"));
             auto* quick = new QuickRowButton;
+            quick->setMotion(testing::manualMotion(clock, reduce));
             quick->row()->addWidget(new QLabel(QStringLiteral("Welcome")));
             for (QAbstractButton* b : std::initializer_list<QAbstractButton*> { icon, tinted, edit, quick })
                 apply(b, state);
@@ -261,7 +276,7 @@ TEST(PanelControls, Screenshots)
             grid->addWidget(edit, row + 2, state + 1);
             grid->addWidget(quick, row + 3, state + 1);
             if (state == 3)
-                quick->findChild<QVariantAnimation*>()->setCurrentTime(100);
+                Q_EMIT quick->pressed(); // the press's shrink
         }
         const QStringList kinds { QStringLiteral("icon button"), QStringLiteral("tinted"),
             QStringLiteral("edit button"), QStringLiteral("row") };
@@ -271,6 +286,7 @@ TEST(PanelControls, Screenshots)
         text->setFlat(true);
         grid->addWidget(panelTextTarget(text), row + 4, 1, 1, 2);
         hud.resize(hud.sizeHint());
+        testing::stepFrames(clock, 0.2); // the pressed row has shrunk
         EXPECT_FALSE(testing::saveScreenshot(&hud, QStringLiteral("panel-controls-") + Appearance::name(dark))
                          .isEmpty());
     }
