@@ -7,7 +7,6 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace larkspan {
@@ -64,7 +63,6 @@ ClickableDisclosure::ClickableDisclosure(const QString& title, QWidget* content,
     : QWidget(parent)
     , row_(new DisclosureRow(this))
     , indent_(new QWidget(this))
-    , turn_(new QVariantAnimation(this))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -83,12 +81,6 @@ ClickableDisclosure::ClickableDisclosure(const QString& title, QWidget* content,
     column->addWidget(indent_);
     indent_->setVisible(false);
 
-    turn_->setDuration(140);
-    turn_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        row_->angle = value.toReal();
-        row_->update();
-    });
     connect(row_, &QAbstractButton::clicked, this, &ClickableDisclosure::toggle);
     if (content)
         setContent(content);
@@ -121,10 +113,12 @@ void ClickableDisclosure::setExpanded(bool expanded)
         return;
     expanded_ = expanded;
     indent_->setVisible(expanded_);
-    turn_->stop();
-    turn_->setStartValue(row_->angle);
-    turn_->setEndValue(expanded_ ? 90.0 : 0.0);
-    turn_->start();
+    const qreal from = row_->angle;
+    const qreal to = expanded_ ? 90.0 : 0.0;
+    turn_ = motion_.run(easeOutTiming(0.14), [this, from, to](double p) {
+        row_->angle = from + (to - from) * p;
+        row_->update();
+    });
     announceExpanded(row_);
     Q_EMIT expandedChanged(expanded_);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QWidget>
+#include "panels/motion.h"
 
-class QVariantAnimation;
+#include <QWidget>
 
 namespace larkspan {
 
@@ -28,6 +28,9 @@ public:
     void setExpanded(bool expanded);
     void toggle() { setExpanded(!expanded_); }
 
+    // The clock and Reduce Motion the chevron's turn follows (the desktop's until set).
+    void setMotion(Motion motion) { motion_ = motion.orDesktop(); }
+
     // The chevron's turn in degrees: 0 closed, 90 open (in between while it turns).
     qreal chevronAngle() const;
     QWidget* titleRow() const;
@@ -39,8 +42,9 @@ private:
     DisclosureRow* row_;
     QWidget* indent_;
     QWidget* content_ = nullptr;
-    QVariantAnimation* turn_;
     bool expanded_ = false;
+    Motion motion_ = Motion::desktop();
+    MotionHandle turn_;
 };
 
 } // namespace larkspan

@@ -1,5 +1,6 @@
 #include "shell/help_tab.h"
 
+#include "panels/motion_effect.h"
 #include "panels/panel_labels.h"
 #include "panels/typography.h"
 #include "platform/user_session.h"
@@ -8,14 +9,13 @@
 #include "shell/settings_tabs.h"
 #include "shell/support_address.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace larkspan {
@@ -245,17 +245,13 @@ void HelpTab::render()
 
 void HelpTab::rebuildRows()
 {
-    for (QVariantAnimation* a : std::as_const(fades_))
-        a->stop();
-    qDeleteAll(fades_);
-    fades_.clear();
+    fade_.cancel();
     qDeleteAll(rows_);
     rows_.clear();
     for (const DiagRow& row : model_.diag()) {
         QWidget* w = diagRowWidget(row);
-        auto* effect = new QGraphicsOpacityEffect(w);
-        effect->setOpacity(0.0);
-        w->setGraphicsEffect(effect);
+        w->setObjectName(QStringLiteral("diagRow"));
+        MotionEffect::on(w)->setOpacity(0);
         rowsLayout_->addWidget(w);
         rows_ << w;
     }
@@ -263,51 +259,42 @@ void HelpTab::rebuildRows()
 
 void HelpTab::fadeRows(bool in)
 {
-    for (QVariantAnimation* a : std::as_const(fades_))
-        a->stop();
-    qDeleteAll(fades_);
-    fades_.clear();
-    const QEasingCurve easeOut(QEasingCurve::OutCubic);
-    for (int i = 0; i < rows_.size(); ++i) {
-        QWidget* row = rows_[i];
-        // The effect lives only while a row fades: a fully shown row draws without it.
-        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(row->graphicsEffect());
-        if (!effect) {
-            effect = new QGraphicsOpacityEffect(row);
-            effect->setOpacity(1.0);
-            row->setGraphicsEffect(effect);
-        }
-        const double from = effect->opacity();
-        const double to = in ? 1.0 : 0.0;
-        // The stagger is a flat stretch at the start of one longer animation.
-        const int delay = int(rowStagger * 1000 * i);
-        const int duration = int(rowFadeSeconds * 1000);
-        auto* anim = new QVariantAnimation;
-        anim->setDuration(delay + duration);
-        anim->setStartValue(0.0);
-        anim->setEndValue(1.0);
-        connect(anim, &QVariantAnimation::valueChanged, effect, [=](const QVariant& v) {
-            const double t = v.toDouble() * (delay + duration);
-            const double progress = t <= delay ? 0.0 : easeOut.valueForProgress((t - delay) / duration);
-            effect->setOpacity(from + (to - from) * progress);
-        });
-        if (in)
-            connect(anim, &QVariantAnimation::finished, row, [row] { row->setGraphicsEffect(nullptr); });
-        anim->start();
-        fades_ << anim;
+    fadingIn_ = in;
+    QList<QPointer<QWidget>> rows;
+    QList<double> from;
+    for (QWidget* row : std::as_const(rows_)) {
+        rows << row;
+        const auto* effect = qobject_cast<MotionEffect*>(row->graphicsEffect());
+        from << (effect ? effect->opacity() : 1.0);
     }
+    // One clock for all the rows: each starts its ease-out a stagger after the one above.
+    const MotionTiming ease = easeOutTiming(rowFadeSeconds);
+    const double seconds = rowStagger * std::max<qsizetype>(0, rows.size() - 1) + rowFadeSeconds;
+    fade_ = motion_.run({ seconds, QEasingCurve(QEasingCurve::Linear) },
+        [rows, from, in, seconds, curve = ease.curve](double p) {
+            const double t = p * seconds;
+            for (int i = 0; i < rows.size(); ++i) {
+                if (!rows[i])
+                    continue;
+                const double local = std::clamp((t - rowStagger * i) / rowFadeSeconds, 0.0, 1.0);
+                const double opacity = from[i] + ((in ? 1.0 : 0.0) - from[i]) * curve.valueForProgress(local);
+                // A fully shown row draws without the effect.
+                if (in && opacity >= 1.0)
+                    MotionEffect::clear(rows[i]);
+                else
+                    MotionEffect::on(rows[i])->setOpacity(opacity);
+            }
+        });
 }
 
 void HelpTab::settleAnimations()
 {
-    for (QVariantAnimation* a : std::as_const(fades_)) {
-        a->setCurrentTime(a->duration());
-        a->stop();
-    }
+    fade_.cancel();
     for (QWidget* row : std::as_const(rows_)) {
-        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(row->graphicsEffect());
-            effect && effect->opacity() >= 1.0)
-            row->setGraphicsEffect(nullptr);
+        if (fadingIn_)
+            MotionEffect::clear(row);
+        else
+            MotionEffect::on(row)->setOpacity(0);
     }
 }
 

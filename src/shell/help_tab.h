@@ -1,5 +1,6 @@
 #pragma once
 
+#include "panels/motion.h"
 #include "shell/help_tab_model.h"
 
 #include <QList>
@@ -9,7 +10,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
-class QVariantAnimation;
 
 namespace larkspan {
 
@@ -27,6 +27,8 @@ public:
 
     // Ends the rows' fade at once (screenshots).
     void settleAnimations();
+    // The clock and Reduce Motion the rows' fades follow (the desktop's until set).
+    void setMotion(Motion motion) { motion_ = motion.orDesktop(); }
 
 private:
     void render();
@@ -34,12 +36,14 @@ private:
     void fadeRows(bool in);
 
     HelpTabModel model_;
+    Motion motion_ = Motion::desktop();
     QPushButton* runButton_;
     MiniSpinner* runSpinner_;
     QPushButton* copyButton_;
     QVBoxLayout* rowsLayout_;
     QList<QWidget*> rows_;
-    QList<QVariantAnimation*> fades_;
+    bool fadingIn_ = false;
+    MotionHandle fade_;
     QLabel* versionLine_;
     QPushButton* checkButton_;
     MiniSpinner* checkSpinner_;

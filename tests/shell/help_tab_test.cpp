@@ -1,7 +1,9 @@
 #include "endpoint/updater.h"
 #include "engine/preset_store.h"
+#include "manual_motion.h"
 #include "meeting/constants.h"
 #include "meeting/selector_store.h"
+#include "panels/motion_effect.h"
 #include "platform/desktop.h"
 #include "platform/sim/scenario.h"
 #include "platform/user_session_recording.h"
@@ -299,6 +301,35 @@ TEST_F(HelpTabModelTest, TheVersionLineShowsANewerDownloadedPackWithoutRebuildin
     EXPECT_EQ(line->text(),
         QStringLiteral("Larkspan 1.4.0 · compatibility data v") + QString::number(before.packVersion + 1)
             + QStringLiteral(" (2031-01-01)"));
+}
+
+// After a run the four rows fade in one after another, top first, each over 0.2 s starting
+// 0.12 s after the one above. With Reduce Motion they simply appear.
+TEST_F(HelpTabModelTest, DiagnosticsRowsAnimationFadesThemInOneAfterAnother)
+{
+    for (const bool reduce : { false, true }) {
+        HelpTab tab(*h.runner, fakes());
+        tab.setMotion(testing::manualMotion(h.clock, reduce));
+        tab.show();
+        tab.model().runDiagnostics();
+        ASSERT_TRUE(waitFor([&] { return tab.model().revealed(); }));
+        QList<QWidget*> rows;
+        for (QWidget* w : tab.findChildren<QWidget*>())
+            if (w->objectName() == QStringLiteral("diagRow"))
+                rows << w;
+        ASSERT_EQ(rows.size(), 4);
+        auto opacity = [](QWidget* w) {
+            const auto* e = qobject_cast<MotionEffect*>(w->graphicsEffect());
+            return e ? e->opacity() : 1.0;
+        };
+        bool seenStaggered = false; // the first row part-way while the last has not begun
+        testing::stepFrames(h.clock, 1.0, [&] {
+            seenStaggered |= opacity(rows[0]) > 0.05 && opacity(rows[0]) < 0.95 && opacity(rows[3]) == 0;
+        });
+        EXPECT_EQ(seenStaggered, !reduce);
+        for (QWidget* row : rows)
+            EXPECT_EQ(row->graphicsEffect(), nullptr); // fully shown rows draw without it
+    }
 }
 
 } // namespace

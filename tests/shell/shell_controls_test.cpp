@@ -1,3 +1,4 @@
+#include "manual_motion.h"
 #include "panels/typography.h"
 #include "screenshot.h"
 #include "shell/clickable_disclosure.h"
@@ -7,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QVariantAnimation>
 
 namespace larkspan {
 namespace {
@@ -52,16 +52,14 @@ TEST(MenuBarIcon, Screenshots)
     }
 }
 
-void finishTurn(ClickableDisclosure& d)
-{
-    auto* turn = d.findChild<QVariantAnimation*>();
-    turn->setCurrentTime(turn->duration());
-}
-
 TEST(ClickableDisclosure, TheWholeTitleRowTogglesAndTheContentIsIndented)
 {
+    ManualClock clock;
+    bool reduce = false;
     ClickableDisclosure disclosure(QStringLiteral("Preview what your producer learns"),
         new QLabel(QStringLiteral("The skill file, as your producer reads it.")));
+    disclosure.setMotion(testing::manualMotion(clock, reduce));
+    auto finishTurn = [&clock](ClickableDisclosure&) { testing::stepFrames(clock, 0.2); };
     disclosure.resize(420, disclosure.sizeHint().height());
     disclosure.show();
     int changes = 0;
@@ -76,9 +74,7 @@ TEST(ClickableDisclosure, TheWholeTitleRowTogglesAndTheContentIsIndented)
     EXPECT_TRUE(disclosure.isExpanded());
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(disclosure.content()->isVisibleTo(&disclosure));
-    auto* turn = disclosure.findChild<QVariantAnimation*>();
-    EXPECT_EQ(turn->duration(), 140);
-    turn->setCurrentTime(70);
+    testing::stepFrames(clock, 0.07);
     EXPECT_GT(disclosure.chevronAngle(), 45.0); // ease-out: more than half way at half time
     EXPECT_LT(disclosure.chevronAngle(), 90.0);
     finishTurn(disclosure);
@@ -95,17 +91,24 @@ TEST(ClickableDisclosure, TheWholeTitleRowTogglesAndTheContentIsIndented)
     // Setting the state from outside does not signal back a change that did not happen.
     disclosure.setExpanded(false);
     EXPECT_EQ(changes, 2);
+
+    // With Reduce Motion the chevron turns at once.
+    reduce = true;
+    disclosure.setExpanded(true);
+    EXPECT_DOUBLE_EQ(disclosure.chevronAngle(), 90.0);
 }
 
 TEST(ClickableDisclosure, Screenshots)
 {
+    ManualClock clock;
+    const bool still = true; // the chevron at rest at once
     for (bool dark : { false, true }) {
         Appearance appearance(dark);
         for (bool open : { false, true }) {
             ClickableDisclosure disclosure(QStringLiteral("Preview what your producer learns"),
                 new QLabel(QStringLiteral("Phrases, steps and the reply it drafts.")));
+            disclosure.setMotion(testing::manualMotion(clock, still));
             disclosure.setExpanded(open);
-            finishTurn(disclosure);
             disclosure.resize(320, disclosure.sizeHint().height());
             EXPECT_FALSE(testing::saveScreenshot(&disclosure,
                 QStringLiteral("disclosure-") + (open ? QStringLiteral("open-") : QStringLiteral("closed-"))
