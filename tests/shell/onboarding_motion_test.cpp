@@ -36,7 +36,10 @@ protected:
         s.detect = [](PlatformPreference) { return false; };
         s.background = [](std::function<void()> work) { work(); };
         s.sdStatus = [] { return StreamDeckInstaller::Status::streamDeckMissing; };
-        s.openAccessibilitySettings = [this] { ++settingsOpened; };
+        s.openAccessibilitySettings = [this] {
+            ++settingsOpened;
+            return true;
+        };
         auto view = std::make_unique<OnboardingView>(*h.runner, s);
         view->resize(Onboarding::size);
         view->show();
@@ -141,7 +144,7 @@ TEST_P(OnboardingMotion, APressDuringTheSlideLandsOnTheNewPage)
     auto view = openView();
     button(*view, QStringLiteral("Set up in 2 minutes"))->click();
     testing::stepFrames(h.clock, 2.0 / 60);
-    QPushButton* open = button(*view, QStringLiteral("Open System Settings"));
+    QPushButton* open = button(*view, QStringLiteral("Open Accessibility Settings"));
     ASSERT_NE(open, nullptr);
     const QPoint centre = open->mapTo(view.get(), open->rect().center());
     EXPECT_EQ(view->childAt(centre), open);
@@ -158,7 +161,7 @@ TEST_P(OnboardingMotion, TheGrantedSymbolGrowsInAndTheHintFadesInAndOut)
     auto view = openView();
     button(*view, QStringLiteral("Set up in 2 minutes"))->click();
     settle(1);
-    button(*view, QStringLiteral("Open System Settings"))->click();
+    button(*view, QStringLiteral("Open Accessibility Settings"))->click();
     view->model().applicationActivated();
 
     bool hintSeenFadingIn = false;
