@@ -2,6 +2,7 @@
 #include "panels/presented_window.h"
 #include "panels/quick_panel.h"
 #include "panels/quick_panel_view.h"
+#include "panels/stored_text_edit.h"
 #include "panels/window_presenter.h"
 #include "platform/window_system.h"
 #include "producer/views/staged_card.h"
