@@ -545,7 +545,8 @@ TEST(TrayQuitChildProcess, ChoosesQuitLarkspanOnceLaunched)
         std::_Exit(2);
     dispatch::main().after(0.2, [&startup] {
         for (QAction* action : startup.tray()->menu().actions()) {
-            if (action->text() == u"Quit Larkspan")
+            // What follows a tab is the shortcut column.
+            if (action->text().section(u'\t', 0, 0) == u"Quit Larkspan")
                 action->trigger();
         }
     });
