@@ -251,7 +251,10 @@ void WindowPresenter::showPanel(
 
     const QPoint target = w->pos();
     placing_ = true;
-    const bool fade = !instant();
+    // A panel that takes the keyboard still comes in through the fade's frames where nothing
+    // composites (they draw nothing there): its activation is only let through by the window
+    // manager once the frames have brought the server's time forward.
+    const bool fade = !instant() || options.takeKeyboard;
     const bool slide
         = fade && anchor == WindowAnchor::rightEdge && !reduceMotion() && !userMoved_.contains(id);
     const QPoint from = slide ? target + QPoint(int(windowGeometry::slideDistance), 0) : target;
@@ -365,8 +368,9 @@ void WindowPresenter::hide(const QString& id)
     if (!w || !w->isVisible())
         return;
     keyboardWanted_.remove(id);
+    const bool hadKeyboard = w->isActiveWindow();
     stopFade(id);
-    if (instant()) {
+    if (instant() && !hadKeyboard) {
         hiding_.remove(id);
         orderOut(id, w);
         return;

@@ -285,7 +285,11 @@ TEST_F(WindowPresenterTest, PanelGivenTheKeyboardHoldsItUntilItHides)
 TEST_F(WindowPresenterTest, WithoutACompositorPanelsShowAndHideAtOnce)
 {
     windows->composited = false;
-    showQuick();
+    // A panel that surfaces without the keyboard; one that takes it comes in through the fade's
+    // frames, which draw nothing where nothing composites.
+    WindowPresenter::PanelOptions surfaced;
+    surfaced.takeKeyboard = false;
+    showQuick({ 240, 160 }, surfaced);
     QWidget* panel = presenter->window(QStringLiteral("quick"));
     EXPECT_TRUE(panel->isVisible());
     EXPECT_DOUBLE_EQ(panel->windowOpacity(), 1.0);
