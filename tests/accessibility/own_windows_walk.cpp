@@ -3,12 +3,7 @@
 // there by role and name.
 
 #include "bus_tree.h"
-#include "endpoint/app_routes.h"
-#include "endpoint/application_backend.h"
-#include "endpoint/local_api.h"
-#include "free_port.h"
 #include "manual_scheduler.h"
-#include "meeting/question_radar.h"
 #include "meeting/zoom_engine.h"
 #include "panels/command_bar.h"
 #include "panels/command_bar_view.h"
@@ -16,7 +11,6 @@
 #include "platform/desktop.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/user_session_recording.h"
-#include "producer/producer_test_state.h"
 #include "producer/staging_center.h"
 #include "quick_panel_fixture.h"
 #include "shell/about_window.h"
@@ -28,6 +22,7 @@
 #include "spin_until.h"
 #include "vault/views/vault_import_sheet.h"
 #include "vault/views/vault_tab.h"
+#include "vault_app_endpoint.h"
 #include "vault_views_fixture.h"
 
 #include <cstdio>
@@ -207,18 +202,8 @@ TEST(OwnWindowsWalk, VaultRowsReadAsTheirTitlesAndAnAgentsPostArrivesInTheOpenLi
     testing::VaultHarness h({ item("p", "Refund policy", "https://example.com/refunds"),
         item("q", "Welcome words", "Hello everyone,\nthanks for joining") });
     h.changeSettings([](AppSettings& s) { s.agentAccess = true; });
-    StagingCenter staging;
-    ProducerTestState connectionTest;
-    QuestionRadar radar(h.clock);
-    const quint16 port = testing::freePort();
-    ASSERT_NE(port, 0);
-    LocalAPI api(LocalAPI::Options { port, 10.0, &h.records });
-    api.setBackend(std::make_shared<ApplicationBackend>(
-        ApplicationBackend::Parts { h.runner.get(), &staging, &connectionTest, &radar, &h.link }));
-    appRoutes::plugInto(api.routes());
-    api.routes().setTrustedPort(port);
-    api.start();
-    ASSERT_TRUE(api.isListening());
+    testing::VaultAppEndpoint endpoint(h);
+    ASSERT_TRUE(endpoint.listening());
 
     VaultTab tab(*h.runner, VaultTab::Options { testing::manualScheduler(h.clock), {} });
     tab.resize(640, 480);
@@ -233,7 +218,7 @@ TEST(OwnWindowsWalk, VaultRowsReadAsTheirTitlesAndAnAgentsPostArrivesInTheOpenLi
     ASSERT_NE(welcome, nullptr);
     EXPECT_TRUE(welcome->has(busState::selected));
 
-    ASSERT_EQ(postVault(api.serverPort(),
+    ASSERT_EQ(postVault(endpoint.api.serverPort(),
                   R"({"items":[{"title":"Pricing page","url":"https://example.com/pricing"}]})"),
         200);
     // The open list, read again without reopening the tab.
@@ -255,7 +240,7 @@ TEST(OwnWindowsWalk, VaultRowsReadAsTheirTitlesAndAnAgentsPostArrivesInTheOpenLi
     });
     platform::installDesktop(nullptr);
     EXPECT_TRUE(titles.contains(QStringLiteral("Pricing page"))) << titles.join(u'|').toStdString();
-    api.stop();
+    endpoint.api.stop();
 }
 
 const BusNode* withDescriptionStarting(const BusNode& tree, const QString& start)

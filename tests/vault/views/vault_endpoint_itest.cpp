@@ -1,18 +1,12 @@
 // The Vault tab against the real endpoint: an agent's POST "/vault" over loopback reaches the
 // open tab, and the overview's switch closes the door.
 
-#include "endpoint/app_routes.h"
-#include "endpoint/application_backend.h"
-#include "endpoint/local_api.h"
-#include "free_port.h"
 #include "manual_scheduler.h"
-#include "meeting/question_radar.h"
-#include "producer/producer_test_state.h"
-#include "producer/staging_center.h"
 #include "vault/views/file_picker.h"
 #include "vault/views/vault_copy.h"
 #include "vault/views/vault_overview.h"
 #include "vault/views/vault_tab.h"
+#include "vault_app_endpoint.h"
 #include "vault_views_fixture.h"
 
 #include <gtest/gtest.h>
@@ -51,19 +45,8 @@ TEST(VaultTabEndpoint, AnAgentsPostShowsInTheOpenTabUntilTheSwitchIsTurnedOff)
     testing::VaultHarness h({ item("p", "Pricing", "https://example.com/pricing") });
     h.changeSettings([](AppSettings& s) { s.agentAccess = true; });
 
-    StagingCenter staging;
-    ProducerTestState connectionTest;
-    QuestionRadar radar(h.clock);
-    // A free port, trusted as the application trusts its own (the routes are fixed at start).
-    const quint16 port = testing::freePort();
-    ASSERT_NE(port, 0);
-    LocalAPI api(LocalAPI::Options { port, 10.0, &h.records });
-    api.setBackend(std::make_shared<ApplicationBackend>(
-        ApplicationBackend::Parts { h.runner.get(), &staging, &connectionTest, &radar, &h.link }));
-    appRoutes::plugInto(api.routes());
-    api.routes().setTrustedPort(port);
-    api.start();
-    ASSERT_TRUE(api.isListening());
+    testing::VaultAppEndpoint endpoint(h);
+    ASSERT_TRUE(endpoint.listening());
 
     VaultTab tab(
         *h.runner, VaultTab::Options { testing::manualScheduler(h.clock), std::make_shared<NoFile>() });
@@ -73,7 +56,7 @@ TEST(VaultTabEndpoint, AnAgentsPostShowsInTheOpenTabUntilTheSwitchIsTurnedOff)
     h.commits = 0;
 
     // The overview's own example, as a host would paste it into a terminal.
-    const QString example = vaultCopy::requestExample(api.serverPort()) + QStringLiteral(" -s");
+    const QString example = vaultCopy::requestExample(endpoint.api.serverPort()) + QStringLiteral(" -s");
     const QJsonObject added = QJsonDocument::fromJson(runWhileServing(example)).object();
     EXPECT_EQ(added.value("added").toInt(), 1) << QJsonDocument(added).toJson().toStdString();
     EXPECT_EQ(added.value("total").toInt(), 2);
@@ -90,14 +73,14 @@ TEST(VaultTabEndpoint, AnAgentsPostShowsInTheOpenTabUntilTheSwitchIsTurnedOff)
     const QString another
         = QStringLiteral("curl -s -X POST http://127.0.0.1:%1/vault -d "
                          "'{\"items\":[{\"title\":\"Refunds\",\"url\":\"https://example.com/r\"}]}'")
-              .arg(api.serverPort());
+              .arg(endpoint.api.serverPort());
     const QJsonObject refused = QJsonDocument::fromJson(runWhileServing(another)).object();
     EXPECT_TRUE(refused.value("error").toString().startsWith(QStringLiteral("Agent access is off")))
         << QJsonDocument(refused).toJson().toStdString();
     EXPECT_EQ(h.commits, 2);
     EXPECT_EQ(tab.rowIds().size(), 2);
     EXPECT_EQ(h.savedVault(), h.vault());
-    api.stop();
+    endpoint.api.stop();
 }
 
 } // namespace
