@@ -43,6 +43,11 @@ QRect serverFrame(QWidget* window)
         field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
 }
 
+QString describe(const QRect& r)
+{
+    return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+}
+
 QRect available()
 {
     return QGuiApplication::primaryScreen()->availableGeometry();
@@ -135,6 +140,13 @@ protected:
                 return false;
             }
             const QRect now = serverFrame(panel());
+            // Only a frame the server and the program agree on has settled: under load the
+            // server can still hold a size or place the program has already moved on from.
+            if (now != panel()->frameGeometry()) {
+                last = now;
+                still.restart();
+                return false;
+            }
             if (now != last) {
                 last = now;
                 still.restart();
@@ -295,10 +307,14 @@ TEST_F(QuickPanelOnWindowManager, ShowsLandOnTheAnchorAndNeverCountAsADrag)
     ASSERT_TRUE(compositor.running());
     const QRect area = available();
     auto expectOnAnchor = [&](const QRect& frame, int trial, const char* what) {
-        EXPECT_NEAR(frame.right() + 1, area.right() + 1 - 12, 1) << what << " trial " << trial;
-        EXPECT_NEAR(frame.top() + frame.height() / 2.0, area.top() + area.height() / 2.0, 2)
-            << what << " trial " << trial;
-        EXPECT_FALSE(presenter().wasMovedByHost(QuickPanel::id)) << what << " trial " << trial;
+        SCOPED_TRACE(QStringLiteral("%1 trial %2: server %3, program %4")
+                         .arg(QLatin1String(what))
+                         .arg(trial)
+                         .arg(describe(frame), describe(panel()->frameGeometry()))
+                         .toStdString());
+        EXPECT_NEAR(frame.right() + 1, area.right() + 1 - 12, 1);
+        EXPECT_NEAR(frame.top() + frame.height() / 2.0, area.top() + area.height() / 2.0, 2);
+        EXPECT_FALSE(presenter().wasMovedByHost(QuickPanel::id));
     };
     for (int trial = 0; trial < 20; ++trial) {
         // Start-up: built hidden, then the first hotkey press, with drafts already waiting.
