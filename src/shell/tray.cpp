@@ -115,11 +115,18 @@ void Tray::rebuildMenu()
 
     for (const MenuItem& item : menuModel(inputs())) {
         switch (item.kind) {
-        case MenuItem::Kind::section:
-            menu_->addSection(item.title);
+        case MenuItem::Kind::section: {
+            // A heading over its entries, not a separator with text: styles draw the latter with
+            // the rule through the words, and a desktop's exported menu drops its text.
+            QAction* heading = menu_->addAction(withoutAccelerators(item.title));
+            heading->setEnabled(false);
+            QFont bold = menu_->font();
+            bold.setBold(true);
+            heading->setFont(bold);
             for (const MenuItem& child : item.children)
                 addButton(menu_, child);
             break;
+        }
         case MenuItem::Kind::separator:
             menu_->addSeparator();
             break;

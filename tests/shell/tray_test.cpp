@@ -116,8 +116,10 @@ struct TrayTest : ::testing::Test {
     static QStringList texts(const QMenu& menu)
     {
         QStringList out;
-        for (QAction* a : menu.actions())
-            out << (a->isSeparator() ? (a->text().isEmpty() ? "---" : "[" + a->text() + "]") : title(a));
+        for (QAction* a : menu.actions()) {
+            const bool heading = !a->isEnabled() && a->font().bold();
+            out << (a->isSeparator() ? QStringLiteral("---") : heading ? "[" + title(a) + "]" : title(a));
+        }
         return out;
     }
 
