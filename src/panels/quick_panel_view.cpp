@@ -3,10 +3,12 @@
 #include "engine/action_runner.h"
 #include "meeting/question_radar.h"
 #include "panels/hud_background.h"
+#include "panels/motion_fade.h"
 #include "panels/panel_icon_button.h"
 #include "panels/panel_labels.h"
 #include "panels/panel_shortcut.h"
 #include "panels/panel_text_target.h"
+#include "panels/question_chip.h"
 #include "panels/quick_panel_view_parts.h"
 #include "panels/quick_row_button.h"
 #include "panels/symbols.h"
@@ -80,15 +82,21 @@ QuickPanelView::QuickPanelView(QuickPanelModel* model, QWidget* parent)
     connect(model_, &QuickPanelModel::stateChanged, this, &QuickPanelView::scheduleRefresh);
     connect(model_, &QuickPanelModel::remeasureRequested, this, &QuickPanelView::measure);
     connect(model_, &QuickPanelModel::hoveredQuestionChanged, this, &QuickPanelView::updateQuestionHover);
-    connect(model_, &QuickPanelModel::chipScaleChanged, this, [this] {
-        if (auto* chip = static_cast<QuestionChip*>(chip_))
-            chip->setScale(model_->chipScale());
-    });
+    connect(
+        model_, &QuickPanelModel::chipScaleChanged, this, [this] { chip_->setScale(model_->chipScale()); });
     connect(model_, &QuickPanelModel::questionListHeightChanged, this, [this] {
         if (questionScroll_)
             questionScroll_->setFixedHeight(int(std::ceil(model_->questionListShownHeight())));
     });
     refresh();
+}
+
+void QuickPanelView::setMotion(Motion motion)
+{
+    motion_ = motion.orDesktop();
+    chip_->setMotion(motion_);
+    if (auto* waiting = waitingSlot_->findChild<WaitingRoomSection*>())
+        waiting->setMotion(motion_);
 }
 
 QList<StagedCard*> QuickPanelView::stagedCards() const
@@ -162,11 +170,13 @@ void QuickPanelView::build()
     connect(gear_, &QAbstractButton::clicked, model_,
         [this] { model_->openSettings(QStringLiteral("quickpanel")); });
     connect(close_, &QAbstractButton::clicked, model_, &QuickPanelModel::close);
-    // Out of sight keeps their room, so the grip row never shifts when they come and go.
+    // Out of sight keeps their room, so the grip row never shifts when they come and go; they
+    // start as they are at rest and fade from then on.
     for (QWidget* control : { static_cast<QWidget*>(gear_), static_cast<QWidget*>(close_) }) {
         QSizePolicy keep = control->sizePolicy();
         keep.setRetainSizeWhenHidden(true);
         control->setSizePolicy(keep);
+        control->setVisible(model_->controlsAlwaysVisible());
     }
     gripRow->addWidget(gear_);
     gripRow->addWidget(close_);
@@ -185,6 +195,9 @@ void QuickPanelView::build()
         waitingSlot_, new WaitingRoomSection(model_->runner(), model_->zoom(), model_->compact()), remeasure);
     questions_ = new QWidget;
     stack(questions_, 6);
+    chip_ = new QuestionChip([this] { model_->toggleQuestions(); });
+    chip_->setMotion(motion_);
+    chip_->setScale(model_->chipScale());
     column_->addWidget(questions_);
     finderSlot_ = new QWidget;
     stack(finderSlot_, 6);
@@ -282,8 +295,8 @@ void QuickPanelView::fillGrip(const QuickPanelState& s)
 void QuickPanelView::showControls()
 {
     const bool shown = hovered_ || model_->controlsAlwaysVisible();
-    gear_->setVisible(shown);
-    close_->setVisible(shown);
+    for (QWidget* control : { static_cast<QWidget*>(gear_), static_cast<QWidget*>(close_) })
+        MotionFade::on(control, easeOutTiming(0.12))->setShown(shown, motion_);
 }
 
 void QuickPanelView::fillFootnote(const QuickPanelState& s)

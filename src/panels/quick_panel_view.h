@@ -1,5 +1,6 @@
 #pragma once
 
+#include "panels/motion.h"
 #include "panels/quick_panel_model.h"
 
 #include <QHash>
@@ -15,6 +16,7 @@ namespace larkspan {
 
 class ActionRunner;
 class PanelIconButton;
+class QuestionChip;
 class StagedCard;
 
 // The whole content of the Quick Panel: one fixed-width column (240 points at the right edge,
@@ -30,6 +32,8 @@ public:
     explicit QuickPanelView(QuickPanelModel* model, QWidget* parent = nullptr);
 
     QuickPanelModel& model() const { return *model_; }
+    // The clock and Reduce Motion the panel's controls move on (the desktop's until set).
+    void setMotion(Motion motion);
 
     // The slots the people views fill.
     QWidget* waitingRoomSlot() const { return waitingSlot_; }
@@ -90,10 +94,11 @@ private:
     QWidget* hint_ = nullptr;
     QLabel* hintText_ = nullptr;
     QScrollArea* questionScroll_ = nullptr;
-    QWidget* chip_ = nullptr;
+    QuestionChip* chip_ = nullptr; // kept while the section shows, so its pulse runs on
     QHash<QString, QPointer<StagedCard>> cards_;
     QList<QShortcut*> shortcuts_;
     QList<QPair<QUuid, QWidget*>> questionButtons_;
+    Motion motion_ = Motion::desktop();
     bool hovered_ = false;
     bool refreshPending_ = false;
     double lastMeasured_ = 0;

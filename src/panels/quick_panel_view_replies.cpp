@@ -1,8 +1,10 @@
 #include "panels/quick_panel_view.h"
 
+#include "panels/motion_fade.h"
 #include "panels/panel_icon_button.h"
 #include "panels/panel_labels.h"
 #include "panels/panel_text_target.h"
+#include "panels/question_chip.h"
 #include "panels/quick_panel_view_parts.h"
 #include "panels/typography.h"
 #include "producer/views/blocker_card.h"
@@ -98,18 +100,16 @@ void QuickPanelView::fillStaged(const QuickPanelState& s)
 void QuickPanelView::fillQuestions(const QuickPanelState& s)
 {
     QLayout* layout = questions_->layout();
-    emptyLayout(layout);
-    chip_ = nullptr;
+    emptyLayout(layout, { chip_ });
     questionScroll_ = nullptr;
     questionButtons_.clear();
     questions_->setVisible(s.showQuestions);
     if (!s.showQuestions)
         return;
 
-    auto* chip = new QuestionChip(s.chipText, s.questionsExpanded, [this] { model_->toggleQuestions(); });
-    chip->setScale(model_->chipScale());
-    chip_ = chip;
-    layout->addWidget(chip);
+    chip_->setText(s.chipText);
+    chip_->setExpanded(s.questionsExpanded);
+    layout->addWidget(chip_);
     if (!s.questionsExpanded)
         return;
 
@@ -163,10 +163,12 @@ void QuickPanelView::fillQuestions(const QuickPanelState& s)
         done->setAccessibleName(QStringLiteral("Mark question answered"));
         connect(done, &QAbstractButton::clicked, model_, [this, id] { model_->markAnswered(id); });
         buttonRow->addWidget(done);
-        // Hidden rather than faded: they keep their room, so the row does not jump on hover.
+        // Out of sight they keep their room, so the row does not jump on hover. A row made anew
+        // starts as it is at rest; the buttons fade from then on.
         QSizePolicy keep = buttons->sizePolicy();
         keep.setRetainSizeWhenHidden(true);
         buttons->setSizePolicy(keep);
+        buttons->setVisible(model_->controlsAlwaysVisible() || model_->hoveredQuestion() == id);
         questionButtons_ << qMakePair(id, buttons);
         row->addWidget(buttons, 0, Qt::AlignVCenter);
         list->addWidget(card);
@@ -199,7 +201,8 @@ void QuickPanelView::updateQuestionHover()
 {
     const bool always = model_->controlsAlwaysVisible();
     for (const auto& [id, buttons] : questionButtons_)
-        buttons->setVisible(always || model_->hoveredQuestion() == id);
+        MotionFade::on(buttons, easeOutTiming(0.1))
+            ->setShown(always || model_->hoveredQuestion() == id, motion_);
 }
 
 } // namespace larkspan

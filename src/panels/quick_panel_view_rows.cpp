@@ -33,6 +33,7 @@ QWidget* QuickPanelView::rowWidget(const QuickRowState& r)
     auto* boxLayout = new QHBoxLayout(box);
     boxLayout->setContentsMargins(0, 0, 0, 0);
     auto* button = new QuickRowButton;
+    button->setMotion(motion_);
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(r.tooltip);
     button->setAccessibleName(r.label);

@@ -1,3 +1,4 @@
+#include "manual_motion.h"
 #include "panels/quick_panel_view.h"
 #include "panels/stored_text_edit.h"
 #include "producer/views/staged_card.h"
@@ -26,6 +27,7 @@ protected:
         QuickPanelModel& model = w.makeModel(compact);
         // The view owns its model.
         view = std::make_unique<QuickPanelView>(w.model.release());
+        view->setMotion(testing::manualMotion(w.h.clock, reduceMotion));
         (void)model;
         view->measure();
         view->resize(view->width(), int(std::max(96.0, view->lastMeasuredHeight())));
@@ -39,6 +41,7 @@ protected:
     }
 
     QuickPanelWorld w;
+    bool reduceMotion = false;
     std::unique_ptr<QuickPanelView> view;
 };
 
@@ -143,12 +146,15 @@ TEST_F(QuickPanelViewTest, SettingsAndCloseShowUnderThePointerOrForAScreenReader
     EXPECT_FALSE(close->isHidden());
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&v, &leave);
+    testing::stepFrames(w.h.clock, 0.2); // the fade out
     EXPECT_TRUE(close->isHidden());
 
     w.screenReader = true;
     w.h.runner->setLastStatus(QStringLiteral("Sent to Zoom chat")); // any change redraws
     w.pump();
     EXPECT_FALSE(close->isHidden());
+    testing::stepFrames(w.h.clock, 0.2);
+    EXPECT_EQ(close->graphicsEffect(), nullptr) << "fully drawn";
     close->click();
     EXPECT_EQ(w.calls, QStringList { QStringLiteral("hide") });
 }

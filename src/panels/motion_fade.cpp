@@ -1,0 +1,52 @@
+#include "panels/motion_fade.h"
+
+#include "panels/motion_effect.h"
+
+#include <QWidget>
+
+namespace larkspan {
+
+MotionFade* MotionFade::on(QWidget* widget, const MotionTiming& timing)
+{
+    if (auto* fade = widget->findChild<MotionFade*>(QString(), Qt::FindDirectChildrenOnly))
+        return fade;
+    return new MotionFade(widget, timing);
+}
+
+MotionFade::MotionFade(QWidget* widget, const MotionTiming& timing)
+    : QObject(widget)
+    , widget_(widget)
+    , timing_(timing)
+    , shown_(!widget->isHidden())
+    , opacity_(shown_ ? 1 : 0)
+{
+}
+
+void MotionFade::setShown(bool shown, const Motion& motion)
+{
+    if (shown == shown_)
+        return;
+    shown_ = shown;
+    const double from = opacity_;
+    const double to = shown ? 1 : 0;
+    if (shown)
+        widget_->show();
+    fade_ = motion.run(
+        timing_, [this, from, to](double p) { draw(from + (to - from) * p); },
+        [this, shown] {
+            if (!shown)
+                widget_->hide();
+        });
+}
+
+void MotionFade::draw(double opacity)
+{
+    opacity_ = opacity;
+    // At rest the control is drawn directly: the effect paints through an offscreen picture.
+    if (opacity >= 1)
+        MotionEffect::clear(widget_);
+    else
+        MotionEffect::on(widget_)->setOpacity(opacity);
+}
+
+} // namespace larkspan
