@@ -2,6 +2,7 @@
 
 #include "engine/action_runner.h"
 #include "engine/preset_store.h"
+#include "platform/dispatch.h"
 #include "platform/text.h"
 #include "vault/vault_search.h"
 #include "vault/views/vault_copy.h"
@@ -155,9 +156,12 @@ QString VaultTabModel::addItem()
     return fresh.id;
 }
 
-void VaultTabModel::pruneBlanks(const QSet<QString>& keeping)
+namespace {
+
+// Drops the blank items whose ids are not in `keeping`; commits only when one was dropped.
+void dropBlanks(ActionRunner& runner, const QSet<QString>& keeping)
 {
-    const QList<Asset> stored = vault();
+    const QList<Asset> stored = runner.store().settings().producerAssets;
     QList<Asset> kept;
     kept.reserve(stored.size());
     for (const Asset& asset : stored) {
@@ -165,7 +169,14 @@ void VaultTabModel::pruneBlanks(const QSet<QString>& keeping)
             kept << asset;
     }
     if (kept.size() != stored.size())
-        runner_.commitVault(kept);
+        runner.commitVault(kept);
+}
+
+} // namespace
+
+void VaultTabModel::pruneBlanks(const QSet<QString>& keeping)
+{
+    dropBlanks(runner_, keeping);
 }
 
 VaultAssetBinding VaultTabModel::binding(const QString& id)
@@ -224,13 +235,17 @@ void VaultTabModel::importItems(const QList<Asset>& items, bool update)
 
 void VaultTabModel::tabHidden()
 {
-    if (!alive_)
-        return;
-    if (!selection_.isEmpty()) {
-        selection_.clear();
-        Q_EMIT selectionChanged();
-    }
-    pruneBlanks({});
+    // The tab is hidden as part of its window's destruction too, when nothing in that window may
+    // be built or rebuilt: the selection and the store change once the hide is over, and the
+    // blank item goes even when the tab went with its window.
+    dispatch::main().async([self = QPointer<VaultTabModel>(this), runner = alive_] {
+        if (self && !self->selection_.isEmpty()) {
+            self->selection_.clear();
+            Q_EMIT self->selectionChanged();
+        }
+        if (runner)
+            dropBlanks(*runner, {});
+    });
 }
 
 } // namespace larkspan

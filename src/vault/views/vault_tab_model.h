@@ -98,7 +98,7 @@ public:
     // The import sheet's hand-back: merges, commits when something was added or refreshed, and
     // sets the status either way.
     void importItems(const QList<Asset>& items, bool update);
-    // The tab went away: the selection is cleared and no blank item stays behind.
+    // The tab went away: a moment later the selection is cleared and no blank item stays behind.
     void tabHidden();
 
 Q_SIGNALS:

@@ -104,10 +104,13 @@ TEST(VaultTabModel, AnEmptyItemLastsOnlyWhileSelected)
     EXPECT_EQ(h.commits, 4); // add, title
     EXPECT_EQ(idsOf(h.vault()), (QStringList { second, "p" }));
 
-    // Leaving the tab clears the selection and drops an empty item that was selected.
+    // Leaving the tab clears the selection and drops an empty item that was selected, once the
+    // hide is over.
     const QString third = model.addItem();
     h.commits = 0;
     model.tabHidden();
+    EXPECT_EQ(h.commits, 0);
+    h.pumpMain();
     EXPECT_TRUE(model.selection().isEmpty());
     EXPECT_EQ(h.commits, 1);
     EXPECT_EQ(idsOf(h.vault()), (QStringList { second, "p" }));
@@ -117,6 +120,7 @@ TEST(VaultTabModel, AnEmptyItemLastsOnlyWhileSelected)
 
     // Nothing blank to drop: no commit.
     model.tabHidden();
+    h.pumpMain();
     EXPECT_EQ(h.commits, 1);
 }
 

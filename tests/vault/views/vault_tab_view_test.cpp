@@ -168,6 +168,7 @@ TEST_F(VaultTabViewTest, PlusWithAFilterOpensAFocusedEditorOnANewItemThatLeavesW
     tab->addButton()->click();
     EXPECT_EQ(h.vault().size(), 6);
     tab->hide();
+    h.pumpMain();
     EXPECT_EQ(h.vault(), sampleVault());
     EXPECT_EQ(h.savedVault(), sampleVault());
 }
@@ -316,7 +317,35 @@ TEST_F(VaultTabViewTest, TheSettingsWindowShowsItUnderItsTag)
     tab->addButton()->click();
     EXPECT_EQ(h.vault().size(), 6);
     nav.setTab(QStringLiteral("general"));
+    h.pumpMain();
     EXPECT_EQ(h.vault(), sampleVault());
+}
+
+// The window goes while the tab shows an item: the tab is hidden as part of that, and builds
+// nothing in a window being torn down. A saved item stays; a new one still empty goes.
+TEST_F(VaultTabViewTest, TheWindowGoesWhileAnItemIsOpen)
+{
+    for (const bool newItem : { false, true }) {
+        SCOPED_TRACE(newItem ? "a new empty item" : "a saved item");
+        SettingsNav nav;
+        nav.setTab(QStringLiteral("vault"));
+        auto settings = std::make_unique<SettingsView>(nav, h.runner.get());
+        settings->show();
+        auto* tab = qobject_cast<VaultTab*>(settings->currentWidget());
+        ASSERT_NE(tab, nullptr);
+        if (newItem)
+            tab->addButton()->click();
+        else
+            select(*tab, { "refund" });
+        ASSERT_NE(tab->editor(), nullptr);
+        ASSERT_EQ(h.vault().size(), newItem ? 6 : 5);
+
+        const QPointer<VaultTab> watched(tab);
+        settings.reset();
+        EXPECT_TRUE(watched.isNull());
+        h.pumpMain();
+        EXPECT_EQ(h.vault(), sampleVault());
+    }
 }
 
 struct EmptyVaultTabViewTest : VaultTabViewTest {
