@@ -112,7 +112,9 @@ void MessagesTabModel::write(const QString& id, const Preset& value)
     const bool wasBlank = it->isBlank();
     *it = value;
     store.setPresets(presets);
-    store.save();
+    // Every keystroke lands here: the menu and the panel follow at once, the file a moment later
+    // (and at quit).
+    store.saveSoon();
     if (value.isBlank() != wasBlank)
         runner_.rebuildHotkeys();
 }

@@ -17,9 +17,11 @@ QString nextMessageId(const QList<Preset>& presets);
 QString deleteConfirmationTitle(const QString& label);
 
 // The Messages tab's state and commands over the store's presets: the selection, adding,
-// deleting, moving, and the editor's reads and writes. Every change is saved at once; the
-// hotkeys are rebuilt when a change can alter which messages have one (a delete, a move, a
-// message turning blank or not blank), never for an add, a label or more text. Main thread only.
+// deleting, moving, and the editor's reads and writes. Every change is saved at once, except
+// the editor's keystrokes: they reach the file a moment later (and at quit), a burst of them in
+// one write. The hotkeys are rebuilt when a change can alter which messages have one (a delete,
+// a move, a message turning blank or not blank), never for an add, a label or more text. Main
+// thread only.
 class MessagesTabModel : public QObject {
     Q_OBJECT
 
@@ -49,7 +51,8 @@ public:
 
     // The editor's binding: the stored message, or one with that id and empty fields.
     Preset read(const QString& id) const;
-    // Saves an edit of that id; dropped when the store no longer holds it.
+    // Takes an edit of that id at once and writes the file soon after (PresetStore::saveSoon);
+    // dropped when the store no longer holds it.
     void write(const QString& id, const Preset& value);
 
 Q_SIGNALS:

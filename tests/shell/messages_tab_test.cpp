@@ -1,4 +1,5 @@
 #include "engine/preset_store.h"
+#include "engine/settings_codec.h"
 #include "panels/edit_button.h"
 #include "panels/stored_text_edit.h"
 #include "platform/user_session.h"
@@ -6,13 +7,16 @@
 #include "runner_fixture.h"
 #include "shell/message_editor.h"
 #include "shell/messages_tab.h"
+#include "spin_until.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace larkspan {
 namespace {
@@ -57,6 +61,22 @@ struct MessagesTabTest : ::testing::Test {
     QStringList asked;
     bool answer = true;
 };
+
+// The message as presets.json holds it now.
+std::optional<Preset> saved(const PresetStore& store, const QString& id)
+{
+    QFile file(store.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const auto decoded = settingsCodec::decode(file.readAll());
+    if (!decoded)
+        return std::nullopt;
+    for (const Preset& p : decoded->presets) {
+        if (p.id == id)
+            return p;
+    }
+    return std::nullopt;
+}
 
 TEST(MessageIds, TheFirstFreeNumberIsTaken)
 {
@@ -175,6 +195,37 @@ TEST_F(MessagesTabTest, ALateWriteForARemovedMessageIsDropped)
     EXPECT_EQ(model.read("break"), (Preset { "break", "", "" }));
     EXPECT_EQ(edited.label, "Break");
     EXPECT_EQ(tab->editor(), nullptr);
+}
+
+// Typing is not a whole-store write per key: the menu and the panel have every key at once, the
+// file follows a moment later, also once the window is gone, and at once when the application
+// quits (the store's flush).
+TEST_F(MessagesTabTest, TypedTextReachesTheFileSoonAfterAndIsNeverLost)
+{
+    h.store->setPresets({ { "hello", "Hello", "Hi" } });
+    h.store->save();
+    open();
+    tab->model().select("hello");
+    StoredTextEdit* field = tab->editor()->textField();
+    field->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field, QStringLiteral(" everyone, welcome"));
+    EXPECT_EQ(h.store->preset("hello")->text, QStringLiteral("Hi everyone, welcome"));
+    EXPECT_EQ(saved(*h.store, "hello")->text, QStringLiteral("Hi")); // no write inside the key handler
+    EXPECT_TRUE(testing::spinUntil(
+        5, [&] { return saved(*h.store, "hello")->text == QStringLiteral("Hi everyone, welcome"); }));
+
+    QTest::keyClicks(field, QStringLiteral(" back"));
+    tab.reset();
+    EXPECT_TRUE(testing::spinUntil(
+        5, [&] { return saved(*h.store, "hello")->text == QStringLiteral("Hi everyone, welcome back"); }));
+
+    open();
+    tab->model().select("hello");
+    QTest::keyClicks(tab->editor()->labelField(), QStringLiteral("!"));
+    tab->editor()->textField()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(tab->editor()->textField(), QStringLiteral("!"));
+    h.store->flush();
+    EXPECT_EQ(saved(*h.store, "hello"), (Preset { "hello", "Hello!", "Hi everyone, welcome back!" }));
 }
 
 TEST_F(MessagesTabTest, TheEditorCountsEnablesAndLinks)
