@@ -10,12 +10,14 @@
 #include "scoped_appearance.h"
 #include "screenshot.h"
 #include "x_display.h"
+#include "zoomlink/views/people_finder.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -507,6 +509,56 @@ TEST_F(QuickPanelOnWindowManager, EditingCardsShowWholeTitles)
             ASSERT_TRUE(eventually([&] { return !panel()->isVisible(); }));
         }
     }
+}
+
+// Return in the people finder spotlights the person typed; a draft waiting in the panel is not
+// approved by it and nothing reaches the meeting's chat.
+TEST_F(QuickPanelOnWindowManager, ReturnInThePeopleFinderNeverApprovesADraft)
+{
+    auto someone = [](std::uint64_t id, const QString& name, bool isMe = false) {
+        ZoomPerson p;
+        p.id = id;
+        p.name = name;
+        p.isMe = isMe;
+        p.videoOn = true;
+        return p;
+    };
+    w.zoom.setState(ZoomLink::State::of(ZoomLink::State::Kind::connected));
+    w.zoom.setInMeeting(true);
+    w.zoom.setPeople({ someone(1, QStringLiteral("Me Host"), true), someone(2, QStringLiteral("Ann Lee")),
+        someone(3, QStringLiteral("Bo Chen")) });
+    stageDrafts(1);
+    QuickPanel::preload(runner());
+    QuickPanel::toggle(runner());
+    ASSERT_TRUE(
+        eventually([&] { return system->activeWindow() == panel()->winId() && panel()->isActiveWindow(); }));
+    settled();
+    ASSERT_EQ(view()->stagedCards().size(), 1);
+    ASSERT_TRUE(view()->stagedCards().first()->isNewest());
+    auto* finder = view()->peopleFinderSlot()->findChild<PeopleFinder*>();
+    ASSERT_NE(finder, nullptr);
+    ASSERT_FALSE(view()->peopleFinderSlot()->isHidden());
+
+    finder->openFinder();
+    ASSERT_TRUE(eventually([&] { return finder->field() && finder->field()->isVisible(); }));
+    finder->field()->setFocus();
+    ASSERT_TRUE(eventually([&] { return finder->field()->hasFocus(); }));
+    xdotool(
+        { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("ann") });
+    ASSERT_TRUE(eventually([&] { return w.finder.query() == QStringLiteral("ann"); }));
+    xdotool({ QStringLiteral("key"), QStringLiteral("Return") });
+
+    // The finder took its Return: Ann is asked for and the finder closes.
+    EXPECT_TRUE(eventually([&] { return !w.finder.open(); }));
+    w.h.settle();
+    EXPECT_EQ(w.staging->staged().size(), 1);
+    EXPECT_TRUE(w.h.engines.zoom->sent().isEmpty());
+    EXPECT_TRUE(w.h.logLines().filter(QStringLiteral("approved")).isEmpty())
+        << w.h.logLines().join(u'\n').toStdString();
+    EXPECT_EQ(view()->stagedCards().size(), 1);
+
+    QuickPanel::toggle(runner());
+    ASSERT_TRUE(eventually([&] { return !panel()->isVisible(); }));
 }
 
 } // namespace
