@@ -2,6 +2,7 @@
 
 #include "panels/motion_effect.h"
 
+#include <QPointer>
 #include <QWidget>
 
 namespace larkspan {
@@ -47,6 +48,28 @@ void MotionFade::draw(double opacity)
         MotionEffect::clear(widget_);
     else
         MotionEffect::on(widget_)->setOpacity(opacity);
+}
+
+dispatch::Cancellable enter(
+    const QList<QWidget*>& parts, const Motion& motion, const MotionTiming& timing, const Entrance& from)
+{
+    QList<QPointer<QWidget>> held;
+    for (QWidget* part : parts)
+        held << part;
+    return motion.run(timing, [held, from](double p) {
+        for (const QPointer<QWidget>& part : held) {
+            if (!part)
+                continue;
+            if (p == 1.0) { // the last frame (a spring passes 1 on its way)
+                MotionEffect::clear(part);
+                continue;
+            }
+            MotionEffect* e = MotionEffect::on(part);
+            e->setOpacity(from.opacity + (1 - from.opacity) * p);
+            e->setScale(from.scale + (1 - from.scale) * p);
+            e->setOffset(from.offset * (1 - p));
+        }
+    });
 }
 
 } // namespace larkspan

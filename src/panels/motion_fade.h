@@ -2,7 +2,9 @@
 
 #include "panels/motion.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointF>
 
 class QWidget;
 
@@ -33,5 +35,18 @@ private:
     double opacity_;
     MotionHandle fade_;
 };
+
+// How parts that just appeared look at the start of their entrance: from there they move to how
+// they are, drawn only, in their final place from the first frame (a press lands where it will).
+struct Entrance {
+    double opacity = 0;
+    double scale = 1; // about each part's centre
+    QPointF offset;
+};
+
+// Runs `parts` in along `timing`; at the end they are drawn directly again. Parts that go meanwhile
+// are skipped; cancelling the handle stops the frames where they are.
+dispatch::Cancellable enter(
+    const QList<QWidget*>& parts, const Motion& motion, const MotionTiming& timing, const Entrance& from);
 
 } // namespace larkspan

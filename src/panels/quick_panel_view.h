@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 class QLabel;
@@ -99,6 +100,11 @@ private:
     QList<QShortcut*> shortcuts_;
     QList<QPair<QUuid, QWidget*>> questionButtons_;
     Motion motion_ = Motion::desktop();
+    MotionHandle listSpring_; // the questions list unfolding
+    MotionHandle earlierSpring_; // the earlier replies coming in
+    bool listFolded_ = false; // the questions section showed with its list folded
+    bool revealingEarlier_ = false; // the earlier replies were asked for, not drawn yet
+    QSet<QString> stagedShown_; // the ids of the replies drawn last
     bool hovered_ = false;
     bool refreshPending_ = false;
     double lastMeasured_ = 0;

@@ -40,6 +40,8 @@ void QuickPanelView::fillStaged(const QuickPanelState& s)
     }
     emptyLayout(layout, keep);
     cards_ = kept;
+    const QSet<QString> before = std::exchange(stagedShown_, {});
+    const bool revealing = std::exchange(revealingEarlier_, false);
     staged_->setVisible(s.showStaged);
     if (!s.showStaged)
         return;
@@ -56,7 +58,10 @@ void QuickPanelView::fillStaged(const QuickPanelState& s)
         QPalette p = more->palette();
         p.setColor(QPalette::ButtonText, Typography::foreground(Foreground::secondary));
         more->setPalette(p);
-        connect(more, &QPushButton::clicked, model_, &QuickPanelModel::showEarlierDrafts);
+        connect(more, &QPushButton::clicked, model_, [this] {
+            revealingEarlier_ = true;
+            model_->showEarlierDrafts();
+        });
         auto* holder = new QWidget;
         auto* row = new QHBoxLayout(holder);
         row->setContentsMargins(0, 0, 0, 0);
@@ -64,12 +69,17 @@ void QuickPanelView::fillStaged(const QuickPanelState& s)
         row->addStretch(1);
         layout->addWidget(holder);
     }
+    QList<QWidget*> entering;
     for (const StagedEntry& e : s.shownStaged) {
         const StagedMessage& m = e.message;
         const QString id = m.id;
+        stagedShown_.insert(id);
         if (m.kind == StagedKind::blocker) {
-            layout->addWidget(new BlockerCard(
-                m, [this, id] { model_->dismissStaged(id); }, [this] { model_->fixBlocker(); }));
+            auto* blocker = new BlockerCard(
+                m, [this, id] { model_->dismissStaged(id); }, [this] { model_->fixBlocker(); });
+            layout->addWidget(blocker);
+            if (!before.contains(id))
+                entering << blocker;
             continue;
         }
         StagedCard* card = cards_.value(id);
@@ -94,7 +104,13 @@ void QuickPanelView::fillStaged(const QuickPanelState& s)
         }
         layout->addWidget(card);
         card->show();
+        if (!before.contains(id))
+            entering << card;
     }
+    // The earlier replies come in with the button's spring, each growing from just under its size
+    // while it fades in. Replies that arrive on their own simply appear.
+    if (revealing && isVisible() && !entering.isEmpty())
+        earlierSpring_ = enter(entering, motion_, springTiming(0.3, 0.85), { .opacity = 0, .scale = 0.97 });
 }
 
 void QuickPanelView::fillQuestions(const QuickPanelState& s)
@@ -103,6 +119,8 @@ void QuickPanelView::fillQuestions(const QuickPanelState& s)
     emptyLayout(layout, { chip_ });
     questionScroll_ = nullptr;
     questionButtons_.clear();
+    const bool unfolding = listFolded_ && s.showQuestions && s.questionsExpanded;
+    listFolded_ = s.showQuestions && !s.questionsExpanded;
     questions_->setVisible(s.showQuestions);
     if (!s.showQuestions)
         return;
@@ -195,6 +213,10 @@ void QuickPanelView::fillQuestions(const QuickPanelState& s)
     questionScroll_->setFixedHeight(int(std::ceil(model_->questionListShownHeight())));
     layout->addWidget(questionScroll_);
     updateQuestionHover();
+    // Unfolding springs the list into place from just under the chip.
+    if (unfolding && isVisible())
+        listSpring_
+            = enter({ questionScroll_ }, motion_, springTiming(0.3, 0.85), { .offset = QPointF(0, -8) });
 }
 
 void QuickPanelView::updateQuestionHover()

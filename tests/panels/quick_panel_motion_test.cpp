@@ -2,6 +2,7 @@
 #include "panels/motion_effect.h"
 #include "panels/question_chip.h"
 #include "panels/quick_panel_view.h"
+#include "producer/views/staged_card.h"
 #include "quick_panel_fixture.h"
 #include "scoped_appearance.h"
 #include "screenshot.h"
@@ -11,6 +12,8 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QImage>
+#include <QPushButton>
+#include <QScrollArea>
 
 namespace larkspan {
 namespace {
@@ -55,6 +58,16 @@ protected:
     }
 
     QuestionChip* chip() const { return view->findChild<QuestionChip*>(); }
+    // The unfolded list of questions: the scroll area around their buttons.
+    QScrollArea* questionList() const
+    {
+        QAbstractButton* done = buttonWithTooltip(QStringLiteral("Mark answered"));
+        for (QWidget* w = done; w; w = w->parentWidget()) {
+            if (auto* scroll = qobject_cast<QScrollArea*>(w))
+                return scroll;
+        }
+        return nullptr;
+    }
     QAbstractButton* buttonWithTooltip(const QString& tooltip) const
     {
         for (QAbstractButton* b : view->findChildren<QAbstractButton*>()) {
@@ -267,6 +280,74 @@ TEST_P(QuickPanelMotion, AQuestionRowsButtonsFadeWithTheHover)
     rows = questionButtons();
     for (QWidget* r : rows)
         EXPECT_EQ(drawnOpacity(r), 1.0);
+}
+
+// Unfolding the list springs it into place: drawn from just above its place and faded at first,
+// standing where it ends from the first frame. Folding takes it away at once.
+TEST_P(QuickPanelMotion, UnfoldingTheQuestionsSpringsTheListIn)
+{
+    view->model().toggleQuestions();
+    relayout();
+    EXPECT_EQ(questionList(), nullptr) << "folded at once";
+
+    view->model().toggleQuestions();
+    relayout();
+    QScrollArea* list = questionList();
+    ASSERT_NE(list, nullptr);
+    const QRect place = list->geometry();
+    bool seen = false;
+    settle(0.6, [&] {
+        EXPECT_EQ(list->geometry(), place);
+        if (auto* e = qobject_cast<MotionEffect*>(list->graphicsEffect())) {
+            if (between(e->opacity(), 0, 1) && e->offset().y() < -1e-3)
+                seen = true;
+        }
+    });
+    EXPECT_EQ(seen, !reduce) << "a frame faded and above its place";
+    EXPECT_EQ(list->graphicsEffect(), nullptr) << "at rest drawn directly";
+}
+
+// The earlier replies come in with the button's spring, growing from just under their size as they
+// fade in; the newest two stay still. A reply that arrives on its own simply appears.
+TEST_P(QuickPanelMotion, TheEarlierRepliesComeInWithTheButtonsSpring)
+{
+    for (const char* text : { "The oldest draft", "A middle draft", "The newest draft" })
+        w.reply(QString::fromUtf8(text));
+    relayout();
+    ASSERT_EQ(view->stagedCards().size(), 2);
+    const QList<StagedCard*> newest = view->stagedCards();
+    QPushButton* more = nullptr;
+    for (QPushButton* b : view->findChildren<QPushButton*>()) {
+        if (b->text() == QStringLiteral("1 earlier draft…"))
+            more = b;
+    }
+    ASSERT_NE(more, nullptr);
+
+    more->click();
+    relayout();
+    const QList<StagedCard*> all = view->stagedCards();
+    ASSERT_EQ(all.size(), 3);
+    StagedCard* oldest = all.first();
+    const QRect place = oldest->geometry();
+    bool grew = false;
+    settle(0.6, [&] {
+        EXPECT_EQ(oldest->geometry(), place);
+        for (StagedCard* card : newest)
+            EXPECT_EQ(card->graphicsEffect(), nullptr) << "the newest two stay as they were";
+        if (auto* e = qobject_cast<MotionEffect*>(oldest->graphicsEffect())) {
+            if (between(e->opacity(), 0, 1) && between(e->scale(), 0.97, 1))
+                grew = true;
+        }
+    });
+    EXPECT_EQ(grew, !reduce) << "a frame faded and a little smaller";
+    EXPECT_EQ(oldest->graphicsEffect(), nullptr);
+
+    w.reply(QStringLiteral("A draft of its own"));
+    relayout();
+    settle(0.1, [&] {
+        for (StagedCard* card : view->stagedCards())
+            EXPECT_EQ(card->graphicsEffect(), nullptr);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(ReduceMotion, QuickPanelMotion, ::testing::Values(false, true),
