@@ -1,0 +1,58 @@
+// A host's labels on the Quick Panel show as typed: never as markup, never with a letter taken
+// for an accelerator, and key combinations in this platform's words.
+#include "panels/quick_panel_view.h"
+#include "quick_panel_fixture.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QLabel>
+#include <QRegularExpression>
+
+namespace larkspan {
+namespace {
+
+TEST(QuickPanelTexts, RowLabelsShowAsTyped)
+{
+    testing::QuickPanelWorld w;
+    w.h.store->setPresets({ { "qa", "Q&A time", "Questions?" }, { "tips", "Tips && tricks", "Read on" },
+        { "hi", "Say <b>hi</b> & wave", "Hi!" } });
+    w.setItems({ QuickItem::preset(QStringLiteral("qa"), QStringLiteral("1")),
+        QuickItem::preset(QStringLiteral("tips"), QStringLiteral("2")),
+        QuickItem::preset(QStringLiteral("hi"), QStringLiteral("3")) });
+    w.h.changeSettings([](AppSettings& s) {
+        s.panelHotkeyKey = QStringLiteral("j");
+        s.panelHotkeyMods = { ShortcutModifier::control, ShortcutModifier::shift };
+    });
+    w.makeModel(true);
+    QuickPanelView view(w.model.release());
+    w.pump();
+    view.measure();
+
+    QStringList shown;
+    for (const QLabel* label : view.findChildren<QLabel*>()) {
+        if (label->textFormat() == Qt::PlainText)
+            shown << label->text();
+        else
+            EXPECT_FALSE(Qt::mightBeRichText(label->text())) << label->text().toStdString();
+    }
+    for (const QAbstractButton* button : view.findChildren<QAbstractButton*>()) {
+        // A button's "&" marks its accelerator: a host's "&" is doubled.
+        const QString text = button->text();
+        shown << QString(text).replace(QStringLiteral("&&"), QStringLiteral("&"));
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("(^|[^&])&([^&]|$)"))))
+            << text.toStdString();
+    }
+    for (const char* typed : { "Q&A time", "Tips && tricks", "Say <b>hi</b> & wave", "Super+Shift+J" })
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(typed)))
+            << typed << " in " << shown.join(" | ").toStdString();
+    for (const QWidget* widget : view.findChildren<QWidget*>()) {
+        EXPECT_FALSE(widget->toolTip().contains(QStringLiteral("Meta"))) << widget->toolTip().toStdString();
+        EXPECT_FALSE(widget->accessibleName().contains(QStringLiteral("Meta")))
+            << widget->accessibleName().toStdString();
+    }
+    for (const QString& text : shown)
+        EXPECT_FALSE(text.contains(QStringLiteral("Meta"))) << text.toStdString();
+}
+
+} // namespace
+} // namespace larkspan
