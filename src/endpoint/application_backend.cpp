@@ -42,6 +42,7 @@ ApplicationBackend::ApplicationBackend(Parts parts)
     if (!parts_.zoomLink)
         parts_.zoomLink = &ZoomLink::shared();
     settings_ = std::make_unique<SettingsSnapshot>(parts_.runner->store());
+    presets_ = std::make_unique<PresetListSnapshot>(parts_.runner->store());
 }
 
 bool ApplicationBackend::agentAccess()
@@ -56,12 +57,7 @@ bool ApplicationBackend::agentsMustStage()
 
 QList<EndpointBackend::Preset> ApplicationBackend::presets()
 {
-    return onMain<QList<Preset>>([this] {
-        QList<Preset> out;
-        for (const auto& preset : parts_.runner->store().presets())
-            out.append({ preset.id, preset.label, preset.text });
-        return out;
-    });
+    return presets_->presets();
 }
 
 std::optional<EndpointBackend::Preset> ApplicationBackend::preset(const QString& id)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "endpoint/endpoint_backend.h"
+#include "endpoint/preset_list_snapshot.h"
 #include "endpoint/settings_snapshot.h"
 
 #include <memory>
@@ -15,9 +16,9 @@ class ZoomLink;
 
 // The endpoint's view of the running application: the runner's store and operations, the
 // producer's staging area and connection test, the question radar and the direct Zoom
-// connection. The agent switches come from a snapshot the main thread keeps current; every
-// other read is one synchronous hop to the main queue, every operation one asynchronous hop,
-// so a reply never waits for a meeting.
+// connection. The agent switches and the saved messages' list come from snapshots the main
+// thread keeps current; every other read is one synchronous hop to the main queue, every
+// operation one asynchronous hop, so a reply never waits for a meeting.
 class ApplicationBackend : public EndpointBackend {
 public:
     struct Parts {
@@ -48,6 +49,7 @@ public:
 private:
     Parts parts_;
     std::unique_ptr<SettingsSnapshot> settings_;
+    std::unique_ptr<PresetListSnapshot> presets_;
 };
 
 } // namespace larkspan

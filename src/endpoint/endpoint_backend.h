@@ -14,8 +14,8 @@ namespace larkspan {
 // these on its own threads, several at once; an implementation hops to the main queue where the
 // state lives: synchronously for reads, asynchronously for operations, so a reply never waits
 // for a send or a host control to finish. Their outcomes reach the caller through the result
-// records. The two switches are the exception: the endpoint's reading thread asks for them, so
-// they answer without waiting for another thread.
+// records. The two switches and the list of saved messages are the exception: the endpoint's
+// reading thread asks for them, so they answer without waiting for another thread.
 class EndpointBackend {
 public:
     virtual ~EndpointBackend() = default;

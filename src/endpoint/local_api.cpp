@@ -58,10 +58,12 @@ QThreadPool& slowPool()
     return pool;
 }
 
-// Threads that read connections: a few, since most of a connection's cost is the kernel's.
+// Threads that read connections: one per core, at most four. Most of a connection's cost is
+// the kernel's (accepting, sending, closing), and it is paid on the thread that makes the call,
+// so one thread would hold every client to a single core.
 int readingThreads()
 {
-    return std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+    return std::clamp(QThread::idealThreadCount(), 1, 4);
 }
 
 // What a request's work on the pool needs, shared with it so a stopped or destroyed endpoint
@@ -109,6 +111,10 @@ public:
         stall_.start(stallTimeoutMs_);
     }
     ~Connection() override { --shared_->connections; }
+
+    // A client writes its request the moment it has connected, so it is usually waiting
+    // already: read it now rather than after another turn of the event loop.
+    void start() { readAvailable(); }
 
     void deliver(const std::optional<QByteArray>& reply)
     {
@@ -180,6 +186,7 @@ public:
         auto* connection = new Connection(descriptor, id, shared_, stallTimeout_, this, this);
         connections_.insert(id, connection);
         connect(connection, &QObject::destroyed, this, [this, id] { connections_.remove(id); });
+        connection->start();
     }
 
     void deliver(quint64 id, const std::optional<QByteArray>& reply)
@@ -195,7 +202,9 @@ private:
     QHash<quint64, QPointer<Connection>> connections_;
 };
 
-// Accepts connections and deals them out to the reading threads in turn.
+// Accepts connections and deals them out to the reading threads in turn. It lives on the first
+// reading thread, which takes its own share at once: handing a connection to another thread
+// costs about as much as reading it.
 class Listener : public QTcpServer {
 public:
     explicit Listener(QList<Reader*> readers)
@@ -207,6 +216,10 @@ protected:
     void incomingConnection(qintptr descriptor) override
     {
         Reader* reader = readers_[next_++ % readers_.size()];
+        if (reader->thread() == thread()) {
+            reader->adopt(descriptor);
+            return;
+        }
         // stop() removes the listener before the readers, so this always arrives: events are
         // handled in the order they were posted.
         QMetaObject::invokeMethod(
@@ -302,9 +315,8 @@ struct LocalAPI::Impl {
     RouteTable routes;
     std::shared_ptr<EndpointBackend> backend;
 
-    std::unique_ptr<QThread> thread;
     std::shared_ptr<Shared> shared;
-    Listener* listener = nullptr; // lives on `thread`
+    Listener* listener = nullptr; // lives on the first of readerThreads
     std::vector<std::unique_ptr<QThread>> readerThreads;
     QList<Reader*> readers; // one on each of readerThreads
     std::atomic<quint16> listeningPort { 0 };
@@ -367,11 +379,8 @@ void LocalAPI::start()
         readerThreads.push_back(std::move(readerThread));
     }
 
-    auto thread = std::make_unique<QThread>();
-    thread->setObjectName(QStringLiteral("larkspan.localapi"));
-    thread->start();
     auto* listener = new Listener(readers);
-    listener->moveToThread(thread.get());
+    listener->moveToThread(readerThreads.front().get());
 
     bool failed = false;
     QString failure;
@@ -406,14 +415,11 @@ void LocalAPI::start()
         Qt::BlockingQueuedConnection);
 
     if (failed) {
-        thread->quit();
-        thread->wait();
         stopReaders(readers, readerThreads);
         logWarning(QStringLiteral("could not start local endpoint: ") + failure);
         return;
     }
     d->listeningPort = listener->serverPort();
-    d->thread = std::move(thread);
     d->shared = std::move(shared);
     d->listener = listener;
     d->readerThreads = std::move(readerThreads);
@@ -432,9 +438,6 @@ void LocalAPI::stop()
     Listener* listener = d->listener;
     QMetaObject::invokeMethod(
         listener, [listener] { delete listener; }, Qt::BlockingQueuedConnection);
-    d->thread->quit();
-    d->thread->wait();
-    d->thread.reset();
     stopReaders(d->readers, d->readerThreads);
     d->listener = nullptr;
     d->listeningPort = 0;

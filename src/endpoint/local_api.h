@@ -13,9 +13,9 @@ class EndpointBackend;
 
 // The local endpoint: HTTP/1.1 on 127.0.0.1 for the tools on this machine (the MCP server, the
 // Stream Deck plug-in, the host's scripts). One request per connection, one reply, then the
-// connection is closed. Connections are read on a thread of the endpoint's own, which also
-// answers what costs nothing (fixed replies, refusals); the other routes run on the endpoint's
-// own pools, several at once.
+// connection is closed. Connections are accepted and read on a few threads of the endpoint's
+// own, which also answer what costs nothing (fixed replies, refusals, the saved messages'
+// list); the other routes run on the endpoint's own pools, several at once.
 class LocalAPI {
 public:
     static constexpr quint16 port = localEndpointPort;

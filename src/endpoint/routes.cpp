@@ -43,7 +43,7 @@ RouteTable::RouteTable()
     routes_ = {
         { get, "/health", Match::exact, true, AgentGate::none, reader,
             [](const RouteContext&) { return QByteArray(fixedReplies::health); } },
-        { get, "/presets", Match::exact, true, AgentGate::none, pool, {} },
+        { get, "/presets", Match::exact, true, AgentGate::none, reader, {} },
         { get, "/actions", Match::exact, true, AgentGate::none, reader,
             [](const RouteContext&) { return routes::actionsJSON(); } },
         { get, resultPrefix, Match::prefix, true, AgentGate::none, reader,

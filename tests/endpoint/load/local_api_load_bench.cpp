@@ -3,7 +3,15 @@
 // search the vault through the endpoint. The "/health" clients are non-blocking connections
 // driven by a few threads; each searching agent is a thread with a blocking socket.
 //
-//   build/bin/bench_endpoint_load [--requests N]
+//   build/bin/bench_endpoint_load [--requests N]            an endpoint in this process
+//   build/bin/bench_endpoint_load --port P [--requests N]   a running application on port P
+//   build/bin/bench_endpoint_load --rate P[,Q…] [--path /presets] [--rounds R]
+//       requests per second with 50 clients, taking turns between the servers each round
+//   build/bin/bench_endpoint_load --write-presets FILE
+//       a presets.json with agent access on, 20 saved messages and a 5,000-item vault
+//
+// tests/endpoint/load/against_app.sh runs the application and nginx pinned to cores of their
+// own and drives them from others. Each row prints the machine's load average beside it.
 //
 // It also prints how many connections the kernel dropped from a full listen queue meanwhile
 // (ListenOverflows), which shows up as one-second retries in the p99.
@@ -12,6 +20,7 @@
 #include "endpoint/endpoint_backend.h"
 #include "endpoint/local_api.h"
 #include "engine/result_records.h"
+#include "vault/asset.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -22,6 +31,9 @@
 #include <netinet/in.h>
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <random>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -35,30 +47,39 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr int vaultSize = 5000;
+
+// `count` vault items of ordinary words: a third links, the rest canned answers.
+QList<Asset> makeVault(int count)
+{
+    QList<Asset> items;
+    static const char* const words[] = { "zoom", "link", "breakout", "room", "refund", "policy", "pricing",
+        "page", "onboarding", "checklist", "webinar", "replay", "video", "survey", "captions", "guide",
+        "certificate", "workshop", "agenda", "slides", "feedback", "form", "welcome", "note", "break",
+        "timer", "poll", "question", "answer", "host", "speaker", "recording", "chat", "reminder" };
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> pick(0, std::size(words) - 1);
+    const auto phrase = [&](int n) {
+        QStringList out;
+        for (int i = 0; i < n; ++i)
+            out << QString::fromLatin1(words[pick(random)]);
+        return out.join(u' ');
+    };
+    for (int i = 0; i < count; ++i) {
+        const bool link = i % 3 == 0;
+        items.append(Asset { QString::number(i), phrase(3),
+            link ? "https://example.com/" + phrase(2).replace(u' ', u'-') : phrase(25), phrase(2),
+            phrase(5) });
+    }
+    return items;
+}
+
 // The application as far as "/vault" reaches it: agent access on and a vault of `count` items.
 class VaultBackend : public EndpointBackend {
 public:
     explicit VaultBackend(int count)
+        : items_(makeVault(count))
     {
-        static const char* const words[]
-            = { "zoom", "link", "breakout", "room", "refund", "policy", "pricing", "page", "onboarding",
-                  "checklist", "webinar", "replay", "video", "survey", "captions", "guide", "certificate",
-                  "workshop", "agenda", "slides", "feedback", "form", "welcome", "note", "break", "timer",
-                  "poll", "question", "answer", "host", "speaker", "recording", "chat", "reminder" };
-        std::mt19937 random(7);
-        std::uniform_int_distribution<int> pick(0, std::size(words) - 1);
-        const auto phrase = [&](int n) {
-            QStringList out;
-            for (int i = 0; i < n; ++i)
-                out << QString::fromLatin1(words[pick(random)]);
-            return out.join(u' ');
-        };
-        for (int i = 0; i < count; ++i) {
-            const bool link = i % 3 == 0;
-            items_.append(Asset { QString::number(i), phrase(3),
-                link ? "https://example.com/" + phrase(2).replace(u' ', u'-') : phrase(25), phrase(2),
-                phrase(5) });
-        }
     }
 
     bool agentAccess() override { return true; }
@@ -123,6 +144,22 @@ qint64 listenOverflows()
     return -1;
 }
 
+// A whole reply (beginning "HTTP/") must be exactly that; anything else is the body a reply
+// must end with, whatever head another server writes; nothing expected takes any reply.
+bool matches(const QByteArray& reply, const QByteArray& expected)
+{
+    if (expected.isEmpty())
+        return true;
+    return expected.startsWith("HTTP/") ? reply == expected : reply.endsWith("\r\n\r\n" + expected);
+}
+
+// The machine's load average over the last minute, as the kernel reports it.
+QByteArray loadAverage()
+{
+    QFile file("/proc/loadavg");
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0) : QByteArray("?");
+}
+
 struct Row {
     std::vector<double> ms;
     int failures = 0;
@@ -166,7 +203,7 @@ Row drive(quint16 port, int connections, int each, const QByteArray& request, co
         ::close(f.fd);
         --active;
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - f.start).count();
-        if (ok && !f.got.isEmpty() && (expected.isEmpty() || f.got == expected))
+        if (ok && !f.got.isEmpty() && matches(f.got, expected))
             row.ms.push_back(ms);
         else
             ++row.failures;
@@ -220,13 +257,8 @@ Row drive(quint16 port, int connections, int each, const QByteArray& request, co
 // `clients` connections at once, each asking `each` times in a row: non-blocking sockets driven
 // by a few threads, so the times are the endpoint's rather than the scheduling of hundreds of
 // client threads on a few cores.
-Row measureHealth(quint16 port, int clients, int each)
+Row measure(quint16 port, int clients, int each, const QByteArray& request, const QByteArray& expected)
 {
-    static const QByteArray request = "GET /health HTTP/1.1\r\n\r\n";
-    static const QByteArray expected = [] {
-        QFile file(LARKSPAN_FIXTURES_DIR "/endpoint/health.http");
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
     const int drivers = std::min(clients, 4);
     std::vector<Row> perDriver(drivers);
     std::vector<std::thread> threads;
@@ -245,6 +277,15 @@ Row measureHealth(quint16 port, int clients, int each)
     return all;
 }
 
+Row measureHealth(quint16 port, int clients, int each)
+{
+    static const QByteArray expected = [] {
+        QFile file(LARKSPAN_FIXTURES_DIR "/endpoint/health.http");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    return measure(port, clients, each, "GET /health HTTP/1.1\r\n\r\n", expected);
+}
+
 double percentile(const std::vector<double>& sorted, double p)
 {
     if (sorted.empty())
@@ -256,35 +297,18 @@ double percentile(const std::vector<double>& sorted, double p)
 void print(const char* label, const Row& row, qint64 overflows)
 {
     std::printf("%-34s %7zu requests  p50 %8.3f ms  p99 %8.3f ms  max %8.1f ms  failed %d  "
-                "listen overflows %lld\n",
+                "listen overflows %lld  load %s\n",
         label, row.ms.size(), percentile(row.ms, 0.50), percentile(row.ms, 0.99),
-        row.ms.empty() ? 0.0 : row.ms.back(), row.failures, static_cast<long long>(overflows));
+        row.ms.empty() ? 0.0 : row.ms.back(), row.failures, static_cast<long long>(overflows),
+        loadAverage().constData());
     std::fflush(stdout);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The /health rows, then 50 health checks while 16 agents search the vault without a pause,
+// each search building its index afresh as the route does.
+void run(quint16 port, int requests)
 {
-    QCoreApplication app(argc, argv);
-    int requests = 10000;
-    const QStringList arguments = app.arguments();
-    if (const qsizetype at = arguments.indexOf("--requests"); at >= 0 && at + 1 < arguments.size())
-        requests = std::max(200, arguments[at + 1].toInt());
-
-    constexpr int vaultSize = 5000;
-    ResultRecords records;
-    LocalAPI api(LocalAPI::Options { 0, 10.0, &records });
-    api.setBackend(std::make_shared<VaultBackend>(vaultSize));
-    appRoutes::plugInto(api.routes());
-    api.start();
-    if (!api.isListening()) {
-        std::fprintf(stderr, "the endpoint did not start\n");
-        return 1;
-    }
-    const quint16 port = api.serverPort();
     measureHealth(port, 8, 50); // warm up
-
     for (const int clients : { 1, 50, 200 }) {
         const qint64 before = listenOverflows();
         const Row row = measureHealth(port, clients, std::max(1, requests / clients));
@@ -292,8 +316,6 @@ int main(int argc, char** argv)
         print(label.constData(), row, listenOverflows() - before);
     }
 
-    // Sixteen agents searching a 5,000-item vault without a pause, each search building its
-    // index afresh as the route does.
     std::atomic<bool> searching { true };
     std::atomic<int> searches { 0 };
     std::atomic<int> searchFailures { 0 };
@@ -304,7 +326,7 @@ int main(int argc, char** argv)
         searchers.emplace_back([&, s] {
             const QByteArray request = QByteArray("GET /vault?q=")
                 + QByteArray(queries[s % 4]).replace(' ', "%20")
-                + " HTTP/1.1\r\nHost: 127.0.0.1:49317\r\n\r\n";
+                + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n";
             while (searching) {
                 const double ms = ask(port, request);
                 if (ms < 0) {
@@ -331,6 +353,113 @@ int main(int argc, char** argv)
     std::printf("%-34s %7zu searches  p50 %8.3f ms  p99 %8.3f ms  failed %d\n", "/vault?q= alongside",
         allSearches.size(), percentile(allSearches, 0.50), percentile(allSearches, 0.99),
         searchFailures.load());
+}
+
+// Requests per second with 50 clients on each server in turn, `rounds` times, each reply checked
+// against the first server's body: the same bytes from every server.
+int compareRates(const QList<quint16>& ports, const QByteArray& path, int requests, int rounds)
+{
+    const QByteArray request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    QByteArray reply;
+    for (int i = 0; i < 50 && reply.isEmpty(); ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(ports.first());
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0
+            && ::send(fd, request.constData(), request.size(), MSG_NOSIGNAL) == request.size()) {
+            char buffer[16384];
+            for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+                reply.append(buffer, n);
+        }
+        ::close(fd);
+    }
+    const qsizetype headEnd = reply.indexOf("\r\n\r\n");
+    if (headEnd < 0) {
+        std::fprintf(stderr, "no reply from port %u\n", unsigned(ports.first()));
+        return 1;
+    }
+    const QByteArray body = reply.mid(headEnd + 4);
+    std::printf("%s: %lld bytes of body\n", path.constData(), static_cast<long long>(body.size()));
+    for (const quint16 port : ports)
+        measure(port, 8, 50, request, body); // warm up
+    for (int round = 1; round <= rounds; ++round) {
+        for (const quint16 port : ports) {
+            const auto start = Clock::now();
+            const Row row = measure(port, 50, std::max(1, requests / 50), request, body);
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            std::printf(
+                "round %d  port %5u  %8.0f requests/s  p50 %7.3f ms  p99 %7.3f ms  failed %d  load %s\n",
+                round, unsigned(port), row.ms.size() / seconds, percentile(row.ms, 0.50),
+                percentile(row.ms, 0.99), row.failures, loadAverage().constData());
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
+// The application's presets.json for the runs against it: agent access on, 20 saved messages,
+// the vault of the in-process run, and both start-up downloads pointed at a closed port.
+bool writePresets(const QString& path)
+{
+    QJsonArray presets;
+    for (int i = 1; i <= 20; ++i) {
+        presets.append(QJsonObject { { "id", QStringLiteral("message-%1").arg(i) },
+            { "label", QStringLiteral("Saved message %1").arg(i) },
+            { "text", QStringLiteral("The text of saved message %1, as the host wrote it.").arg(i) } });
+    }
+    QJsonArray vault;
+    for (const Asset& asset : makeVault(vaultSize))
+        vault.append(assetJson::encode(asset));
+    const QJsonObject settings { { "agentAccess", true }, { "producerAssets", vault },
+        { "selectorPackURL", "https://127.0.0.1:9/selectors.json" },
+        { "appcastURL", "https://127.0.0.1:9/appcast.json" } };
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly)
+        && file.write(
+               QJsonDocument(QJsonObject { { "presets", presets }, { "settings", settings } }).toJson())
+        > 0;
+}
+
+QString argument(const QStringList& arguments, const QString& name, const QString& fallback = {})
+{
+    const qsizetype at = arguments.indexOf(name);
+    return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1] : fallback;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    const int requests = std::max(200, argument(arguments, "--requests", "10000").toInt());
+
+    if (const QString path = argument(arguments, "--write-presets"); !path.isEmpty())
+        return writePresets(path) ? 0 : 1;
+    if (const QString list = argument(arguments, "--rate"); !list.isEmpty()) {
+        QList<quint16> ports;
+        for (const QString& port : list.split(u','))
+            ports << quint16(port.toUInt());
+        return compareRates(ports, argument(arguments, "--path", "/presets").toUtf8(), requests,
+            std::max(1, argument(arguments, "--rounds", "5").toInt()));
+    }
+    if (const QString port = argument(arguments, "--port"); !port.isEmpty()) {
+        run(quint16(port.toUInt()), requests);
+        return 0;
+    }
+
+    ResultRecords records;
+    LocalAPI api(LocalAPI::Options { 0, 10.0, &records });
+    api.setBackend(std::make_shared<VaultBackend>(vaultSize));
+    appRoutes::plugInto(api.routes());
+    api.start();
+    if (!api.isListening()) {
+        std::fprintf(stderr, "the endpoint did not start\n");
+        return 1;
+    }
+    run(api.serverPort(), requests);
     api.stop();
     return 0;
 }

@@ -1,0 +1,35 @@
+#include "endpoint/preset_list_snapshot.h"
+
+#include "engine/preset_store.h"
+
+namespace larkspan {
+
+PresetListSnapshot::PresetListSnapshot(PresetStore& store)
+    : state_(std::make_shared<State>())
+{
+    // The state is shared with the connection, so a change that arrives while the snapshot is
+    // being destroyed on another thread still writes to live memory.
+    const auto copy = [state = state_, &store] {
+        QList<EndpointBackend::Preset> presets;
+        presets.reserve(store.presets().size());
+        for (const Preset& preset : store.presets())
+            presets.append({ preset.id, preset.label, preset.text });
+        std::lock_guard lock(state->mutex);
+        state->presets = std::move(presets);
+    };
+    copy();
+    watch_ = QObject::connect(&store, &PresetStore::presetsChanged, &store, copy);
+}
+
+PresetListSnapshot::~PresetListSnapshot()
+{
+    QObject::disconnect(watch_);
+}
+
+QList<EndpointBackend::Preset> PresetListSnapshot::presets() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->presets;
+}
+
+} // namespace larkspan
