@@ -82,9 +82,23 @@ void MotionEffect::draw(QPainter* painter)
     painter->restore();
 }
 
-MotionGhost::MotionGhost(QWidget* gone, QWidget* host)
+namespace {
+
+QPixmap ownDrawing(QWidget* widget)
+{
+    const qreal dpr = widget->devicePixelRatioF();
+    QPixmap picture(widget->size() * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    widget->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
+
+} // namespace
+
+MotionGhost::MotionGhost(QWidget* gone, QWidget* host, Picture picture)
     : QWidget(host)
-    , picture_(gone->grab())
+    , picture_(picture == Picture::withBackground ? gone->grab() : ownDrawing(gone))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -106,10 +120,23 @@ void MotionGhost::setOffset(QPointF offset)
     update();
 }
 
+void MotionGhost::setScale(qreal scale)
+{
+    scale_ = std::clamp(scale, 0.0, 1.0);
+    update();
+}
+
 void MotionGhost::paintEvent(QPaintEvent*)
 {
+    if (scale_ <= 0)
+        return;
     QPainter p(this);
     p.setOpacity(opacity_);
+    const QPointF centre = QRectF(rect()).center();
+    p.translate(centre);
+    p.scale(scale_, scale_);
+    p.translate(-centre);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawPixmap(offset_, picture_);
 }
 

@@ -43,13 +43,18 @@ private:
 class MotionGhost : public QWidget {
     Q_OBJECT
 public:
-    // The picture of `gone` (still on screen) over `host`, at the same place.
-    MotionGhost(QWidget* gone, QWidget* host);
+    // The picture of `gone` (still on screen) over `host`, at the same place: with the window's
+    // background behind it, or only what `gone` itself draws (a small mark over a coloured row).
+    enum class Picture { withBackground, ownDrawingOnly };
+    MotionGhost(QWidget* gone, QWidget* host, Picture picture = Picture::withBackground);
 
     qreal opacity() const { return opacity_; }
     QPointF offset() const { return offset_; }
+    qreal scale() const { return scale_; }
     void setOpacity(qreal opacity);
     void setOffset(QPointF offset);
+    // About the picture's centre; never larger than the picture.
+    void setScale(qreal scale);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -58,6 +63,7 @@ private:
     QPixmap picture_;
     qreal opacity_ = 1.0;
     QPointF offset_;
+    qreal scale_ = 1.0;
 };
 
 } // namespace larkspan

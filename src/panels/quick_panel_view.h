@@ -3,6 +3,7 @@
 #include "panels/motion.h"
 #include "panels/quick_panel_model.h"
 
+#include <optional>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -73,6 +74,7 @@ private:
     void fillHint(const QuickPanelState& s);
     void updateQuestionHover();
     QWidget* rowWidget(const QuickRowState& row);
+    void animateResult(QWidget* row, const QColor& wash, bool arriving);
 
     QuickPanelModel* model_;
     QWidget* background_ = nullptr;
@@ -105,6 +107,16 @@ private:
     bool listFolded_ = false; // the questions section showed with its list folded
     bool revealingEarlier_ = false; // the earlier replies were asked for, not drawn yet
     QSet<QString> stagedShown_; // the ids of the replies drawn last
+    // The row whose result (tick or cross, and wash) is drawn, and how it went.
+    struct ShownResult {
+        QString item;
+        bool ok = false;
+        bool operator==(const ShownResult&) const = default;
+    };
+    std::optional<ShownResult> resultShown_;
+    QPointer<QWidget> badgeShown_;
+    QPointer<QWidget> badgeGhost_; // the tick or cross that went, shrinking away
+    MotionHandle resultMotion_;
     bool hovered_ = false;
     bool refreshPending_ = false;
     double lastMeasured_ = 0;

@@ -60,6 +60,12 @@ public:
     {
     }
     std::function<void(bool)> onHover;
+    QColor fill() const { return fill_; }
+    void setFill(QColor fill)
+    {
+        fill_ = fill;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override

@@ -1,5 +1,6 @@
 #include "panels/quick_panel_view.h"
 
+#include "panels/motion_effect.h"
 #include "panels/panel_icon_button.h"
 #include "panels/panel_labels.h"
 #include "panels/panel_shortcut.h"
@@ -21,15 +22,21 @@ using namespace quickPanelParts;
 
 // The rows of quick items, their badges and bare keys.
 
+namespace {
+
+QColor washColor(bool ok, bool dark)
+{
+    QColor wash = Typography::system(ok ? SystemColor::green : SystemColor::red, dark);
+    wash.setAlphaF(0.18);
+    return wash;
+}
+
+} // namespace
+
 QWidget* QuickPanelView::rowWidget(const QuickRowState& r)
 {
     const bool dark = Brand::isDark(palette());
-    QColor wash(Qt::transparent);
-    if (r.washed) {
-        wash = Typography::system(r.washOk ? SystemColor::green : SystemColor::red, dark);
-        wash.setAlphaF(0.18);
-    }
-    auto* box = new FilledBox(wash, 6);
+    auto* box = new FilledBox(r.washed ? washColor(r.washOk, dark) : QColor(Qt::transparent), 6);
     auto* boxLayout = new QHBoxLayout(box);
     boxLayout->setContentsMargins(0, 0, 0, 0);
     auto* button = new QuickRowButton;
@@ -52,12 +59,14 @@ QWidget* QuickPanelView::rowWidget(const QuickRowState& r)
         row->addWidget(new MiniSpinner);
         break;
     case RowBadge::succeeded:
-        row->addWidget(symbolLabel(
-            QStringLiteral("checkmark.circle.fill"), 12, Typography::system(SystemColor::green, dark)));
+        badgeShown_ = symbolLabel(
+            QStringLiteral("checkmark.circle.fill"), 12, Typography::system(SystemColor::green, dark));
+        row->addWidget(badgeShown_);
         break;
     case RowBadge::failed:
-        row->addWidget(
-            symbolLabel(QStringLiteral("xmark.circle.fill"), 12, Typography::system(SystemColor::red, dark)));
+        badgeShown_ = symbolLabel(
+            QStringLiteral("xmark.circle.fill"), 12, Typography::system(SystemColor::red, dark));
+        row->addWidget(badgeShown_);
         break;
     case RowBadge::none:
         break;
@@ -86,6 +95,22 @@ QWidget* QuickPanelView::rowWidget(const QuickRowState& r)
 
 void QuickPanelView::fillRows(const QuickPanelState& s)
 {
+    // A result coming or going moves; one replacing another on a different row does so at once.
+    std::optional<ShownResult> result;
+    for (const QuickRowState& r : s.rows) {
+        if (r.washed)
+            result = ShownResult { r.item.id, r.washOk };
+    }
+    const std::optional<ShownResult> was = std::exchange(resultShown_, result);
+    const bool moving = isVisible() && motion_.enabled();
+    const bool arriving = moving && result && !was;
+    const bool clearing = moving && was && !result;
+    resultMotion_.cancel();
+    delete badgeGhost_;
+    if (clearing && badgeShown_ && badgeShown_->isVisible())
+        badgeGhost_ = new MotionGhost(badgeShown_, rows_, MotionGhost::Picture::ownDrawingOnly);
+    badgeShown_ = nullptr;
+
     QLayout* layout = rows_->layout();
     emptyLayout(layout);
     for (QShortcut* shortcut : shortcuts_) {
@@ -114,8 +139,12 @@ void QuickPanelView::fillRows(const QuickPanelState& s)
 
     auto* list = new QWidget;
     auto* col = stack(list, 2);
+    QWidget* resultRow = nullptr; // the row whose result arrives or goes
     for (const QuickRowState& r : s.rows) {
-        col->addWidget(rowWidget(r));
+        QWidget* w = rowWidget(r);
+        col->addWidget(w);
+        if ((arriving && r.item.id == result->item) || (clearing && r.item.id == was->item))
+            resultRow = w;
         const QKeySequence key = panelShortcut(r.item, s.rowKeysArmed);
         if (key.isEmpty())
             continue;
@@ -125,6 +154,9 @@ void QuickPanelView::fillRows(const QuickPanelState& s)
         connect(shortcut, &QShortcut::activated, model_, [this, item] { model_->pressRow(item); });
         shortcuts_ << shortcut;
     }
+    if (resultRow)
+        animateResult(
+            resultRow, washColor(arriving ? result->ok : was->ok, Brand::isDark(palette())), arriving);
     if (!s.rowsScroll) {
         layout->addWidget(list);
         return;
@@ -138,6 +170,39 @@ void QuickPanelView::fillRows(const QuickPanelState& s)
     scroll->setWidget(list);
     scroll->setFixedHeight(260);
     layout->addWidget(scroll);
+}
+
+// The result's tick or cross grows from the middle of its place as the row's wash comes up, over
+// an ease-out of 0.35 s; when the result is cleared both go the same way back.
+void QuickPanelView::animateResult(QWidget* row, const QColor& wash, bool arriving)
+{
+    QPointer<FilledBox> box = static_cast<FilledBox*>(row);
+    QPointer<QWidget> badge = arriving ? badgeShown_ : badgeGhost_;
+    if (badgeGhost_)
+        badgeGhost_->raise(); // over the rows drawn after it
+    resultMotion_ = motion_.run(
+        easeOutTiming(0.35),
+        [box, badge, wash, arriving](double p) {
+            const double shown = arriving ? p : 1 - p;
+            if (box) {
+                QColor c = wash;
+                c.setAlphaF(wash.alphaF() * shown);
+                box->setFill(c);
+            }
+            if (!badge)
+                return;
+            if (auto* ghost = qobject_cast<MotionGhost*>(badge)) {
+                ghost->setOpacity(shown);
+                ghost->setScale(shown);
+            } else if (p >= 1) {
+                MotionEffect::clear(badge);
+            } else {
+                MotionEffect* e = MotionEffect::on(badge);
+                e->setOpacity(shown);
+                e->setScale(shown);
+            }
+        },
+        [ghost = badgeGhost_] { delete ghost; });
 }
 
 } // namespace larkspan

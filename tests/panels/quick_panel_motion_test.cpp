@@ -2,6 +2,8 @@
 #include "panels/motion_effect.h"
 #include "panels/question_chip.h"
 #include "panels/quick_panel_view.h"
+#include "panels/quick_panel_view_parts.h"
+#include "panels/quick_row_button.h"
 #include "producer/views/staged_card.h"
 #include "quick_panel_fixture.h"
 #include "scoped_appearance.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -350,12 +353,70 @@ TEST_P(QuickPanelMotion, TheEarlierRepliesComeInWithTheButtonsSpring)
     });
 }
 
+// A row's result: its tick grows in from the middle of its place as the wash comes up, over an
+// ease-out; when the result is cleared a picture of the tick shrinks away as the wash goes.
+TEST_P(QuickPanelMotion, ARowsResultGrowsInAndShrinksAway)
+{
+    w.setItems({ QuickItem::preset(QStringLiteral("hello"), QStringLiteral("1")) });
+    relayout();
+    const auto row = [this]() -> quickPanelParts::FilledBox* {
+        for (QuickRowButton* b : view->findChildren<QuickRowButton*>()) {
+            if (b->accessibleName() == QStringLiteral("Hello"))
+                return static_cast<quickPanelParts::FilledBox*>(b->parentWidget());
+        }
+        return nullptr;
+    };
+    const auto tick = [](QWidget* box) -> QLabel* {
+        for (QLabel* l : box->findChildren<QLabel*>()) {
+            if (!l->pixmap().isNull())
+                return l;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(row(), nullptr);
+
+    view->model().pressRow(QuickItem::preset(QStringLiteral("hello")));
+    w.h.settle();
+    relayout();
+    quickPanelParts::FilledBox* box = row();
+    QLabel* badge = tick(box);
+    ASSERT_NE(badge, nullptr);
+    bool grew = false;
+    settle(0.4, [&] {
+        auto* e = qobject_cast<MotionEffect*>(badge->graphicsEffect());
+        if (e && between(e->scale(), 0, 1) && between(e->opacity(), 0, 1)
+            && between(box->fill().alphaF(), 0, 0.18))
+            grew = true;
+    });
+    EXPECT_EQ(grew, !reduce) << "a frame with the tick part grown and the wash part up";
+    EXPECT_EQ(badge->graphicsEffect(), nullptr);
+    EXPECT_NEAR(box->fill().alphaF(), 0.18, 1e-3);
+
+    // The result is cleared 1.5 s after it came.
+    bool shrank = false;
+    bool ghostSeen = false;
+    settle(1.5, [&] {
+        if (auto* ghost = view->findChild<MotionGhost*>()) {
+            ghostSeen = true;
+            if (between(ghost->scale(), 0, 1) && between(ghost->opacity(), 0, 1))
+                shrank = true;
+        }
+    });
+    settle(0.4);
+    EXPECT_EQ(ghostSeen, !reduce);
+    EXPECT_EQ(shrank, !reduce) << "a frame with the tick part shrunk";
+    EXPECT_EQ(view->findChild<MotionGhost*>(), nullptr) << "the picture goes at the end";
+    ASSERT_NE(row(), nullptr);
+    EXPECT_EQ(tick(row()), nullptr);
+    EXPECT_EQ(row()->fill().alpha(), 0) << "the wash is gone";
+}
+
 INSTANTIATE_TEST_SUITE_P(ReduceMotion, QuickPanelMotion, ::testing::Values(false, true),
     [](const auto& info) { return info.param ? "ReduceMotionOn" : "MotionOn"; });
 
 // Frames mid-way, light and dark: the first frame of a new question's chip growing with the header
-// buttons and a question row's buttons fading in, the chip at the top of its swing, and the same
-// panel at rest.
+// buttons and a question row's buttons fading in, the chip at the top of its swing, the same panel
+// at rest, and a row's result coming and going.
 TEST(QuickPanelMotionScreenshots, MidAnimationAndAtRest)
 {
     for (bool dark : { false, true }) {
@@ -396,6 +457,21 @@ TEST(QuickPanelMotionScreenshots, MidAnimationAndAtRest)
         testing::stepFrames(w.h.clock, 1, [&] { w.pump(); });
         EXPECT_FALSE(testing::saveScreenshot(&v, QStringLiteral("quick-panel-motion-rest-") + appearanceName)
                          .isEmpty());
+
+        // A row's tick growing in, then shrinking away as the result is cleared.
+        v.model().pressRow(QuickItem::preset(QStringLiteral("hello")));
+        w.h.settle();
+        w.pump();
+        testing::stepFrames(w.h.clock, 0.05, [&] { w.pump(); });
+        EXPECT_FALSE(
+            testing::saveScreenshot(&v, QStringLiteral("quick-panel-motion-result-in-") + appearanceName)
+                .isEmpty());
+        for (int frame = 0; frame < 240 && !v.findChild<MotionGhost*>(); ++frame)
+            testing::stepFrames(w.h.clock, 1.0 / 60, [&] { w.pump(); });
+        testing::stepFrames(w.h.clock, 0.1, [&] { w.pump(); });
+        EXPECT_FALSE(
+            testing::saveScreenshot(&v, QStringLiteral("quick-panel-motion-result-out-") + appearanceName)
+                .isEmpty());
     }
 }
 
