@@ -36,6 +36,23 @@ target_include_directories(larkspan_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
 # their types, so a layer above cannot reach them through this one.
 target_link_libraries(larkspan_platform PUBLIC Qt6::Core Qt6::Network
     PRIVATE Qt6::Gui Qt6::DBus Qt6Keychain::Qt6Keychain PkgConfig::XCB)
+# The clipboard of a Wayland session through the compositor's data-control protocol: its client
+# code is generated from the protocol's description.
+set(protocol_dir ${CMAKE_BINARY_DIR}/protocols)
+set(data_control_xml ${CMAKE_SOURCE_DIR}/src/platform/linux/protocols/wlr-data-control-unstable-v1.xml)
+file(MAKE_DIRECTORY ${protocol_dir})
+add_custom_command(
+    OUTPUT ${protocol_dir}/wlr-data-control-unstable-v1-client-protocol.h
+        ${protocol_dir}/wlr-data-control-unstable-v1-protocol.c
+    COMMAND ${WAYLAND_SCANNER} client-header ${data_control_xml}
+        ${protocol_dir}/wlr-data-control-unstable-v1-client-protocol.h
+    COMMAND ${WAYLAND_SCANNER} private-code ${data_control_xml}
+        ${protocol_dir}/wlr-data-control-unstable-v1-protocol.c
+    DEPENDS ${data_control_xml})
+target_sources(larkspan_platform PRIVATE ${protocol_dir}/wlr-data-control-unstable-v1-client-protocol.h
+    ${protocol_dir}/wlr-data-control-unstable-v1-protocol.c)
+target_include_directories(larkspan_platform PRIVATE ${protocol_dir})
+target_link_libraries(larkspan_platform PRIVATE PkgConfig::WAYLAND_CLIENT)
 
 # --- core: engines and logic; no widgets, no GUI
 set(CORE_DIRS src/engine src/meeting src/endpoint src/vault src/producer src/zoomlink)

@@ -5,6 +5,8 @@
 #include "../desktop/meet_page_server.h"
 #include "engine/event_log.h"
 #include "panels/hotkey_manager.h"
+#include "platform/linux/data_control_pasteboard.h"
+#include "platform/linux/kwin_keyboard_holder.h"
 #include "platform/linux/portal_hotkeys.h"
 #include "temp_home.h"
 
@@ -239,7 +241,7 @@ private:
     QProcess process_;
 };
 
-void writePresets(const QString& text)
+void writePresets(const QString& text, const QJsonObject& settings = {})
 {
     const QString folder = home->dataHome() + QStringLiteral("/Larkspan");
     QDir().mkpath(folder);
@@ -247,7 +249,7 @@ void writePresets(const QString& text)
     ASSERT_TRUE(presets.open(QIODevice::WriteOnly | QIODevice::Truncate));
     const QJsonObject preset { { QStringLiteral("id"), QStringLiteral("break") },
         { QStringLiteral("label"), QStringLiteral("Break") }, { QStringLiteral("text"), text } };
-    presets.write(QJsonDocument(QJsonObject { { QStringLiteral("settings"), QJsonObject() },
+    presets.write(QJsonDocument(QJsonObject { { QStringLiteral("settings"), settings },
                                     { QStringLiteral("presets"), QJsonArray { preset } } })
                       .toJson());
 }
@@ -259,13 +261,19 @@ struct CliRun {
     double seconds = 0;
 };
 
-CliRun larkspanSend()
+// The real desktop, and the window system the application picks for itself.
+QProcessEnvironment realDesktop()
 {
-    QProcess cli;
     QProcessEnvironment environment = home->environment();
     environment.remove(QStringLiteral("LARKSPAN_DESKTOP"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    cli.setProcessEnvironment(environment);
+    return environment;
+}
+
+CliRun larkspanSend()
+{
+    QProcess cli;
+    cli.setProcessEnvironment(realDesktop());
     const auto start = Steady::now();
     cli.start(binaryPath(QStringLiteral("larkspan")), { QStringLiteral("send"), QStringLiteral("break") });
     CliRun run;
@@ -280,20 +288,23 @@ CliRun larkspanSend()
 
 } // namespace
 
-// Fails here: the composer takes the focus and KWin names the browser, but neither the paste nor
-// the typed keys reach the composer ("Message could not be placed in the Meet chat box").
-TEST(WaylandSend, DISABLED_TheCommandLinePostsIntoWaylandChromium)
+// The text has a character no key of the keyboard makes: it can only arrive by paste.
+TEST(WaylandSend, TheCommandLinePostsIntoWaylandChromium)
 {
     Chromium chromium;
     ASSERT_TRUE(chromium.start());
-    const QString text = QStringLiteral("Ten-minute break — back at :40");
-    writePresets(text);
     std::this_thread::sleep_for(std::chrono::seconds(2)); // the page reaches the bus after its frame
-    const CliRun run = larkspanSend();
-    std::printf("[measured] larkspan send on Wayland: %.2f s (exit %d)\n", run.seconds, run.exitCode);
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, QStringLiteral("Sent to Google Meet chat"));
-    EXPECT_TRUE(pumpUntil(3, [&] { return server->posted().contains(text); }));
+    const QStringList texts = { QStringLiteral("Ten-minute break — back at :40"),
+        QStringLiteral("Welcome back!"), QStringLiteral("Slides: café-notes.pdf — page 3") };
+    for (const QString& text : texts) {
+        writePresets(text);
+        const CliRun run = larkspanSend();
+        std::printf("[measured] larkspan send on Wayland: %.2f s (exit %d)\n", run.seconds, run.exitCode);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, QStringLiteral("Sent to Google Meet chat"));
+        EXPECT_TRUE(pumpUntil(3, [&] { return server->posted().contains(text); })) << text.toStdString();
+    }
+    EXPECT_EQ(server->posted(), texts);
 }
 
 TEST(WaylandSend, AnotherProgramsWindowInFrontKeepsItsDraft)
@@ -324,6 +335,83 @@ TEST(WaylandSend, AnotherProgramsWindowInFrontKeepsItsDraft)
         EXPECT_TRUE(pumpUntil(3, [&] { return server->posted().contains(text); }));
     else
         EXPECT_FALSE(server->posted().contains(text));
+}
+
+// What one program puts on the compositor's clipboard another reads, formats and all, and it
+// goes when the program that put it there does.
+TEST(WaylandClipboard, SetReadSnapshotAndRestoreAcrossPrograms)
+{
+    auto host = platform::DataControlPasteboard::connect();
+    auto larkspan = platform::DataControlPasteboard::connect();
+    ASSERT_TRUE(host && larkspan);
+
+    const QByteArray picture("\x89PNG\r\n\x1a\n not really", 22);
+    host->restore({ { { QStringLiteral("text/plain;charset=utf-8"), QByteArray("the host’s notes") },
+        { QStringLiteral("image/png"), picture } } });
+    const platform::PasteboardSnapshot kept = larkspan->snapshot();
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_EQ(kept.items.value(0),
+        (QPair<QString, QByteArray>(QStringLiteral("text/plain;charset=utf-8"), "the host’s notes")));
+    EXPECT_TRUE(kept.items.contains({ QStringLiteral("image/png"), picture }));
+
+    const QString text = QStringLiteral("Ten-minute break — back at :40");
+    ASSERT_TRUE(larkspan->setString(text));
+    EXPECT_EQ(host->string(), text);
+    EXPECT_EQ(larkspan->string(), text);
+
+    larkspan->restore(kept);
+    EXPECT_EQ(host->string(), QStringLiteral("the host’s notes"));
+    EXPECT_TRUE(host->snapshot().items.contains({ QStringLiteral("image/png"), picture }));
+
+    larkspan.reset();
+    EXPECT_TRUE(pumpUntil(3, [&] { return host->string() == std::nullopt; }));
+}
+
+// The whole application on the session, Chromium in front: Ctrl+Alt+S on the keyboard opens the
+// Quick Panel through the desktop's portal, and its digit posts the message into the page.
+// Fails here after the panel opens and takes the keyboard: the panel stays on screen holding the
+// keyboard after the digit, so the send stops at its check ("Could not focus the Meet chat box")
+// having typed nothing.
+TEST(WaylandApp, DISABLED_CtrlAltSOpensTheQuickPanelAndADigitPostsIntoThePage)
+{
+    Chromium chromium;
+    ASSERT_TRUE(chromium.start());
+    const QString text = QStringLiteral("Back in five — grab a coffee");
+    const QJsonObject item { { QStringLiteral("id"), QStringLiteral("preset:break") },
+        { QStringLiteral("visible"), true }, { QStringLiteral("panelKey"), QStringLiteral("1") },
+        { QStringLiteral("globalKey"), QString() }, { QStringLiteral("globalModifiers"), QJsonArray() } };
+    writePresets(text,
+        { { QStringLiteral("onboarded"), true }, { QStringLiteral("quickItems"), QJsonArray { item } } });
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+
+    auto kwin = platform::KWinKeyboardHolder::start();
+    ASSERT_TRUE(kwin);
+    QProcess app;
+    app.setProcessEnvironment(realDesktop());
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(binaryPath(QStringLiteral("larkspan")), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    const auto panelHasKeyboard = [&] { return kwin->holder() == ax::ProcessId(app.processId()); };
+
+    // The application binds its hotkeys a moment after it starts: the chord is pressed again until
+    // the panel opens.
+    bool opened = false;
+    for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+        ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+alt+s") }));
+        opened = pumpUntil(3, panelHasKeyboard);
+    }
+    ASSERT_TRUE(opened) << "the Quick Panel never took the keyboard";
+    const auto start = Steady::now();
+    ASSERT_TRUE(pressKeys({ QStringLiteral("1") }));
+    EXPECT_TRUE(pumpUntil(20, [&] { return server->posted().contains(text); })) << [] {
+        QFile log(home->dataHome() + QStringLiteral("/Larkspan/larkspan.log"));
+        return log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string("(no log)");
+    }();
+    std::printf("[measured] digit in the Quick Panel to the post: %.2f s\n", secondsSince(start));
+
+    app.terminate();
+    if (!app.waitForFinished(10000))
+        app.kill();
 }
 
 } // namespace larkspan::testing

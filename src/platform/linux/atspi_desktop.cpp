@@ -228,7 +228,11 @@ public:
     Workspace& workspace() override { return wayland_ ? wayland_->workspace() : workspace_; }
     WindowList& windowList() override { return windows_; }
     EventPoster& events() override { return wayland_ ? wayland_->events() : events_; }
-    Pasteboard& pasteboard() override { return pasteboard_; }
+    // On a Wayland session the clipboard a browser pastes from is the compositor's.
+    Pasteboard& pasteboard() override
+    {
+        return wayland_ && wayland_->pasteboard() ? *wayland_->pasteboard() : pasteboard_;
+    }
     Clock& clock() override { return steadyClock(); }
     QString trustSentence() const override
     {

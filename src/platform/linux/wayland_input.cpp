@@ -1,5 +1,6 @@
 #include "platform/linux/wayland_input.h"
 
+#include "platform/linux/data_control_pasteboard.h"
 #include "platform/linux/key_symbols.h"
 #include "platform/linux/kwin_keyboard_holder.h"
 #include "platform/linux/portal_keyboard.h"
@@ -73,10 +74,16 @@ WaylandInput::WaylandInput(Workspace& inner)
     , workspace_(inner, [this] { return kwin_ ? kwin_->holder() : std::nullopt; })
     , events_([keyboard = keyboard_](quint32 keysym, bool down) { return keyboard->keysym(keysym, down); },
           [this] { return kwin_ ? kwin_->holder() : std::nullopt; })
+    , pasteboard_(DataControlPasteboard::connect())
 {
 }
 
 WaylandInput::~WaylandInput() = default;
+
+Pasteboard* WaylandInput::pasteboard()
+{
+    return pasteboard_.get();
+}
 
 std::unique_ptr<WaylandInput> WaylandInput::forSession(Workspace& inner)
 {

@@ -9,7 +9,9 @@
 
 namespace larkspan::platform {
 
+class DataControlPasteboard;
 class KWinKeyboardHolder;
+class Pasteboard;
 class PortalKeyboard;
 
 // The application whose window has the keyboard; none where nothing can tell.
@@ -57,7 +59,8 @@ private:
 };
 
 // Input on a Wayland session for the real desktop: the compositor's keyboard holder, the portal's
-// keyboard, and the workspace and poster over them. None off a Wayland session.
+// keyboard, the workspace and poster over them, and the compositor's clipboard where it lets a
+// program without the keyboard set it. None off a Wayland session.
 class WaylandInput {
 public:
     static std::unique_ptr<WaylandInput> forSession(Workspace& inner);
@@ -65,6 +68,8 @@ public:
 
     Workspace& workspace() { return workspace_; }
     EventPoster& events() { return events_; }
+    // None where the compositor offers no data control.
+    Pasteboard* pasteboard();
 
 private:
     explicit WaylandInput(Workspace& inner);
@@ -73,6 +78,7 @@ private:
     std::shared_ptr<PortalKeyboard> keyboard_;
     WaylandWorkspace workspace_;
     WaylandEventPoster events_;
+    std::unique_ptr<DataControlPasteboard> pasteboard_;
 };
 
 } // namespace larkspan::platform
