@@ -12,7 +12,6 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QMetaObject>
-#include <QPointer>
 #include <QTcpServer>
 #include <QThread>
 #include <QThreadPool>
@@ -102,7 +101,7 @@ public:
     {
         ++shared_->connections;
         connect(stream_, &platform::StreamConnection::readyRead, this, &Connection::readAvailable);
-        connect(stream_, &platform::StreamConnection::closed, this, &QObject::deleteLater);
+        connect(stream_, &platform::StreamConnection::closed, this, &Connection::retire);
         stall_.setSingleShot(true);
         connect(&stall_, &QTimer::timeout, stream_, &platform::StreamConnection::abort);
         // One deadline for the whole request, from the moment it was accepted: bytes that keep
@@ -110,7 +109,7 @@ public:
         stall_.setTimerType(Qt::PreciseTimer);
         stall_.start(stallTimeoutMs_);
     }
-    ~Connection() override { --shared_->connections; }
+    ~Connection() override;
 
     // A client writes its request the moment it has connected, so it is usually waiting
     // already: read it now rather than after another turn of the event loop.
@@ -151,6 +150,7 @@ private:
     }
 
     void process();
+    void retire();
 
     Reader* owner_;
     quint64 id_;
@@ -176,8 +176,8 @@ public:
     {
         // Closed here, while the table they leave is still alive.
         const auto open = connections_;
-        for (const QPointer<Connection>& connection : open)
-            delete connection.data();
+        for (Connection* connection : open)
+            delete connection;
     }
 
     void adopt(qintptr descriptor)
@@ -185,8 +185,21 @@ public:
         const quint64 id = nextId_++;
         auto* connection = new Connection(descriptor, id, shared_, stallTimeout_, this, this);
         connections_.insert(id, connection);
-        connect(connection, &QObject::destroyed, this, [this, id] { connections_.remove(id); });
         connection->start();
+    }
+
+    // Any thread: a connection for this reader to adopt. Connections that arrive while earlier
+    // ones still wait share one wake-up of this thread.
+    void hand(qintptr descriptor)
+    {
+        bool first = false;
+        {
+            std::lock_guard lock(handedMutex_);
+            first = handed_.empty();
+            handed_.push_back(descriptor);
+        }
+        if (first)
+            QMetaObject::invokeMethod(this, &Reader::adoptHanded, Qt::QueuedConnection);
     }
 
     void deliver(quint64 id, const std::optional<QByteArray>& reply)
@@ -195,12 +208,57 @@ public:
             connection->deliver(reply);
     }
 
+    // A closed connection, deleted once the event loop is back here (it may still be on the
+    // stack now). Those that close in one turn of the loop go together.
+    void retire(Connection* connection)
+    {
+        retired_.push_back(connection);
+        if (retired_.size() == 1)
+            QMetaObject::invokeMethod(this, &Reader::deleteRetired, Qt::QueuedConnection);
+    }
+
+    void forget(quint64 id) { connections_.remove(id); }
+
 private:
+    void adoptHanded()
+    {
+        std::vector<qintptr> handed;
+        {
+            std::lock_guard lock(handedMutex_);
+            handed.swap(handed_);
+        }
+        for (const qintptr descriptor : handed)
+            adopt(descriptor);
+    }
+
+    void deleteRetired()
+    {
+        const std::vector<Connection*> retired = std::move(retired_);
+        retired_.clear();
+        for (Connection* connection : retired)
+            delete connection;
+    }
+
     std::shared_ptr<Shared> shared_;
     double stallTimeout_;
     quint64 nextId_ = 1;
-    QHash<quint64, QPointer<Connection>> connections_;
+    // Every connection not yet deleted, retired ones included; each leaves when deleted.
+    QHash<quint64, Connection*> connections_;
+    std::vector<Connection*> retired_;
+    std::mutex handedMutex_;
+    std::vector<qintptr> handed_;
 };
+
+Connection::~Connection()
+{
+    owner_->forget(id_);
+    --shared_->connections;
+}
+
+void Connection::retire()
+{
+    owner_->retire(this);
+}
 
 // Accepts connections and deals them out to the reading threads in turn. It lives on the first
 // reading thread, which takes its own share at once: handing a connection to another thread
@@ -222,8 +280,7 @@ protected:
         }
         // stop() removes the listener before the readers, so this always arrives: events are
         // handled in the order they were posted.
-        QMetaObject::invokeMethod(
-            reader, [reader, descriptor] { reader->adopt(descriptor); }, Qt::QueuedConnection);
+        reader->hand(descriptor);
     }
 
 private:

@@ -69,6 +69,7 @@ mkdir -p "$home/www"
 cp "$home/presets.json" "$home/www/presets.json"
 
 ports=$(IFS=,; echo "${app_ports[*]}")
+pids=$(IFS=,; echo "${app_pids[*]}")
 if command -v nginx >/dev/null 2>&1; then
     nginx_port=$(free_port)
     workers=$(taskset -c "$server_cpus" nproc)
@@ -100,6 +101,7 @@ EOF
         sleep 0.05
     done
     ports="$ports,$nginx_port"
+    pids="$pids,$(pgrep -P "$nginx_pid" | paste -sd+)"
     echo "nginx ($workers workers) on port $nginx_port; server cores $server_cpus, client cores $client_cpus"
 else
     echo "nginx is not installed (scripts/install-deps installs it): larkspan alone"
@@ -113,7 +115,7 @@ for port in "${app_ports[@]}"; do
     echo "== port $port"
     taskset -c "$client_cpus" "$bench" --port "$port" --requests "$requests"
 done
-taskset -c "$client_cpus" "$bench" --rate "$ports" --path /presets --requests "$requests" --rounds "$rounds"
+taskset -c "$client_cpus" "$bench" --rate "$ports" --pids "$pids" --path /presets --requests "$requests" --rounds "$rounds"
 if [ -n "$perf_pid" ]; then
     kill -INT "$perf_pid"
     wait "$perf_pid" || true

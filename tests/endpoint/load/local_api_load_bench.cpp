@@ -5,8 +5,9 @@
 //
 //   build/bin/bench_endpoint_load [--requests N]            an endpoint in this process
 //   build/bin/bench_endpoint_load --port P [--requests N]   a running application on port P
-//   build/bin/bench_endpoint_load --rate P[,Q…] [--path /presets] [--rounds R]
-//       requests per second with 50 clients, taking turns between the servers each round
+//   build/bin/bench_endpoint_load --rate P[,Q…] [--pids A[,B+C…]] [--path /presets] [--rounds R]
+//       requests per second with 50 clients, taking turns between the servers each round, and
+//       the processor time each server's processes spent per request
 //   build/bin/bench_endpoint_load --write-presets FILE
 //       a presets.json with agent access on, 20 saved messages and a 5,000-item vault
 //
@@ -357,7 +358,28 @@ void run(quint16 port, int requests)
 
 // Requests per second with 50 clients on each server in turn, `rounds` times, each reply checked
 // against the first server's body: the same bytes from every server.
-int compareRates(const QList<quint16>& ports, const QByteArray& path, int requests, int rounds)
+// The processor time the processes have used so far, in seconds: user and system, all their
+// threads. Unlike requests per second, its share per request hardly moves with the machine's
+// other load.
+double cpuSeconds(const QList<qint64>& pids)
+{
+    double ticks = 0;
+    for (const qint64 pid : pids) {
+        QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = file.readAll();
+        // The fields after the command name, which is in parentheses and may hold spaces:
+        // utime and stime are the 12th and 13th of them.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            ticks += fields[11].toDouble() + fields[12].toDouble();
+    }
+    return ticks / double(::sysconf(_SC_CLK_TCK));
+}
+
+int compareRates(const QList<quint16>& ports, const QList<QList<qint64>>& pids, const QByteArray& path,
+    int requests, int rounds)
 {
     const QByteArray request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     QByteArray reply;
@@ -385,13 +407,17 @@ int compareRates(const QList<quint16>& ports, const QByteArray& path, int reques
     for (const quint16 port : ports)
         measure(port, 8, 50, request, body); // warm up
     for (int round = 1; round <= rounds; ++round) {
-        for (const quint16 port : ports) {
+        for (qsizetype i = 0; i < ports.size(); ++i) {
+            const QList<qint64> serving = pids.value(i);
+            const double cpuBefore = cpuSeconds(serving);
             const auto start = Clock::now();
-            const Row row = measure(port, 50, std::max(1, requests / 50), request, body);
+            const Row row = measure(ports[i], 50, std::max(1, requests / 50), request, body);
             const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            std::printf(
-                "round %d  port %5u  %8.0f requests/s  p50 %7.3f ms  p99 %7.3f ms  failed %d  load %s\n",
-                round, unsigned(port), row.ms.size() / seconds, percentile(row.ms, 0.50),
+            const double cpuPerRequest
+                = row.ms.empty() ? 0 : (cpuSeconds(serving) - cpuBefore) * 1e6 / double(row.ms.size());
+            std::printf("round %d  port %5u  %8.0f requests/s  server CPU %6.1f us/request  p50 %7.3f ms  "
+                        "p99 %7.3f ms  failed %d  load %s\n",
+                round, unsigned(ports[i]), row.ms.size() / seconds, cpuPerRequest, percentile(row.ms, 0.50),
                 percentile(row.ms, 0.99), row.failures, loadAverage().constData());
             std::fflush(stdout);
         }
@@ -442,7 +468,15 @@ int main(int argc, char** argv)
         QList<quint16> ports;
         for (const QString& port : list.split(u','))
             ports << quint16(port.toUInt());
-        return compareRates(ports, argument(arguments, "--path", "/presets").toUtf8(), requests,
+        // --pids A,B+C…: the processes serving each port, in order ("+" joins several).
+        QList<QList<qint64>> pids;
+        for (const QString& group : argument(arguments, "--pids").split(u',', Qt::SkipEmptyParts)) {
+            QList<qint64> members;
+            for (const QString& pid : group.split(u'+'))
+                members << pid.toLongLong();
+            pids << members;
+        }
+        return compareRates(ports, pids, argument(arguments, "--path", "/presets").toUtf8(), requests,
             std::max(1, argument(arguments, "--rounds", "5").toInt()));
     }
     if (const QString port = argument(arguments, "--port"); !port.isEmpty()) {
