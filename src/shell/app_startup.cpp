@@ -2,6 +2,7 @@
 
 #include "endpoint/app_routes.h"
 #include "endpoint/application_backend.h"
+#include "endpoint/endpoint_port.h"
 #include "endpoint/install_check.h"
 #include "endpoint/local_api.h"
 #include "endpoint/updater.h"
@@ -104,13 +105,6 @@ template <typename F> void callIfSet(const F& f, ActionRunner& r)
 }
 
 } // namespace
-
-quint16 endpointPortFromEnvironment()
-{
-    bool ok = false;
-    const uint port = qEnvironmentVariable("LARKSPAN_ENDPOINT_PORT").trimmed().toUInt(&ok);
-    return ok && port > 0 && port <= 65535 ? static_cast<quint16>(port) : LocalAPI::port;
-}
 
 AppStartupServices AppStartupServices::headless()
 {

@@ -23,10 +23,6 @@ class ActivationPolicy;
 class Notifier;
 } // namespace platform
 
-// The port the application's endpoint listens on: LARKSPAN_ENDPOINT_PORT when it holds a port
-// number (the same variable larkspan-mcp reads to find it), else the endpoint's own.
-quint16 endpointPortFromEnvironment();
-
 // What the launch reaches outside the engines. headless() is the application without a
 // display; withViews() the one with windows, the tray, banners and hotkeys. Tests replace parts.
 struct AppStartupServices {

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QVBoxLayout>
 
 namespace larkspan {
 
@@ -116,6 +117,41 @@ QWidget* row(std::initializer_list<QWidget*> widgets, int spacing, bool stretchA
     if (stretchAtEnd)
         layout->addStretch(1);
     return w;
+}
+
+QLabel* bold(const QString& text, TextStyle style)
+{
+    QLabel* label = textLabel(text, style);
+    label->setFont(Typography::font(style, QFont::Bold));
+    return label;
+}
+
+QLabel* mono(const QString& text, TextStyle style)
+{
+    QLabel* label = textLabel(text, style);
+    label->setFont(Typography::monospaced(style));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QVBoxLayout* columnOf(QWidget* w, int spacing, int margin)
+{
+    auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+RoundedBox* box(BrandRole fill)
+{
+    return new RoundedBox(8, [fill] { return Brand::color(fill); });
+}
+
+RoundedBox* innerBox(BrandRole fill)
+{
+    RoundedBox* b = box(fill);
+    b->setStroke([] { return Typography::foreground(Foreground::quaternary); });
+    return b;
 }
 
 } // namespace larkspan

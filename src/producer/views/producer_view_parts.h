@@ -4,6 +4,7 @@
 
 #include "panels/rounded_box.h"
 #include "panels/typography.h"
+#include "shell/brand.h"
 
 #include <functional>
 #include <QColor>
@@ -12,6 +13,7 @@
 
 class QBoxLayout;
 class QPushButton;
+class QVBoxLayout;
 
 namespace larkspan {
 
@@ -49,5 +51,15 @@ QPushButton* plainButton(
     const QString& title, TextStyle style, const QColor& color, QWidget* parent = nullptr);
 // A row of widgets, `spacing` apart, no margins.
 QWidget* row(std::initializer_list<QWidget*> widgets, int spacing = 6, bool stretchAtEnd = true);
+// A wrapping label in the bold weight of a style.
+QLabel* bold(const QString& text, TextStyle style = TextStyle::body);
+// A selectable label in the monospaced face of a style, for paths and commands.
+QLabel* mono(const QString& text, TextStyle style = TextStyle::callout);
+// A column laid out on `w`, `spacing` apart, with `margin` on every side.
+QVBoxLayout* columnOf(QWidget* w, int spacing, int margin = 0);
+// A rounded box filled in a brand colour.
+RoundedBox* box(BrandRole fill);
+// A box inside a section's card: outlined, so it stands apart from the card's own fill.
+RoundedBox* innerBox(BrandRole fill);
 
 } // namespace larkspan

@@ -1,6 +1,6 @@
 #include "vault/views/vault_copy.h"
 
-#include "shell/app_startup.h"
+#include "endpoint/endpoint_port.h"
 
 #include <QLocale>
 #include <QStringList>
