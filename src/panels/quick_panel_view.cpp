@@ -195,7 +195,7 @@ void QuickPanelView::build()
         waitingSlot_, new WaitingRoomSection(model_->runner(), model_->zoom(), model_->compact()), remeasure);
     questions_ = new QWidget;
     stack(questions_, 6);
-    chip_ = new QuestionChip([this] { model_->toggleQuestions(); });
+    chip_ = new QuestionChip([this] { model_->toggleQuestions(); }, questions_);
     chip_->setMotion(motion_);
     chip_->setScale(model_->chipScale());
     column_->addWidget(questions_);

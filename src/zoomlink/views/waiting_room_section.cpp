@@ -3,6 +3,7 @@
 #include "engine/action_runner.h"
 #include "panels/accessible_control.h"
 #include "panels/motion_effect.h"
+#include "panels/motion_fade.h"
 #include "panels/panel_icon_button.h"
 #include "panels/panel_labels.h"
 #include "panels/panel_text_target.h"
@@ -258,19 +259,8 @@ void WaitingRoomSection::fadeOut()
 
 void WaitingRoomSection::springOpened(QWidget* part)
 {
-    spring_.cancel();
     // Response 0.3 s, damping 0.85: what opened drops into place from under the header.
-    spring_ = motion_.run(springTiming(0.3, 0.85), [part = QPointer<QWidget>(part)](double p) {
-        if (!part)
-            return;
-        if (p == 1.0) { // the last frame: a spring passes 1 on its way
-            MotionEffect::clear(part);
-            return;
-        }
-        MotionEffect* e = MotionEffect::on(part);
-        e->setOpacity(p);
-        e->setOffset(QPointF(0, -8 * (1 - p)));
-    });
+    spring_ = enter({ part }, motion_, springTiming(0.3, 0.85), { .offset = QPointF(0, -8) });
 }
 
 QWidget* WaitingRoomSection::row(const WaitingRowModel& r)
