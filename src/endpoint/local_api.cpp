@@ -261,8 +261,8 @@ void Connection::retire()
 }
 
 // Accepts connections and deals them out to the reading threads in turn. It lives on the first
-// reading thread, which takes its own share at once: handing a connection to another thread
-// costs about as much as reading it.
+// reading thread rather than on a thread of its own, whose every hand-over would cost a wake-up
+// as dear as reading the connection.
 class Listener : public QTcpServer {
 public:
     explicit Listener(QList<Reader*> readers)
@@ -273,14 +273,11 @@ public:
 protected:
     void incomingConnection(qintptr descriptor) override
     {
-        Reader* reader = readers_[next_++ % readers_.size()];
-        if (reader->thread() == thread()) {
-            reader->adopt(descriptor);
-            return;
-        }
-        // stop() removes the listener before the readers, so this always arrives: events are
-        // handled in the order they were posted.
-        reader->hand(descriptor);
+        // Handed over even to the reader on this thread: Qt accepts until the queue is empty,
+        // and reading inside that loop would leave this thread's other connections waiting as
+        // long as clients keep arriving. stop() removes the listener before the readers, so
+        // every hand-over arrives: events are handled in the order they were posted.
+        readers_[next_++ % readers_.size()]->hand(descriptor);
     }
 
 private:
