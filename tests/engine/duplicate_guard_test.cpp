@@ -199,6 +199,9 @@ TEST(DuplicateGuard, DecisionsAndSuccessesFromTwoThreadsDoNotCorruptTheMaps)
     for (int i = 0; i < 2000; ++i)
         guard.decide(QString::number(i % 50), s);
     engine.join();
-    clock.advance(5);
+    // Past the confirm window, so a press the loop held is no longer a confirmation whichever
+    // thread came last, and still inside the duplicate window.
+    clock.advance(s.confirmWindowSeconds + 1);
+    ASSERT_LT(s.confirmWindowSeconds + 1, s.duplicateWindowSeconds);
     EXPECT_EQ(guard.decide("7", s), D::confirm); // every key has a recent success
 }
