@@ -25,6 +25,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <thread>
 
 namespace larkspan::testing {
@@ -148,8 +149,9 @@ TEST(WaylandHotkeys, APressOnKWinsKeyboardReachesTheHotkeyWhateverIsInFront)
     EXPECT_EQ(pressed, QList<quint32> { 4 });
 }
 
-// Not yet seen passing: the reassignment through the desktop's settings service is not taken as
-// written. The desktop's trigger is shown as bound against the fake portal in itest_platform.
+// Not yet seen passing: the desktop's settings service takes no reassignment as written here
+// (no component of it answers with our action, or setForeignShortcut refuses). The desktop's
+// trigger is shown as bound against the fake portal in itest_platform.
 TEST(WaylandHotkeys, DISABLED_ACombinationTheDesktopBoundDifferentlyIsShownAsTheDesktopBoundIt)
 {
     platform::PortalHotkeyBackend backend;
@@ -165,14 +167,27 @@ TEST(WaylandHotkeys, DISABLED_ACombinationTheDesktopBoundDifferentlyIsShownAsThe
     EXPECT_EQ(outcomes[1], (platform::HotkeyOutcome { Status::live, {} }));
 }
 
-// Fails here: the manager still sees the session's portal (under investigation); the path is covered
-// against a fake portal in itest_platform and test_panels.
+// Aborts here inside libdbus as the private connection to the bare bus ends ("The last reference
+// on a connection was dropped without closing the connection"), not yet traced to its owner. The
+// path is covered against a fake portal in itest_platform and test_panels.
 TEST(WaylandHotkeys, DISABLED_WithoutGlobalShortcutsNothingIsLiveAndTheLogSaysWhatToBind)
 {
-    // A bus where no portal answers stands for a desktop without GlobalShortcuts.
+    // A bus where no portal answers stands for a desktop without GlobalShortcuts. It starts no
+    // services of its own: a session bus's configuration would start the portal on first call.
+    QTemporaryDir folder;
+    QFile config(folder.filePath(QStringLiteral("bus.conf")));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                 "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
+                 "<policy context=\"default\"><allow user=\"*\"/><allow send_destination=\"*\"/>"
+                 "<allow own=\"*\"/></policy>"
+                 "</busconfig>\n");
+    config.close();
     QProcess daemon;
     daemon.start(QStringLiteral("dbus-daemon"),
-        { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address") });
+        { QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+            QStringLiteral("--print-address") });
     ASSERT_TRUE(daemon.waitForStarted(5000) && daemon.waitForReadyRead(5000));
     const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
     {
@@ -369,9 +384,9 @@ TEST(WaylandClipboard, SetReadSnapshotAndRestoreAcrossPrograms)
 
 // The whole application on the session, Chromium in front: Ctrl+Alt+S on the keyboard opens the
 // Quick Panel through the desktop's portal, and its digit posts the message into the page.
-// Fails here after the panel opens and takes the keyboard: the panel stays on screen holding the
-// keyboard after the digit, so the send stops at its check ("Could not focus the Meet chat box")
-// having typed nothing.
+// Fails here after the panel opens and takes the keyboard: the digit starts the send, but the
+// panel stays on screen holding the keyboard (its fade-out never starts on this session), so the
+// send stops at its check ("Could not focus the Meet chat box") having typed nothing.
 TEST(WaylandApp, DISABLED_CtrlAltSOpensTheQuickPanelAndADigitPostsIntoThePage)
 {
     Chromium chromium;
