@@ -60,7 +60,7 @@ public:
     bool reveal(const QString&) override { return true; }
 };
 
-TEST(WaylandInput, TheFrontIsWhoHoldsTheKeyboardAndNobodyIsBroughtForward)
+TEST(WaylandInput, TheFrontIsWhoHoldsTheKeyboardAndOnlyTheCompositorBringsOneForward)
 {
     TwoApps inner;
     std::optional<ax::ProcessId> holder;
@@ -71,8 +71,22 @@ TEST(WaylandInput, TheFrontIsWhoHoldsTheKeyboardAndNobodyIsBroughtForward)
         (RunningApplication { 7, QStringLiteral("org.chromium.Chromium") }));
     holder = 11; // a window of a program the accessibility bus does not list
     EXPECT_EQ(workspace.frontmostApplication(), (RunningApplication { 11, {} }));
+    // Without the compositor's help nobody is brought forward, whatever the inner workspace says.
     EXPECT_FALSE(workspace.activate(7));
     EXPECT_EQ(workspace.runningApplications().size(), 2);
+
+    QList<ax::ProcessId> asked;
+    bool compositorRuns = true;
+    WaylandWorkspace helped(
+        inner, [&] { return holder; },
+        [&](ax::ProcessId pid) {
+            asked << pid;
+            return compositorRuns;
+        });
+    EXPECT_TRUE(helped.activate(7));
+    compositorRuns = false;
+    EXPECT_FALSE(helped.activate(9));
+    EXPECT_EQ(asked, (QList<ax::ProcessId> { 7, 9 }));
 }
 
 TEST(WaylandInput, TheSessionDecidesTheBackendsAndXWaylandCarriesOurWindows)

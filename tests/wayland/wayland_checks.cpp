@@ -384,10 +384,9 @@ TEST(WaylandClipboard, SetReadSnapshotAndRestoreAcrossPrograms)
 
 // The whole application on the session, Chromium in front: Ctrl+Alt+S on the keyboard opens the
 // Quick Panel through the desktop's portal, and its digit posts the message into the page.
-// Fails here after the panel opens and takes the keyboard: the digit starts the send, but the
-// panel stays on screen holding the keyboard (its fade-out never starts on this session), so the
-// send stops at its check ("Could not focus the Meet chat box") having typed nothing.
-TEST(WaylandApp, DISABLED_CtrlAltSOpensTheQuickPanelAndADigitPostsIntoThePage)
+// The panel at the screen's edge stays open after the digit, holding the keyboard: the send
+// gives the browser the keyboard back through the compositor before it types.
+TEST(WaylandApp, CtrlAltSOpensTheQuickPanelAndADigitPostsIntoThePage)
 {
     Chromium chromium;
     ASSERT_TRUE(chromium.start());

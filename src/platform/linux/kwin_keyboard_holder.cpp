@@ -18,6 +18,28 @@ QDBusMessage scripting(const QString& method)
         kwin, QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"), method);
 }
 
+// Loads a script under `pluginName` and runs it; false when KWin refused either step.
+bool runScript(const QDBusConnection& bus, const QString& path, const QString& pluginName)
+{
+    QDBusMessage load = scripting(QStringLiteral("loadScript"));
+    load << path << pluginName;
+    const QDBusMessage loaded = bus.call(load, QDBus::Block, 3000);
+    if (loaded.type() != QDBusMessage::ReplyMessage || loaded.arguments().value(0).toInt() < 0)
+        return false;
+    const int id = loaded.arguments().value(0).toInt();
+    const QDBusMessage ran = bus.call(QDBusMessage::createMethodCall(kwin, QStringLiteral("/%1").arg(id),
+                                          QStringLiteral("org.kde.kwin.Script"), QStringLiteral("run")),
+        QDBus::Block, 3000);
+    return ran.type() == QDBusMessage::ReplyMessage;
+}
+
+void unloadScript(const QDBusConnection& bus, const QString& pluginName)
+{
+    QDBusMessage unload = scripting(QStringLiteral("unloadScript"));
+    unload << pluginName;
+    bus.call(unload, QDBus::Block, 2000);
+}
+
 } // namespace
 
 KWinKeyboardHolder::KWinKeyboardHolder(QDBusConnection bus)
@@ -27,11 +49,8 @@ KWinKeyboardHolder::KWinKeyboardHolder(QDBusConnection bus)
 
 KWinKeyboardHolder::~KWinKeyboardHolder()
 {
-    if (!pluginName_.isEmpty()) {
-        QDBusMessage unload = scripting(QStringLiteral("unloadScript"));
-        unload << pluginName_;
-        bus_.call(unload, QDBus::Block, 2000);
-    }
+    if (!pluginName_.isEmpty())
+        unloadScript(bus_, pluginName_);
     bus_.unregisterObject(objectPath);
 }
 
@@ -46,6 +65,38 @@ QString KWinKeyboardHolder::script(const QString& service)
         "(workspace.windowActivated || workspace.clientActivated).connect(report);\n"
         "report();\n")
         .arg(service, objectPath);
+}
+
+QString KWinKeyboardHolder::activationScript(ax::ProcessId pid)
+{
+    return QStringLiteral(
+        "var all = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
+        "for (var i = 0; i < all.length; ++i) {\n"
+        "    var w = all[i];\n"
+        "    if (w.pid != %1 || !w.normalWindow || w.minimized) continue;\n"
+        "    if (workspace.activeWindow !== undefined) workspace.activeWindow = w;\n"
+        "    else workspace.activeClient = w;\n"
+        "    break;\n"
+        "}\n")
+        .arg(pid);
+}
+
+bool KWinKeyboardHolder::activate(ax::ProcessId pid)
+{
+    if (pid <= 0)
+        return false;
+    const int n = ++activations_;
+    const QString path = folder_.filePath(QStringLiteral("activate-%1.js").arg(n));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(activationScript(pid).toUtf8()) < 0)
+        return false;
+    file.close();
+    const QString pluginName
+        = QStringLiteral("larkspan-activate-%1-%2").arg(QCoreApplication::applicationPid()).arg(n);
+    const bool ran = runScript(bus_, path, pluginName);
+    unloadScript(bus_, pluginName);
+    QFile::remove(path);
+    return ran;
 }
 
 std::unique_ptr<KWinKeyboardHolder> KWinKeyboardHolder::start(QDBusConnection bus)
@@ -69,18 +120,7 @@ std::unique_ptr<KWinKeyboardHolder> KWinKeyboardHolder::start(QDBusConnection bu
 
     holder->pluginName_
         = QStringLiteral("larkspan-keyboard-holder-%1").arg(QCoreApplication::applicationPid());
-    QDBusMessage load = scripting(QStringLiteral("loadScript"));
-    load << path << holder->pluginName_;
-    const QDBusMessage loaded = bus.call(load, QDBus::Block, 3000);
-    if (loaded.type() != QDBusMessage::ReplyMessage || loaded.arguments().value(0).toInt() < 0) {
-        holder->pluginName_.clear();
-        return nullptr;
-    }
-    const int id = loaded.arguments().value(0).toInt();
-    const QDBusMessage ran = bus.call(QDBusMessage::createMethodCall(kwin, QStringLiteral("/%1").arg(id),
-                                          QStringLiteral("org.kde.kwin.Script"), QStringLiteral("run")),
-        QDBus::Block, 3000);
-    if (ran.type() != QDBusMessage::ReplyMessage)
+    if (!runScript(bus, path, holder->pluginName_))
         return nullptr;
     return holder;
 }

@@ -50,9 +50,10 @@ bool WaylandEventPoster::postKey(quint16 virtualKey, bool down, KeyFlags flags, 
     return ok;
 }
 
-WaylandWorkspace::WaylandWorkspace(Workspace& inner, KeyboardHolder holder)
+WaylandWorkspace::WaylandWorkspace(Workspace& inner, KeyboardHolder holder, KeyboardGiver giver)
     : inner_(inner)
     , holder_(std::move(holder))
+    , giver_(std::move(giver))
 {
 }
 
@@ -71,7 +72,9 @@ std::optional<RunningApplication> WaylandWorkspace::frontmostApplication()
 WaylandInput::WaylandInput(Workspace& inner)
     : kwin_(KWinKeyboardHolder::start())
     , keyboard_(std::make_shared<PortalKeyboard>())
-    , workspace_(inner, [this] { return kwin_ ? kwin_->holder() : std::nullopt; })
+    , workspace_(
+          inner, [this] { return kwin_ ? kwin_->holder() : std::nullopt; },
+          [this](ax::ProcessId pid) { return kwin_ && kwin_->activate(pid); })
     , events_([keyboard = keyboard_](quint32 keysym, bool down) { return keyboard->keysym(keysym, down); },
           [this] { return kwin_ ? kwin_->holder() : std::nullopt; })
     , pasteboard_(DataControlPasteboard::connect())

@@ -34,16 +34,21 @@ private:
     KeyboardHolder holder_;
 };
 
+// Asks the compositor to give the keyboard to a window of the application; false where it
+// cannot be asked.
+using KeyboardGiver = std::function<bool(ax::ProcessId)>;
+
 // The workspace of a Wayland session: what runs and how to open things as `inner` says, but the
 // application in front is the one whose window has the keyboard as the compositor says, and
-// none where it cannot tell. No program may bring another to the front there.
+// none where it cannot tell. A program may bring another to the front only where the compositor
+// lets it (`giver`; KWin's scripting); elsewhere nothing is activated.
 class WaylandWorkspace : public Workspace {
 public:
-    WaylandWorkspace(Workspace& inner, KeyboardHolder holder);
+    WaylandWorkspace(Workspace& inner, KeyboardHolder holder, KeyboardGiver giver = {});
 
     QList<RunningApplication> runningApplications() override { return inner_.runningApplications(); }
     std::optional<RunningApplication> frontmostApplication() override;
-    bool activate(ax::ProcessId) override { return false; }
+    bool activate(ax::ProcessId pid) override { return giver_ && giver_(pid); }
     bool terminate(ax::ProcessId pid) override { return inner_.terminate(pid); }
     std::optional<QString> urlForApplication(const QString& id) override
     {
@@ -56,6 +61,7 @@ public:
 private:
     Workspace& inner_;
     KeyboardHolder holder_;
+    KeyboardGiver giver_;
 };
 
 // Input on a Wayland session for the real desktop: the compositor's keyboard holder, the portal's
