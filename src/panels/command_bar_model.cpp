@@ -5,10 +5,9 @@
 #include "engine/shortcut_keys.h"
 #include "panels/command_bar.h"
 #include "panels/failure_hud.h"
+#include "panels/interface_links.h"
 #include "platform/text.h"
 #include "producer/dispatch_from_ui.h"
-#include "shell/settings_nav.h"
-#include "shell/settings_window.h"
 #include "vault/vault_logic.h"
 
 #include <algorithm>
@@ -139,10 +138,7 @@ CommandBarEffects CommandBarEffects::application(ActionRunner& runner)
     CommandBarEffects e;
     e.hideBar = [] { CommandBar::hide(); };
     e.showFailure = [](const QString& message) { FailureHUD::shared().show(message); };
-    e.openSettings = [&runner](const QString& tab) {
-        SettingsNav::shared().setTab(tab);
-        SettingsWindow::show(runner);
-    };
+    e.openSettings = [&runner](SettingsTabTag tab) { interfaceLinks::openSettings(tab, runner); };
     e.ask = [&runner](const QString& instruction) { dispatchFromUI(instruction, runner, false); };
     return e;
 }
@@ -314,7 +310,7 @@ void CommandBarModel::askProducer()
     effects_.ask(q);
 }
 
-void CommandBarModel::openSettings(const QString& tab)
+void CommandBarModel::openSettings(SettingsTabTag tab)
 {
     effects_.hideBar();
     effects_.openSettings(tab);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "panels/settings_tab_tag.h"
 #include "producer/producer_readiness.h"
 #include "vault/vault_search.h"
 
@@ -73,7 +74,7 @@ QString caption(const CaptionInput& input);
 struct CommandBarEffects {
     std::function<void()> hideBar; // hides the bar and counts a dismissal
     std::function<void(const QString& message)> showFailure;
-    std::function<void(const QString& tab)> openSettings; // the settings window on that tab
+    std::function<void(SettingsTabTag tab)> openSettings; // the settings window on that tab
     std::function<void(const QString& instruction)> ask; // an ask to the producer
 
     // CommandBar::hide, the failure banner, the settings window and dispatchFromUI.
@@ -119,7 +120,7 @@ public:
     void send(const VaultHit& hit);
     void sendRow(const QString& id);
     void askProducer();
-    void openSettings(const QString& tab);
+    void openSettings(SettingsTabTag tab);
 
 Q_SIGNALS:
     void changed();

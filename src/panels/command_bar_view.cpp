@@ -85,9 +85,8 @@ CommandBarView::CommandBarView(
     // Every keystroke searches; the view is brought up to date once for the text and its results.
     connect(field_, &QLineEdit::textEdited, &model_, &CommandBarModel::type);
     connect(field_, &QLineEdit::returnPressed, &model_, &CommandBarModel::submit);
-    connect(
-        openVault_, &QPushButton::clicked, this, [this] { model_.openSettings(QStringLiteral("vault")); });
-    connect(setUp_, &QPushButton::clicked, this, [this] { model_.openSettings(QStringLiteral("producer")); });
+    connect(openVault_, &QPushButton::clicked, this, [this] { model_.openSettings(SettingsTabTag::vault); });
+    connect(setUp_, &QPushButton::clicked, this, [this] { model_.openSettings(SettingsTabTag::producer); });
     connect(&state, &CommandBarState::summonedChanged, this, &CommandBarView::prepare);
     connect(&state, &CommandBarState::dismissedChanged, &model_, &CommandBarModel::clear);
     connect(&state, &CommandBarState::keys, this, [this](BarKey key) {

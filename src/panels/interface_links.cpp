@@ -7,6 +7,7 @@ namespace {
 struct Links {
     DispatchFromUI dispatch;
     ShowOnboarding onboarding;
+    OpenSettings settings;
     QStringList recorded;
 };
 
@@ -28,6 +29,11 @@ void setShowOnboarding(ShowOnboarding show)
     links().onboarding = std::move(show);
 }
 
+void setOpenSettings(OpenSettings open)
+{
+    links().settings = std::move(open);
+}
+
 void dispatchFromUI(const QString& instruction, ActionRunner& runner, bool practice)
 {
     if (links().dispatch) {
@@ -45,6 +51,15 @@ void showOnboarding(ActionRunner& runner)
         return;
     }
     links().recorded << QStringLiteral("onboarding");
+}
+
+void openSettings(SettingsTabTag tag, ActionRunner& runner)
+{
+    if (links().settings) {
+        links().settings(tag, runner);
+        return;
+    }
+    links().recorded << QStringLiteral("settings:") + settingsTabText(tag);
 }
 
 QStringList recorded()

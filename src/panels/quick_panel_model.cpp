@@ -12,8 +12,6 @@
 #include "producer/producer_setup.h"
 #include "producer/staging_center.h"
 #include "producer/views/panel_edit_state.h"
-#include "shell/settings_nav.h"
-#include "shell/settings_window.h"
 #include "zoomlink/people_finder_state.h"
 #include "zoomlink/person_match.h"
 #include "zoomlink/zoom_link.h"
@@ -79,10 +77,7 @@ QuickPanelModel::QuickPanelModel(
     fill(services_.producerFolder, d.producerFolder);
     if (!services_.openSettings) {
         ActionRunner* runner = &o_.runner;
-        services_.openSettings = [runner](const QString& tab) {
-            SettingsNav::shared().setTab(tab);
-            SettingsWindow::show(*runner);
-        };
+        services_.openSettings = [runner](SettingsTabTag tab) { interfaceLinks::openSettings(tab, *runner); };
     }
 
     ActionRunner* r = &o_.runner;
@@ -214,7 +209,7 @@ void QuickPanelModel::pressDot()
         interfaceLinks::showOnboarding(o_.runner);
 }
 
-void QuickPanelModel::openSettings(const QString& tab)
+void QuickPanelModel::openSettings(SettingsTabTag tab)
 {
     services_.openSettings(tab);
 }
@@ -254,7 +249,7 @@ void QuickPanelModel::dismissFailed(const QString& askId)
 void QuickPanelModel::fixBlocker()
 {
     services_.hidePanel();
-    services_.openSettings(QStringLiteral("producer"));
+    services_.openSettings(SettingsTabTag::producer);
 }
 
 void QuickPanelModel::refine(const RefineItem& item, const QString& messageId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panels/quick_panel_state.h"
+#include "panels/settings_tab_tag.h"
 #include "panels/view_scheduler.h"
 #include "producer/views/producer_card_models.h"
 
@@ -28,7 +29,7 @@ struct QuickPanelModelServices {
     std::function<void()> hidePanel;
     std::function<void()> makeKey; // the panel takes the keyboard
     std::function<void(double contentHeight)> resizePanel;
-    std::function<void(const QString& tab)> openSettings; // a settings tab by its tag
+    std::function<void(SettingsTabTag tab)> openSettings; // the settings window on a tab
     std::function<void(const QString& message)> showInfo;
     std::function<bool(const QUrl& url)> openUrl; // the person's own opener
     std::function<bool(const QString& path)> reveal;
@@ -84,10 +85,10 @@ public:
     void pressRow(const QuickItem& item);
     void escape();
     void pressDot();
-    void openSettings(const QString& tab);
+    void openSettings(SettingsTabTag tab);
     void close();
     void dismissWelcome();
-    void chooseItems() { openSettings(QStringLiteral("quickpanel")); }
+    void chooseItems() { openSettings(SettingsTabTag::quickPanel); }
 
     void showEarlierDrafts();
     void approve(const QString& messageId, const std::optional<QString>& editedText);

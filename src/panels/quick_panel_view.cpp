@@ -168,7 +168,7 @@ void QuickPanelView::build()
         QStringLiteral("gearshape"), 11, std::nullopt, QStringLiteral("Panel settings"));
     close_ = new PanelIconButton(QStringLiteral("xmark"), 10, std::nullopt, QStringLiteral("Close — Esc"));
     connect(gear_, &QAbstractButton::clicked, model_,
-        [this] { model_->openSettings(QStringLiteral("quickpanel")); });
+        [this] { model_->openSettings(SettingsTabTag::quickPanel); });
     connect(close_, &QAbstractButton::clicked, model_, &QuickPanelModel::close);
     // Out of sight keeps their room, so the grip row never shifts when they come and go; they
     // start as they are at rest and fade from then on.
@@ -359,9 +359,9 @@ void QuickPanelView::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
     menu.addAction(QStringLiteral("Panel settings…"), model_,
-        [this] { model_->openSettings(QStringLiteral("quickpanel")); });
-    menu.addAction(QStringLiteral("Edit messages…"), model_,
-        [this] { model_->openSettings(QStringLiteral("messages")); });
+        [this] { model_->openSettings(SettingsTabTag::quickPanel); });
+    menu.addAction(
+        QStringLiteral("Edit messages…"), model_, [this] { model_->openSettings(SettingsTabTag::messages); });
     menu.addSeparator();
     menu.addAction(QStringLiteral("Close"), model_, &QuickPanelModel::close);
     menu.exec(event->globalPos());

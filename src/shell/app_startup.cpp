@@ -148,6 +148,10 @@ AppStartupServices AppStartupServices::withViews(AlertPresenter* alert)
         = [](const QString& instruction, ActionRunner& r) { larkspan::askProducer(instruction, r); };
     s.showInfoBanner = [](const QString& message) { FailureHUD::shared().showInfo(message); };
     s.showSettings = [](ActionRunner& r) { SettingsWindow::show(r); };
+    interfaceLinks::setOpenSettings([](SettingsTabTag tag, ActionRunner& r) {
+        SettingsNav::shared().select(tag);
+        SettingsWindow::show(r);
+    });
     s.showAbout = [] { AboutWindow::show(); };
     s.closeAlerts = [] { MessageBoxAlert::closeAll(); };
     return s;
@@ -285,7 +289,7 @@ void AppStartup::takeNotificationClicks()
             if (!views || category != u"failure")
                 return;
             dispatch::main().async([show] {
-                SettingsNav::shared().setTab(QStringLiteral("help"));
+                SettingsNav::shared().select(SettingsTabTag::help);
                 if (show)
                     show(runner());
             });

@@ -6,7 +6,6 @@
 #include "panels/tinted_label.h"
 #include "panels/typography.h"
 #include "platform/system_settings.h"
-#include "shell/settings_tabs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

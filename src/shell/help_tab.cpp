@@ -6,7 +6,6 @@
 #include "platform/user_session.h"
 #include "shell/brand.h"
 #include "shell/clickable_disclosure.h"
-#include "shell/settings_tabs.h"
 #include "shell/support_address.h"
 
 #include <QHBoxLayout>

@@ -10,7 +10,6 @@
 #include "producer/producer_setup.h"
 #include "shell/brand.h"
 #include "shell/onboarding.h"
-#include "shell/settings_tabs.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>

@@ -114,7 +114,7 @@ HomeTabModel::HomeTabModel(ActionRunner& runner, HomeTabServices services, QObje
     if (!services_.refresh)
         services_.refresh = [this] { runner_.refreshPlatformStatus(); };
     if (!services_.selectTab)
-        services_.selectTab = [](const QString& tab) { SettingsNav::shared().setTab(tab); };
+        services_.selectTab = [](SettingsTabTag tab) { SettingsNav::shared().select(tab); };
     if (!services_.producerFolder)
         services_.producerFolder = producerSetup::folderPath;
     if (!services_.today)
@@ -162,7 +162,7 @@ void HomeTabModel::perform(HomeAction action)
             services_.showOnboarding();
         return;
     case HomeAction::producerTab:
-        services_.selectTab(QStringLiteral("producer"));
+        services_.selectTab(SettingsTabTag::producer);
         return;
     case HomeAction::openLinksFile:
         platform::userSession().workspace().openUrl(

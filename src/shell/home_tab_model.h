@@ -1,5 +1,6 @@
 #pragma once
 
+#include "panels/settings_tab_tag.h"
 #include "panels/view_scheduler.h"
 #include "producer/producer_readiness.h"
 
@@ -74,7 +75,7 @@ QString linksFilePath(const QString& producerFolder);
 struct HomeTabServices {
     std::function<void()> refresh; // runner.refreshPlatformStatus()
     std::function<void()> showOnboarding; // Onboarding::show(runner)
-    std::function<void(const QString& tab)> selectTab; // SettingsNav::shared()
+    std::function<void(SettingsTabTag tab)> selectTab; // SettingsNav::shared()
     std::function<QString()> producerFolder; // producerSetup::folderPath()
     std::function<QDate()> today; // the local date now
     ViewScheduler after; // the 2 s refresh

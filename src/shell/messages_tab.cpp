@@ -8,7 +8,6 @@
 #include "panels/typography.h"
 #include "shell/brand.h"
 #include "shell/message_editor.h"
-#include "shell/settings_tabs.h"
 
 #include <memory>
 #include <QEvent>

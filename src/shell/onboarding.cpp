@@ -78,7 +78,7 @@ void Onboarding::done(ActionRunner& runner, bool openMessages, WindowPresenter& 
     runner.store().save();
     presenter.close(windowID);
     if (openMessages) {
-        nav.setTab(QStringLiteral("messages"));
+        nav.select(SettingsTabTag::messages);
         SettingsWindow::show(&runner, presenter, nav);
         return;
     }

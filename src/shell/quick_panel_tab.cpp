@@ -8,7 +8,6 @@
 #include "panels/symbols.h"
 #include "panels/tinted_label.h"
 #include "shell/brand.h"
-#include "shell/settings_tabs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

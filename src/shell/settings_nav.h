@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/settings_tab_tag.h"
+
 #include <QObject>
 #include <QString>
 
@@ -19,6 +21,8 @@ public:
 
     QString tab() const { return tab_; }
     void setTab(const QString& tag);
+    // Switches by name, for the tabs that send the host on to another.
+    void select(SettingsTabTag tag) { setTab(settingsTabText(tag)); }
 
 Q_SIGNALS:
     void tabChanged(const QString& tag);

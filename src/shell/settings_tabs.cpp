@@ -9,69 +9,71 @@
 #include "vault/views/vault_tab.h"
 #include "zoomlink/views/zoom_connection_section.h"
 
-#include <QHash>
-
 namespace larkspan {
 
 namespace {
 
-QHash<QString, SettingsTabFactory>& factories()
+template <typename Tab> QWidget* make(ActionRunner& runner)
 {
-    static QHash<QString, SettingsTabFactory> registered {
-        { QStringLiteral("home"), [](ActionRunner& runner) -> QWidget* { return new HomeTab(runner); } },
-        { QStringLiteral("messages"),
-            [](ActionRunner& runner) -> QWidget* { return new MessagesTab(runner); } },
-        { QStringLiteral("vault"), makeVaultTab },
-        { QStringLiteral("quickpanel"),
-            [](ActionRunner& runner) -> QWidget* { return new QuickPanelTab(runner); } },
-        { QStringLiteral("producer"),
-            [](ActionRunner& runner) -> QWidget* { return new ProducerTab(runner); } },
-        { QStringLiteral("general"),
+    return new Tab(runner);
+}
+
+QList<SettingsTab>& table()
+{
+    static QList<SettingsTab> tabs = {
+        { SettingsTabTag::home, QStringLiteral("Home"), QStringLiteral("house"), make<HomeTab> },
+        { SettingsTabTag::messages, QStringLiteral("Messages"), QStringLiteral("text.bubble"),
+            make<MessagesTab> },
+        { SettingsTabTag::vault, QStringLiteral("Vault"), QStringLiteral("archivebox"), makeVaultTab },
+        { SettingsTabTag::quickPanel, QStringLiteral("Quick Panel"), QStringLiteral("sidebar.right"),
+            make<QuickPanelTab> },
+        { SettingsTabTag::producer, QStringLiteral("AI Producer"), QStringLiteral("person.wave.2"),
+            make<ProducerTab> },
+        { SettingsTabTag::general, QStringLiteral("General"), QStringLiteral("gearshape"),
             [](ActionRunner& runner) -> QWidget* {
                 // The Zoom connection leads the tab; it shows nothing while the connection is
                 // unavailable.
                 GeneralTab::setZoomConnectionSection([&runner] { return new ZoomConnectionSection(runner); });
                 return new GeneralTab(runner);
             } },
-        { QStringLiteral("help"), [](ActionRunner& runner) -> QWidget* { return new HelpTab(runner); } },
+        { SettingsTabTag::help, QStringLiteral("Help"), QStringLiteral("questionmark.circle"),
+            make<HelpTab> },
     };
-    return registered;
+    return tabs;
 }
 
 } // namespace
 
 const QList<SettingsTab>& settingsTabs()
 {
-    static const QList<SettingsTab> tabs = {
-        { QStringLiteral("Home"), QStringLiteral("house"), QStringLiteral("home") },
-        { QStringLiteral("Messages"), QStringLiteral("text.bubble"), QStringLiteral("messages") },
-        { QStringLiteral("Vault"), QStringLiteral("archivebox"), QStringLiteral("vault") },
-        { QStringLiteral("Quick Panel"), QStringLiteral("sidebar.right"), QStringLiteral("quickpanel") },
-        { QStringLiteral("AI Producer"), QStringLiteral("person.wave.2"), QStringLiteral("producer") },
-        { QStringLiteral("General"), QStringLiteral("gearshape"), QStringLiteral("general") },
-        { QStringLiteral("Help"), QStringLiteral("questionmark.circle"), QStringLiteral("help") },
-    };
-    return tabs;
+    return table();
 }
 
 int settingsTabIndex(const QString& tag)
 {
     const QList<SettingsTab>& tabs = settingsTabs();
     for (int i = 0; i < tabs.size(); ++i) {
-        if (tabs[i].tag == tag)
+        if (settingsTabText(tabs[i].tag) == tag)
             return i;
     }
     return -1;
 }
 
-void registerSettingsTab(const QString& tag, SettingsTabFactory factory)
+SettingsTabFactory settingsTabFactory(SettingsTabTag tag)
 {
-    factories().insert(tag, std::move(factory));
+    for (const SettingsTab& tab : settingsTabs()) {
+        if (tab.tag == tag)
+            return tab.factory;
+    }
+    return {};
 }
 
-SettingsTabFactory settingsTabFactory(const QString& tag)
+void registerSettingsTab(SettingsTabTag tag, SettingsTabFactory factory)
 {
-    return factories().value(tag);
+    for (SettingsTab& tab : table()) {
+        if (tab.tag == tag)
+            tab.factory = std::move(factory);
+    }
 }
 
 } // namespace larkspan

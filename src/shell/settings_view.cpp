@@ -47,9 +47,8 @@ SettingsView::SettingsView(SettingsNav& nav, ActionRunner* runner, QWidget* pare
     tabBar()->setFont(Typography::font(TextStyle::callout));
     setStyleSheet(QStringLiteral("QTabWidget::tab-bar { alignment: center; }"));
     for (const SettingsTab& tab : settingsTabs()) {
-        const SettingsTabFactory factory = settingsTabFactory(tab.tag);
-        QWidget* page = factory && runner ? factory(*runner) : placeholder(tab);
-        page->setObjectName(tab.tag);
+        QWidget* page = tab.factory && runner ? tab.factory(*runner) : placeholder(tab);
+        page->setObjectName(settingsTabText(tab.tag));
         addTab(page, tab.label);
     }
     setFixedSize(width, height);
@@ -61,7 +60,7 @@ SettingsView::SettingsView(SettingsNav& nav, ActionRunner* runner, QWidget* pare
         // The host's click writes the tag back; a change that came from the tag does not.
         if (syncing_ || index < 0 || index >= settingsTabs().size())
             return;
-        nav_.setTab(settingsTabs()[index].tag);
+        nav_.setTab(settingsTabText(settingsTabs()[index].tag));
     });
 }
 

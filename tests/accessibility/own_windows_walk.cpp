@@ -155,12 +155,12 @@ TEST(OwnWindowsWalk, SettingsWindowOnEveryTab)
     SettingsView view(nav, h.runner.get());
     view.setWindowTitle(QStringLiteral("Larkspan Settings"));
     for (const SettingsTab& tab : settingsTabs()) {
-        nav.setTab(tab.tag);
+        nav.select(tab.tag);
         const QString label = QStringLiteral("Settings — ") + tab.label;
         const std::optional<BusNode> tree = walkWindow(view, label);
         if (tree)
-            expectLabels(*tree, label, promised.value(tab.tag));
-        if (tree && tab.tag == QLatin1String("quickpanel")) {
+            expectLabels(*tree, label, promised.value(settingsTabText(tab.tag)));
+        if (tree && tab.tag == SettingsTabTag::quickPanel) {
             // A switch reads as checked while its row shows in the panel.
             const BusNode* show
                 = tree->find(busRole::checkBox, QStringLiteral("Show Hello in the Quick Panel"));
@@ -395,7 +395,7 @@ TEST(OwnWindowsWalk, CommandBarWithResults)
     CommandBarEffects effects;
     effects.hideBar = [] {};
     effects.showFailure = [](const QString&) {};
-    effects.openSettings = [](const QString&) {};
+    effects.openSettings = [](SettingsTabTag) {};
     effects.ask = [](const QString&) {};
     CommandBarView bar(*h.runner, state, effects);
     bar.setWindowTitle(QStringLiteral("Command bar"));

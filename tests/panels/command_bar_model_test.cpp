@@ -1,5 +1,6 @@
 #include "panels/command_bar_model.h"
 
+#include "panels/interface_links.h"
 #include "runner_fixture.h"
 #include "vault/vault_logic.h"
 
@@ -52,7 +53,7 @@ protected:
             model.clear();
         };
         e.showFailure = [this](const QString& m) { done << "banner:" + m; };
-        e.openSettings = [this](const QString& tab) { done << "settings:" + tab; };
+        e.openSettings = [this](SettingsTabTag tab) { done << "settings:" + settingsTabText(tab); };
         e.ask = [this](const QString& q) { done << "ask:" + q; };
         return e;
     }
@@ -207,8 +208,28 @@ TEST_F(CommandBarModelTest, ASecondOpeningSeesVaultEditsMadeInBetween)
 
 TEST_F(CommandBarModelTest, OpeningSettingsHidesTheBarFirst)
 {
-    model.openSettings("vault");
+    model.openSettings(SettingsTabTag::vault);
     EXPECT_EQ(done, QStringList({ "hide", "settings:vault" }));
+}
+
+TEST(CommandBarApplication, OpensSettingsThroughTheLinkStartUpSets)
+{
+    testing::RunnerHarness harness;
+    interfaceLinks::clearRecorded();
+    CommandBarEffects::application(*harness.runner).openSettings(SettingsTabTag::quickPanel);
+    EXPECT_EQ(interfaceLinks::recorded(), QStringList { "settings:quickpanel" });
+
+    SettingsTabTag opened = SettingsTabTag::home;
+    ActionRunner* with = nullptr;
+    interfaceLinks::setOpenSettings([&](SettingsTabTag tag, ActionRunner& runner) {
+        opened = tag;
+        with = &runner;
+    });
+    CommandBarEffects::application(*harness.runner).openSettings(SettingsTabTag::producer);
+    interfaceLinks::setOpenSettings({});
+    interfaceLinks::clearRecorded();
+    EXPECT_EQ(opened, SettingsTabTag::producer);
+    EXPECT_EQ(with, harness.runner.get());
 }
 
 } // namespace

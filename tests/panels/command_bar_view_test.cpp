@@ -39,7 +39,7 @@ protected:
                  CommandBarEffects e;
                  e.hideBar = [] { CommandBar::hide(); };
                  e.showFailure = [this](const QString& m) { done << "banner:" + m; };
-                 e.openSettings = [this](const QString& tab) { done << "settings:" + tab; };
+                 e.openSettings = [this](SettingsTabTag tab) { done << "settings:" + settingsTabText(tab); };
                  e.ask = [this](const QString& q) { done << "ask:" + q; };
                  view = new CommandBarView(runner, state, e);
                  return view;

@@ -65,7 +65,8 @@ QuickPanelModelServices QuickPanelWorld::services()
     s.hidePanel = [this] { calls << QStringLiteral("hide"); };
     s.makeKey = [this] { ++keyRequests; };
     s.resizePanel = [this](double height) { resizes << height; };
-    s.openSettings = [this](const QString& tab) { calls << QStringLiteral("settings:") + tab; };
+    s.openSettings
+        = [this](SettingsTabTag tab) { calls << QStringLiteral("settings:") + settingsTabText(tab); };
     s.showInfo = [this](const QString& m) { calls << QStringLiteral("info:") + m; };
     s.openUrl = [this](const QUrl& url) {
         calls << QStringLiteral("open:") + url.toLocalFile();

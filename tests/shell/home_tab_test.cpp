@@ -145,7 +145,8 @@ protected:
         HomeTabServices s;
         s.refresh = [this] { ++refreshes; };
         s.showOnboarding = [this] { actions << QStringLiteral("onboarding"); };
-        s.selectTab = [this](const QString& tab) { actions << QStringLiteral("tab:") + tab; };
+        s.selectTab
+            = [this](SettingsTabTag tab) { actions << QStringLiteral("tab:") + settingsTabText(tab); };
         s.producerFolder = [] { return QStringLiteral("/home/host/Larkspan Producer"); };
         s.after = testing::manualScheduler(h.clock);
         return s;

@@ -59,7 +59,8 @@ TEST(SettingsTabsScreenshots, MessagesQuickPanelAndGeneral)
         QApplication::processEvents();
         EXPECT_FALSE(testing::saveScreenshot(&view, "settings-messages-empty" + suffix).isEmpty());
     }
-    for (const char* tag : { "messages", "quickpanel", "general" })
+    for (SettingsTabTag tag :
+        { SettingsTabTag::messages, SettingsTabTag::quickPanel, SettingsTabTag::general })
         registerSettingsTab(tag, {});
 }
 

@@ -90,13 +90,13 @@ TEST_F(SettingsWindowTest, RegisteredTabContentGetsTheApplicationsRunner)
 {
     testing::RunnerHarness harness;
     ActionRunner* given = nullptr;
-    registerSettingsTab(QStringLiteral("general"), [&given](ActionRunner& runner) {
+    registerSettingsTab(SettingsTabTag::general, [&given](ActionRunner& runner) {
         given = &runner;
         return new QLabel(QStringLiteral("General settings"));
     });
     nav.setTab(QStringLiteral("general"));
     SettingsWindow::show(harness.runner.get(), presenter, nav);
-    registerSettingsTab(QStringLiteral("general"), {});
+    registerSettingsTab(SettingsTabTag::general, {});
 
     EXPECT_EQ(given, harness.runner.get());
     auto* label = qobject_cast<QLabel*>(view()->currentWidget());

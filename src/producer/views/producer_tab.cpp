@@ -8,7 +8,6 @@
 #include "producer/views/producer_view_parts.h"
 #include "shell/brand.h"
 #include "shell/clickable_disclosure.h"
-#include "shell/settings_tabs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

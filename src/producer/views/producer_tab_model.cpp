@@ -459,7 +459,7 @@ void ProducerTabModel::openFolder()
 
 void ProducerTabModel::openVault()
 {
-    SettingsNav::shared().setTab(QStringLiteral("vault"));
+    SettingsNav::shared().select(SettingsTabTag::vault);
 }
 
 } // namespace larkspan

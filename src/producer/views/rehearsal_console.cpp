@@ -268,7 +268,7 @@ void RehearsalConsole::rebuildList(const RehearsalView& v)
         if (m.kind == StagedKind::blocker) {
             card = new BlockerCard(
                 m, [this, id = m.id] { model_.dismiss(id); },
-                [] { SettingsNav::shared().setTab(QStringLiteral("producer")); });
+                [] { SettingsNav::shared().select(SettingsTabTag::producer); });
         } else {
             auto* menu = new RefineMenu(m, false,
                 [this](const QString& path, const StagedMessage& draft) { model_.refine(path, draft); });

@@ -106,7 +106,7 @@ void connectAndTeach(TabFixture& f)
 
 TEST(ProducerTabView, IsTheSettingsWindowsProducerTab)
 {
-    EXPECT_TRUE(settingsTabFactory(QStringLiteral("producer")));
+    EXPECT_TRUE(settingsTabFactory(SettingsTabTag::producer));
 }
 
 TEST(ProducerTabView, TeachingAndPracticeOpenOnlyOnceConnected)
