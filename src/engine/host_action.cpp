@@ -6,6 +6,9 @@ namespace larkspan::hostAction {
 
 namespace {
 
+// clearSpotlight is the last action: a new one goes after it and takes its place here.
+constexpr size_t actionCount = static_cast<size_t>(HostAction::clearSpotlight) + 1;
+
 struct Row {
     HostAction action;
     const char* raw;
@@ -13,7 +16,7 @@ struct Row {
 };
 
 // clang-format off
-constexpr std::array<Row, 15> rows { {
+constexpr std::array<Row, actionCount> rows { {
     { HostAction::waitingRoomOn, "waiting-room-on", "Waiting room: on" },
     { HostAction::waitingRoomOff, "waiting-room-off", "Waiting room: off" },
     { HostAction::waitingRoomToggle, "waiting-room-toggle", "Waiting room: toggle" },
@@ -31,6 +34,17 @@ constexpr std::array<Row, 15> rows { {
     { HostAction::clearSpotlight, "clear-spotlight", "Remove spotlight" },
 } };
 // clang-format on
+
+// The table is indexed by the action: every action has its row, in the enum's order.
+constexpr bool inEnumOrder()
+{
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (static_cast<size_t>(rows[i].action) != i || !rows[i].raw || !rows[i].displayName)
+            return false;
+    }
+    return true;
+}
+static_assert(inEnumOrder(), "every host action has its row, in the order of the enum");
 
 const Row& row(HostAction action)
 {

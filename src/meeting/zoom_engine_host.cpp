@@ -65,11 +65,15 @@ EngineResult ZoomEngine::perform(HostAction action)
         return openPolls();
     case HostAction::livestream:
         return goLiveCustom();
-    default:
-        // Only the direct Zoom connection runs the others; no caller hands them to an engine.
-        return EngineResult::failure(ResultCode::notFound,
-            hostAction::displayName(action) + QStringLiteral(" needs the direct Zoom connection"));
+    case HostAction::admitAll:
+    case HostAction::admitPeople:
+    case HostAction::messageWaitingRoom:
+    case HostAction::clearSpotlight:
+        break;
     }
+    // Only the direct Zoom connection runs the others; no caller hands them to an engine.
+    return EngineResult::failure(ResultCode::notFound,
+        hostAction::displayName(action) + QStringLiteral(" needs the direct Zoom connection"));
 }
 
 void ZoomEngine::activateZoom()
