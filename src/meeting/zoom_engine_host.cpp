@@ -7,6 +7,7 @@ namespace larkspan {
 namespace {
 
 const QString checkBoxRole = QStringLiteral("AXCheckBox");
+const QString menuItemRole = QStringLiteral("AXMenuItem");
 const QString buttonRole = QStringLiteral("AXButton");
 
 QString onOff(bool on)
@@ -104,9 +105,11 @@ EngineResult ZoomEngine::setHostToolsCheckbox(
         return EngineResult::failure(ResultCode::notFound,
             QStringLiteral("Meeting window not found (host controls need the main meeting window)"));
     }
+    // Where the Host tools are a menu of checkable items (a Qt client), an item stands for the
+    // box; its value reads the same way.
     auto findBox = [&] {
         return firstElement(window, 1, sel_.depths.menuMax, [&](const QString& role, const QString& label) {
-            return role == checkBoxRole && labels.contains(label);
+            return (role == checkBoxRole || role == menuItemRole) && labels.contains(label);
         });
     };
     bool openedMenu = false;

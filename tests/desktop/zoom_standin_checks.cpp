@@ -152,4 +152,46 @@ TEST(QtMeetingClient, TheCommandLineFindsAndPostsIntoItsChat)
     EXPECT_EQ(client.count(QStringLiteral("hidden box pressed")), 0);
 }
 
+TEST(QtMeetingClient, HostToolsInAQtPopupMenuAreSetAndTheMenuIsClosedAgain)
+{
+    StandIn client;
+    ASSERT_TRUE(client.said(QStringLiteral("ready"), 20));
+    const QString folder
+        = writeOnePreset(QStringLiteral("hello"), QStringLiteral("Hello"), QStringLiteral("Hi"));
+    registerAsTheClient(client.executable(), folder);
+    ASSERT_TRUE(waitFor(15, [&] {
+        return larkspan({ QStringLiteral("status") }).out == QLatin1String("Zoom meeting detected");
+    }));
+
+    // Each action opens the Security menu (a Qt pop-up, outside the application's tree), reads the
+    // item's check mark, presses it when it must change, and closes the menu it opened.
+    struct Case {
+        const char* action;
+        const char* out;
+        const char* change; // what the client says when the item changes; none when it must not
+    };
+    const Case cases[] = {
+        { "lock-on", "Lock meeting: on", "Lock Meeting: on" },
+        { "lock-on", "Lock meeting was already on", nullptr },
+        { "lock-off", "Lock meeting: off", "Lock Meeting: off" },
+        { "waiting-room-toggle", "Waiting room: on", "Enable Waiting Room: on" },
+        { "waiting-room-off", "Waiting room: off", "Enable Waiting Room: off" },
+    };
+    int opened = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        const int changesBefore = c.change ? client.count(QString::fromUtf8(c.change)) : 0;
+        const Cli done = larkspan({ QStringLiteral("do"), QString::fromUtf8(c.action) });
+        EXPECT_EQ(done.code, 0) << done.out.toStdString();
+        EXPECT_EQ(done.out, QString::fromUtf8(c.out));
+        if (c.change)
+            EXPECT_EQ(client.count(QString::fromUtf8(c.change)), changesBefore + 1);
+        ++opened;
+        // Nothing is left open on the host's screen.
+        EXPECT_TRUE(waitFor(3, [&] { return client.count(QStringLiteral("menu: closed")) == opened; }));
+        EXPECT_EQ(client.count(QStringLiteral("menu: open")), opened);
+    }
+    EXPECT_EQ(client.count(QStringLiteral("hidden box pressed")), 0);
+}
+
 } // namespace larkspan::testing

@@ -56,14 +56,14 @@ TEST(AtspiRoles, ReadAsTheEnginesRoleNames)
         EXPECT_EQ(axRole(c.role, c.states, c.parent), QString::fromLatin1(c.expected)) << c.role;
 }
 
-TEST(AtspiRoles, CheckedStateIsTheValueOfTogglesAndCheckableMenuItems)
+TEST(AtspiRoles, CheckedStateIsTheValueOfTogglesAndMenuItems)
 {
-    const States checkable { 0, 1u << (state::checkable - 32) };
-    EXPECT_TRUE(readsAsToggle(role::checkMenuItem, {}));
-    EXPECT_TRUE(readsAsToggle(role::checkBox, {}));
-    EXPECT_TRUE(readsAsToggle(role::menuItem, checkable));
-    EXPECT_FALSE(readsAsToggle(role::menuItem, {}));
-    EXPECT_FALSE(readsAsToggle(role::pushButton, checkable));
+    EXPECT_TRUE(readsAsToggle(role::checkMenuItem));
+    EXPECT_TRUE(readsAsToggle(role::checkBox));
+    // Qt publishes a checkable menu item as a plain one, without CHECKABLE.
+    EXPECT_TRUE(readsAsToggle(role::menuItem));
+    EXPECT_FALSE(readsAsToggle(role::pushButton));
+    EXPECT_FALSE(readsAsToggle(role::menuBar));
 }
 
 TEST(AtspiRoles, HiddenNodesAreNotShownButScrolledOnesAre)

@@ -1,6 +1,9 @@
 #include "platform/linux/atspi_backend.h"
 
+#include "platform/events.h"
+#include "platform/linux/atspi_popups.h"
 #include "platform/linux/atspi_roles.h"
+#include "platform/linux/key_symbols.h"
 #include "platform/linux/x11_session.h"
 
 #include <atomic>
@@ -18,6 +21,7 @@
 #include <QMap>
 #include <QRect>
 #include <QSet>
+#include <thread>
 
 namespace larkspan::platform {
 
@@ -44,6 +48,8 @@ constexpr int raiseTolerance = 3;
 constexpr std::chrono::milliseconds activationWait { 1500 };
 // How long a press waits for its reply before taking the action as under way.
 constexpr int actionReplyMs = 400;
+// How long a pop-up menu sent Escape may take to close.
+constexpr std::chrono::milliseconds popupCloseWait { 1000 };
 constexpr quint32 screenCoordinates = 0;
 
 struct Handle {
@@ -129,6 +135,7 @@ struct AtspiBackend::Impl {
     std::shared_ptr<X11Session> x11;
     QString connectionName;
     std::optional<QDBusConnection> bus;
+    std::unique_ptr<AtspiPopupWatch> popups;
 
     std::mutex mutex;
     QHash<quint64, Handle> handles;
@@ -139,9 +146,12 @@ struct AtspiBackend::Impl {
     QHash<QString, ax::ProcessId> pids;
     // Each application's own socket, once asked for: none when it offers none.
     QHash<QString, std::optional<QString>> peers;
+    // Pop-up menus seen so far ("bus path"), each with the window it belongs to.
+    QHash<QString, Handle> popupWindows;
 
     ~Impl()
     {
+        popups.reset();
         for (auto it = peers.cbegin(); it != peers.cend(); ++it) {
             if (it.value())
                 QDBusConnection::disconnectFromPeer(*it.value());
@@ -539,6 +549,108 @@ struct AtspiBackend::Impl {
         return false;
     }
 
+    // --- pop-up menus (atspi_popups.h)
+
+    // The top-level window holding an element: its ancestor whose parent is the application.
+    std::optional<Handle> windowHolding(const Handle& element)
+    {
+        Handle h = element;
+        for (int depth = 0; depth < 64; ++depth) {
+            const auto parent = parentOf(h);
+            if (!parent)
+                return std::nullopt;
+            if (parent->path == rootPath)
+                return h;
+            h = *parent;
+        }
+        return std::nullopt;
+    }
+
+    // The window a noted element belongs to when it is a pop-up menu (one hanging from the
+    // application instead of from a window); none, and forgotten, when it is anything else.
+    std::optional<Handle> popupWindowOf(const Handle& menu, const QString& opener)
+    {
+        const QString key = menu.bus + u' ' + menu.path;
+        {
+            std::lock_guard lock(mutex);
+            if (const auto found = popupWindows.constFind(key); found != popupWindows.cend())
+                return *found;
+        }
+        const auto role = roleOf(menu);
+        const bool popup = role && (*role == atspi::role::popupMenu || *role == atspi::role::menu);
+        const auto parent = popup ? parentOf(menu) : std::nullopt;
+        const auto window
+            = parent && parent->path == rootPath ? windowHolding({ menu.bus, opener }) : std::nullopt;
+        if (!window) {
+            popups->drop(menu.bus, menu.path);
+            return std::nullopt;
+        }
+        std::lock_guard lock(mutex);
+        popupWindows.insert(key, *window);
+        return window;
+    }
+
+    bool stillShowing(const Handle& menu)
+    {
+        const auto states = statesOf(menu);
+        if (states && states->has(atspi::state::showing))
+            return true;
+        popups->drop(menu.bus, menu.path);
+        return false;
+    }
+
+    // The pop-up menus open over a window: shown as its last children, where a person sees them.
+    QList<Handle> popupsOver(const Handle& window)
+    {
+        QList<Handle> out;
+        if (!popups || window.path == rootPath)
+            return out;
+        for (const AtspiPopupWatch::Shown& shown : popups->shownIn(window.bus)) {
+            const Handle menu { window.bus, shown.path };
+            const auto over = popupWindowOf(menu, shown.opener);
+            if (over && over->path == window.path && stillShowing(menu))
+                out.append(menu);
+        }
+        return out;
+    }
+
+    // The pop-up menu that pressing this element opened, while it shows.
+    std::optional<Handle> popupOpenedBy(const Handle& opener)
+    {
+        if (!popups)
+            return std::nullopt;
+        for (const AtspiPopupWatch::Shown& shown : popups->shownIn(opener.bus)) {
+            const Handle menu { opener.bus, shown.path };
+            if (shown.opener == opener.path && popupWindowOf(menu, shown.opener) && stillShowing(menu))
+                return menu;
+        }
+        return std::nullopt;
+    }
+
+    // Escape, sent to the pop-up's own X window (a menu of the same process, transient for one of
+    // its windows) and to no other, then a bounded wait for the menu to go.
+    ax::Error closePopup(const Handle& menu)
+    {
+        if (!x11)
+            return ax::Error::actionUnsupported;
+        ax::Error error = ax::Error::success;
+        const auto extents = extentsOf(menu, &error);
+        const auto pid = pidOf(menu.bus);
+        const auto escape = keySymbols::forVirtualKey(keys::escape);
+        if (!extents || !pid || !escape)
+            return ax::Error::failure;
+        const auto window = x11->popupMatching(*pid, *extents, raiseTolerance);
+        if (!window || !x11->sendKeyTo(*window, *escape))
+            return ax::Error::failure;
+        const auto deadline = std::chrono::steady_clock::now() + popupCloseWait;
+        while (stillShowing(menu)) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return ax::Error::failure;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        return ax::Error::success;
+    }
+
     ax::Reading attribute(const Handle& h, const QString& name);
     ax::Reading value(const Handle& h);
     ax::Error setValue(const Handle& h, const ax::Value& value);
@@ -575,16 +687,12 @@ ax::Reading AtspiBackend::Impl::value(const Handle& h)
     }
     if (atspi::isStaticTextRole(*role))
         return fromAnswer(property(h, accessibleInterface, QStringLiteral("Name")), asString);
-    if (atspi::isToggleRole(*role) || *role == atspi::role::menuItem) {
+    if (atspi::readsAsToggle(*role)) {
         const auto states = statesOf(h, &error);
         if (!states)
             return { error, {} };
-        // A menu item that cannot be checked has no value.
-        if (atspi::readsAsToggle(*role, *states)) {
-            const bool on = states->has(atspi::state::checked) || states->has(atspi::state::pressed);
-            return { ax::Error::success, ax::Value(on ? 1 : 0) };
-        }
-        return { ax::Error::noValue, {} };
+        const bool on = states->has(atspi::state::checked) || states->has(atspi::state::pressed);
+        return { ax::Error::success, ax::Value(on ? 1 : 0) };
     }
     const Answer current = property(h, valueInterface, QStringLiteral("CurrentValue"));
     if (!current.ok())
@@ -622,9 +730,10 @@ ax::Reading AtspiBackend::Impl::attribute(const Handle& h, const QString& name)
     if (name == u"AXValue")
         return value(h);
     if (name == u"AXChildren") {
-        const auto children = h.path == rootPath ? childrenOf(h, &error) : shownChildrenOf(h, &error);
+        auto children = h.path == rootPath ? childrenOf(h, &error) : shownChildrenOf(h, &error);
         if (!children)
             return { error, {} };
+        *children += popupsOver(h);
         return { ax::Error::success, elements(*children) };
     }
     if (name == u"AXParent") {
@@ -691,6 +800,9 @@ ax::Error AtspiBackend::Impl::setValue(const Handle& h, const ax::Value& value)
 
 ax::Error AtspiBackend::Impl::press(const Handle& h)
 {
+    // A person who clicks the button whose menu is open closes the menu.
+    if (const auto open = popupOpenedBy(h))
+        return closePopup(*open);
     const Answer listed = call(h, actionInterface, QStringLiteral("GetActions"), {}, Unsupported::action);
     if (!listed.ok())
         return listed.error;
@@ -708,6 +820,8 @@ ax::Error AtspiBackend::Impl::press(const Handle& h)
     const int index = atspi::pressActionIndex(names);
     if (index < 0)
         return ax::Error::actionUnsupported;
+    if (popups)
+        popups->pressing(h.bus, h.path);
     // A Qt button whose action shows a menu runs the menu's own event loop inside the call, and
     // its reply comes only once the menu closes. The press is sent and given a short while to
     // answer; no answer by then means the action is under way (a menu is open), and what it did
@@ -791,9 +905,11 @@ std::shared_ptr<AtspiBackend> AtspiBackend::make(std::shared_ptr<X11Session> x11
     backend->d->connectionName = QStringLiteral("larkspan-atspi-%1").arg(++backendCount);
     if (const auto address = accessibilityBusAddress()) {
         QDBusConnection connection = QDBusConnection::connectToBus(*address, backend->d->connectionName);
-        if (connection.isConnected())
+        if (connection.isConnected()) {
             backend->d->bus = connection;
-        else
+            // Early, so that an application has heard of the listener before a press opens a menu.
+            backend->d->popups = AtspiPopupWatch::start(connection);
+        } else
             QDBusConnection::disconnectFromBus(backend->d->connectionName);
     }
     return backend;

@@ -48,9 +48,9 @@ bool roleNeedsStates(quint32 r)
     return isTextRole(r);
 }
 
-bool readsAsToggle(quint32 r, States states)
+bool readsAsToggle(quint32 r)
 {
-    return isToggleRole(r) || (r == role::menuItem && states.has(state::checkable));
+    return isToggleRole(r) || r == role::menuItem;
 }
 
 QString axRole(quint32 r, States states, quint32 parentRole)

@@ -51,7 +51,6 @@ constexpr int multiLine = 17;
 constexpr int pressed = 20;
 constexpr int showing = 25;
 constexpr int visible = 30;
-constexpr int checkable = 41;
 } // namespace state
 
 struct States {
@@ -80,8 +79,9 @@ bool roleNeedsParent(quint32 role);
 bool isTextRole(quint32 role);
 bool isStaticTextRole(quint32 role);
 bool isToggleRole(quint32 role);
-// A toggle, or a menu item that can be checked: its value is its checked state.
-bool readsAsToggle(quint32 role, States states);
+// A toggle or a menu item: its value is its check mark. Qt does not publish whether a menu item
+// can be checked, so a plain item reads as one without its mark.
+bool readsAsToggle(quint32 role);
 // The action "AXPress" runs: the first named press, click, activate, toggle, jump or open,
 // else the first action; -1 when there are none.
 int pressActionIndex(const QStringList& actionNames);

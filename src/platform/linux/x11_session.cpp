@@ -195,13 +195,16 @@ struct X11Session::Impl {
         return qint32(*pid);
     }
 
-    std::optional<X11Window> describe(xcb_window_t window, bool needMapped)
+    // `needPopup`: only a window the window manager leaves alone (override-redirect: menus).
+    std::optional<X11Window> describe(xcb_window_t window, bool needMapped, bool needPopup = false)
     {
         auto attributes = reply(xcb_get_window_attributes_reply(
             connection, xcb_get_window_attributes(connection, window), nullptr));
         if (!attributes || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
             return std::nullopt;
         if (needMapped && attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            return std::nullopt;
+        if (needPopup && !attributes->override_redirect)
             return std::nullopt;
         auto geometry
             = reply(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
@@ -221,14 +224,9 @@ struct X11Session::Impl {
     QList<X11Window> windows()
     {
         std::vector<xcb_window_t> order = windowList(root, netClientListStacking);
-        if (order.empty()) {
-            // No window manager: the top-level windows are the root's own children.
-            auto tree = reply(xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
-            if (tree) {
-                const xcb_window_t* children = xcb_query_tree_children(tree.get());
-                order.assign(children, children + xcb_query_tree_children_length(tree.get()));
-            }
-        }
+        // No window manager: the top-level windows are the root's own children.
+        if (order.empty())
+            order = rootChildren();
         // Both lists run bottom to top.
         QList<X11Window> front;
         for (auto it = order.rbegin(); it != order.rend(); ++it) {
@@ -260,6 +258,15 @@ struct X11Session::Impl {
                 return pid;
         }
         return std::nullopt;
+    }
+
+    std::vector<xcb_window_t> rootChildren()
+    {
+        auto tree = reply(xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
+        if (!tree)
+            return {};
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        return { children, children + xcb_query_tree_children_length(tree.get()) };
     }
 
     void sync() { reply(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
@@ -453,6 +460,51 @@ std::optional<quint32> X11Session::windowMatching(
     if (matches.size() != 1)
         return std::nullopt;
     return matches.front().id;
+}
+
+std::optional<quint32> X11Session::popupMatching(qint32 pid, const QRect& bounds, int tolerance)
+{
+    std::lock_guard lock(d->mutex);
+    auto near = [tolerance](int a, int b) { return std::abs(a - b) <= tolerance; };
+    std::optional<quint32> found;
+    for (const xcb_window_t candidate : d->rootChildren()) {
+        const auto window = d->describe(candidate, true, true);
+        if (!window || window->pid != pid)
+            continue;
+        const QRect& w = window->bounds;
+        if (!near(w.x(), bounds.x()) || !near(w.y(), bounds.y()) || !near(w.width(), bounds.width())
+            || !near(w.height(), bounds.height()))
+            continue;
+        const auto owners = d->windowList(candidate, XCB_ATOM_WM_TRANSIENT_FOR);
+        if (owners.empty() || d->pidOf(owners.front()) != pid)
+            continue;
+        if (found)
+            return std::nullopt;
+        found = candidate;
+    }
+    return found;
+}
+
+bool X11Session::sendKeyTo(quint32 window, quint32 keysym)
+{
+    std::lock_guard lock(d->mutex);
+    const auto found = d->lookUp(keysym);
+    if (!found || found->second)
+        return false;
+    for (const bool down : { true, false }) {
+        xcb_key_press_event_t event {};
+        event.response_type = down ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+        event.detail = found->first;
+        event.time = XCB_CURRENT_TIME;
+        event.root = d->root;
+        event.event = window;
+        event.child = XCB_WINDOW_NONE;
+        event.same_screen = 1;
+        xcb_send_event(d->connection, 0, window, down ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+            reinterpret_cast<const char*>(&event));
+    }
+    d->sync();
+    return true;
 }
 
 bool X11Session::activateWindow(quint32 window, std::chrono::milliseconds timeout)

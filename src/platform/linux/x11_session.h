@@ -57,6 +57,14 @@ public:
     // Whether the window on top at that point of the screen is that window.
     bool isOnTopAt(quint32 window, QPoint at);
 
+    // The mapped pop-up window (one the window manager does not frame, such as an open menu) of
+    // that process whose bounds match within `tolerance` pixels and that is transient for a window
+    // of the same process. None unless exactly one matches.
+    std::optional<quint32> popupMatching(qint32 pid, const QRect& bounds, int tolerance);
+    // A press and release of the key making `keysym`, addressed to that window alone: it reaches
+    // no other window, whichever has the keyboard.
+    bool sendKeyTo(quint32 window, quint32 keysym);
+
     // Moves the pointer there and presses or releases the first button.
     bool fakeButton(bool down, QPoint at);
     // Presses or releases the key that makes `keysym`, with Shift when the keymap needs it.
