@@ -77,10 +77,16 @@ EngineResult ZoomEngine::perform(HostAction action)
         hostAction::displayName(action) + QStringLiteral(" needs the direct Zoom connection"));
 }
 
+// Zoom in front, and its meeting window the one brought forward: on this desktop, clicks and keys
+// reach only a window raised on purpose, and the ones that follow are meant for that window (or a
+// menu open over it).
 void ZoomEngine::activateZoom()
 {
-    if (zoom_)
-        desktop().workspace().activate(zoom_->pid);
+    if (!zoom_)
+        return;
+    desktop().workspace().activate(zoom_->pid);
+    if (const ax::Element window = meetingWindow())
+        ax::performAction(window, QStringLiteral("AXRaise"));
 }
 
 void ZoomEngine::pressEscape()

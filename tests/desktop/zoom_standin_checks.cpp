@@ -5,6 +5,7 @@
 
 #include "desktop_session.h"
 #include "meeting/zoom_engine.h"
+#include "platform/events.h"
 #include "temp_home.h"
 
 #include <cstdio>
@@ -192,6 +193,54 @@ TEST(QtMeetingClient, HostToolsInAQtPopupMenuAreSetAndTheMenuIsClosedAgain)
         EXPECT_EQ(client.count(QStringLiteral("menu: open")), opened);
     }
     EXPECT_EQ(client.count(QStringLiteral("hidden box pressed")), 0);
+}
+
+// The menu a press opens shows as part of its window, and a click on one of its items is a click
+// into the meeting window's own menu: the input guard lets it through once that window was
+// brought forward.
+TEST(QtMeetingClient, AMenuOpenOverTheMeetingWindowIsPartOfItAndTakesAClick)
+{
+    StandIn client;
+    ASSERT_TRUE(client.said(QStringLiteral("ready"), 20));
+    ax::Element window;
+    ASSERT_TRUE(waitFor(15, [&] {
+        for (const auto& w : ZoomEngine::axArray(
+                 ax::copyAttributeValue(ax::application(client.pid()), QStringLiteral("AXWindows")).value)) {
+            if (ZoomEngine::titleOf(w) == QLatin1String("Zoom Meeting"))
+                window = w;
+        }
+        return !window.isNull();
+    }));
+    auto named = [](const QString& role, const QString& wanted) {
+        return [=](const QString& r, const QString& label) { return r == role && label == wanted; };
+    };
+    const ax::Element security = ZoomEngine::firstElement(
+        window, 1, 12, named(QStringLiteral("AXButton"), QStringLiteral("Security")));
+    ASSERT_FALSE(security.isNull());
+    EXPECT_TRUE(ZoomEngine::firstElement(
+        window, 1, 12, named(QStringLiteral("AXMenuItem"), QStringLiteral("Enable Waiting Room")))
+                    .isNull());
+
+    EXPECT_TRUE(ZoomEngine::press(security));
+    ax::Element item;
+    ASSERT_TRUE(waitFor(3, [&] {
+        item = ZoomEngine::firstElement(
+            window, 1, 12, named(QStringLiteral("AXMenuItem"), QStringLiteral("Enable Waiting Room")));
+        return !item.isNull();
+    }));
+    EXPECT_EQ(ax::copyAttributeValue(item, QStringLiteral("AXValue")).value, ax::Value(0));
+
+    ASSERT_EQ(ax::performAction(window, QStringLiteral("AXRaise")), ax::Error::success);
+    const auto at = ZoomEngine::pointOf(item);
+    const auto size = ZoomEngine::sizeOf(item);
+    ASSERT_TRUE(at && size);
+    const QPointF centre = *at + QPointF(size->width() / 2, size->height() / 2);
+    auto& events = realDesktop()->events();
+    EXPECT_TRUE(events.postMouse(platform::MouseEvent::leftDown, centre));
+    events.postMouse(platform::MouseEvent::leftUp, centre);
+    EXPECT_TRUE(client.said(QStringLiteral("Enable Waiting Room: on")));
+    EXPECT_TRUE(client.said(QStringLiteral("menu: closed")));
+    EXPECT_EQ(client.count(QStringLiteral("menu: open")), 1);
 }
 
 } // namespace larkspan::testing

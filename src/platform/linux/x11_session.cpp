@@ -184,7 +184,13 @@ struct X11Session::Impl {
             xcb_translate_coordinates(connection, root, root, int16_t(at.x()), int16_t(at.y())), nullptr));
         if (!found || found->child == XCB_WINDOW_NONE)
             return false;
-        return found->child == topLevelOf(window);
+        if (found->child == topLevelOf(window))
+            return true;
+        // A menu open over the window, its own pop-up, is part of what the person sees of it.
+        if (!describe(found->child, true, true))
+            return false;
+        const auto owners = windowList(found->child, XCB_ATOM_WM_TRANSIENT_FOR);
+        return !owners.empty() && owners.front() == window;
     }
 
     std::optional<qint32> pidOf(xcb_window_t window)
