@@ -65,6 +65,9 @@ void hostWorksIn(const ax::Element& window, const ax::Element& field)
 {
     ASSERT_EQ(ax::performAction(window, QStringLiteral("AXRaise")), ax::Error::success);
     ax::setAttributeValue(field, QStringLiteral("AXFocused"), ax::Value(true));
+    // The browser moves its focus a moment later; a key sent sooner lands outside the field.
+    EXPECT_TRUE(waitFor(5,
+        [&] { return ax::copyAttributeValue(field, QStringLiteral("AXFocused")).value == ax::Value(true); }));
 }
 
 struct Tally {

@@ -199,6 +199,7 @@ struct AtspiBackend::Impl {
             }
             timeouts.remove(application);
             pids.remove(application);
+            popupWindows.removeIf([&](const auto& entry) { return entry.value().bus == application; });
             peer = peers.take(application);
         }
         if (peer)
@@ -909,8 +910,9 @@ std::shared_ptr<AtspiBackend> AtspiBackend::make(std::shared_ptr<X11Session> x11
             backend->d->bus = connection;
             // Early, so that an application has heard of the listener before a press opens a menu.
             backend->d->popups = AtspiPopupWatch::start(connection);
-        } else
+        } else {
             QDBusConnection::disconnectFromBus(backend->d->connectionName);
+        }
     }
     return backend;
 }
