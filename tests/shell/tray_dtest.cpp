@@ -76,7 +76,16 @@ TEST(TrayOnABar, TheIconReadsOnALightAndADarkBar)
                 testing::waitFor([] { return false; }, 400); // the tray repaints the new icon
                 const QRect area = icon.geometry();
                 QScreen* screen = QGuiApplication::primaryScreen();
-                const QImage grab = screen->grabWindow(0, 0, 0, barWidth, barHeight).toImage();
+                QImage grab;
+                // A loaded machine can be slow to dock, tint or repaint: the picture is taken
+                // again until the bar and an icon show, and judged from the last one.
+                testing::eventually(
+                    [&] {
+                        grab = screen->grabWindow(0, 0, 0, barWidth, barHeight).toImage();
+                        return Brand::contrast(grab.pixelColor(barWidth - 3, barHeight / 2), barColour) < 1.2
+                            && tileColour(grab, area.intersected(grab.rect())).isValid();
+                    },
+                    5000);
                 const QString name = QStringLiteral("tray-bar-%1-%2").arg(barName, formName);
                 EXPECT_TRUE(
                     grab.save(QDir(testing::screenshotDir()).filePath(name + QStringLiteral(".png"))));
