@@ -53,9 +53,12 @@ private:
     std::function<void()> changed_;
 };
 
+// A panel is frameless, so its frame is its geometry. Qt's frame geometry adds the margins it
+// reads from the window manager's frame, and read while the window manager is still fitting that
+// frame to a new window they can be negative: a panel settled on them came out one pixel wide.
 QRectF frameOf(QWidget* w)
 {
-    return QRectF(w->frameGeometry());
+    return QRectF(w->geometry());
 }
 
 QPointF lerp(QPointF a, QPointF b, double t)

@@ -144,7 +144,7 @@ protected:
             const QRect now = serverFrame(panel());
             // Only a frame the server and the program agree on has settled: under load the
             // server can still hold a size or place the program has already moved on from.
-            if (now != panel()->frameGeometry()) {
+            if (now != panel()->geometry()) {
                 last = now;
                 still.restart();
                 return false;
@@ -312,7 +312,7 @@ TEST_F(QuickPanelOnWindowManager, ShowsLandOnTheAnchorAndNeverCountAsADrag)
         SCOPED_TRACE(QStringLiteral("%1 trial %2: server %3, program %4")
                          .arg(QLatin1String(what))
                          .arg(trial)
-                         .arg(describe(frame), describe(panel()->frameGeometry()))
+                         .arg(describe(frame), describe(panel()->geometry()))
                          .toStdString());
         EXPECT_NEAR(frame.right() + 1, area.right() + 1 - 12, 1);
         EXPECT_NEAR(frame.top() + frame.height() / 2.0, area.top() + area.height() / 2.0, 2);
