@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QProcess>
@@ -54,6 +55,27 @@ inline bool pollUntil(const std::function<bool()>& test, int ms = 15000)
         QThread::msleep(50);
     }
     return test();
+}
+
+// Starts this test program again as a child that runs only the tests `filter` names, on the
+// demo meeting in this HOME, with `childVariable` set so those tests do their work there.
+inline void startChildTest(QProcess& child, const char* childVariable, const QString& filter)
+{
+    QProcessEnvironment environment = onDemoMeeting(currentHome().environment());
+    environment.insert(QStringLiteral("LARKSPAN_TEST_INHERIT_HOME"), QStringLiteral("1"));
+    environment.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=") + filter });
+}
+
+// Reads what the child prints into `out` until it holds `marker`; false if it never does.
+inline bool readUntil(QProcess& child, QByteArray& out, const QByteArray& marker)
+{
+    return pollUntil([&] {
+        child.waitForReadyRead(10);
+        out += child.readAllStandardOutput();
+        return out.contains(marker);
+    });
 }
 
 // Sends SIGTERM and expects the application to end with status 0 within `withinMs`.

@@ -23,19 +23,11 @@ constexpr char childVariable[] = "LARKSPAN_TEST_BUSY_MAIN_THREAD";
 
 TEST(QuitDeadline, SigtermWithTheMainThreadBusyEndsTheApplicationWithTheLogWritten)
 {
-    QProcessEnvironment environment = testing::onDemoMeeting(testing::currentHome().environment());
-    environment.insert("LARKSPAN_TEST_INHERIT_HOME", "1");
-    environment.insert(childVariable, "1");
     QProcess app;
-    app.setProcessEnvironment(environment);
-    app.start(QCoreApplication::applicationFilePath(), { "--gtest_filter=QuitDeadlineChildProcess.*" });
+    testing::startChildTest(app, childVariable, "QuitDeadlineChildProcess.*");
     ASSERT_TRUE(app.waitForStarted());
     QByteArray out;
-    ASSERT_TRUE(testing::pollUntil([&] {
-        app.waitForReadyRead(10);
-        out += app.readAllStandardOutput();
-        return out.contains("main thread busy");
-    }));
+    ASSERT_TRUE(testing::readUntil(app, out, "main thread busy"));
 
     // The cap is 5 s; the rest is room for a loaded machine.
     testing::quitWithSigterm(app, 8000);

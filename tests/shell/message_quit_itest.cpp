@@ -26,19 +26,11 @@ constexpr char childVariable[] = "LARKSPAN_TEST_TYPING_UNTIL_QUIT";
 
 TEST(MessageTypingQuit, SigtermWhileTypingLeavesEveryTypedKeyInTheFile)
 {
-    QProcessEnvironment environment = testing::onDemoMeeting(testing::currentHome().environment());
-    environment.insert("LARKSPAN_TEST_INHERIT_HOME", "1");
-    environment.insert(childVariable, "1");
     QProcess app;
-    app.setProcessEnvironment(environment);
-    app.start(QCoreApplication::applicationFilePath(), { "--gtest_filter=MessageTypingQuitChildProcess.*" });
+    testing::startChildTest(app, childVariable, "MessageTypingQuitChildProcess.*");
     ASSERT_TRUE(app.waitForStarted());
     QByteArray out;
-    ASSERT_TRUE(testing::pollUntil([&] {
-        app.waitForReadyRead(10);
-        out += app.readAllStandardOutput();
-        return out.contains("typed 40\n");
-    }));
+    ASSERT_TRUE(testing::readUntil(app, out, "typed 40\n"));
 
     testing::quitWithSigterm(app, 8000);
     out += app.readAllStandardOutput();
