@@ -1,11 +1,11 @@
 #include "meet_page_server.h"
 
+#include <QFile>
 #include <QTcpSocket>
 
 namespace larkspan::testing {
 
-MeetPageServer::MeetPageServer(QByteArray page)
-    : page_(std::move(page))
+MeetPageServer::MeetPageServer()
 {
     QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = server_.nextPendingConnection()) {
@@ -18,6 +18,10 @@ MeetPageServer::MeetPageServer(QByteArray page)
 
 bool MeetPageServer::listen()
 {
+    QFile page(QStringLiteral(LARKSPAN_SOURCE_DIR "/tests/desktop/meet_page.html"));
+    if (!page.open(QIODevice::ReadOnly))
+        return false;
+    page_ = page.readAll();
     return server_.listen(QHostAddress::LocalHost, 0);
 }
 

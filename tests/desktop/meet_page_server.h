@@ -12,7 +12,9 @@ namespace larkspan::testing {
 
 class MeetPageServer : public QObject {
 public:
-    explicit MeetPageServer(QByteArray page);
+    // Serves tests/desktop/meet_page.html.
+    MeetPageServer();
+    // False when the page cannot be read or no port was free.
     bool listen();
     QString url() const;
 

@@ -1,16 +1,16 @@
 // A small Qt Widgets window for the accessibility mapping test: a menu bar with one menu, a
 // check box and a line edit. It prints "ready" once shown and quits on SIGTERM or stdin's end.
 
+#include "stdin_lifeline.h"
+
 #include <cstdio>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -31,12 +31,7 @@ int main(int argc, char** argv)
     window.resize(360, 200);
     window.show();
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char byte;
-        if (read(STDIN_FILENO, &byte, 1) <= 0)
-            app.quit();
-    });
+    larkspan::testing::whenStdinCloses(&app, [&app] { app.quit(); });
     QTimer::singleShot(0, [] {
         std::puts("ready");
         std::fflush(stdout);

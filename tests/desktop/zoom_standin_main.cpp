@@ -5,6 +5,8 @@
 // It prints what the host would see change ("posted: …", "chat: open", "Lock Meeting: on"), prints
 // "ready" once shown, and quits on SIGTERM or stdin's end.
 
+#include "stdin_lifeline.h"
+
 #include <cstdio>
 #include <QApplication>
 #include <QCheckBox>
@@ -14,11 +16,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <unistd.h>
 
 namespace {
 
@@ -111,12 +111,7 @@ int main(int argc, char** argv)
     window.move(40, 40);
     window.show();
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char byte;
-        if (read(STDIN_FILENO, &byte, 1) <= 0)
-            app.quit();
-    });
+    larkspan::testing::whenStdinCloses(&app, [&app] { app.quit(); });
     QTimer::singleShot(0, [] { say(QStringLiteral("ready")); });
     return app.exec();
 }

@@ -1,12 +1,12 @@
 // Another program's window in front, holding a draft the host is writing: a line edit with the
 // keyboard. It prints "ready" once shown, and its text when standard input ends, then quits.
 
+#include "../desktop/stdin_lifeline.h"
+
 #include <cstdio>
 #include <QApplication>
 #include <QLineEdit>
-#include <QSocketNotifier>
 #include <QTimer>
-#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -19,14 +19,10 @@ int main(int argc, char** argv)
     edit.activateWindow();
     edit.setFocus();
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char byte;
-        if (read(STDIN_FILENO, &byte, 1) <= 0) {
-            std::printf("%s\n", edit.text().toUtf8().constData());
-            std::fflush(stdout);
-            app.quit();
-        }
+    larkspan::testing::whenStdinCloses(&app, [&] {
+        std::printf("%s\n", edit.text().toUtf8().constData());
+        std::fflush(stdout);
+        app.quit();
     });
     QTimer::singleShot(300, [] {
         std::puts("ready");

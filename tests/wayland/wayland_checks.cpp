@@ -460,10 +460,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
 
-    QFile page(QStringLiteral(LARKSPAN_SOURCE_DIR "/tests/desktop/meet_page.html"));
-    if (!page.open(QIODevice::ReadOnly))
-        return 1;
-    lt::MeetPageServer pageServer(page.readAll());
+    lt::MeetPageServer pageServer;
     if (!pageServer.listen())
         return 1;
     lt::server = &pageServer;

@@ -51,12 +51,7 @@ struct PracticeRoomDisplay : ::testing::Test {
 
     TabFixture f;
     testing::RecordingProcessRunner processes;
-    StagingCenter center { [this] {
-        StagingCenter::Options o;
-        o.runner = &processes;
-        o.shell = QStringLiteral("/bin/sh");
-        return o;
-    }() };
+    StagingCenter center { testing::stagingOn(processes) };
     std::unique_ptr<RehearsalConsole> room;
 };
 

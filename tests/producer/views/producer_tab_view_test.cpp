@@ -63,12 +63,7 @@ struct Tab {
 
     TabFixture& f;
     testing::RecordingProcessRunner processes;
-    StagingCenter center { [this] {
-        StagingCenter::Options o;
-        o.runner = &processes;
-        o.shell = QStringLiteral("/bin/sh");
-        return o;
-    }() };
+    StagingCenter center { testing::stagingOn(processes) };
     QStringList asked;
     std::unique_ptr<ProducerTab> tab;
 };

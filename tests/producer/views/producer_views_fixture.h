@@ -7,6 +7,7 @@
 #include "platform/secret_store.h"
 #include "platform/user_session_recording.h"
 #include "producer/producer_test_state.h"
+#include "producer/staging_center.h"
 #include "producer/views/producer_tab_model.h"
 #include "runner_fixture.h"
 
@@ -38,6 +39,15 @@ public:
 
     std::vector<Started> started;
 };
+
+// Staging whose agent runs start on `processes`, under /bin/sh.
+inline StagingCenter::Options stagingOn(RecordingProcessRunner& processes)
+{
+    StagingCenter::Options o;
+    o.runner = &processes;
+    o.shell = QStringLiteral("/bin/sh");
+    return o;
+}
 
 // Runs what the main queue holds now.
 void pumpMain();

@@ -42,12 +42,7 @@ struct Room {
 
     testing::RunnerHarness h;
     testing::RecordingProcessRunner processes;
-    StagingCenter center { [this] {
-        StagingCenter::Options o;
-        o.runner = &processes;
-        o.shell = QStringLiteral("/bin/sh");
-        return o;
-    }() };
+    StagingCenter center { testing::stagingOn(processes) };
     std::unique_ptr<RehearsalConsoleModel> model;
     QStringList asked;
     QStringList opened;
