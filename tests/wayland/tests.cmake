@@ -1,12 +1,16 @@
 # Tests on a Wayland session: a headless KWin with XWayland, the desktop portal and an
 # accessibility bus of their own (scripts/wayland-session), a Wayland-native Chromium on the
 # imitation call page, and keys pressed on KWin's own keyboard by a small program KWin lets do
-# that. Labelled "wayland"; they skip (exit 77) where KWin cannot start.
+# that. Labelled "wayland"; they skip (exit 77) where KWin cannot start, and fail there on CI.
 enable_language(C)
 pkg_check_modules(WAYLAND_CLIENT IMPORTED_TARGET wayland-client)
 find_program(WAYLAND_SCANNER wayland-scanner)
 set(FAKE_INPUT_XML /usr/share/plasma-wayland-protocols/fake-input.xml)
 if(NOT WAYLAND_CLIENT_FOUND OR NOT WAYLAND_SCANNER OR NOT EXISTS ${FAKE_INPUT_XML})
+    # CI installs both (scripts/install-deps): there, leaving the tests out would hide a fault.
+    if(DEFINED ENV{CI})
+        message(FATAL_ERROR "Wayland tests: libwayland-dev or plasma-wayland-protocols is missing")
+    endif()
     message(STATUS "Wayland tests left out: libwayland-dev or plasma-wayland-protocols is missing")
     return()
 endif()

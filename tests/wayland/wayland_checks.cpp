@@ -434,22 +434,17 @@ int main(int argc, char** argv)
 {
     namespace lt = larkspan::testing;
     ::testing::InitGoogleTest(&argc, argv);
-    // Not yet shown to run steadily on a CI machine (a headless KWin, its portal and a browser
-    // started in one go): there they skip rather than block everyone's work.
-    if (!qEnvironmentVariableIsEmpty("CI") && qEnvironmentVariable("LARKSPAN_WAYLAND_TESTS") != u"1") {
-        std::fputs(
-            "wayland tests: skipped on CI until proven steady there (LARKSPAN_WAYLAND_TESTS=1 runs them)\n",
-            stderr);
-        return 77;
-    }
-    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        std::fputs("wayland tests: skipped, not inside scripts/wayland-session\n", stderr);
-        return 77;
-    }
-    if (lt::chromiumPath().isEmpty()) {
-        std::fputs("wayland tests: skipped, Chromium is not installed\n", stderr);
-        return 77;
-    }
+    // Where the session or the browser is missing the checks skip, except on CI, which installs
+    // everything they need: there a missing piece is a fault.
+    const auto skip = [](const char* reason) {
+        const bool ci = !qEnvironmentVariableIsEmpty("CI");
+        std::fprintf(stderr, "wayland tests: %s, %s\n", ci ? "failed on CI" : "skipped", reason);
+        return ci ? 1 : 77;
+    };
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return skip("not inside scripts/wayland-session");
+    if (lt::chromiumPath().isEmpty())
+        return skip("Chromium is not installed (scripts/install-deps)");
     // The test home moves the runtime folder: the compositor's socket is named by its full path.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!qEnvironmentVariable("WAYLAND_DISPLAY").startsWith(u'/'))
