@@ -94,7 +94,7 @@ bool reassignInDesktopSettings(const QString& shortcutId, int qtKeys)
     for (const QDBusObjectPath& path : std::as_const(components)) {
         QDBusMessage names = QDBusMessage::createMethodCall(service, path.path(),
             QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("shortcutNames"));
-        names << QString();
+        names << QStringLiteral("default"); // the context; an empty one names none
         const QStringList ids = bus.call(names).arguments().value(0).toStringList();
         if (!ids.contains(shortcutId))
             continue;
@@ -149,15 +149,23 @@ TEST(WaylandHotkeys, APressOnKWinsKeyboardReachesTheHotkeyWhateverIsInFront)
     EXPECT_EQ(pressed, QList<quint32> { 4 });
 }
 
-// Not yet seen passing: the desktop's settings service takes no reassignment as written here
-// (no component of it answers with our action, or setForeignShortcut refuses). The desktop's
-// trigger is shown as bound against the fake portal in itest_platform.
-TEST(WaylandHotkeys, DISABLED_ACombinationTheDesktopBoundDifferentlyIsShownAsTheDesktopBoundIt)
+// The desktop's settings say which keys run our hotkey: that is what Larkspan shows, and those
+// keys are what press it.
+TEST(WaylandHotkeys, ACombinationTheDesktopBoundDifferentlyIsShownAsTheDesktopBoundIt)
 {
+    // Qt 5's key codes, as the desktop's settings service takes them.
+    constexpr int ctrl = 0x04000000, shift = 0x02000000, alt = 0x08000000;
     platform::PortalHotkeyBackend backend;
+    QList<quint32> pressed;
+    QObject::connect(&backend, &platform::HotkeyBackend::pressed, [&](quint32 id) { pressed << id; });
     ASSERT_EQ(commit(backend, panelAndItem()).value(0).status, Status::live);
-    // Ctrl+Shift+P in Qt 5's key codes, as the desktop's settings service takes them.
-    ASSERT_TRUE(reassignInDesktopSettings(QStringLiteral("panel"), 0x04000000 | 0x02000000 | 0x50));
+    ASSERT_TRUE(reassignInDesktopSettings(QStringLiteral("panel"), ctrl | shift | 'P'));
+    // The desktop keeps what its settings say for the whole session: the checks after this one
+    // press Ctrl+Alt+S.
+    struct PutBack {
+        ~PutBack() { reassignInDesktopSettings(QStringLiteral("panel"), ctrl | alt | 'S'); }
+    } putBack;
+
     QList<platform::HotkeyBinding> again = panelAndItem();
     again[0].id = 5;
     again[1].id = 6;
@@ -165,12 +173,12 @@ TEST(WaylandHotkeys, DISABLED_ACombinationTheDesktopBoundDifferentlyIsShownAsThe
     ASSERT_EQ(outcomes.size(), 2);
     EXPECT_EQ(outcomes[0], (platform::HotkeyOutcome { Status::live, QStringLiteral("Ctrl+Shift+P") }));
     EXPECT_EQ(outcomes[1], (platform::HotkeyOutcome { Status::live, {} }));
+    ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+shift+p") }));
+    EXPECT_TRUE(pumpUntil(5, [&] { return !pressed.isEmpty(); }));
+    EXPECT_EQ(pressed, QList<quint32> { 5 });
 }
 
-// Aborts here inside libdbus as the private connection to the bare bus ends ("The last reference
-// on a connection was dropped without closing the connection"), not yet traced to its owner. The
-// path is covered against a fake portal in itest_platform and test_panels.
-TEST(WaylandHotkeys, DISABLED_WithoutGlobalShortcutsNothingIsLiveAndTheLogSaysWhatToBind)
+TEST(WaylandHotkeys, WithoutGlobalShortcutsNothingIsLiveAndTheLogSaysWhatToBind)
 {
     // A bus where no portal answers stands for a desktop without GlobalShortcuts. It starts no
     // services of its own: a session bus's configuration would start the portal on first call.
@@ -180,8 +188,8 @@ TEST(WaylandHotkeys, DISABLED_WithoutGlobalShortcutsNothingIsLiveAndTheLogSaysWh
     config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                  "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
-                 "<policy context=\"default\"><allow user=\"*\"/><allow send_destination=\"*\"/>"
-                 "<allow own=\"*\"/></policy>"
+                 "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
                  "</busconfig>\n");
     config.close();
     QProcess daemon;
