@@ -60,8 +60,8 @@ larkspan_sources(CORE_SOURCES ${CORE_DIRS})
 larkspan_library(larkspan_core ${CORE_SOURCES})
 larkspan_link(larkspan_core larkspan_platform Qt6::Core Qt6::Network PkgConfig::SODIUM)
 
-# --- views: panels, the shell and each subsystem's views/
-set(VIEW_DIRS src/panels src/shell)
+# --- views: the shared controls (ui), panels, the shell and each subsystem's views/
+set(VIEW_DIRS src/ui src/panels src/shell)
 foreach(dir IN LISTS CORE_DIRS)
     list(APPEND VIEW_DIRS ${dir}/views)
 endforeach()

@@ -47,7 +47,7 @@ function(larkspan_test_links dir out)
     elseif(dir MATCHES "^app")
         # The command line's tests drive it against the shared scriptable engines.
         set(${out} larkspan_app test_fakes test_support_core PARENT_SCOPE)
-    elseif(dir MATCHES "^(panels|shell)" OR dir MATCHES "/views$")
+    elseif(dir MATCHES "^(ui|panels|shell)" OR dir MATCHES "/views$")
         set(${out} larkspan_views test_views test_support_gui PARENT_SCOPE)
     else()
         set(${out} larkspan_core test_fakes test_support_core PARENT_SCOPE)

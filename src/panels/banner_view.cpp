@@ -1,9 +1,9 @@
 #include "panels/banner_view.h"
 
-#include "panels/panel_labels.h"
-#include "panels/symbols.h"
-#include "panels/typography.h"
-#include "shell/brand.h"
+#include "ui/brand.h"
+#include "ui/panel_labels.h"
+#include "ui/symbols.h"
+#include "ui/typography.h"
 
 #include <QEvent>
 #include <QFontMetrics>

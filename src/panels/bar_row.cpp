@@ -1,9 +1,9 @@
 #include "panels/bar_row.h"
 
-#include "panels/accessible_control.h"
-#include "panels/symbols.h"
-#include "panels/typography.h"
-#include "shell/brand.h"
+#include "ui/accessible_control.h"
+#include "ui/brand.h"
+#include "ui/symbols.h"
+#include "ui/typography.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "panels/command_bar_model.h"
-#include "panels/hover_button.h"
+#include "ui/hover_button.h"
 
 namespace larkspan {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "panels/settings_tab_tag.h"
 #include "producer/producer_readiness.h"
+#include "ui/settings_tab_tag.h"
 #include "vault/vault_search.h"
 
 #include <functional>

@@ -4,10 +4,10 @@
 #include "engine/preset_store.h"
 #include "panels/bar_row.h"
 #include "panels/command_bar.h"
-#include "panels/panel_labels.h"
-#include "panels/typography.h"
-#include "shell/brand.h"
-#include "shell/menu_bar_icon.h"
+#include "ui/brand.h"
+#include "ui/menu_bar_icon.h"
+#include "ui/panel_labels.h"
+#include "ui/typography.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "panels/animator.h"
 #include "panels/banner_view.h"
+#include "ui/animator.h"
 
 #include <QPointer>
 

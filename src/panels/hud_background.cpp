@@ -1,6 +1,6 @@
 #include "panels/hud_background.h"
 
-#include "shell/brand.h"
+#include "ui/brand.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -4,7 +4,7 @@
 // to the producer, the first-run window and the settings window. Start-up points them at their owners; until
 // then every call is kept in a list, so a test (or a look in the debugger) sees what the panels asked for.
 
-#include "panels/settings_tab_tag.h"
+#include "ui/settings_tab_tag.h"
 
 #include <functional>
 #include <QString>

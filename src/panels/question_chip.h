@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panels/motion.h"
+#include "ui/motion.h"
 
 #include <functional>
 #include <QString>

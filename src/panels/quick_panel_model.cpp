@@ -11,7 +11,7 @@
 #include "platform/user_session.h"
 #include "producer/producer_setup.h"
 #include "producer/staging_center.h"
-#include "producer/views/panel_edit_state.h"
+#include "ui/panel_edit_state.h"
 #include "zoomlink/people_finder_state.h"
 #include "zoomlink/person_match.h"
 #include "zoomlink/zoom_link.h"

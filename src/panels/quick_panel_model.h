@@ -1,9 +1,9 @@
 #pragma once
 
 #include "panels/quick_panel_state.h"
-#include "panels/settings_tab_tag.h"
-#include "panels/view_scheduler.h"
 #include "producer/views/producer_card_models.h"
+#include "ui/settings_tab_tag.h"
+#include "ui/view_scheduler.h"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "panels/motion.h"
 #include "panels/quick_panel_model.h"
+#include "ui/motion.h"
 
 #include <optional>
 #include <QHash>

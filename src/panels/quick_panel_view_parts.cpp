@@ -1,6 +1,6 @@
 #include "panels/quick_panel_view_parts.h"
 
-#include "shell/brand.h"
+#include "ui/brand.h"
 
 #include <QLayout>
 #include <QPushButton>

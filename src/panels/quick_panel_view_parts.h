@@ -11,7 +11,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "shell/brand.h"
+#include "ui/brand.h"
 
 class QLayout;
 class QPushButton;

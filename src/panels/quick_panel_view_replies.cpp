@@ -1,17 +1,17 @@
 #include "panels/quick_panel_view.h"
 
-#include "panels/motion_fade.h"
-#include "panels/panel_icon_button.h"
-#include "panels/panel_labels.h"
-#include "panels/panel_text_target.h"
 #include "panels/question_chip.h"
 #include "panels/quick_panel_view_parts.h"
-#include "panels/typography.h"
 #include "producer/views/blocker_card.h"
 #include "producer/views/pending_row.h"
 #include "producer/views/refine_menu.h"
 #include "producer/views/staged_card.h"
-#include "shell/brand.h"
+#include "ui/brand.h"
+#include "ui/motion_fade.h"
+#include "ui/panel_icon_button.h"
+#include "ui/panel_labels.h"
+#include "ui/panel_text_target.h"
+#include "ui/typography.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

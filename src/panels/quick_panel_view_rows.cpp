@@ -1,14 +1,14 @@
 #include "panels/quick_panel_view.h"
 
-#include "panels/motion_effect.h"
-#include "panels/panel_icon_button.h"
-#include "panels/panel_labels.h"
 #include "panels/panel_shortcut.h"
-#include "panels/panel_text_target.h"
 #include "panels/quick_panel_view_parts.h"
-#include "panels/quick_row_button.h"
-#include "panels/typography.h"
-#include "shell/brand.h"
+#include "ui/brand.h"
+#include "ui/motion_effect.h"
+#include "ui/panel_icon_button.h"
+#include "ui/panel_labels.h"
+#include "ui/panel_text_target.h"
+#include "ui/quick_row_button.h"
+#include "ui/typography.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "panels/shortcut_recorder.h"
 
-#include "panels/typography.h"
-#include "shell/brand.h"
+#include "ui/brand.h"
+#include "ui/typography.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "panels/shortcut_recorder_press.h"
-#include "panels/view_scheduler.h"
+#include "ui/view_scheduler.h"
 
 #include <QWidget>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "panels/animator.h"
 #include "panels/window_geometry.h"
 #include "platform/accessibility_settings.h"
 #include "platform/activation_policy.h"
 #include "platform/window_system.h"
+#include "ui/animator.h"
 
 #include <functional>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "shell/about_window.h"
 
 #include "endpoint/updater.h"
-#include "panels/symbols.h"
-#include "panels/typography.h"
 #include "panels/window_presenter.h"
+#include "ui/symbols.h"
+#include "ui/typography.h"
 
 #include <QApplication>
 #include <QEvent>

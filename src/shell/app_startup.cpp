@@ -17,7 +17,6 @@
 #include "panels/failure_hud.h"
 #include "panels/hotkey_manager.h"
 #include "panels/interface_links.h"
-#include "panels/symbols.h"
 #include "panels/window_presenter.h"
 #include "platform/activation_policy.h"
 #include "platform/clock.h"
@@ -43,7 +42,6 @@
 #include "shell/headless_hooks.h"
 #include "shell/message_box_alert.h"
 #include "shell/onboarding.h"
-#include "shell/settings_nav.h"
 #include "shell/settings_window.h"
 #include "shell/startup_alerts.h"
 #include "shell/support_address.h"
@@ -51,6 +49,8 @@
 #include "shell/url_scheme.h"
 #include "shell/view_entry_points.h"
 #include "shell/view_hooks.h"
+#include "ui/settings_nav.h"
+#include "ui/symbols.h"
 #include "zoomlink/zoom_link.h"
 
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
 #include "shell/general_tab.h"
 
 #include "engine/platform_preference.h"
-#include "panels/edit_button.h"
-#include "panels/rounded_box.h"
-#include "panels/tinted_label.h"
-#include "panels/typography.h"
 #include "platform/system_settings.h"
+#include "ui/edit_button.h"
+#include "ui/rounded_box.h"
+#include "ui/tinted_label.h"
+#include "ui/typography.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,12 +1,12 @@
 #include "shell/help_tab.h"
 
-#include "panels/motion_effect.h"
-#include "panels/panel_labels.h"
-#include "panels/typography.h"
 #include "platform/user_session.h"
-#include "shell/brand.h"
-#include "shell/clickable_disclosure.h"
 #include "shell/support_address.h"
+#include "ui/brand.h"
+#include "ui/clickable_disclosure.h"
+#include "ui/motion_effect.h"
+#include "ui/panel_labels.h"
+#include "ui/typography.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

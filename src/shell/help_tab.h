@@ -1,7 +1,7 @@
 #pragma once
 
-#include "panels/motion.h"
 #include "shell/help_tab_model.h"
+#include "ui/motion.h"
 
 #include <QList>
 #include <QWidget>

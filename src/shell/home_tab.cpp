@@ -1,15 +1,15 @@
 #include "shell/home_tab.h"
 
 #include "engine/action_runner.h"
-#include "panels/accessible_control.h"
-#include "panels/panel_labels.h"
-#include "panels/prominent_button.h"
-#include "panels/rounded_box.h"
-#include "panels/symbols.h"
-#include "panels/typography.h"
 #include "producer/producer_setup.h"
-#include "shell/brand.h"
 #include "shell/onboarding.h"
+#include "ui/accessible_control.h"
+#include "ui/brand.h"
+#include "ui/panel_labels.h"
+#include "ui/prominent_button.h"
+#include "ui/rounded_box.h"
+#include "ui/symbols.h"
+#include "ui/typography.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>

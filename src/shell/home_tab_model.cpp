@@ -5,7 +5,7 @@
 #include "platform/user_session.h"
 #include "producer/producer_readiness.h"
 #include "producer/producer_setup.h"
-#include "shell/settings_nav.h"
+#include "ui/settings_nav.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "panels/settings_tab_tag.h"
-#include "panels/view_scheduler.h"
 #include "producer/producer_readiness.h"
+#include "ui/settings_tab_tag.h"
+#include "ui/view_scheduler.h"
 
 #include <functional>
 #include <optional>

@@ -4,7 +4,7 @@
 #include "engine/action_runner.h"
 #include "engine/host_action.h"
 #include "engine/preset_store.h"
-#include "panels/panel_labels.h"
+#include "ui/panel_labels.h"
 
 namespace larkspan {
 

@@ -1,12 +1,12 @@
 #include "shell/message_editor.h"
 
 #include "engine/action_runner.h"
-#include "panels/panel_labels.h"
-#include "panels/stored_text_edit.h"
-#include "panels/tinted_label.h"
-#include "panels/typography.h"
 #include "platform/text.h"
 #include "platform/user_session.h"
+#include "ui/panel_labels.h"
+#include "ui/stored_text_edit.h"
+#include "ui/tinted_label.h"
+#include "ui/typography.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

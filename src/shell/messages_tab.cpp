@@ -1,13 +1,13 @@
 #include "shell/messages_tab.h"
 
-#include "panels/delete_confirmation.h"
-#include "panels/edit_button.h"
-#include "panels/panel_labels.h"
-#include "panels/symbols.h"
-#include "panels/tinted_label.h"
-#include "panels/typography.h"
-#include "shell/brand.h"
 #include "shell/message_editor.h"
+#include "ui/brand.h"
+#include "ui/delete_confirmation.h"
+#include "ui/edit_button.h"
+#include "ui/panel_labels.h"
+#include "ui/symbols.h"
+#include "ui/tinted_label.h"
+#include "ui/typography.h"
 
 #include <memory>
 #include <QEvent>

@@ -3,8 +3,8 @@
 #include "endpoint/stream_deck_installer.h"
 #include "engine/engine_result.h"
 #include "engine/platform_preference.h"
-#include "panels/motion.h"
-#include "panels/view_scheduler.h"
+#include "ui/motion.h"
+#include "ui/view_scheduler.h"
 
 #include <functional>
 #include <optional>

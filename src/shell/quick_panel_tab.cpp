@@ -2,12 +2,12 @@
 
 #include "engine/action_runner.h"
 #include "engine/preset_store.h"
-#include "panels/edit_button.h"
-#include "panels/panel_labels.h"
 #include "panels/shortcut_recorder.h"
-#include "panels/symbols.h"
-#include "panels/tinted_label.h"
-#include "shell/brand.h"
+#include "ui/brand.h"
+#include "ui/edit_button.h"
+#include "ui/panel_labels.h"
+#include "ui/symbols.h"
+#include "ui/tinted_label.h"
 
 #include <QCheckBox>
 #include <QComboBox>

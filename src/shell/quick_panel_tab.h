@@ -1,8 +1,8 @@
 #pragma once
 
-#include "panels/view_scheduler.h"
 #include "shell/quick_panel_tab_model.h"
 #include "shell/stream_deck_section.h"
+#include "ui/view_scheduler.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panels/settings_tab_tag.h"
+#include "ui/settings_tab_tag.h"
 
 #include <functional>
 #include <QList>

@@ -1,10 +1,10 @@
 #include "shell/settings_view.h"
 
-#include "panels/symbols.h"
-#include "panels/typography.h"
-#include "shell/brand.h"
-#include "shell/settings_nav.h"
 #include "shell/settings_tabs.h"
+#include "ui/brand.h"
+#include "ui/settings_nav.h"
+#include "ui/symbols.h"
+#include "ui/typography.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -2,8 +2,8 @@
 
 #include "panels/window_presenter.h"
 #include "shell/about_window.h"
-#include "shell/settings_nav.h"
 #include "shell/settings_view.h"
+#include "ui/settings_nav.h"
 
 namespace larkspan {
 

@@ -1,7 +1,7 @@
 #include "shell/step_dots.h"
 
-#include "panels/accessible_control.h"
-#include "panels/typography.h"
+#include "ui/accessible_control.h"
+#include "ui/typography.h"
 
 #include <algorithm>
 #include <QAccessible>

@@ -1,11 +1,11 @@
 #include "shell/stream_deck_section.h"
 
-#include "panels/symbols.h"
-#include "panels/tinted_label.h"
-#include "panels/typography.h"
 #include "platform/dispatch.h"
 #include "platform/user_session.h"
-#include "shell/brand.h"
+#include "ui/brand.h"
+#include "ui/symbols.h"
+#include "ui/tinted_label.h"
+#include "ui/typography.h"
 
 #include <algorithm>
 #include <QEvent>

@@ -6,7 +6,7 @@
 #include "engine/preset_store.h"
 #include "meeting/question_radar.h"
 #include "panels/hotkey_manager.h"
-#include "panels/panel_labels.h"
+#include "ui/panel_labels.h"
 
 #include <QCursor>
 #include <QFontMetrics>

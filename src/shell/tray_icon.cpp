@@ -1,7 +1,7 @@
 #include "shell/tray_icon.h"
 
-#include "panels/symbols.h"
-#include "shell/menu_bar_icon.h"
+#include "ui/menu_bar_icon.h"
+#include "ui/symbols.h"
 
 #include <QFont>
 #include <QFontMetricsF>

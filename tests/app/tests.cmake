@@ -16,7 +16,15 @@ add_test(NAME LinkRules.CoreReachesNoGuiBusOrKeychain
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/core_reaches_no_gui.py ${CMAKE_SOURCE_DIR}
         ${CMAKE_BINARY_DIR}/compile_commands.json)
 
+# The shared controls in ui/ sit below every window that uses them, and no two interface folders
+# lean on each other both ways.
+add_test(NAME LinkRules.SharedControlsIncludeNoPanelShellOrViews
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/interface_includes.py ${CMAKE_SOURCE_DIR} shared-kit)
+add_test(NAME LinkRules.InterfaceFoldersIncludeEachOtherOneWayOnly
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/interface_includes.py ${CMAKE_SOURCE_DIR} one-way)
+
 set_tests_properties(LinkRules.McpServerLinksOnlyQtCoreAndNetwork LinkRules.CoreReachesNoGuiBusOrKeychain
+    LinkRules.SharedControlsIncludeNoPanelShellOrViews LinkRules.InterfaceFoldersIncludeEachOtherOneWayOnly
     PROPERTIES LABELS unit)
 
 # Every C++ file under src/ and tests/ is as clang-format writes it.

@@ -10,8 +10,8 @@
 #include "platform/process_runner.h"
 #include "platform/secret_store.h"
 #include "producer/staging_center.h"
-#include "producer/views/panel_edit_state.h"
 #include "runner_fixture.h"
+#include "ui/panel_edit_state.h"
 #include "zoomlink/people_finder_state.h"
 
 #include <memory>

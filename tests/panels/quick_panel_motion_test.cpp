@@ -1,13 +1,13 @@
 #include "manual_motion.h"
-#include "panels/motion_effect.h"
 #include "panels/question_chip.h"
 #include "panels/quick_panel_view.h"
 #include "panels/quick_panel_view_parts.h"
-#include "panels/quick_row_button.h"
 #include "producer/views/staged_card.h"
 #include "quick_panel_fixture.h"
 #include "scoped_appearance.h"
 #include "screenshot.h"
+#include "ui/motion_effect.h"
+#include "ui/quick_row_button.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>

@@ -1,10 +1,10 @@
 #include "manual_motion.h"
 #include "panels/quick_panel_view.h"
-#include "panels/stored_text_edit.h"
 #include "producer/views/staged_card.h"
 #include "quick_panel_fixture.h"
 #include "scoped_appearance.h"
 #include "screenshot.h"
+#include "ui/stored_text_edit.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>

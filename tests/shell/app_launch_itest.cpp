@@ -23,11 +23,11 @@
 #include "producer/staging_center.h"
 #include "recording_alert.h"
 #include "shell/app_startup.h"
-#include "shell/settings_nav.h"
 #include "shell/settings_window.h"
 #include "shell/tray.h"
 #include "shell/view_hooks.h"
 #include "temp_home.h"
+#include "ui/settings_nav.h"
 
 #include <cstdio>
 #include <cstdlib>

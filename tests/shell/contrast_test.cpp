@@ -1,6 +1,6 @@
 #include "panels/indicator_outline_style.h"
-#include "panels/typography.h"
-#include "shell/brand.h"
+#include "ui/brand.h"
+#include "ui/typography.h"
 
 #include <gtest/gtest.h>
 #include <QCheckBox>

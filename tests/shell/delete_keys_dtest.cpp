@@ -1,9 +1,9 @@
 // On a real X server with a window manager: a delete confirmation that comes up under the host's
 // fingers deletes nothing when they press Return, whatever the desktop gives the keyboard to.
 #include "engine/preset_store.h"
-#include "panels/edit_button.h"
 #include "runner_fixture.h"
 #include "shell/messages_tab.h"
+#include "ui/edit_button.h"
 #include "vault/views/vault_tab.h"
 #include "x_display.h"
 

@@ -1,8 +1,8 @@
 #include "engine/preset_store.h"
-#include "panels/edit_button.h"
 #include "platform/autostart.h"
 #include "runner_fixture.h"
 #include "shell/general_tab.h"
+#include "ui/edit_button.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

@@ -3,7 +3,6 @@
 #include "manual_motion.h"
 #include "meeting/constants.h"
 #include "meeting/selector_store.h"
-#include "panels/motion_effect.h"
 #include "platform/desktop.h"
 #include "platform/sim/scenario.h"
 #include "platform/user_session_recording.h"
@@ -11,6 +10,7 @@
 #include "shell/diagnostics_report.h"
 #include "shell/help_tab.h"
 #include "shell/help_tab_model.h"
+#include "ui/motion_effect.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

@@ -4,11 +4,11 @@
 #include "engine/action_runner.h"
 #include "engine/preset_store.h"
 #include "engine/settings_codec.h"
-#include "panels/stored_text_edit.h"
 #include "shell/app_startup.h"
 #include "shell/message_editor.h"
 #include "shell/messages_tab_model.h"
 #include "temp_home.h"
+#include "ui/stored_text_edit.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,13 +1,13 @@
 #include "engine/preset_store.h"
 #include "engine/settings_codec.h"
-#include "panels/edit_button.h"
-#include "panels/stored_text_edit.h"
 #include "platform/user_session.h"
 #include "platform/user_session_recording.h"
 #include "runner_fixture.h"
 #include "shell/message_editor.h"
 #include "shell/messages_tab.h"
 #include "spin_until.h"
+#include "ui/edit_button.h"
+#include "ui/stored_text_edit.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "manual_motion.h"
-#include "panels/motion_effect.h"
 #include "platform/desktop.h"
 #include "platform/sim/sim_desktop.h"
 #include "runner_fixture.h"
 #include "screenshot.h"
 #include "shell/onboarding.h"
 #include "shell/step_dots.h"
+#include "ui/motion_effect.h"
 #include "widget_events.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "runner_fixture.h"
 #include "shell/onboarding.h"
 #include "shell/onboarding_model.h"
-#include "shell/settings_nav.h"
 #include "shell/settings_window.h"
+#include "ui/settings_nav.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 #include "scoped_appearance.h"
 #include "screenshot.h"
 #include "shell/about_window.h"
-#include "shell/settings_nav.h"
 #include "shell/settings_view.h"
+#include "ui/settings_nav.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

@@ -6,9 +6,9 @@
 #include "shell/general_tab.h"
 #include "shell/messages_tab.h"
 #include "shell/quick_panel_tab.h"
-#include "shell/settings_nav.h"
 #include "shell/settings_tabs.h"
 #include "shell/settings_view.h"
+#include "ui/settings_nav.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

@@ -2,10 +2,10 @@
 #include "fake_window_platform.h"
 #include "runner_fixture.h"
 #include "shell/about_window.h"
-#include "shell/settings_nav.h"
 #include "shell/settings_tabs.h"
 #include "shell/settings_view.h"
 #include "shell/settings_window.h"
+#include "ui/settings_nav.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>

@@ -1,12 +1,12 @@
 // What a person typed is stored byte for byte: every editor of a kept text hands back the text as
 // it was stored, with only the person's own edit applied.
 
-#include "panels/stored_text_edit.h"
 #include "producer/views/custom_skill_sheet.h"
-#include "producer/views/panel_edit_state.h"
 #include "producer/views/staged_card.h"
 #include "runner_fixture.h"
 #include "shell/message_editor.h"
+#include "ui/panel_edit_state.h"
+#include "ui/stored_text_edit.h"
 #include "vault/views/vault_editor.h"
 
 #include <gtest/gtest.h>

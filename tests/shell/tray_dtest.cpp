@@ -1,6 +1,6 @@
 #include "screenshot.h"
-#include "shell/brand.h"
 #include "shell/tray_icon.h"
+#include "ui/brand.h"
 #include "x_display.h"
 
 #include <gtest/gtest.h>

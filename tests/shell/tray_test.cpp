@@ -4,8 +4,8 @@
 #include "runner_fixture.h"
 #include "scoped_appearance.h"
 #include "screenshot.h"
-#include "shell/brand.h"
 #include "shell/tray.h"
+#include "ui/brand.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "manual_scheduler.h"
-#include "panels/motion.h"
+#include "ui/motion.h"
 
 #include <functional>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "panels/view_scheduler.h"
 #include "platform/clock.h"
+#include "ui/view_scheduler.h"
 
 namespace larkspan::testing {
 

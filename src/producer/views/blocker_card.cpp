@@ -1,9 +1,9 @@
 #include "producer/views/blocker_card.h"
 
-#include "panels/panel_labels.h"
-#include "panels/typography.h"
 #include "producer/views/producer_card_models.h"
-#include "shell/brand.h"
+#include "ui/brand.h"
+#include "ui/panel_labels.h"
+#include "ui/typography.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

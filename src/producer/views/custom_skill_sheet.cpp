@@ -1,9 +1,9 @@
 #include "producer/views/custom_skill_sheet.h"
 
-#include "panels/stored_text_edit.h"
-#include "panels/typography.h"
 #include "producer/views/producer_view_parts.h"
 #include "producer/views/skill_card_model.h"
+#include "ui/stored_text_edit.h"
+#include "ui/typography.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

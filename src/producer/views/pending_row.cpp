@@ -1,9 +1,9 @@
 #include "producer/views/pending_row.h"
 
-#include "panels/panel_icon_button.h"
-#include "panels/panel_labels.h"
-#include "panels/typography.h"
 #include "producer/views/producer_card_models.h"
+#include "ui/panel_icon_button.h"
+#include "ui/panel_labels.h"
+#include "ui/typography.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

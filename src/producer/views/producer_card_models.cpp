@@ -1,6 +1,6 @@
 #include "producer/views/producer_card_models.h"
 
-#include "producer/views/panel_edit_state.h"
+#include "ui/panel_edit_state.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,13 @@
 #include "producer/views/producer_tab.h"
 
 #include "engine/action_runner.h"
-#include "panels/panel_labels.h"
-#include "panels/typography.h"
 #include "producer/producer_test_state.h"
 #include "producer/staging_center.h"
 #include "producer/views/producer_view_parts.h"
-#include "shell/brand.h"
-#include "shell/clickable_disclosure.h"
+#include "ui/brand.h"
+#include "ui/clickable_disclosure.h"
+#include "ui/panel_labels.h"
+#include "ui/typography.h"
 
 #include <QCheckBox>
 #include <QComboBox>

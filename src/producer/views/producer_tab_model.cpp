@@ -10,7 +10,7 @@
 #include "producer/producer_test_state.h"
 #include "producer/skill_catalog.h"
 #include "producer/token_store.h"
-#include "shell/settings_nav.h"
+#include "ui/settings_nav.h"
 
 #include <memory>
 #include <QUrl>

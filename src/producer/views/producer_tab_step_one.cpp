@@ -1,12 +1,12 @@
 // Step 1 of the AI Producer tab: the host lets an agent in, picks it, gives it a key and tests it.
 
-#include "panels/panel_labels.h"
-#include "panels/typography.h"
 #include "producer/agent_providers.h"
 #include "producer/views/producer_tab.h"
 #include "producer/views/producer_view_parts.h"
-#include "shell/brand.h"
-#include "shell/clickable_disclosure.h"
+#include "ui/brand.h"
+#include "ui/clickable_disclosure.h"
+#include "ui/panel_labels.h"
+#include "ui/typography.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,13 +2,13 @@
 
 #include "engine/action_runner.h"
 #include "engine/preset_store.h"
-#include "panels/typography.h"
 #include "producer/views/custom_skill_sheet.h"
 #include "producer/views/producer_tab.h"
 #include "producer/views/producer_view_parts.h"
 #include "producer/views/rehearsal_console.h"
 #include "producer/views/skill_card.h"
-#include "shell/brand.h"
+#include "ui/brand.h"
+#include "ui/typography.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "producer/views/producer_view_parts.h"
 
-#include "panels/prominent_button.h"
-#include "panels/symbols.h"
-#include "shell/brand.h"
+#include "ui/brand.h"
+#include "ui/prominent_button.h"
+#include "ui/symbols.h"
 
 #include <cmath>
 #include <QHBoxLayout>

@@ -2,9 +2,9 @@
 
 // Small drawing pieces the AI Producer tab, its skill cards and the practice room share.
 
-#include "panels/rounded_box.h"
-#include "panels/typography.h"
-#include "shell/brand.h"
+#include "ui/brand.h"
+#include "ui/rounded_box.h"
+#include "ui/typography.h"
 
 #include <functional>
 #include <QColor>

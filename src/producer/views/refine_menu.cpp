@@ -1,10 +1,10 @@
 #include "producer/views/refine_menu.h"
 
-#include "panels/panel_labels.h"
-#include "panels/symbols.h"
-#include "panels/typography.h"
 #include "platform/user_session.h"
 #include "producer/producer_setup.h"
+#include "ui/panel_labels.h"
+#include "ui/symbols.h"
+#include "ui/typography.h"
 
 #include <QMenu>
 

@@ -1,14 +1,14 @@
 #include "producer/views/rehearsal_console.h"
 
-#include "panels/panel_labels.h"
-#include "panels/typography.h"
 #include "producer/views/blocker_card.h"
 #include "producer/views/pending_row.h"
 #include "producer/views/producer_view_parts.h"
 #include "producer/views/refine_menu.h"
 #include "producer/views/staged_card.h"
-#include "shell/brand.h"
-#include "shell/settings_nav.h"
+#include "ui/brand.h"
+#include "ui/panel_labels.h"
+#include "ui/settings_nav.h"
+#include "ui/typography.h"
 
 #include <QEvent>
 #include <QGridLayout>

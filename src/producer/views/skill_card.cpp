@@ -1,12 +1,12 @@
 #include "producer/views/skill_card.h"
 
-#include "panels/stored_text_edit.h"
-#include "panels/symbols.h"
-#include "panels/typography.h"
 #include "producer/views/producer_view_parts.h"
 #include "producer/views/skill_card_model.h"
-#include "shell/brand.h"
-#include "shell/clickable_disclosure.h"
+#include "ui/brand.h"
+#include "ui/clickable_disclosure.h"
+#include "ui/stored_text_edit.h"
+#include "ui/symbols.h"
+#include "ui/typography.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -1,12 +1,12 @@
 #include "producer/views/staged_card.h"
 
-#include "panels/panel_labels.h"
-#include "panels/prominent_button.h"
-#include "panels/stored_text_edit.h"
-#include "panels/typography.h"
 #include "producer/views/button_flow.h"
-#include "producer/views/panel_edit_state.h"
-#include "shell/brand.h"
+#include "ui/brand.h"
+#include "ui/panel_edit_state.h"
+#include "ui/panel_labels.h"
+#include "ui/prominent_button.h"
+#include "ui/stored_text_edit.h"
+#include "ui/typography.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

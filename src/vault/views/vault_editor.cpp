@@ -1,7 +1,7 @@
 #include "vault/views/vault_editor.h"
 
 #include "engine/action_runner.h"
-#include "panels/stored_text_edit.h"
+#include "ui/stored_text_edit.h"
 #include "vault/views/vault_view_parts.h"
 
 #include <QHBoxLayout>

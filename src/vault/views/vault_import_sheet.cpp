@@ -1,7 +1,7 @@
 #include "vault/views/vault_import_sheet.h"
 
-#include "panels/prominent_button.h"
-#include "panels/stored_text_edit.h"
+#include "ui/prominent_button.h"
+#include "ui/stored_text_edit.h"
 #include "vault/views/file_picker.h"
 #include "vault/views/vault_view_parts.h"
 

@@ -1,8 +1,8 @@
 #include "vault/views/vault_list_row.h"
 
-#include "panels/symbols.h"
-#include "panels/typography.h"
-#include "shell/brand.h"
+#include "ui/brand.h"
+#include "ui/symbols.h"
+#include "ui/typography.h"
 
 #include <QPainter>
 #include <QPainterPath>

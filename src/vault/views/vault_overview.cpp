@@ -2,7 +2,7 @@
 
 #include "engine/action_runner.h"
 #include "engine/preset_store.h"
-#include "shell/clickable_disclosure.h"
+#include "ui/clickable_disclosure.h"
 #include "vault/views/vault_copy.h"
 #include "vault/views/vault_view_parts.h"
 

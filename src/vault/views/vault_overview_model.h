@@ -3,7 +3,7 @@
 // The vault overview's state: which text was copied in the last 1.6 s, the agent-access switch
 // (the same setting the AI Producer tab shows) and the advanced section's disclosure.
 
-#include "panels/view_scheduler.h"
+#include "ui/view_scheduler.h"
 
 #include <QObject>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "vault/views/vault_tab.h"
 
-#include "panels/delete_confirmation.h"
-#include "panels/edit_button.h"
 #include "platform/dispatch.h"
 #include "platform/text.h"
+#include "ui/delete_confirmation.h"
+#include "ui/edit_button.h"
 #include "vault/views/file_picker.h"
 #include "vault/views/vault_editor.h"
 #include "vault/views/vault_import_sheet.h"

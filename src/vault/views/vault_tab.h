@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panels/view_scheduler.h"
+#include "ui/view_scheduler.h"
 #include "vault/views/vault_tab_model.h"
 
 #include <memory>

@@ -3,10 +3,10 @@
 // Small pieces the Vault tab's widgets share: a rounded box filled or outlined in a palette
 // colour, a hairline, and placeholder colours that follow the appearance.
 
-#include "panels/rounded_box.h"
-#include "panels/tinted_label.h"
-#include "panels/typography.h"
-#include "shell/brand.h"
+#include "ui/brand.h"
+#include "ui/rounded_box.h"
+#include "ui/tinted_label.h"
+#include "ui/typography.h"
 
 #include <functional>
 #include <QLabel>

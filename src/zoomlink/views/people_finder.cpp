@@ -1,14 +1,14 @@
 #include "zoomlink/views/people_finder.h"
 
 #include "engine/action_runner.h"
-#include "panels/panel_icon_button.h"
-#include "panels/panel_labels.h"
-#include "panels/quick_row_button.h"
-#include "panels/rounded_box.h"
-#include "panels/symbols.h"
-#include "panels/typography.h"
-#include "producer/views/panel_edit_state.h"
-#include "shell/brand.h"
+#include "ui/brand.h"
+#include "ui/panel_edit_state.h"
+#include "ui/panel_icon_button.h"
+#include "ui/panel_labels.h"
+#include "ui/quick_row_button.h"
+#include "ui/rounded_box.h"
+#include "ui/symbols.h"
+#include "ui/typography.h"
 #include "zoomlink/people_finder_state.h"
 
 #include <QEvent>

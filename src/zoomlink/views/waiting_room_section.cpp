@@ -1,17 +1,17 @@
 #include "zoomlink/views/waiting_room_section.h"
 
 #include "engine/action_runner.h"
-#include "panels/accessible_control.h"
-#include "panels/motion_effect.h"
-#include "panels/motion_fade.h"
-#include "panels/panel_icon_button.h"
-#include "panels/panel_labels.h"
-#include "panels/panel_text_target.h"
-#include "panels/prominent_button.h"
-#include "panels/rounded_box.h"
-#include "panels/symbols.h"
-#include "panels/typography.h"
-#include "shell/brand.h"
+#include "ui/accessible_control.h"
+#include "ui/brand.h"
+#include "ui/motion_effect.h"
+#include "ui/motion_fade.h"
+#include "ui/panel_icon_button.h"
+#include "ui/panel_labels.h"
+#include "ui/panel_text_target.h"
+#include "ui/prominent_button.h"
+#include "ui/rounded_box.h"
+#include "ui/symbols.h"
+#include "ui/typography.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "panels/motion.h"
-#include "panels/rounded_box.h"
+#include "ui/motion.h"
+#include "ui/rounded_box.h"
 #include "zoomlink/views/people_section.h"
 #include "zoomlink/views/waiting_room_model.h"
 

@@ -2,11 +2,11 @@
 
 #include "engine/action_runner.h"
 #include "engine/preset_store.h"
-#include "panels/panel_labels.h"
-#include "panels/prominent_button.h"
-#include "panels/rounded_box.h"
-#include "panels/symbols.h"
-#include "panels/typography.h"
+#include "ui/panel_labels.h"
+#include "ui/prominent_button.h"
+#include "ui/rounded_box.h"
+#include "ui/symbols.h"
+#include "ui/typography.h"
 #include "zoomlink/views/people_section.h"
 
 #include <QCheckBox>

@@ -1,10 +1,10 @@
-#include "panels/stored_text_edit.h"
 #include "producer/views/blocker_card.h"
-#include "producer/views/panel_edit_state.h"
 #include "producer/views/pending_row.h"
 #include "producer/views/producer_card_models.h"
 #include "producer/views/refine_menu.h"
 #include "producer/views/staged_card.h"
+#include "ui/panel_edit_state.h"
+#include "ui/stored_text_edit.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>

@@ -1,7 +1,6 @@
 #include "producer/views/producer_tab.h"
 
 #include "engine/preset_store.h"
-#include "panels/stored_text_edit.h"
 #include "producer/skill_catalog.h"
 #include "producer/staging_center.h"
 #include "producer/token_store.h"
@@ -11,9 +10,10 @@
 #include "producer/views/staged_card.h"
 #include "producer_views_fixture.h"
 #include "screenshot.h"
-#include "shell/clickable_disclosure.h"
-#include "shell/settings_nav.h"
 #include "shell/settings_tabs.h"
+#include "ui/clickable_disclosure.h"
+#include "ui/settings_nav.h"
+#include "ui/stored_text_edit.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

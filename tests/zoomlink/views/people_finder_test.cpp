@@ -1,9 +1,9 @@
 #include "panels/hotkey_manager.h"
-#include "panels/panel_labels.h"
-#include "panels/quick_row_button.h"
 #include "people_views_fixture.h"
 #include "platform/hotkeys_recording.h"
 #include "shell/view_hooks.h"
+#include "ui/panel_labels.h"
+#include "ui/quick_row_button.h"
 #include "zoomlink/person_match.h"
 #include "zoomlink/views/people_finder.h"
 

@@ -3,8 +3,8 @@
 // The people views on fakes: the harness runner whose direct connection the test moves through
 // its states, and a panel edit flag and finder state of their own.
 
-#include "producer/views/panel_edit_state.h"
 #include "runner_fixture.h"
+#include "ui/panel_edit_state.h"
 #include "zoomlink/people_finder_state.h"
 
 #include <QCoreApplication>

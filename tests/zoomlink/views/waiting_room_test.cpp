@@ -1,9 +1,9 @@
 #include "manual_motion.h"
-#include "panels/motion_effect.h"
-#include "panels/panel_icon_button.h"
-#include "panels/panel_labels.h"
 #include "people_views_fixture.h"
 #include "screenshot.h"
+#include "ui/motion_effect.h"
+#include "ui/panel_icon_button.h"
+#include "ui/panel_labels.h"
 #include "zoomlink/views/waiting_room_section.h"
 
 #include <gtest/gtest.h>
