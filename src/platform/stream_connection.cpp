@@ -3,35 +3,37 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <QSocketNotifier>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace larkspan::platform {
 
-StreamConnection::StreamConnection(qintptr descriptor, QObject* parent)
-    : QObject(parent)
-    , descriptor_(static_cast<int>(descriptor))
+StreamConnection::StreamConnection(StreamLoop& loop, int descriptor)
+    : loop_(loop)
 {
-    const int flags = ::fcntl(descriptor_, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(descriptor_, F_SETFL, flags | O_NONBLOCK);
-    ::fcntl(descriptor_, F_SETFD, FD_CLOEXEC);
-    readNotifier_ = new QSocketNotifier(descriptor_, QSocketNotifier::Read, this);
-    connect(readNotifier_, &QSocketNotifier::activated, this, &StreamConnection::readyRead);
+    watch_.descriptor = descriptor;
+    watch_.watcher = this;
 }
 
 StreamConnection::~StreamConnection()
 {
-    if (descriptor_ >= 0)
-        ::close(descriptor_);
+    loop_.cancel(deadline_);
+    if (watch_.descriptor >= 0) {
+        loop_.update(watch_, false, false);
+        ::close(watch_.descriptor);
+    }
+}
+
+void StreamConnection::setHandlers(std::function<void()> readyRead, std::function<void()> closed)
+{
+    readyRead_ = std::move(readyRead);
+    closed_ = std::move(closed);
 }
 
 StreamConnection::Chunk StreamConnection::read(qint64 maxBytes)
 {
     Chunk chunk;
-    if (descriptor_ < 0) {
+    if (watch_.descriptor < 0) {
         chunk.failed = true;
         chunk.error = QStringLiteral("connection closed");
         return chunk;
@@ -42,7 +44,7 @@ StreamConnection::Chunk StreamConnection::read(qint64 maxBytes)
     const size_t wanted = static_cast<size_t>(std::min<qint64>(maxBytes, scratch.size()));
     ssize_t got;
     do {
-        got = ::recv(descriptor_, scratch.data(), wanted, 0);
+        got = ::recv(watch_.descriptor, scratch.data(), wanted, 0);
     } while (got < 0 && errno == EINTR);
     if (got > 0) {
         chunk.bytes = QByteArray(scratch.data(), got);
@@ -51,9 +53,11 @@ StreamConnection::Chunk StreamConnection::read(qint64 maxBytes)
     if (got == 0) {
         // The end of the peer's data stays readable for ever; one report of it is enough.
         chunk.finished = true;
+        peerFinished_ = true;
         stopReading();
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
         chunk.pending = true;
+        watchReading();
     } else {
         chunk.failed = true;
         chunk.error = QString::fromLocal8Bit(std::strerror(errno));
@@ -62,71 +66,111 @@ StreamConnection::Chunk StreamConnection::read(qint64 maxBytes)
     return chunk;
 }
 
+void StreamConnection::watchReading()
+{
+    if (watch_.descriptor < 0 || !reading_ || (watch_.events != 0))
+        return;
+    // Refused (out of kernel memory): the connection could never be read, so it ends now.
+    if (!loop_.update(watch_, true, false))
+        abort();
+}
+
 void StreamConnection::stopReading()
 {
-    if (readNotifier_)
-        readNotifier_->setEnabled(false);
+    reading_ = false;
+    if (watch_.descriptor >= 0 && watch_.events != 0)
+        loop_.update(watch_, false, !outgoing_.isEmpty());
 }
 
 void StreamConnection::sendAndClose(const QByteArray& data)
 {
-    if (descriptor_ < 0)
+    if (watch_.descriptor < 0)
         return;
-    stopReading();
+    reading_ = false;
     outgoing_ = data;
+    written_ = 0;
     writeSome();
+}
+
+void StreamConnection::ready(bool readable, bool writable)
+{
+    if (watch_.descriptor < 0)
+        return; // closed earlier in the same turn of the loop
+    if (!outgoing_.isEmpty()) {
+        if (writable)
+            writeSome();
+        return;
+    }
+    if (readable && reading_ && readyRead_)
+        readyRead_();
 }
 
 void StreamConnection::writeSome()
 {
-    while (!outgoing_.isEmpty()) {
-        const ssize_t sent = ::send(descriptor_, outgoing_.constData(), outgoing_.size(), MSG_NOSIGNAL);
+    while (written_ < outgoing_.size()) {
+        const ssize_t sent = ::send(watch_.descriptor, outgoing_.constData() + written_,
+            static_cast<size_t>(outgoing_.size() - written_), MSG_NOSIGNAL);
         if (sent > 0) {
-            outgoing_.remove(0, sent);
+            written_ += sent;
             continue;
         }
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!writeNotifier_) {
-                writeNotifier_ = new QSocketNotifier(descriptor_, QSocketNotifier::Write, this);
-                connect(writeNotifier_, &QSocketNotifier::activated, this, &StreamConnection::writeSome);
-            }
-            writeNotifier_->setEnabled(true);
-            return;
+            if (loop_.update(watch_, false, true))
+                return;
         }
-        break; // the peer is gone: close all the same
+        break; // the peer is gone, or its readiness cannot be watched: close all the same
     }
     outgoing_.clear();
-    ::shutdown(descriptor_, SHUT_WR);
-    // Unread bytes at close() turn the close into a reset, which can cost the peer the answer
-    // it has not read yet; take whatever is waiting first.
-    char sink[16384];
-    for (int i = 0; i < 64; ++i) {
-        const ssize_t got = ::recv(descriptor_, sink, sizeof sink, 0);
-        if (got <= 0)
-            break;
+    written_ = 0;
+    if (!peerFinished_) {
+        ::shutdown(watch_.descriptor, SHUT_WR);
+        // Unread bytes at close() turn the close into a reset, which can cost the peer the
+        // answer it has not read yet; take whatever is waiting first. A peer that has finished
+        // sending can have nothing waiting.
+        char sink[16384];
+        for (int i = 0; i < 64; ++i) {
+            const ssize_t got = ::recv(watch_.descriptor, sink, sizeof sink, MSG_DONTWAIT);
+            if (got <= 0)
+                break;
+        }
     }
     closeNow();
 }
 
 void StreamConnection::abort()
 {
-    if (descriptor_ < 0)
+    if (watch_.descriptor < 0)
         return;
     outgoing_.clear();
+    written_ = 0;
     closeNow();
+}
+
+void StreamConnection::abortAfter(double seconds)
+{
+    loop_.cancel(deadline_);
+    deadline_ = loop_.after(seconds, [this] {
+        deadline_ = {};
+        abort();
+    });
+}
+
+void StreamConnection::clearDeadline()
+{
+    loop_.cancel(deadline_);
 }
 
 void StreamConnection::closeNow()
 {
-    delete readNotifier_;
-    readNotifier_ = nullptr;
-    delete writeNotifier_;
-    writeNotifier_ = nullptr;
-    ::close(descriptor_);
-    descriptor_ = -1;
-    Q_EMIT closed();
+    loop_.cancel(deadline_);
+    reading_ = false;
+    loop_.update(watch_, false, false);
+    ::close(watch_.descriptor);
+    watch_.descriptor = -1;
+    if (closed_)
+        closed_();
 }
 
 } // namespace larkspan::platform
