@@ -115,9 +115,10 @@ public:
             stream_.abort();
             return;
         }
-        // A peer that will not take its reply is dropped like one that will not send.
-        stream_.abortAfter(stallTimeout_);
         stream_.sendAndClose(*reply);
+        // A peer that will not take its reply is dropped like one that will not send.
+        if (stream_.isOpen())
+            stream_.abortAfter(stallTimeout_);
     }
 
 private:
