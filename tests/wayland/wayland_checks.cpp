@@ -4,7 +4,11 @@
 
 #include "../desktop/meet_page_server.h"
 #include "engine/event_log.h"
+#include "meeting/meet_engine.h"
+#include "meeting/selector_store.h"
 #include "panels/hotkey_manager.h"
+#include "platform/desktop.h"
+#include "platform/linux/atspi_backend.h"
 #include "platform/linux/data_control_pasteboard.h"
 #include "platform/linux/kwin_keyboard_holder.h"
 #include "platform/linux/portal_hotkeys.h"
@@ -12,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDBusArgument>
@@ -23,6 +28,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -309,6 +315,71 @@ CliRun larkspanSend()
     return run;
 }
 
+// The method calls this process makes on the session bus, and those made to it (the compositor's
+// reports), as a monitor on the bus sees them: "→ interface.member" and "← interface.member".
+class SessionBusCalls {
+public:
+    ~SessionBusCalls()
+    {
+        monitor_.kill();
+        monitor_.waitForFinished(5000);
+    }
+    bool start()
+    {
+        me_ = QDBusConnection::sessionBus().baseService();
+        monitor_.start(QStringLiteral("dbus-monitor"),
+            { QStringLiteral("--session"), QStringLiteral("type='method_call',sender='%1'").arg(me_),
+                QStringLiteral("type='method_call',destination='%1'").arg(me_) });
+        return monitor_.waitForStarted(5000) && settle();
+    }
+    // The calls since the last take, counted by direction, interface and member.
+    QMap<QString, int> take()
+    {
+        QMap<QString, int> counts;
+        if (!settle())
+            return counts;
+        const QStringList lines = QString::fromUtf8(seen_).split(u'\n');
+        seen_.clear();
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString& line = lines[i];
+            if (!line.startsWith(QLatin1String("method call")) || lines.value(i + 1).contains(markerPrefix))
+                continue;
+            const auto field = [&](const QString& name) {
+                const int at = line.indexOf(name + u'=');
+                return at < 0 ? QString()
+                              : line.mid(at + name.size() + 1).section(u';', 0, 0).section(u' ', 0, 0);
+            };
+            const QString arrow
+                = field(QStringLiteral("sender")) == me_ ? QStringLiteral("→ ") : QStringLiteral("← ");
+            ++counts[arrow + field(QStringLiteral("interface")) + u'.' + field(QStringLiteral("member"))];
+        }
+        return counts;
+    }
+
+private:
+    static inline const QString markerPrefix = QStringLiteral("larkspan-figures-marker-");
+
+    // A call of ours the monitor must see: once it has, it has seen every earlier one.
+    bool settle()
+    {
+        const QString marker = markerPrefix + QString::number(++markers_);
+        QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("NameHasOwner"));
+        ask << marker;
+        return pumpUntil(10, [&] {
+            QDBusConnection::sessionBus().call(ask);
+            seen_ += monitor_.readAllStandardOutput();
+            return seen_.contains(marker.toUtf8());
+        });
+    }
+
+    QProcess monitor_;
+    QString me_;
+    QByteArray seen_;
+    int markers_ = 0;
+};
+
 } // namespace
 
 // The text has a character no key of the keyboard makes: it can only arrive by paste.
@@ -358,6 +429,59 @@ TEST(WaylandSend, AnotherProgramsWindowInFrontKeepsItsDraft)
         EXPECT_TRUE(pumpUntil(3, [&] { return server->posted().contains(text); }));
     else
         EXPECT_FALSE(server->posted().contains(text));
+}
+
+// The Meet engine as the application runs it, in this process: the time, the accessibility calls
+// and the desktop's bus calls of a send. The portal's keyboard session is opened once a run: the
+// second send opens none.
+TEST(WaylandSend, TheEngineKeepsOneKeyboardSessionAcrossSends)
+{
+    Chromium chromium;
+    ASSERT_TRUE(chromium.start());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::shared_ptr<platform::Desktop> desktop
+        = platform::chooseDesktop(QStringLiteral("atspi")).desktop;
+    ASSERT_TRUE(desktop);
+    // The engine reaches applications through the installed desktop, as in the application.
+    struct Installed {
+        std::shared_ptr<platform::Desktop> before = platform::currentDesktop();
+        ~Installed() { platform::installDesktop(before); }
+    } installed;
+    platform::installDesktop(desktop);
+    auto& atspi = static_cast<platform::AtspiBackend&>(*desktop->accessibility());
+    SessionBusCalls session;
+    ASSERT_TRUE(session.start());
+    MeetEngine engine(SelectorStore::load(), desktop);
+    const QStringList texts
+        = { QStringLiteral("First of two — in one run"), QStringLiteral("Second of two") };
+    for (const QString& text : texts) {
+        const quint64 busBefore = atspi.busCalls();
+        const quint64 elementBefore = atspi.elementCalls();
+        const auto start = Steady::now();
+        // The compositor's reports reach this thread while the engine works on its own.
+        auto sending = std::async(std::launch::async, [&] { return engine.send(text, {}, false); });
+        pumpUntil(90, [&] { return sending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        const EngineResult result = sending.get();
+        const double seconds = secondsSince(start);
+        const QMap<QString, int> calls = session.take();
+        int total = 0;
+        QStringList listed;
+        for (auto it = calls.cbegin(); it != calls.cend(); ++it) {
+            total += it.value();
+            listed << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
+        }
+        std::printf("[measured] send on Wayland: %.2f s, %llu accessibility calls, %llu accessibility bus "
+                    "messages, %d session bus calls (%s)\n",
+            seconds, static_cast<unsigned long long>(atspi.elementCalls() - elementBefore),
+            static_cast<unsigned long long>(atspi.busCalls() - busBefore), total,
+            qPrintable(listed.join(u", ")));
+        EXPECT_EQ(result.message, QStringLiteral("Sent to Google Meet chat"));
+        EXPECT_TRUE(pumpUntil(3, [&] { return server->posted().contains(text); })) << text.toStdString();
+        EXPECT_EQ(calls.value(QStringLiteral("→ org.freedesktop.portal.RemoteDesktop.CreateSession")),
+            text == texts.first() ? 1 : 0);
+        EXPECT_GT(
+            calls.value(QStringLiteral("→ org.freedesktop.portal.RemoteDesktop.NotifyKeyboardKeysym")), 0);
+    }
 }
 
 // What one program puts on the compositor's clipboard another reads, formats and all, and it
