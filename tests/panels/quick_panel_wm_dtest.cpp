@@ -1,3 +1,4 @@
+#include "compositor.h"
 #include "engine/action_runner.h"
 #include "panels/presented_window.h"
 #include "panels/quick_panel.h"
@@ -27,6 +28,7 @@
 namespace larkspan {
 namespace {
 
+using testing::Compositor;
 using testing::eventually;
 using testing::xdotool;
 
@@ -54,32 +56,6 @@ QRect available()
 {
     return QGuiApplication::primaryScreen()->availableGeometry();
 }
-
-// A compositing manager on the test's X server for as long as it lives: windows fade, and the
-// panel's corners are see-through.
-class Compositor {
-public:
-    Compositor()
-    {
-        process_.start(QStringLiteral("picom"),
-            { QStringLiteral("--backend"), QStringLiteral("xrender"), QStringLiteral("--no-fading-openclose"),
-                QStringLiteral("--config"), QStringLiteral("/dev/null") });
-        auto system = platform::makeWindowSystem();
-        running_ = eventually([&] { return system->compositing(); }, 5000);
-    }
-    ~Compositor()
-    {
-        process_.terminate();
-        process_.waitForFinished(3000);
-        auto system = platform::makeWindowSystem();
-        eventually([&] { return !system->compositing(); }, 3000);
-    }
-    bool running() const { return running_; }
-
-private:
-    QProcess process_;
-    bool running_ = false;
-};
 
 // An ordinary window standing in for the meeting, which has the keyboard before the panel shows.
 class Meeting : public QWidget {
