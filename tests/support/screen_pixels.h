@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QThread>
 #include <QWidget>
@@ -36,35 +37,67 @@ inline QRect screenRect(const QWidget* widget)
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
 }
 
+// Waits until the screen has caught up with everything this program drew so far. A small
+// window in the screen's corner takes a colour it never had just before, and is waited for: a
+// compositor draws a frame only from the changes the X server told it of, and the server tells
+// of them in the order they were drawn, so the frame that shows the new colour holds all that
+// was drawn before it. False when it did not show within `timeoutMs`.
+inline bool screenCaughtUp(int timeoutMs = 20000)
+{
+    static QPointer<QWidget> fence;
+    static int turn = 0;
+    if (!fence) {
+        fence = new QWidget(
+            nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        fence->setAttribute(Qt::WA_ShowWithoutActivating);
+        fence->setAutoFillBackground(true);
+        fence->setGeometry(0, 0, 6, 6);
+        fence->show();
+    }
+    ++turn;
+    const QColor colour((turn * 53) % 256, (turn * 101) % 256, 128); // never the last turn's
+    QPalette palette = fence->palette();
+    palette.setColor(QPalette::Window, colour);
+    fence->setPalette(palette);
+    fence->repaint(); // drawn and sent to the server now, after all that was drawn before
+    QElapsedTimer timer;
+    timer.start();
+    while (QColor(screenPixels(QRect(2, 2, 1, 1)).pixel(0, 0)) != colour) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
 // The screen's pixels in `area` once they hold still: Qt has painted what the last change asked
-// for, the compositor has drawn it, and grabs over `stillMs` all agree. Nothing in the tests'
-// windows moves in real time (their motion runs on a manual clock), so a picture that keeps
-// changing is a fault of its own; after `timeoutMs` the last grab is answered.
-inline QImage settledScreen(const QRect& area, int stillMs = 250, int timeoutMs = 20000)
+// for, the compositor has drawn it, and two grabs, each after the screen caught up, agree.
+// Nothing in the tests' windows moves in real time (their motion runs on a manual clock), so a
+// picture that keeps changing is a fault of its own; after `timeoutMs` the last grab is answered.
+inline QImage settledScreen(const QRect& area, int timeoutMs = 30000)
 {
     QElapsedTimer total;
     total.start();
-    QElapsedTimer still;
     QImage last;
     while (true) {
+        // A repaint Qt has asked for is due within a few milliseconds.
+        QThread::msleep(10);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const bool caughtUp = screenCaughtUp(timeoutMs);
         const QImage now = screenPixels(area);
-        if (last.isNull() || now != last) {
-            last = now;
-            still.start();
-        } else if (still.elapsed() >= stillMs) {
-            return last;
-        }
+        if (caughtUp && now == last)
+            return now;
+        last = now;
         if (total.elapsed() > timeoutMs)
             return last;
-        QThread::msleep(15);
     }
 }
 
-inline QImage settledScreen(const QWidget* widget, int stillMs = 250)
+inline QImage settledScreen(const QWidget* widget)
 {
-    return settledScreen(screenRect(widget), stillMs);
+    return settledScreen(screenRect(widget));
 }
 
 // Writes a picture of the screen to the screenshots' folder as <name>.png.
