@@ -53,7 +53,7 @@ protected:
         view->setMotion(testing::manualMotion(w.h.clock, reduceMotion));
         layout->addWidget(view);
         view->measure();
-        window->setGeometry(40, 40, 360, int(view->lastMeasuredHeight()));
+        window->setGeometry(40, 40, view->width(), int(view->lastMeasuredHeight()));
         window->show();
         EXPECT_TRUE(testing::eventually([&] { return window->windowHandle()->isExposed(); }));
         step(1);
