@@ -1,5 +1,6 @@
 #include "compositor.h"
 #include "manual_motion.h"
+#include "onboarding_fixture.h"
 #include "platform/desktop.h"
 #include "platform/sim/sim_desktop.h"
 #include "runner_fixture.h"
@@ -35,15 +36,8 @@ protected:
     std::unique_ptr<OnboardingView> openView(const bool& reduceMotion)
     {
         desktop->world().setTrusted(false);
-        OnboardingServices s;
-        s.after = testing::manualScheduler(h.clock);
-        s.motion = testing::manualMotion(h.clock, reduceMotion);
-        s.panelVisible = [] { return false; };
-        s.detect = [](PlatformPreference) { return false; };
-        s.background = [](std::function<void()> work) { work(); };
-        s.sdStatus = [] { return StreamDeckInstaller::Status::streamDeckMissing; };
-        s.openAccessibilitySettings = [] { return true; };
-        auto view = std::make_unique<OnboardingView>(*h.runner, s);
+        auto view = std::make_unique<OnboardingView>(
+            *h.runner, testing::onboardingOnTheClock(h.clock, reduceMotion, [] { return true; }));
         view->setGeometry(QRect(QPoint(120, 80), Onboarding::size));
         view->show();
         EXPECT_TRUE(

@@ -1,4 +1,5 @@
 #include "manual_motion.h"
+#include "onboarding_fixture.h"
 #include "platform/desktop.h"
 #include "platform/sim/sim_desktop.h"
 #include "runner_fixture.h"
@@ -29,18 +30,11 @@ protected:
     std::unique_ptr<OnboardingView> openView() { return openView(reduce); }
     std::unique_ptr<OnboardingView> openView(const bool& reduceMotion)
     {
-        OnboardingServices s;
-        s.after = testing::manualScheduler(h.clock);
-        s.motion = testing::manualMotion(h.clock, reduceMotion);
-        s.panelVisible = [] { return false; };
-        s.detect = [](PlatformPreference) { return false; };
-        s.background = [](std::function<void()> work) { work(); };
-        s.sdStatus = [] { return StreamDeckInstaller::Status::streamDeckMissing; };
-        s.openAccessibilitySettings = [this] {
-            ++settingsOpened;
-            return true;
-        };
-        auto view = std::make_unique<OnboardingView>(*h.runner, s);
+        auto view = std::make_unique<OnboardingView>(
+            *h.runner, testing::onboardingOnTheClock(h.clock, reduceMotion, [this] {
+                ++settingsOpened;
+                return true;
+            }));
         view->resize(Onboarding::size);
         view->show();
         settle(0);
