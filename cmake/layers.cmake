@@ -55,7 +55,7 @@ target_include_directories(larkspan_platform PRIVATE ${protocol_dir})
 target_link_libraries(larkspan_platform PRIVATE PkgConfig::WAYLAND_CLIENT)
 
 # --- core: engines and logic; no widgets, no GUI
-set(CORE_DIRS src/engine src/meeting src/endpoint src/vault src/producer src/zoomlink)
+set(CORE_DIRS src/engine src/runner src/meeting src/endpoint src/vault src/producer src/zoomlink)
 larkspan_sources(CORE_SOURCES ${CORE_DIRS})
 larkspan_library(larkspan_core ${CORE_SOURCES})
 larkspan_link(larkspan_core larkspan_platform Qt6::Core Qt6::Network PkgConfig::SODIUM)

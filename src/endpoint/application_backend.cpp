@@ -1,12 +1,12 @@
 #include "endpoint/application_backend.h"
 
-#include "engine/action_runner.h"
 #include "engine/platform_router.h"
 #include "engine/preset_store.h"
 #include "meeting/question_radar.h"
 #include "platform/dispatch.h"
 #include "producer/producer_test_state.h"
 #include "producer/staging_center.h"
+#include "runner/action_runner.h"
 #include "vault/vault_logic.h"
 #include "zoomlink/zoom_link.h"
 

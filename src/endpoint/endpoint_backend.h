@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/asset.h"
 #include "engine/host_action.h"
-#include "vault/asset.h"
 
 #include <optional>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vault/asset.h"
+#include "engine/asset.h"
 
 #include <QByteArray>
 #include <QJsonObject>

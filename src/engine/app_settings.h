@@ -1,9 +1,9 @@
 #pragma once
 
+#include "engine/asset.h"
 #include "engine/quick_item.h"
 #include "engine/shortcut_keys.h"
 #include "engine/skill_config.h"
-#include "vault/asset.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,5 @@
 #include "panels/command_bar_model.h"
 
-#include "engine/action_runner.h"
 #include "engine/preset_store.h"
 #include "engine/shortcut_keys.h"
 #include "panels/command_bar.h"
@@ -8,6 +7,7 @@
 #include "panels/interface_links.h"
 #include "platform/text.h"
 #include "producer/dispatch_from_ui.h"
+#include "runner/action_runner.h"
 #include "vault/vault_logic.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "panels/command_bar_view.h"
 
-#include "engine/action_runner.h"
 #include "engine/preset_store.h"
 #include "panels/bar_row.h"
 #include "panels/command_bar.h"
+#include "runner/action_runner.h"
 #include "ui/brand.h"
 #include "ui/menu_bar_icon.h"
 #include "ui/panel_labels.h"

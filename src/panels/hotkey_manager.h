@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/interface_hooks.h"
 #include "platform/hotkeys.h"
+#include "runner/interface_hooks.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,10 +1,10 @@
 #include "panels/quick_panel.h"
 
-#include "engine/action_runner.h"
 #include "engine/preset_store.h"
 #include "panels/quick_panel_view.h"
 #include "panels/window_presenter.h"
 #include "producer/staging_center.h"
+#include "runner/action_runner.h"
 #include "zoomlink/people_finder_state.h"
 
 namespace larkspan {

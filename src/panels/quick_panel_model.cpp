@@ -1,6 +1,5 @@
 #include "panels/quick_panel_model.h"
 
-#include "engine/action_runner.h"
 #include "engine/host_action.h"
 #include "engine/preset_store.h"
 #include "meeting/question_radar.h"
@@ -11,6 +10,7 @@
 #include "platform/user_session.h"
 #include "producer/producer_setup.h"
 #include "producer/staging_center.h"
+#include "runner/action_runner.h"
 #include "ui/panel_edit_state.h"
 #include "zoomlink/people_finder_state.h"
 #include "zoomlink/person_match.h"

@@ -3,11 +3,11 @@
 // Everything the Quick Panel shows, computed in one pass from what it observes. The panel's
 // model gathers the inputs; the view only draws the result.
 
-#include "engine/action_runner.h"
 #include "engine/preset.h"
 #include "engine/quick_item.h"
 #include "meeting/chat_question.h"
 #include "producer/staged_message.h"
+#include "runner/action_runner.h"
 #include "zoomlink/zoom_link.h"
 
 #include <optional>

@@ -1,6 +1,5 @@
 #include "panels/quick_panel_view.h"
 
-#include "engine/action_runner.h"
 #include "meeting/question_radar.h"
 #include "panels/hud_background.h"
 #include "panels/panel_shortcut.h"
@@ -11,6 +10,7 @@
 #include "producer/views/pending_row.h"
 #include "producer/views/refine_menu.h"
 #include "producer/views/staged_card.h"
+#include "runner/action_runner.h"
 #include "ui/brand.h"
 #include "ui/menu_bar_icon.h"
 #include "ui/motion_fade.h"

@@ -1,12 +1,12 @@
 #include "panels/window_presenter.h"
 
-#include "engine/action_runner.h"
 #include "engine/event_log.h"
 #include "engine/preset_store.h"
 #include "panels/hud_background.h"
 #include "panels/presented_window.h"
 #include "platform/clock.h"
 #include "platform/user_defaults.h"
+#include "runner/action_runner.h"
 
 #include <QApplication>
 #include <QCursor>

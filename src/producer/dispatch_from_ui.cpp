@@ -1,11 +1,11 @@
 #include "producer/dispatch_from_ui.h"
 
-#include "engine/action_runner.h"
 #include "engine/platform_router.h"
 #include "engine/preset_store.h"
 #include "platform/dispatch.h"
 #include "producer/agent_context.h"
 #include "producer/producer_readiness.h"
+#include "runner/action_runner.h"
 
 #include <QVariantList>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/asset.h"
 #include "engine/skill_config.h"
 #include "producer/agent_providers.h"
-#include "vault/asset.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "shell/app_url_targets.h"
 
-#include "engine/action_runner.h"
 #include "engine/event_log.h"
-#include "engine/interface_hooks.h"
 #include "platform/dispatch.h"
+#include "runner/action_runner.h"
+#include "runner/interface_hooks.h"
 
 namespace larkspan {
 

@@ -1,9 +1,9 @@
 #include "shell/general_tab_model.h"
 
-#include "engine/action_runner.h"
 #include "engine/preset_store.h"
 #include "platform/autostart.h"
 #include "platform/notification_service.h"
+#include "runner/action_runner.h"
 
 #include <algorithm>
 

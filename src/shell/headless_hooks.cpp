@@ -1,11 +1,11 @@
 #include "shell/headless_hooks.h"
 
-#include "engine/action_runner.h"
 #include "engine/preset_store.h"
 #include "platform/console.h"
 #include "producer/producer_preflight.h"
 #include "producer/producer_readiness.h"
 #include "producer/producer_setup.h"
+#include "runner/action_runner.h"
 #include "shell/app_startup.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/interface_hooks.h"
+#include "runner/interface_hooks.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,13 +1,13 @@
 #include "shell/help_tab_model.h"
 
 #include "endpoint/updater.h"
-#include "engine/action_runner.h"
 #include "engine/event_log.h"
 #include "engine/preset_store.h"
 #include "meeting/constants.h"
 #include "meeting/selector_store.h"
 #include "platform/dispatch.h"
 #include "platform/user_session.h"
+#include "runner/action_runner.h"
 
 #include <QFutureWatcher>
 #include <QMetaObject>

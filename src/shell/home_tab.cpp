@@ -1,7 +1,7 @@
 #include "shell/home_tab.h"
 
-#include "engine/action_runner.h"
 #include "producer/producer_setup.h"
+#include "runner/action_runner.h"
 #include "shell/onboarding.h"
 #include "ui/accessible_control.h"
 #include "ui/brand.h"

@@ -1,10 +1,10 @@
 #include "shell/home_tab_model.h"
 
-#include "engine/action_runner.h"
 #include "engine/preset_store.h"
 #include "platform/user_session.h"
 #include "producer/producer_readiness.h"
 #include "producer/producer_setup.h"
+#include "runner/action_runner.h"
 #include "ui/settings_nav.h"
 
 #include <QDir>

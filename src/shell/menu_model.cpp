@@ -1,9 +1,9 @@
 #include "shell/menu_model.h"
 
 #include "endpoint/appcast.h"
-#include "engine/action_runner.h"
 #include "engine/host_action.h"
 #include "engine/preset_store.h"
+#include "runner/action_runner.h"
 #include "ui/panel_labels.h"
 
 namespace larkspan {

@@ -1,8 +1,8 @@
 #include "shell/message_editor.h"
 
-#include "engine/action_runner.h"
 #include "platform/text.h"
 #include "platform/user_session.h"
+#include "runner/action_runner.h"
 #include "ui/panel_labels.h"
 #include "ui/stored_text_edit.h"
 #include "ui/tinted_label.h"

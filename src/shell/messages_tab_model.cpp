@@ -1,7 +1,7 @@
 #include "shell/messages_tab_model.h"
 
-#include "engine/action_runner.h"
 #include "engine/preset_store.h"
+#include "runner/action_runner.h"
 
 namespace larkspan {
 

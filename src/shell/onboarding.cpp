@@ -1,10 +1,10 @@
 #include "shell/onboarding.h"
 
-#include "engine/action_runner.h"
 #include "engine/preset_store.h"
 #include "panels/interface_links.h"
 #include "panels/window_presenter.h"
 #include "platform/user_session.h"
+#include "runner/action_runner.h"
 #include "shell/about_window.h"
 #include "shell/settings_window.h"
 #include "shell/step_dots.h"

@@ -1,11 +1,11 @@
 #include "shell/onboarding_model.h"
 
-#include "engine/action_runner.h"
 #include "engine/platform_router.h"
 #include "engine/preset_store.h"
 #include "platform/ax.h"
 #include "platform/dispatch.h"
 #include "platform/system_settings.h"
+#include "runner/action_runner.h"
 
 #include <QPointer>
 

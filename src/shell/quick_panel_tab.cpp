@@ -1,8 +1,8 @@
 #include "shell/quick_panel_tab.h"
 
-#include "engine/action_runner.h"
 #include "engine/preset_store.h"
 #include "panels/shortcut_recorder.h"
+#include "runner/action_runner.h"
 #include "ui/brand.h"
 #include "ui/edit_button.h"
 #include "ui/panel_labels.h"

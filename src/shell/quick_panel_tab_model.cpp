@@ -1,10 +1,10 @@
 #include "shell/quick_panel_tab_model.h"
 
-#include "engine/action_runner.h"
 #include "engine/preset_store.h"
 #include "meeting/question_radar.h"
 #include "panels/hotkey_manager.h"
 #include "panels/quick_panel.h"
+#include "runner/action_runner.h"
 
 #include <QSet>
 

@@ -1,11 +1,11 @@
 #include "shell/tray.h"
 
-#include "engine/action_runner.h"
 #include "engine/host_action.h"
-#include "engine/interface_hooks.h"
 #include "engine/preset_store.h"
 #include "meeting/question_radar.h"
 #include "panels/hotkey_manager.h"
+#include "runner/action_runner.h"
+#include "runner/interface_hooks.h"
 #include "ui/panel_labels.h"
 
 #include <QCursor>

@@ -4,7 +4,7 @@
 // bare links, sentences with a link) into clean vault items. It never merges and never refuses:
 // what it cannot use is dropped, and the result may be empty.
 
-#include "vault/asset.h"
+#include "engine/asset.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 
 // The clean-up every imported item goes through, shared by the line and JSON readers.
 
-#include "vault/asset.h"
+#include "engine/asset.h"
 
 #include <optional>
 #include <QString>

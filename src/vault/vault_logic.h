@@ -3,7 +3,7 @@
 // The vault's rules that no screen owns: when two items are the same, how imported items merge
 // into the stored vault, what posting an item sends, and the second line under its title.
 
-#include "vault/asset.h"
+#include "engine/asset.h"
 
 #include <QList>
 #include <QSet>

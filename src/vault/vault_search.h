@@ -3,7 +3,7 @@
 // The vault's ranked search: a small in-memory index over the items' titles, tags, notes,
 // bodies and link words, searched on every keystroke of the command bar.
 
-#include "vault/asset.h"
+#include "engine/asset.h"
 #include "vault/vault_words.h"
 
 #include <memory>

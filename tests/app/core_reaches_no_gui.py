@@ -19,7 +19,7 @@ import subprocess
 import sys
 import tempfile
 
-CORE_DIRS = ["src/engine", "src/meeting", "src/endpoint", "src/vault", "src/producer", "src/zoomlink"]
+CORE_DIRS = ["src/engine", "src/runner", "src/meeting", "src/endpoint", "src/vault", "src/producer", "src/zoomlink"]
 
 # The modules core must not reach, each with a header found only through that module's folder.
 FORBIDDEN = {"QtGui": "QGuiApplication", "QtWidgets": "QWidget", "QtDBus": "QDBusConnection"}
@@ -156,7 +156,7 @@ def main():
     for p in problems:
         print(p)
     if problems:
-        print("Core (engine, meeting, endpoint, vault, producer, zoomlink) must not reach QtGui, "
+        print("Core (engine, runner, meeting, endpoint, vault, producer, zoomlink) must not reach QtGui, "
               "QtWidgets, QtDBus or QtKeychain; put a platform interface in front.")
         return 1
     print("core reaches no GUI, widget, bus or keychain header")

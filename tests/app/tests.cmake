@@ -23,9 +23,14 @@ add_test(NAME LinkRules.SharedControlsIncludeNoPanelShellOrViews
 add_test(NAME LinkRules.InterfaceFoldersIncludeEachOtherOneWayOnly
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/interface_includes.py ${CMAKE_SOURCE_DIR} one-way)
 
+# Core folders include only the layers below them: the engine reaches no runner, vault, meeting
+# or connection header, and no core folder reaches the views.
+add_test(NAME LinkRules.CoreFoldersIncludeOnlyTheLayersBelow
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/core_layers_point_down.py ${CMAKE_SOURCE_DIR})
+
 set_tests_properties(LinkRules.McpServerLinksOnlyQtCoreAndNetwork LinkRules.CoreReachesNoGuiBusOrKeychain
     LinkRules.SharedControlsIncludeNoPanelShellOrViews LinkRules.InterfaceFoldersIncludeEachOtherOneWayOnly
-    PROPERTIES LABELS unit)
+    LinkRules.CoreFoldersIncludeOnlyTheLayersBelow PROPERTIES LABELS unit)
 
 # Every C++ file under src/ and tests/ is as clang-format writes it.
 find_program(CLANG_FORMAT_EXECUTABLE clang-format REQUIRED)

@@ -1,4 +1,3 @@
-#include "engine/action_runner.h"
 #include "engine/preset_store.h"
 #include "meeting/meeting_engines.h"
 #include "panels/hotkey_manager.h"
@@ -9,6 +8,7 @@
 #include "platform/hotkeys.h"
 #include "platform/sim/scenario.h"
 #include "platform/window_system.h"
+#include "runner/action_runner.h"
 #include "shell/view_hooks.h"
 #include "x_display.h"
 

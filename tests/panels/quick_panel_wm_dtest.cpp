@@ -1,5 +1,4 @@
 #include "compositor.h"
-#include "engine/action_runner.h"
 #include "panels/presented_window.h"
 #include "panels/quick_panel.h"
 #include "panels/quick_panel_view.h"
@@ -7,6 +6,7 @@
 #include "platform/window_system.h"
 #include "producer/views/staged_card.h"
 #include "quick_panel_fixture.h"
+#include "runner/action_runner.h"
 #include "scoped_appearance.h"
 #include "screenshot.h"
 #include "ui/stored_text_edit.h"

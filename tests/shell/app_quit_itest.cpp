@@ -1,9 +1,9 @@
 // A quit is answered within its 5 s cap whatever the main thread is doing: here it never comes
 // back to the event loop at all.
 #include "../app/app_process.h"
-#include "engine/action_runner.h"
 #include "engine/event_log.h"
 #include "platform/dispatch.h"
+#include "runner/action_runner.h"
 #include "shell/app_startup.h"
 #include "temp_home.h"
 

@@ -1,7 +1,7 @@
 #include "../app/app_process.h"
-#include "engine/action_runner.h"
 #include "engine/preset_store.h"
 #include "panels/window_presenter.h"
+#include "runner/action_runner.h"
 #include "shell/app_startup.h"
 #include "shell/onboarding.h"
 #include "temp_home.h"

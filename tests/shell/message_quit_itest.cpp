@@ -1,9 +1,9 @@
 // The message editor writes presets.json a moment after the keys; a SIGTERM in the middle of
 // typing still leaves every key that was typed in the file.
 #include "../app/app_process.h"
-#include "engine/action_runner.h"
 #include "engine/preset_store.h"
 #include "engine/settings_codec.h"
+#include "runner/action_runner.h"
 #include "shell/app_startup.h"
 #include "shell/message_editor.h"
 #include "shell/messages_tab_model.h"

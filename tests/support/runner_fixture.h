@@ -4,7 +4,6 @@
 // recording interface and producer, in-memory user defaults, and a harness that wires an
 // ActionRunner to them on a manual clock.
 
-#include "engine/action_runner.h"
 #include "engine/duplicate_guard.h"
 #include "engine/meeting_platform.h"
 #include "engine/platform_router.h"
@@ -13,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/notifier_recording.h"
 #include "platform/user_defaults.h"
+#include "runner/action_runner.h"
 #include "zoomlink/zoom_link.h"
 
 #include <condition_variable>

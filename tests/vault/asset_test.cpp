@@ -1,4 +1,4 @@
-#include "vault/asset.h"
+#include "engine/asset.h"
 #include "vault_fixture.h"
 
 #include <gtest/gtest.h>

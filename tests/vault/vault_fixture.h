@@ -3,7 +3,7 @@
 // Shared by the vault's tests and benchmark: item makers, readable failure output and a
 // realistic synthetic vault.
 
-#include "vault/asset.h"
+#include "engine/asset.h"
 #include "vault/vault_search.h"
 
 #include <ostream>

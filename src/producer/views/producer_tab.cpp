@@ -1,9 +1,9 @@
 #include "producer/views/producer_tab.h"
 
-#include "engine/action_runner.h"
 #include "producer/producer_test_state.h"
 #include "producer/staging_center.h"
 #include "producer/views/producer_view_parts.h"
+#include "runner/action_runner.h"
 #include "ui/brand.h"
 #include "ui/clickable_disclosure.h"
 #include "ui/panel_labels.h"

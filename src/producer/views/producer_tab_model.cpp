@@ -1,6 +1,5 @@
 #include "producer/views/producer_tab_model.h"
 
-#include "engine/action_runner.h"
 #include "engine/preset_store.h"
 #include "platform/system_settings.h"
 #include "platform/text.h"
@@ -10,6 +9,7 @@
 #include "producer/producer_test_state.h"
 #include "producer/skill_catalog.h"
 #include "producer/token_store.h"
+#include "runner/action_runner.h"
 #include "ui/settings_nav.h"
 
 #include <memory>

@@ -1,12 +1,12 @@
 // Steps 2 and 3 of the AI Producer tab: teaching the producer and the practice room.
 
-#include "engine/action_runner.h"
 #include "engine/preset_store.h"
 #include "producer/views/custom_skill_sheet.h"
 #include "producer/views/producer_tab.h"
 #include "producer/views/producer_view_parts.h"
 #include "producer/views/rehearsal_console.h"
 #include "producer/views/skill_card.h"
+#include "runner/action_runner.h"
 #include "ui/brand.h"
 #include "ui/typography.h"
 

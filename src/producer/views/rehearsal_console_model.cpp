@@ -1,6 +1,5 @@
 #include "producer/views/rehearsal_console_model.h"
 
-#include "engine/action_runner.h"
 #include "engine/preset_store.h"
 #include "platform/text.h"
 #include "platform/user_defaults.h"
@@ -8,6 +7,7 @@
 #include "producer/dispatch_from_ui.h"
 #include "producer/skill_file.h"
 #include "producer/staging_center.h"
+#include "runner/action_runner.h"
 
 #include <algorithm>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #include "vault/views/vault_editor.h"
 
-#include "engine/action_runner.h"
+#include "runner/action_runner.h"
 #include "ui/stored_text_edit.h"
 #include "vault/views/vault_view_parts.h"
 

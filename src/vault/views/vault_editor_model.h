@@ -3,7 +3,7 @@
 // What the item editor shows under its fields for the item as it stands: the chat preview
 // (or the nothing-to-post warning) and whether "Send now" can post.
 
-#include "vault/asset.h"
+#include "engine/asset.h"
 
 #include <QString>
 

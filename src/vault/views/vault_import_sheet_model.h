@@ -4,8 +4,8 @@
 // them into the vault would do, the live summary, and the add button's title and state. Nothing
 // here commits: the add button hands the items to the tab.
 
+#include "engine/asset.h"
 #include "ui/view_scheduler.h"
-#include "vault/asset.h"
 #include "vault/vault_logic.h"
 
 #include <functional>

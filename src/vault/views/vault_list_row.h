@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vault/asset.h"
+#include "engine/asset.h"
 #include "vault/views/vault_tab_model.h"
 
 #include <QStyledItemDelegate>

@@ -1,7 +1,7 @@
 #include "vault/views/vault_overview.h"
 
-#include "engine/action_runner.h"
 #include "engine/preset_store.h"
+#include "runner/action_runner.h"
 #include "ui/clickable_disclosure.h"
 #include "vault/views/vault_copy.h"
 #include "vault/views/vault_view_parts.h"

@@ -1,9 +1,9 @@
 #include "vault/views/vault_tab_model.h"
 
-#include "engine/action_runner.h"
 #include "engine/preset_store.h"
 #include "platform/dispatch.h"
 #include "platform/text.h"
+#include "runner/action_runner.h"
 #include "vault/vault_search.h"
 #include "vault/views/vault_copy.h"
 

@@ -6,7 +6,7 @@
 // time it is asked and writes every change through ActionRunner::commitVault at once (the
 // editor's keystrokes through commitVaultEdit, whose file write follows a moment later).
 
-#include "vault/asset.h"
+#include "engine/asset.h"
 #include "vault/vault_logic.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "zoomlink/views/people_finder.h"
 
-#include "engine/action_runner.h"
+#include "runner/action_runner.h"
 #include "ui/brand.h"
 #include "ui/panel_edit_state.h"
 #include "ui/panel_icon_button.h"

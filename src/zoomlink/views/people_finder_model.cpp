@@ -1,6 +1,6 @@
 #include "zoomlink/views/people_finder_model.h"
 
-#include "engine/action_runner.h"
+#include "runner/action_runner.h"
 #include "zoomlink/person_match.h"
 
 namespace larkspan::peopleFinder {

@@ -1,6 +1,6 @@
 #include "zoomlink/views/waiting_room_model.h"
 
-#include "engine/action_runner.h"
+#include "runner/action_runner.h"
 #include "zoomlink/name_screen.h"
 
 namespace larkspan::waitingRoom {

@@ -1,6 +1,6 @@
 #include "zoomlink/views/waiting_room_section.h"
 
-#include "engine/action_runner.h"
+#include "runner/action_runner.h"
 #include "ui/accessible_control.h"
 #include "ui/brand.h"
 #include "ui/motion_effect.h"

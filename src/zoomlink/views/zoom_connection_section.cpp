@@ -1,7 +1,7 @@
 #include "zoomlink/views/zoom_connection_section.h"
 
-#include "engine/action_runner.h"
 #include "engine/preset_store.h"
+#include "runner/action_runner.h"
 #include "ui/panel_labels.h"
 #include "ui/prominent_button.h"
 #include "ui/rounded_box.h"

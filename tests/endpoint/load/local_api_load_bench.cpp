@@ -20,8 +20,8 @@
 #include "endpoint/app_routes.h"
 #include "endpoint/endpoint_backend.h"
 #include "endpoint/local_api.h"
+#include "engine/asset.h"
 #include "engine/result_records.h"
-#include "vault/asset.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

@@ -3,9 +3,9 @@
 // Shared by the Vault tab's tests: a runner on fakes with a vault, a count of the commits that
 // reach the store, and the vault as presets.json holds it.
 
+#include "engine/asset.h"
 #include "engine/preset_store.h"
 #include "runner_fixture.h"
-#include "vault/asset.h"
 
 #include <ostream>
 #include <QList>

@@ -1,4 +1,3 @@
-#include "engine/action_runner.h"
 #include "meeting/meeting_engines.h"
 #include "panels/hotkey_manager.h"
 #include "panels/quick_panel.h"
@@ -7,6 +6,7 @@
 #include "platform/desktop.h"
 #include "platform/hotkeys_recording.h"
 #include "platform/sim/scenario.h"
+#include "runner/action_runner.h"
 #include "shell/general_tab.h"
 #include "shell/settings_window.h"
 #include "shell/view_hooks.h"

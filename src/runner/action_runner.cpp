@@ -1,4 +1,4 @@
-#include "engine/action_runner.h"
+#include "runner/action_runner.h"
 
 #include "engine/duplicate_guard.h"
 #include "engine/event_log.h"

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "engine/app_settings.h"
+#include "engine/asset.h"
 #include "engine/engine_result.h"
 #include "engine/host_action.h"
-#include "engine/interface_hooks.h"
 #include "platform/dispatch.h"
 #include "platform/notifier.h"
-#include "vault/asset.h"
+#include "runner/interface_hooks.h"
 #include "zoomlink/person_match.h"
 #include "zoomlink/zoom_person.h"
 

@@ -1,6 +1,6 @@
 // The status probe, hotkeys, vault commits and the quit reply.
 
-#include "engine/action_runner.h"
+#include "runner/action_runner.h"
 
 #include "engine/platform_preference.h"
 #include "engine/platform_router.h"

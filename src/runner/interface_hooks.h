@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/asset.h"
 #include "engine/quick_item.h"
 #include "engine/shortcut_keys.h"
-#include "vault/asset.h"
 
 #include <functional>
 #include <memory>

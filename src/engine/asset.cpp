@@ -1,4 +1,4 @@
-#include "vault/asset.h"
+#include "engine/asset.h"
 
 #include "platform/text.h"
 

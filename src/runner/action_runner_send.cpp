@@ -1,6 +1,6 @@
 // Posting a saved message, and the delivery step every chat post shares.
 
-#include "engine/action_runner.h"
+#include "runner/action_runner.h"
 
 #include "engine/direct_send.h"
 #include "engine/duplicate_guard.h"

@@ -1,7 +1,7 @@
 // Host controls, free text and vault items: the same queue, delivery and finish as a saved
 // message, each with its own guard, ids and wording.
 
-#include "engine/action_runner.h"
+#include "runner/action_runner.h"
 
 #include "engine/duplicate_guard.h"
 #include "engine/event_log.h"

@@ -1,7 +1,7 @@
 // Person actions and spotlight by name: only the direct Zoom connection can act on one
 // participant, so no platform is resolved and no duplicate guard applies.
 
-#include "engine/action_runner.h"
+#include "runner/action_runner.h"
 
 #include "zoomlink/zoom_link.h"
 
