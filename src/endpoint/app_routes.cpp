@@ -44,8 +44,15 @@ QJsonObject bodyObject(const QString& body)
 
 QByteArray presetsJSON(EndpointBackend& backend)
 {
+    if (auto ready = backend.presetsListJSON())
+        return *std::move(ready);
+    return presetsJSON(backend.presets());
+}
+
+QByteArray presetsJSON(const QList<EndpointBackend::Preset>& presets)
+{
     QJsonArray list;
-    for (const auto& preset : backend.presets())
+    for (const auto& preset : presets)
         list.append(QJsonObject { { "id", preset.id }, { "label", preset.label } });
     return compact(QJsonDocument(list));
 }

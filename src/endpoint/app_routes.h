@@ -1,12 +1,13 @@
 #pragma once
 
+#include "endpoint/endpoint_backend.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
 namespace larkspan {
 
-class EndpointBackend;
 class ResultRecords;
 class RouteTable;
 
@@ -23,6 +24,7 @@ void plugInto(RouteTable& table);
 QJsonObject bodyObject(const QString& body);
 
 QByteArray presetsJSON(EndpointBackend& backend);
+QByteArray presetsJSON(const QList<EndpointBackend::Preset>& presets);
 QByteArray send(const QString& body, EndpointBackend& backend, ResultRecords& records);
 QByteArray run(const QString& body, EndpointBackend& backend);
 QByteArray stage(const QString& body, EndpointBackend& backend);

@@ -55,6 +55,11 @@ bool ApplicationBackend::agentsMustStage()
     return settings_->agentsMustStage();
 }
 
+std::optional<QByteArray> ApplicationBackend::presetsListJSON()
+{
+    return presets_->listJSON();
+}
+
 QList<EndpointBackend::Preset> ApplicationBackend::presets()
 {
     return presets_->presets();

@@ -35,6 +35,7 @@ public:
     bool agentAccess() override;
     bool agentsMustStage() override;
     QList<Preset> presets() override;
+    std::optional<QByteArray> presetsListJSON() override;
     std::optional<Preset> preset(const QString& id) override;
     void sendPreset(const QString& id) override;
     void sendFreeText(const QString& text) override;

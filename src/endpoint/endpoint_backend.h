@@ -4,6 +4,7 @@
 #include "engine/host_action.h"
 
 #include <optional>
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -31,6 +32,9 @@ public:
     };
     // Every saved message in stored order, those without text included.
     virtual QList<Preset> presets() = 0;
+    // The list "/presets" answers with, when the backend keeps it ready between changes: it is
+    // asked for far more often than it changes. Otherwise the route builds it from presets().
+    virtual std::optional<QByteArray> presetsListJSON() { return std::nullopt; }
     virtual std::optional<Preset> preset(const QString& id) = 0;
 
     // Operations, started on the main queue after the call returns.

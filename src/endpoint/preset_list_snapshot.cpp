@@ -1,5 +1,6 @@
 #include "endpoint/preset_list_snapshot.h"
 
+#include "endpoint/app_routes.h"
 #include "engine/preset_store.h"
 
 namespace larkspan {
@@ -14,8 +15,10 @@ PresetListSnapshot::PresetListSnapshot(PresetStore& store)
         presets.reserve(store.presets().size());
         for (const Preset& preset : store.presets())
             presets.append({ preset.id, preset.label, preset.text });
+        QByteArray listJSON = appRoutes::presetsJSON(presets);
         std::lock_guard lock(state->mutex);
         state->presets = std::move(presets);
+        state->listJSON = std::move(listJSON);
     };
     copy();
     watch_ = QObject::connect(&store, &PresetStore::presetsChanged, &store, copy);
@@ -30,6 +33,12 @@ QList<EndpointBackend::Preset> PresetListSnapshot::presets() const
 {
     std::lock_guard lock(state_->mutex);
     return state_->presets;
+}
+
+QByteArray PresetListSnapshot::listJSON() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->listJSON;
 }
 
 } // namespace larkspan

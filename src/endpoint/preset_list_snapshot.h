@@ -24,11 +24,14 @@ public:
 
     // Every saved message in stored order, as the store held them after its latest change.
     QList<EndpointBackend::Preset> presets() const;
+    // What "/presets" answers with for them, made once per change.
+    QByteArray listJSON() const;
 
 private:
     struct State {
         mutable std::mutex mutex;
         QList<EndpointBackend::Preset> presets; // shared, so a copy costs a counter
+        QByteArray listJSON; // likewise
     };
     std::shared_ptr<State> state_;
     QMetaObject::Connection watch_;

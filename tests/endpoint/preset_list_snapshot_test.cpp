@@ -1,3 +1,4 @@
+#include "endpoint/app_routes.h"
 #include "endpoint/preset_list_snapshot.h"
 #include "engine/preset_store.h"
 
@@ -14,8 +15,11 @@ QStringList listedElsewhere(const PresetListSnapshot& snapshot)
 {
     auto read = std::async(std::launch::async, [&] {
         QStringList out;
-        for (const auto& preset : snapshot.presets())
+        const auto presets = snapshot.presets();
+        for (const auto& preset : presets)
             out << preset.id + '|' + preset.label + '|' + preset.text;
+        // The ready-made answer of "/presets" follows every change too.
+        EXPECT_EQ(snapshot.listJSON(), appRoutes::presetsJSON(presets));
         return out;
     });
     EXPECT_EQ(read.wait_for(std::chrono::seconds(2)), std::future_status::ready);
