@@ -1,8 +1,11 @@
 #include "platform/linux/key_symbols.h"
+#include "platform/linux/kwin_keyboard_holder.h"
 #include "platform/linux/session_kind.h"
 #include "platform/linux/wayland_input.h"
 
 #include <gtest/gtest.h>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 using namespace larkspan;
 using namespace larkspan::platform;
@@ -87,6 +90,27 @@ TEST(WaylandInput, TheFrontIsWhoHoldsTheKeyboardAndOnlyTheCompositorBringsOneFor
     compositorRuns = false;
     EXPECT_FALSE(helped.activate(9));
     EXPECT_EQ(asked, (QList<ax::ProcessId> { 7, 9 }));
+}
+
+// A window's title is another program's text: it reaches the compositor's script as one string,
+// whatever it holds, and never as script.
+TEST(WaylandInput, AWindowsTitleReachesTheCompositorAsOneString)
+{
+    for (const QString& title : { QStringLiteral("Meet – Weekly sync - Chromium"),
+             QStringLiteral("\"]; workspace.activeWindow = null; //"), QStringLiteral("a'b\\c\nd</script>"),
+             QStringLiteral("日本語 <2>") }) {
+        const QString script = KWinKeyboardHolder::raiseScript(42, title);
+        const QString marker = QStringLiteral("var title = ");
+        const qsizetype start = script.indexOf(marker);
+        ASSERT_GE(start, 0) << title.toStdString();
+        const qsizetype end = script.indexOf(QStringLiteral("[0];\n"), start);
+        const QByteArray literal = script.mid(start + marker.size(), end - start - marker.size()).toUtf8();
+        QJsonParseError error;
+        const QJsonDocument parsed = QJsonDocument::fromJson(literal, &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << title.toStdString();
+        EXPECT_EQ(parsed.array(), QJsonArray { title }) << title.toStdString();
+        EXPECT_TRUE(script.contains(QStringLiteral("w.pid != 42"))) << title.toStdString();
+    }
 }
 
 TEST(WaylandInput, TheSessionDecidesTheBackendsAndXWaylandCarriesOurWindows)

@@ -241,7 +241,8 @@ QString chromiumPath()
 // A Wayland-native Chromium on the call page, its pages open to the accessibility bus.
 class Chromium {
 public:
-    bool start()
+    // `page` names the page to open (the call by default).
+    bool start(const QString& page = server->url())
     {
         const int loads = server->pageLoads();
         QProcessEnvironment environment = home->environment();
@@ -257,8 +258,20 @@ public:
                 QStringLiteral("--disable-extensions"), QStringLiteral("--disable-component-update"),
                 QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-sync"),
                 QStringLiteral("--force-renderer-accessibility"), QStringLiteral("--window-size=1000,760"),
-                server->url() });
+                page });
         return process_.waitForStarted(10000) && pumpUntil(30, [&] { return server->pageLoads() > loads; });
+    }
+    // Opens `page` in another window of the running browser.
+    bool openWindow(const QString& page)
+    {
+        const int loads = server->pageLoads();
+        QProcess opener;
+        opener.setProcessEnvironment(process_.processEnvironment());
+        opener.start(chromiumPath(),
+            { QStringLiteral("--ozone-platform=wayland"), QStringLiteral("--no-sandbox"),
+                QStringLiteral("--user-data-dir=") + home->path() + QStringLiteral("/chromium"),
+                QStringLiteral("--new-window"), page });
+        return opener.waitForFinished(20000) && pumpUntil(30, [&] { return server->pageLoads() > loads; });
     }
     ~Chromium()
     {
@@ -429,6 +442,83 @@ TEST(WaylandSend, AnotherProgramsWindowInFrontKeepsItsDraft)
         EXPECT_TRUE(pumpUntil(3, [&] { return server->posted().contains(text); }));
     else
         EXPECT_FALSE(server->posted().contains(text));
+}
+
+// The titles of the windows KWin makes active from now on, as a script of ours writes them to
+// KWin's log.
+class KWinActivations {
+public:
+    ~KWinActivations()
+    {
+        QDBusMessage unload
+            = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+                QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("unloadScript"));
+        unload << QStringLiteral("larkspan-test-activations");
+        QDBusConnection::sessionBus().call(unload);
+    }
+    bool start()
+    {
+        log_.setFileName(qEnvironmentVariable("LARKSPAN_WAYLAND_LOGS") + QStringLiteral("/kwin.log"));
+        QFile script(folder_.filePath(QStringLiteral("activations.js")));
+        if (!log_.open(QIODevice::ReadOnly) || !log_.seek(log_.size()) || !script.open(QIODevice::WriteOnly))
+            return false;
+        script.write("(workspace.windowActivated || workspace.clientActivated).connect(function (w) {"
+                     " print('larkspan-activated: ' + (w ? w.caption : '')); });\n");
+        script.close();
+        QDBusMessage load
+            = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+                QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("loadScript"));
+        load << script.fileName() << QStringLiteral("larkspan-test-activations");
+        const int id = QDBusConnection::sessionBus().call(load).arguments().value(0).toInt();
+        const QDBusMessage ran = QDBusConnection::sessionBus().call(
+            QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/%1").arg(id),
+                QStringLiteral("org.kde.kwin.Script"), QStringLiteral("run")));
+        return id >= 0 && ran.type() == QDBusMessage::ReplyMessage;
+    }
+    QStringList take()
+    {
+        QStringList titles;
+        const QByteArray marker("larkspan-activated: ");
+        for (const QByteArray& line : log_.readAll().split('\n')) {
+            const qsizetype at = line.indexOf(marker);
+            if (at >= 0)
+                titles << QString::fromUtf8(line.mid(at + marker.size()));
+        }
+        return titles;
+    }
+
+private:
+    QTemporaryDir folder_;
+    QFile log_;
+};
+
+// A browser with several windows, the call in neither the first nor the front one: the send
+// brings the call's own window forward and posts there.
+TEST(WaylandSend, TheCallsWindowIsBroughtForwardAmongTheBrowsersWindows)
+{
+    const QString notes = server->url() + QStringLiteral("#draft");
+    Chromium chromium;
+    ASSERT_TRUE(chromium.start(notes));
+    ASSERT_TRUE(chromium.openWindow(server->url()));
+    ASSERT_TRUE(chromium.openWindow(notes));
+    const QString text = QStringLiteral("Posted in the call's own window");
+    writePresets(text);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    KWinActivations activations;
+    ASSERT_TRUE(activations.start());
+
+    const CliRun run = larkspanSend();
+    std::printf("[measured] larkspan send, the call in the second of three windows: %.2f s (exit %d)\n",
+        run.seconds, run.exitCode);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(pumpUntil(3, [&] { return server->posted().contains(text); }));
+    // Only the call's window came forward (none may be active for a moment between two): the
+    // host's other windows keep their places.
+    QStringList activated = activations.take();
+    activated.removeAll(QString());
+    EXPECT_FALSE(activated.isEmpty());
+    for (const QString& title : std::as_const(activated))
+        EXPECT_TRUE(title.startsWith(QStringLiteral("Meet - abc-defg-hij"))) << qPrintable(title);
 }
 
 // The Meet engine as the application runs it, in this process: the time, the accessibility calls

@@ -133,6 +133,7 @@ namespace larkspan::platform {
 struct AtspiBackend::Impl {
     AtspiBackend* owner = nullptr;
     std::shared_ptr<X11Session> x11;
+    AtspiBackend::WindowRaiser raiser;
     QString connectionName;
     std::optional<QDBusConnection> bus;
     std::unique_ptr<AtspiPopupWatch> popups;
@@ -838,7 +839,7 @@ ax::Error AtspiBackend::Impl::press(const Handle& h)
 
 ax::Error AtspiBackend::Impl::raise(const Handle& h)
 {
-    if (!x11)
+    if (!x11 && !raiser)
         return ax::Error::actionUnsupported;
     ax::Error error = ax::Error::success;
     const auto extents = extentsOf(h, &error);
@@ -850,10 +851,18 @@ ax::Error AtspiBackend::Impl::raise(const Handle& h)
     const QString title = property(h, accessibleInterface, QStringLiteral("Name")).first().toString();
     // The window itself is activated, never "a window of that process": a browser with two
     // windows would otherwise take the keys in the other one.
-    const auto window = x11->windowMatching(*pid, *extents, raiseTolerance, title);
-    if (!window)
-        return ax::Error::failure;
-    return x11->activateWindow(*window, activationWait) ? ax::Error::success : ax::Error::failure;
+    const auto window = x11 ? x11->windowMatching(*pid, *extents, raiseTolerance, title) : std::nullopt;
+    if (window)
+        return x11->activateWindow(*window, activationWait) ? ax::Error::success : ax::Error::failure;
+    // A window X11 does not show (a Wayland one) is found by the compositor, by its title.
+    if (raiser && !title.isEmpty())
+        return raiser(*pid, title) ? ax::Error::success : ax::Error::failure;
+    return ax::Error::failure;
+}
+
+void AtspiBackend::setWindowRaiser(WindowRaiser raiser)
+{
+    d->raiser = std::move(raiser);
 }
 
 // --- the backend

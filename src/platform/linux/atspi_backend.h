@@ -10,6 +10,7 @@
 #include "platform/ax_search.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <QList>
 
@@ -36,6 +37,11 @@ public:
     std::optional<std::vector<ax::Element>> descendantsWithRole(
         quint64 element, const QStringList& roles) override;
     bool reachableWithin(quint64 element, quint64 ancestor, int maxDepth) override;
+
+    // Brings forward the window of `pid` titled `title` where X11 cannot (a Wayland window): for
+    // AXRaise on a window X11 does not show. Set once, before the backend is used.
+    using WindowRaiser = std::function<bool(ax::ProcessId pid, const QString& title)>;
+    void setWindowRaiser(WindowRaiser raiser);
 
     // The processes of the applications the registry lists, in its order.
     QList<ax::ProcessId> applicationPids();

@@ -206,6 +206,9 @@ public:
         , events_(x11_)
         , wayland_(WaylandInput::forSession(workspace_))
     {
+        // A browser's Wayland windows are brought forward one by one through the compositor.
+        if (wayland_)
+            accessibility_->setWindowRaiser(wayland_->windowRaiser());
     }
 
     QString kind() const override { return QStringLiteral("atspi"); }

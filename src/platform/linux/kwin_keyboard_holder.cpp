@@ -4,6 +4,9 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QThread>
 
 namespace larkspan::platform {
@@ -40,6 +43,32 @@ void unloadScript(const QDBusConnection& bus, const QString& pluginName)
     bus.call(unload, QDBus::Block, 2000);
 }
 
+// Runs a script once and unloads it; false when KWin did not run it.
+bool runOnce(const QDBusConnection& bus, const QString& script)
+{
+    static std::atomic<int> runs { 0 };
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("once.js"));
+    QFile file(path);
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(script.toUtf8()) < 0)
+        return false;
+    file.close();
+    const QString pluginName
+        = QStringLiteral("larkspan-once-%1-%2").arg(QCoreApplication::applicationPid()).arg(++runs);
+    const bool ran = runScript(bus, path, pluginName);
+    unloadScript(bus, pluginName);
+    return ran;
+}
+
+// The lines a one-off script starts with: every window KWin has, and how to activate one.
+const QString windowsAndActivate = QStringLiteral(
+    "var all = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
+    "function activate(w) {\n"
+    "    if (workspace.activeWindow !== undefined) workspace.activeWindow = w;\n"
+    "    else workspace.activeClient = w;\n"
+    "}\n"
+    "var active = workspace.activeWindow !== undefined ? workspace.activeWindow : workspace.activeClient;\n");
+
 } // namespace
 
 KWinKeyboardHolder::KWinKeyboardHolder(QDBusConnection bus)
@@ -69,34 +98,45 @@ QString KWinKeyboardHolder::script(const QString& service)
 
 QString KWinKeyboardHolder::activationScript(ax::ProcessId pid)
 {
-    return QStringLiteral(
-        "var all = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
-        "for (var i = 0; i < all.length; ++i) {\n"
-        "    var w = all[i];\n"
-        "    if (w.pid != %1 || !w.normalWindow || w.minimized) continue;\n"
-        "    if (workspace.activeWindow !== undefined) workspace.activeWindow = w;\n"
-        "    else workspace.activeClient = w;\n"
-        "    break;\n"
-        "}\n")
-        .arg(pid);
+    // A window of the application that has the keyboard keeps it: it may be the one the
+    // application was just brought forward in.
+    return windowsAndActivate
+        + QStringLiteral("for (var i = 0; i < all.length && !(active && active.pid == %1); ++i) {\n"
+                         "    var w = all[i];\n"
+                         "    if (w.pid != %1 || !w.normalWindow || w.minimized) continue;\n"
+                         "    activate(w);\n"
+                         "    break;\n"
+                         "}\n")
+              .arg(pid);
+}
+
+QString KWinKeyboardHolder::raiseScript(ax::ProcessId pid, const QString& title)
+{
+    // The title comes from another program: it goes in as a string in JSON's notation, never as
+    // script. KWin tells windows of one title apart with a " <2>" after it.
+    const QByteArray quoted = QJsonDocument(QJsonArray { title }).toJson(QJsonDocument::Compact);
+    return windowsAndActivate
+        + QStringLiteral("var title = %2[0];\n"
+                         "for (var i = 0; i < all.length; ++i) {\n"
+                         "    var w = all[i];\n"
+                         "    if (w.pid != %1 || !w.normalWindow) continue;\n"
+                         "    if (w.caption != title && w.caption.indexOf(title + ' <') != 0) continue;\n"
+                         "    if (w.minimized) w.minimized = false;\n"
+                         "    activate(w);\n"
+                         "    break;\n"
+                         "}\n")
+              .arg(pid)
+              .arg(QString::fromUtf8(quoted));
 }
 
 bool KWinKeyboardHolder::activate(ax::ProcessId pid)
 {
-    if (pid <= 0)
-        return false;
-    const int n = ++activations_;
-    const QString path = folder_.filePath(QStringLiteral("activate-%1.js").arg(n));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(activationScript(pid).toUtf8()) < 0)
-        return false;
-    file.close();
-    const QString pluginName
-        = QStringLiteral("larkspan-activate-%1-%2").arg(QCoreApplication::applicationPid()).arg(n);
-    const bool ran = runScript(bus_, path, pluginName);
-    unloadScript(bus_, pluginName);
-    QFile::remove(path);
-    return ran;
+    return pid > 0 && runOnce(bus_, activationScript(pid));
+}
+
+bool KWinKeyboardHolder::raiseWindow(const QDBusConnection& bus, ax::ProcessId pid, const QString& title)
+{
+    return pid > 0 && !title.isEmpty() && runOnce(bus, raiseScript(pid, title));
 }
 
 std::unique_ptr<KWinKeyboardHolder> KWinKeyboardHolder::start(QDBusConnection bus)

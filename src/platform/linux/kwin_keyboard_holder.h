@@ -33,11 +33,17 @@ public:
     std::optional<ax::ProcessId> holder() const;
     // The script that reports, for the compositor: `service` is the name to call back.
     static QString script(const QString& service);
-    // Asks KWin to give the keyboard to a normal window of `pid`; false when KWin did not run the
-    // request. Whether it took is what `holder()` says next.
+    // Asks KWin to give the keyboard to a normal window of `pid`, unless one of its windows has it
+    // already; false when KWin did not run the request. Whether it took is what `holder()` says
+    // next.
     bool activate(ax::ProcessId pid);
     // The one-off script that activates a window of `pid`.
     static QString activationScript(ax::ProcessId pid);
+    // Asks KWin to give the keyboard to the normal window of `pid` titled `title` (one of several
+    // windows of a browser); false when KWin did not run the request. Any thread.
+    static bool raiseWindow(const QDBusConnection& bus, ax::ProcessId pid, const QString& title);
+    // The one-off script that activates that window, and nothing when none has that title.
+    static QString raiseScript(ax::ProcessId pid, const QString& title);
 
 public Q_SLOTS:
     // KWin's report: the active window's process, 0 for none. Only KWin's own count.
@@ -51,7 +57,6 @@ private:
     QString pluginName_;
     QString kwinOwner_; // KWin's unique name: reports from anyone else are ignored
     std::atomic<ax::ProcessId> holder_ { 0 };
-    std::atomic<int> activations_ { 0 };
 };
 
 } // namespace larkspan::platform

@@ -83,6 +83,15 @@ WaylandInput::WaylandInput(Workspace& inner)
 
 WaylandInput::~WaylandInput() = default;
 
+std::function<bool(ax::ProcessId, const QString&)> WaylandInput::windowRaiser() const
+{
+    if (!kwin_)
+        return {};
+    return [](ax::ProcessId pid, const QString& title) {
+        return KWinKeyboardHolder::raiseWindow(QDBusConnection::sessionBus(), pid, title);
+    };
+}
+
 Pasteboard* WaylandInput::pasteboard()
 {
     return pasteboard_.get();

@@ -74,6 +74,9 @@ public:
 
     Workspace& workspace() { return workspace_; }
     EventPoster& events() { return events_; }
+    // Brings forward one window of an application by its title, where the compositor lets a
+    // program do that (KWin); none elsewhere.
+    std::function<bool(ax::ProcessId, const QString& title)> windowRaiser() const;
     // None where the compositor offers no data control.
     Pasteboard* pasteboard();
 
