@@ -4,7 +4,7 @@
 #include "engine/preset_store.h"
 #include "meeting/question_radar.h"
 #include "platform/dispatch.h"
-#include "producer/producer_test_state.h"
+#include "producer/producer_test_run.h"
 #include "producer/staging_center.h"
 #include "runner/action_runner.h"
 #include "vault/vault_logic.h"
@@ -36,7 +36,7 @@ ApplicationBackend::ApplicationBackend(Parts parts)
     if (!parts_.staging)
         parts_.staging = &StagingCenter::shared();
     if (!parts_.connectionTest)
-        parts_.connectionTest = &ProducerTestState::shared();
+        parts_.connectionTest = &ProducerTestRun::shared();
     if (!parts_.radar)
         parts_.radar = &QuestionRadar::shared();
     if (!parts_.zoomLink)

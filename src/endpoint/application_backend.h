@@ -9,7 +9,7 @@
 namespace larkspan {
 
 class ActionRunner;
-class ProducerTestState;
+class ProducerTestRun;
 class QuestionRadar;
 class StagingCenter;
 class ZoomLink;
@@ -24,7 +24,7 @@ public:
     struct Parts {
         ActionRunner* runner = nullptr; // null: the application's own, as for every part
         StagingCenter* staging = nullptr;
-        ProducerTestState* connectionTest = nullptr;
+        ProducerTestRun* connectionTest = nullptr;
         QuestionRadar* radar = nullptr;
         ZoomLink* zoomLink = nullptr;
     };

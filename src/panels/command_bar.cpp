@@ -20,7 +20,7 @@ namespace {
 // other window, passes untouched.
 class CommandBarKeyMonitor : public QObject {
 public:
-    explicit CommandBarKeyMonitor(CommandBarState* state)
+    explicit CommandBarKeyMonitor(CommandBarEvents* state)
         : QObject(qApp)
         , state_(state)
     {
@@ -76,7 +76,7 @@ protected:
     }
 
 private:
-    QPointer<CommandBarState> state_;
+    QPointer<CommandBarEvents> state_;
     bool composing_ = false;
 };
 
@@ -91,44 +91,44 @@ WindowPresenter& windows()
     return services().windows ? *services().windows : WindowPresenter::shared();
 }
 
-CommandBarState& state()
+CommandBarEvents& state()
 {
-    return services().state ? *services().state : CommandBarState::shared();
+    return services().state ? *services().state : CommandBarEvents::shared();
 }
 
 } // namespace
 
 // --- state
 
-CommandBarState::CommandBarState(QObject* parent)
+CommandBarEvents::CommandBarEvents(QObject* parent)
     : QObject(parent)
 {
 }
 
-CommandBarState::~CommandBarState()
+CommandBarEvents::~CommandBarEvents()
 {
     delete monitor_.data();
 }
 
-CommandBarState& CommandBarState::shared()
+CommandBarEvents& CommandBarEvents::shared()
 {
-    static auto* instance = new CommandBarState;
+    static auto* instance = new CommandBarEvents;
     return *instance;
 }
 
-void CommandBarState::countSummon()
+void CommandBarEvents::countSummon()
 {
     ++summoned_;
     Q_EMIT summonedChanged();
 }
 
-void CommandBarState::countDismissal()
+void CommandBarEvents::countDismissal()
 {
     ++dismissed_;
     Q_EMIT dismissedChanged();
 }
 
-void CommandBarState::installKeyMonitor()
+void CommandBarEvents::installKeyMonitor()
 {
     if (monitor_ || !qApp)
         return;
@@ -159,7 +159,7 @@ void CommandBar::toggle(ActionRunner& runner)
     state().installKeyMonitor();
     state().countSummon();
     const auto content = services().content;
-    CommandBarState* barState = &state();
+    CommandBarEvents* barState = &state();
     presenter.showPanel(id, QSize(560, 92), WindowAnchor::center,
         [&runner, content, barState]() -> QWidget* {
             if (content)

@@ -17,19 +17,19 @@ class WindowPresenter;
 // What the key monitor hands the bar's view.
 enum class BarKey { up, down, askProducer };
 
-// The bar's shared state: two counters that only grow (the view prepares afresh on every
+// The bar's shared events: two counters that only grow (the view prepares afresh on every
 // summon and clears itself on every dismissal) and the key events of the monitor. One for the
 // whole process, main thread only.
-class CommandBarState : public QObject {
+class CommandBarEvents : public QObject {
     Q_OBJECT
     Q_PROPERTY(int summoned READ summoned NOTIFY summonedChanged)
     Q_PROPERTY(int dismissed READ dismissed NOTIFY dismissedChanged)
 
 public:
-    explicit CommandBarState(QObject* parent = nullptr);
-    ~CommandBarState() override;
+    explicit CommandBarEvents(QObject* parent = nullptr);
+    ~CommandBarEvents() override;
 
-    static CommandBarState& shared();
+    static CommandBarEvents& shared();
 
     int summoned() const { return summoned_; }
     int dismissed() const { return dismissed_; }
@@ -59,7 +59,7 @@ public:
 
     struct Services {
         WindowPresenter* windows = nullptr; // none: WindowPresenter::shared()
-        CommandBarState* state = nullptr; // none: CommandBarState::shared()
+        CommandBarEvents* state = nullptr; // none: CommandBarEvents::shared()
         ViewScheduler mainAfter; // none: real time
         std::function<QWidget*(ActionRunner&)> content; // none: a CommandBarView
     };

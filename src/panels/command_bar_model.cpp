@@ -92,7 +92,7 @@ QList<Row> rows(const QList<VaultHit>& hits, int selection, bool showsProducerRo
     return list;
 }
 
-QString caption(const CaptionInput& in)
+QString caption(const CaptionInputs& in)
 {
     const bool ready = in.readiness.ready();
     const QString q = text::trimWhitespace(in.text);

@@ -56,7 +56,7 @@ struct Row {
 // One row per hit, then the producer row when it shows.
 QList<Row> rows(const QList<VaultHit>& hits, int selection, bool showsProducerRow, const QString& text);
 
-struct CaptionInput {
+struct CaptionInputs {
     int vaultCount = 0;
     ProducerReadiness readiness;
     bool agentAccess = false;
@@ -66,7 +66,7 @@ struct CaptionInput {
     QString barCombo; // the command-bar hotkey's label
 };
 // One line under the results that always says what Return will do.
-QString caption(const CaptionInput& input);
+QString caption(const CaptionInputs& input);
 
 } // namespace commandBarLogic
 

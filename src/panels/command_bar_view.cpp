@@ -29,7 +29,7 @@ constexpr int iconSize = 18;
 } // namespace
 
 CommandBarView::CommandBarView(
-    ActionRunner& runner, CommandBarState& state, CommandBarEffects effects, QWidget* parent)
+    ActionRunner& runner, CommandBarEvents& state, CommandBarEffects effects, QWidget* parent)
     : HUDBackground(parent)
     , model_(runner, std::move(effects), this)
     , icon_(new QLabel(this))
@@ -87,9 +87,9 @@ CommandBarView::CommandBarView(
     connect(field_, &QLineEdit::returnPressed, &model_, &CommandBarModel::submit);
     connect(openVault_, &QPushButton::clicked, this, [this] { model_.openSettings(SettingsTabTag::vault); });
     connect(setUp_, &QPushButton::clicked, this, [this] { model_.openSettings(SettingsTabTag::producer); });
-    connect(&state, &CommandBarState::summonedChanged, this, &CommandBarView::prepare);
-    connect(&state, &CommandBarState::dismissedChanged, &model_, &CommandBarModel::clear);
-    connect(&state, &CommandBarState::keys, this, [this](BarKey key) {
+    connect(&state, &CommandBarEvents::summonedChanged, this, &CommandBarView::prepare);
+    connect(&state, &CommandBarEvents::dismissedChanged, &model_, &CommandBarModel::clear);
+    connect(&state, &CommandBarEvents::keys, this, [this](BarKey key) {
         switch (key) {
         case BarKey::up:
             model_.up();

@@ -14,7 +14,7 @@ class QWidget;
 namespace larkspan {
 
 class BarRow;
-class CommandBarState;
+class CommandBarEvents;
 
 // The content of the command bar: the search field (or, with nothing to search and no producer,
 // what to set up), up to six vault rows and the "Ask your producer" row, and a caption saying
@@ -24,7 +24,7 @@ class CommandBarView : public HUDBackground {
 
 public:
     CommandBarView(
-        ActionRunner& runner, CommandBarState& state, CommandBarEffects effects, QWidget* parent = nullptr);
+        ActionRunner& runner, CommandBarEvents& state, CommandBarEffects effects, QWidget* parent = nullptr);
 
     static constexpr int width = 560;
 

@@ -5,7 +5,7 @@
 #include "panels/window_presenter.h"
 #include "producer/staging_center.h"
 #include "runner/action_runner.h"
-#include "zoomlink/people_finder_state.h"
+#include "zoomlink/people_finder_query.h"
 
 namespace larkspan {
 
@@ -86,8 +86,8 @@ void QuickPanel::toggle(ActionRunner& runner)
     runner.refreshPlatformStatus();
     runner.setLastStatus(QString());
     StagingCenter::shared().setPanelShowsAll(false);
-    PeopleFinderState::shared().setOpen(false);
-    PeopleFinderState::shared().setQuery(QString());
+    PeopleFinderQuery::shared().setOpen(false);
+    PeopleFinderQuery::shared().setQuery(QString());
     show(runner, true, true);
 }
 

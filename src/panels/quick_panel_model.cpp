@@ -11,8 +11,8 @@
 #include "producer/producer_setup.h"
 #include "producer/staging_center.h"
 #include "runner/action_runner.h"
-#include "ui/panel_edit_state.h"
-#include "zoomlink/people_finder_state.h"
+#include "ui/panel_editing.h"
+#include "zoomlink/people_finder_query.h"
 #include "zoomlink/person_match.h"
 #include "zoomlink/zoom_link.h"
 
@@ -100,15 +100,15 @@ QuickPanelModel::QuickPanelModel(
     connect(&o_.zoom, &ZoomLink::peopleChanged, this, &QuickPanelModel::peopleChanged);
     connect(&o_.zoom, &ZoomLink::waitingChanged, this, &QuickPanelModel::remeasure);
     connect(&o_.zoom, &ZoomLink::spotlightedChanged, this, &QuickPanelModel::remeasure);
-    connect(&o_.editState, &PanelEditState::editingChanged, this, [this] {
+    connect(&o_.editState, &PanelEditing::editingChanged, this, [this] {
         // A panel surfaced without the keyboard takes it once an edit begins in it, so what the
         // host types next lands in the editor rather than in the meeting.
         if (o_.editState.editing())
             services_.makeKey();
         changed();
     });
-    connect(&o_.finder, &PeopleFinderState::openChanged, this, &QuickPanelModel::remeasure);
-    connect(&o_.finder, &PeopleFinderState::queryChanged, this, &QuickPanelModel::remeasure);
+    connect(&o_.finder, &PeopleFinderQuery::openChanged, this, &QuickPanelModel::remeasure);
+    connect(&o_.finder, &PeopleFinderQuery::queryChanged, this, &QuickPanelModel::remeasure);
 
     unansweredCount_ = o_.radar.unanswered().size();
     peopleCount_ = o_.zoom.people().size();

@@ -15,8 +15,8 @@
 namespace larkspan {
 
 class ActionRunner;
-class PanelEditState;
-class PeopleFinderState;
+class PanelEditing;
+class PeopleFinderQuery;
 class QuestionRadar;
 class StagingCenter;
 class ZoomLink;
@@ -50,8 +50,8 @@ public:
         QuestionRadar& radar;
         StagingCenter& staging;
         ZoomLink& zoom;
-        PanelEditState& editState;
-        PeopleFinderState& finder;
+        PanelEditing& editState;
+        PeopleFinderQuery& finder;
     };
 
     QuickPanelModel(
@@ -65,9 +65,9 @@ public:
     // The state's controlsAlwaysVisible alone, asked on every hover: a screen reader is listening.
     bool controlsAlwaysVisible() const { return services_.screenReader(); }
     ActionRunner& runner() const { return o_.runner; }
-    PanelEditState& editState() const { return o_.editState; }
+    PanelEditing& editState() const { return o_.editState; }
     ZoomLink& zoom() const { return o_.zoom; }
-    PeopleFinderState& finder() const { return o_.finder; }
+    PeopleFinderQuery& finder() const { return o_.finder; }
     QDateTime now() const { return services_.now(); }
 
     // ---- view state

@@ -14,14 +14,14 @@
 #include "ui/brand.h"
 #include "ui/menu_bar_icon.h"
 #include "ui/motion_fade.h"
-#include "ui/panel_edit_state.h"
+#include "ui/panel_editing.h"
 #include "ui/panel_icon_button.h"
 #include "ui/panel_labels.h"
 #include "ui/panel_text_target.h"
 #include "ui/quick_row_button.h"
 #include "ui/symbols.h"
 #include "ui/typography.h"
-#include "zoomlink/people_finder_state.h"
+#include "zoomlink/people_finder_query.h"
 #include "zoomlink/views/people_finder.h"
 #include "zoomlink/views/waiting_room_section.h"
 #include "zoomlink/zoom_link.h"
@@ -61,7 +61,7 @@ QColor dotColor(DotTone tone, const QPalette& palette)
 QuickPanelModel* sharedModel(ActionRunner& runner, bool compact)
 {
     return new QuickPanelModel({ runner, QuestionRadar::shared(), StagingCenter::shared(), ZoomLink::shared(),
-                                   PanelEditState::shared(), PeopleFinderState::shared() },
+                                   PanelEditing::shared(), PeopleFinderQuery::shared() },
         compact);
 }
 

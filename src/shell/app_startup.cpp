@@ -32,7 +32,7 @@
 #include "producer/producer_preflight.h"
 #include "producer/producer_readiness.h"
 #include "producer/producer_setup.h"
-#include "producer/producer_test_state.h"
+#include "producer/producer_test_run.h"
 #include "producer/staging_center.h"
 #include "producer/staging_center_hooks.h"
 #include "producer/token_store.h"
@@ -353,15 +353,15 @@ void AppStartup::wireProducer()
             s.agentConnState = QStringLiteral("connected");
             s.agentConnDetail.clear();
         });
-        ProducerTestState::shared().setState(QStringLiteral("connected"));
-        ProducerTestState::shared().setDetail(detail);
+        ProducerTestRun::shared().setState(QStringLiteral("connected"));
+        ProducerTestRun::shared().setDetail(detail);
     };
     hooks.markRehearsed = [] { changeSettings([](AppSettings& s) { s.producerRehearsed = true; }); };
     hooks.surfaceQuickPanel = [interface = services_.interface] { interface->surfaceQuickPanel(runner()); };
     hooks.showInfoBanner = services_.showInfoBanner;
     installStagingCallbacks(StagingCenter::shared(), std::move(hooks));
 
-    ProducerTestState::shared().saveConnection = [](const QString& state, const QString& detail) {
+    ProducerTestRun::shared().saveConnection = [](const QString& state, const QString& detail) {
         changeSettings([&](AppSettings& s) {
             s.agentConnState = state;
             s.agentConnDetail = detail;

@@ -30,7 +30,7 @@ OnboardingPage welcomePage()
     return p;
 }
 
-OnboardingPage permissionPage(const OnboardingState& s)
+OnboardingPage permissionPage(const OnboardingInputs& s)
 {
     OnboardingPage p;
     p.index = 1;
@@ -66,7 +66,7 @@ OnboardingPage permissionPage(const OnboardingState& s)
     return p;
 }
 
-OnboardingPage testPage(const OnboardingState& s)
+OnboardingPage testPage(const OnboardingInputs& s)
 {
     OnboardingPage p;
     p.index = 2;
@@ -108,7 +108,7 @@ OnboardingPage testPage(const OnboardingState& s)
     return p;
 }
 
-OnboardingPage shortcutPage(const OnboardingState& s, const QString& combo)
+OnboardingPage shortcutPage(const OnboardingInputs& s, const QString& combo)
 {
     OnboardingPage p;
     p.index = 3;
@@ -129,7 +129,7 @@ OnboardingPage shortcutPage(const OnboardingState& s, const QString& combo)
     return p;
 }
 
-OnboardingPage readyPage(const OnboardingState& s)
+OnboardingPage readyPage(const OnboardingInputs& s)
 {
     using Status = StreamDeckInstaller::Status;
     OnboardingPage p;
@@ -165,7 +165,7 @@ std::optional<OnboardingButton> OnboardingPage::defaultButton() const
     return std::nullopt;
 }
 
-OnboardingPage onboardingPage(const OnboardingState& state, const QString& panelCombo)
+OnboardingPage onboardingPage(const OnboardingInputs& state, const QString& panelCombo)
 {
     switch (state.step) {
     case 0:
@@ -207,8 +207,8 @@ OnboardingModel::OnboardingModel(ActionRunner& runner, OnboardingServices servic
     if (!services_.openAccessibilitySettings)
         services_.openAccessibilitySettings = [] { return platform::SystemSettings::openAccessibility(); };
 
-    state_.axTrusted = services_.isTrusted();
-    state_.sdStatus = services_.sdStatus();
+    inputs_.axTrusted = services_.isTrusted();
+    inputs_.sdStatus = services_.sdStatus();
     connect(&runner_, &ActionRunner::lastEngineResultChanged, this, &OnboardingModel::onEngineResult);
 }
 
@@ -220,14 +220,14 @@ OnboardingModel::~OnboardingModel()
 
 OnboardingPage OnboardingModel::page() const
 {
-    return onboardingPage(state_, runner_.panelComboText());
+    return onboardingPage(inputs_, runner_.panelComboText());
 }
 
 void OnboardingModel::appeared()
 {
     // Only forward: a window shown again (brought forward, restored) keeps a later step.
-    if (state_.axTrusted && state_.step < 2) {
-        state_.step = 2;
+    if (inputs_.axTrusted && inputs_.step < 2) {
+        inputs_.step = 2;
         Q_EMIT changed();
     }
     if (timersRunning_)
@@ -239,18 +239,18 @@ void OnboardingModel::appeared()
 
 void OnboardingModel::setStep(int step)
 {
-    if (state_.step == step)
+    if (inputs_.step == step)
         return;
-    state_.step = step;
-    if (step == 1 && !state_.axPromptFired) {
-        state_.axPromptFired = true;
+    inputs_.step = step;
+    if (step == 1 && !inputs_.axPromptFired) {
+        inputs_.axPromptFired = true;
         services_.promptForTrust();
     }
 }
 
 void OnboardingModel::advance()
 {
-    setStep(state_.step + 1);
+    setStep(inputs_.step + 1);
     Q_EMIT stepAdvanced();
     Q_EMIT changed();
 }
@@ -260,12 +260,12 @@ void OnboardingModel::quickTick()
     quickTimer_ = services_.after(quickInterval, [this] { quickTick(); });
     bool moved = false;
     const bool trusted = services_.isTrusted();
-    if (trusted != state_.axTrusted) {
-        state_.axTrusted = trusted;
+    if (trusted != inputs_.axTrusted) {
+        inputs_.axTrusted = trusted;
         moved = true;
     }
-    if (state_.step == 3 && !state_.panelSeen && services_.panelVisible()) {
-        state_.panelSeen = true;
+    if (inputs_.step == 3 && !inputs_.panelSeen && services_.panelVisible()) {
+        inputs_.panelSeen = true;
         moved = true;
     }
     if (moved)
@@ -275,7 +275,7 @@ void OnboardingModel::quickTick()
 void OnboardingModel::meetingTick()
 {
     meetingTimer_ = services_.after(meetingInterval, [this] { meetingTick(); });
-    if (state_.step != 2 || state_.meetingDetected)
+    if (inputs_.step != 2 || inputs_.meetingDetected)
         return;
     // Read here, on the main thread that owns the settings; the worker gets the value.
     const PlatformPreference preference
@@ -287,9 +287,9 @@ void OnboardingModel::meetingTick()
             return;
         // Checked on the main thread: the window may have closed meanwhile.
         dispatch::main().async([self] {
-            if (!self || self->state_.meetingDetected)
+            if (!self || self->inputs_.meetingDetected)
                 return;
-            self->state_.meetingDetected = true;
+            self->inputs_.meetingDetected = true;
             Q_EMIT self->changed();
         });
     });
@@ -297,9 +297,9 @@ void OnboardingModel::meetingTick()
 
 void OnboardingModel::applicationActivated()
 {
-    state_.axTrusted = services_.isTrusted();
-    if (state_.step == 1 && state_.openedSystemSettings && !state_.axTrusted)
-        state_.returnedUngranted = true;
+    inputs_.axTrusted = services_.isTrusted();
+    if (inputs_.step == 1 && inputs_.openedSystemSettings && !inputs_.axTrusted)
+        inputs_.returnedUngranted = true;
     Q_EMIT changed();
 }
 
@@ -314,8 +314,8 @@ void OnboardingModel::perform(OnboardingCommand command)
             services_.close();
         return;
     case Command::openSystemSettings:
-        state_.openedSystemSettings = true;
-        state_.noSettingsToOpen = !services_.openAccessibilitySettings();
+        inputs_.openedSystemSettings = true;
+        inputs_.noSettingsToOpen = !services_.openAccessibilitySettings();
         Q_EMIT changed();
         return;
     case Command::revealApp:
@@ -341,11 +341,11 @@ void OnboardingModel::runTest()
     for (const Preset& p : runner_.store().presets()) {
         if (p.isBlank())
             continue;
-        state_.ranTest = true;
+        inputs_.ranTest = true;
         runner_.sendPreset(p.id, true, false);
         return;
     }
-    state_.testResult = EngineResult::failure(ResultCode::badInput,
+    inputs_.testResult = EngineResult::failure(ResultCode::badInput,
         QStringLiteral("Write a message first — you'll find them in Settings → Messages."));
     Q_EMIT changed();
 }
@@ -353,19 +353,19 @@ void OnboardingModel::runTest()
 void OnboardingModel::onEngineResult()
 {
     const auto result = runner_.lastEngineResult();
-    if (!state_.ranTest || !result)
+    if (!inputs_.ranTest || !result)
         return;
     // The first outcome after the test started is the test's, whichever operation it was.
-    state_.testResult = result;
-    state_.ranTest = false;
+    inputs_.testResult = result;
+    inputs_.ranTest = false;
     Q_EMIT changed();
 }
 
 void OnboardingModel::installPlugin()
 {
-    if (state_.sdBusy)
+    if (inputs_.sdBusy)
         return;
-    state_.sdBusy = true;
+    inputs_.sdBusy = true;
     Q_EMIT changed();
     auto install = services_.sdInstall;
     const QPointer<OnboardingModel> self(this);
@@ -375,9 +375,9 @@ void OnboardingModel::installPlugin()
         dispatch::main().async([self, message] {
             if (!self)
                 return;
-            self->state_.sdMessage = message;
-            self->state_.sdStatus = self->services_.sdStatus();
-            self->state_.sdBusy = false;
+            self->inputs_.sdMessage = message;
+            self->inputs_.sdStatus = self->services_.sdStatus();
+            self->inputs_.sdBusy = false;
             Q_EMIT self->changed();
         });
     });

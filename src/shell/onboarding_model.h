@@ -17,8 +17,8 @@ namespace larkspan {
 
 class ActionRunner;
 
-// The first-run window's view state; nothing of it is saved.
-struct OnboardingState {
+// What the first-run window's view-model observes; nothing of it is saved.
+struct OnboardingInputs {
     int step = 0; // 0 welcome, 1 permission, 2 test, 3 shortcut, 4 (and above) ready
     bool axTrusted = false;
     bool axPromptFired = false;
@@ -94,7 +94,7 @@ struct OnboardingPage {
 };
 
 // The page for the state: a pure function, so every page state can be checked without a window.
-OnboardingPage onboardingPage(const OnboardingState& state, const QString& panelCombo);
+OnboardingPage onboardingPage(const OnboardingInputs& state, const QString& panelCombo);
 
 // What the first-run window reaches outside itself. Every empty one gets the application's own.
 struct OnboardingServices {
@@ -123,7 +123,7 @@ public:
     OnboardingModel(ActionRunner& runner, OnboardingServices services, QObject* parent = nullptr);
     ~OnboardingModel() override;
 
-    const OnboardingState& state() const { return state_; }
+    const OnboardingInputs& inputs() const { return inputs_; }
     OnboardingPage page() const;
 
     // The view came on screen (each time): a trusted host starts on the test page, and the two
@@ -153,7 +153,7 @@ private:
 
     ActionRunner& runner_;
     OnboardingServices services_;
-    OnboardingState state_;
+    OnboardingInputs inputs_;
     bool timersRunning_ = false;
     dispatch::Cancellable quickTimer_;
     dispatch::Cancellable meetingTimer_;

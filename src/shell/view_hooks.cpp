@@ -5,7 +5,7 @@
 #include "panels/hotkey_manager.h"
 #include "panels/quick_panel.h"
 #include "panels/window_presenter.h"
-#include "zoomlink/people_finder_state.h"
+#include "zoomlink/people_finder_query.h"
 
 namespace larkspan {
 
@@ -68,7 +68,7 @@ void ViewHooks::surfaceQuickPanel(ActionRunner& runner)
 
 void ViewHooks::openPeopleFinder(const QString& query)
 {
-    PeopleFinderState& finder = PeopleFinderState::shared();
+    PeopleFinderQuery& finder = PeopleFinderQuery::shared();
     finder.setQuery(query);
     finder.setOpen(true);
 }

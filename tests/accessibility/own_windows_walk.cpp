@@ -391,7 +391,7 @@ TEST(OwnWindowsWalk, CommandBarWithResults)
             item("s", "Worksheet for day two", "https://docs.example.com/worksheet-day-2") };
         s.agentAccess = true;
     });
-    CommandBarState state;
+    CommandBarEvents state;
     CommandBarEffects effects;
     effects.hideBar = [] {};
     effects.showFailure = [](const QString&) {};

@@ -77,7 +77,7 @@ protected:
     QString saved;
     testing::RunnerHarness harness;
     std::unique_ptr<WindowPresenter> presenter;
-    CommandBarState state;
+    CommandBarEvents state;
     std::unique_ptr<HotkeyManager> hotkeys;
 };
 

@@ -50,7 +50,7 @@ protected:
                                          sink->setMinimumSize(560, 92);
                                          return sink;
                                      } });
-        QObject::connect(&state, &CommandBarState::keys, [this](BarKey key) { forwarded << keyName(key); });
+        QObject::connect(&state, &CommandBarEvents::keys, [this](BarKey key) { forwarded << keyName(key); });
         other.setObjectName("settings");
         otherSink = new KeySink;
         (new QVBoxLayout(&other))->addWidget(otherSink);
@@ -78,7 +78,7 @@ protected:
     testing::RunnerHarness harness;
     testing::FakeWindowPlatform fake;
     std::unique_ptr<WindowPresenter> presenter;
-    CommandBarState state;
+    CommandBarEvents state;
     KeySink* sink = nullptr;
     QWidget other;
     KeySink* otherSink = nullptr;

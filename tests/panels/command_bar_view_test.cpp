@@ -110,7 +110,7 @@ protected:
     testing::RunnerHarness harness;
     testing::FakeWindowPlatform fake;
     std::unique_ptr<WindowPresenter> presenter;
-    CommandBarState state;
+    CommandBarEvents state;
     CommandBarView* view = nullptr;
     QStringList done;
 };

@@ -11,8 +11,8 @@
 #include "platform/secret_store.h"
 #include "producer/staging_center.h"
 #include "runner_fixture.h"
-#include "ui/panel_edit_state.h"
-#include "zoomlink/people_finder_state.h"
+#include "ui/panel_editing.h"
+#include "zoomlink/people_finder_query.h"
 
 #include <memory>
 #include <mutex>
@@ -67,8 +67,8 @@ struct QuickPanelWorld {
     std::unique_ptr<StagingCenter> staging;
     QuestionRadar radar { h.clock };
     SettableZoomLink zoom;
-    PanelEditState edit;
-    PeopleFinderState finder;
+    PanelEditing edit;
+    PeopleFinderQuery finder;
     QTemporaryDir folder;
     std::optional<double> screenHeight = 900;
     bool screenReader = false;

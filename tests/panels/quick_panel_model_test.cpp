@@ -241,7 +241,7 @@ TEST_F(QuickPanelModelTest, EscapeHidesOrEndsTheEdit)
 
     w.calls.clear();
     w.edit.setEditing(true);
-    Counter ends(&w.edit, &PanelEditState::endRequestChanged);
+    Counter ends(&w.edit, &PanelEditing::endRequestChanged);
     m.escape();
     EXPECT_TRUE(w.calls.isEmpty()) << "the panel stays while an editor is active";
     EXPECT_EQ(ends.count(), 1);

@@ -3,7 +3,7 @@
 #include "panels/window_presenter.h"
 #include "producer/staging_center.h"
 #include "runner_fixture.h"
-#include "zoomlink/people_finder_state.h"
+#include "zoomlink/people_finder_query.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>
@@ -26,8 +26,8 @@ protected:
         });
         fake.windows->active = 0x5a001; // the meeting has the keyboard
         StagingCenter::shared().setPanelShowsAll(false);
-        PeopleFinderState::shared().setOpen(false);
-        PeopleFinderState::shared().setQuery({});
+        PeopleFinderQuery::shared().setOpen(false);
+        PeopleFinderQuery::shared().setQuery({});
     }
     void TearDown() override
     {
@@ -79,8 +79,8 @@ TEST_F(QuickPanelTest, PreloadBuildsHiddenAndTheFirstToggleShowsWithTheKeyboard)
 
     h.runner->setLastStatus(QStringLiteral("Chat not found"));
     StagingCenter::shared().setPanelShowsAll(true);
-    PeopleFinderState::shared().setQuery(QStringLiteral("Ann"));
-    PeopleFinderState::shared().setOpen(true);
+    PeopleFinderQuery::shared().setQuery(QStringLiteral("Ann"));
+    PeopleFinderQuery::shared().setOpen(true);
 
     // The resets run in order, each before the panel shows.
     QStringList order;
@@ -93,9 +93,9 @@ TEST_F(QuickPanelTest, PreloadBuildsHiddenAndTheFirstToggleShowsWithTheKeyboard)
         h.runner.get(), &ActionRunner::lastStatusChanged, &context, [&] { note(QStringLiteral("status")); });
     QObject::connect(&StagingCenter::shared(), &StagingCenter::panelShowsAllChanged, &context,
         [&] { note(QStringLiteral("all")); });
-    QObject::connect(&PeopleFinderState::shared(), &PeopleFinderState::openChanged, &context,
+    QObject::connect(&PeopleFinderQuery::shared(), &PeopleFinderQuery::openChanged, &context,
         [&] { note(QStringLiteral("open")); });
-    QObject::connect(&PeopleFinderState::shared(), &PeopleFinderState::queryChanged, &context,
+    QObject::connect(&PeopleFinderQuery::shared(), &PeopleFinderQuery::queryChanged, &context,
         [&] { note(QStringLiteral("query")); });
 
     QuickPanel::toggle(*h.runner);
@@ -118,8 +118,8 @@ TEST_F(QuickPanelTest, SurfaceShowsWithoutTheKeyboardAndTogglesThenTakeIt)
 {
     h.runner->setLastStatus(QStringLiteral("Chat not found"));
     StagingCenter::shared().setPanelShowsAll(true);
-    PeopleFinderState::shared().setQuery(QStringLiteral("Ann"));
-    PeopleFinderState::shared().setOpen(true);
+    PeopleFinderQuery::shared().setQuery(QStringLiteral("Ann"));
+    PeopleFinderQuery::shared().setOpen(true);
 
     QuickPanel::surface(*h.runner);
     EXPECT_TRUE(h.runner->refreshInFlight());
@@ -135,8 +135,8 @@ TEST_F(QuickPanelTest, SurfaceShowsWithoutTheKeyboardAndTogglesThenTakeIt)
     ASSERT_FALSE(presenter().isKey(quick));
     EXPECT_FALSE(StagingCenter::shared().panelShowsAll());
     EXPECT_EQ(h.runner->lastStatus(), QStringLiteral("Chat not found"));
-    EXPECT_TRUE(PeopleFinderState::shared().open());
-    EXPECT_EQ(PeopleFinderState::shared().query(), QStringLiteral("Ann"));
+    EXPECT_TRUE(PeopleFinderQuery::shared().open());
+    EXPECT_EQ(PeopleFinderQuery::shared().query(), QStringLiteral("Ann"));
 
     // Surfacing again while it shows changes nothing.
     StagingCenter::shared().setPanelShowsAll(true);

@@ -1,6 +1,6 @@
 // The meeting preflight and the connection test, each with real agent processes.
 #include "producer/producer_preflight.h"
-#include "producer/producer_test_state.h"
+#include "producer/producer_test_run.h"
 #include "producer/staging_center.h"
 
 #include "platform/secret_store.h"
@@ -42,9 +42,9 @@ protected:
     void SetUp() override
     {
         platform::installSecretStore(std::make_shared<platform::MemorySecretStore>());
-        ProducerTestState::Options options;
+        ProducerTestRun::Options options;
         options.timeout = 4; // stands in for the two minutes
-        state = std::make_unique<ProducerTestState>(options);
+        state = std::make_unique<ProducerTestRun>(options);
         state->saveConnection = [this](const QString& s, const QString& d) { saved << s + "|" + d; };
     }
     void TearDown() override { platform::installSecretStore(nullptr); }
@@ -54,7 +54,7 @@ protected:
         return spinUntil(seconds, [&] { return state->state() != "testing"; });
     }
 
-    std::unique_ptr<ProducerTestState> state;
+    std::unique_ptr<ProducerTestRun> state;
     QStringList saved;
 };
 

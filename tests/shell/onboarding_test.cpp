@@ -81,25 +81,25 @@ TEST_F(OnboardingTest, ATrustedHostStartsOnTheTestPageWithoutAPrompt)
 {
     setTrusted(true);
     auto m = makeModel();
-    EXPECT_EQ(m->state().step, 2);
+    EXPECT_EQ(m->inputs().step, 2);
     EXPECT_EQ(m->page().index, 2); // the third dot is current
     advance(5);
     EXPECT_EQ(prompts(), 0);
 
     // Shown again later (restored, brought forward) it stays where the host is.
     m->advance();
-    EXPECT_EQ(m->state().step, 3);
+    EXPECT_EQ(m->inputs().step, 3);
     m->appeared();
-    EXPECT_EQ(m->state().step, 3);
+    EXPECT_EQ(m->inputs().step, 3);
 }
 
 TEST_F(OnboardingTest, ThePermissionPromptComesOncePerWindow)
 {
     auto m = makeModel();
-    EXPECT_EQ(m->state().step, 0);
+    EXPECT_EQ(m->inputs().step, 0);
     EXPECT_EQ(prompts(), 0);
     m->advance();
-    EXPECT_EQ(m->state().step, 1);
+    EXPECT_EQ(m->inputs().step, 1);
     EXPECT_EQ(prompts(), 1);
     m->appeared();
     advance(3);
@@ -121,22 +121,22 @@ TEST_F(OnboardingTest, APermissionGrantedElsewhereTurnsThePageWithinHalfASecond)
     EXPECT_EQ(m->page().title, QStringLiteral("Permission granted"));
     ASSERT_TRUE(m->page().defaultButton());
     EXPECT_EQ(m->page().defaultButton()->title, QStringLiteral("Continue"));
-    EXPECT_EQ(m->state().step, 1); // a change of trust never moves the step
+    EXPECT_EQ(m->inputs().step, 1); // a change of trust never moves the step
 }
 
 TEST_F(OnboardingTest, TheStaleEntryHintOnlyAfterSystemSettingsWithoutThePermission)
 {
     auto m = makeModel();
     m->applicationActivated(); // on the welcome page: nothing
-    EXPECT_FALSE(m->state().returnedUngranted);
+    EXPECT_FALSE(m->inputs().returnedUngranted);
     m->advance();
     m->applicationActivated(); // not yet been to the settings
-    EXPECT_FALSE(m->state().returnedUngranted);
+    EXPECT_FALSE(m->inputs().returnedUngranted);
 
     m->perform(OnboardingCommand::openSystemSettings);
     EXPECT_EQ(settingsOpened, 1);
     m->applicationActivated();
-    EXPECT_TRUE(m->state().returnedUngranted);
+    EXPECT_TRUE(m->inputs().returnedUngranted);
     EXPECT_EQ(m->page().hint,
         QStringLiteral("Turned on but still not working? Log out and back in so the desktop starts its "
                        "accessibility bus, then open Larkspan again."));
@@ -180,7 +180,7 @@ TEST_F(OnboardingTest, DetectionRunsOnlyOnTheTestPageUntilAMeetingIsFound)
     setTrusted(true);
     advance(0.5);
     m->appeared(); // on screen again while trusted: the test page
-    ASSERT_EQ(m->state().step, 2);
+    ASSERT_EQ(m->inputs().step, 2);
     advance(1.5);
     advance(2);
     EXPECT_EQ(detections, QList<PlatformPreference>({ PlatformPreference::meet, PlatformPreference::meet }));
@@ -192,7 +192,7 @@ TEST_F(OnboardingTest, DetectionRunsOnlyOnTheTestPageUntilAMeetingIsFound)
     advance(2);
     ASSERT_EQ(detections.size(), 3);
     EXPECT_EQ(detections.last(), PlatformPreference::automatic);
-    EXPECT_TRUE(m->state().meetingDetected);
+    EXPECT_TRUE(m->inputs().meetingDetected);
     ASSERT_EQ(m->page().content.size(), 1);
     EXPECT_EQ(m->page().content[0].title, QStringLiteral("Run the test"));
     advance(6);
@@ -205,16 +205,16 @@ TEST_F(OnboardingTest, TheTestTakesTheFirstResultAfterItStarted)
     auto m = makeModel();
     h.runner->sendPreset(QStringLiteral("break"), true); // before the test: ignored
     h.settle();
-    EXPECT_FALSE(m->state().testResult);
+    EXPECT_FALSE(m->inputs().testResult);
 
     m->perform(OnboardingCommand::runTest);
-    EXPECT_TRUE(m->state().ranTest);
+    EXPECT_TRUE(m->inputs().ranTest);
     h.settle();
     ASSERT_EQ(h.engines.zoom->sent().size(), 2);
     EXPECT_TRUE(h.engines.zoom->sent()[1].dryRun);
-    ASSERT_TRUE(m->state().testResult);
-    EXPECT_EQ(m->state().testResult->code, 0);
-    EXPECT_FALSE(m->state().ranTest);
+    ASSERT_TRUE(m->inputs().testResult);
+    EXPECT_EQ(m->inputs().testResult->code, 0);
+    EXPECT_FALSE(m->inputs().ranTest);
     EXPECT_EQ(m->page().title, QStringLiteral("It worked."));
     EXPECT_EQ(m->page().defaultButton()->title, QStringLiteral("Continue"));
     EXPECT_FALSE(m->page().footer);
@@ -227,8 +227,8 @@ TEST_F(OnboardingTest, NoMessageWithTextFailsTheTestWithoutSending)
     auto m = makeModel();
     m->perform(OnboardingCommand::runTest);
     h.settle();
-    EXPECT_FALSE(m->state().ranTest);
-    EXPECT_EQ(m->state().testResult->code, 1);
+    EXPECT_FALSE(m->inputs().ranTest);
+    EXPECT_EQ(m->inputs().testResult->code, 1);
     EXPECT_EQ(
         m->page().body, QStringLiteral("Write a message first — you'll find them in Settings → Messages."));
     EXPECT_TRUE(h.engines.zoom->sent().isEmpty());
@@ -262,7 +262,7 @@ TEST(OnboardingPages, TheTestPageReadsTheResultCode)
             { "Run the test" } },
     };
     for (const Case& c : cases) {
-        OnboardingState s;
+        OnboardingInputs s;
         s.step = 2;
         s.testResult = c.result;
         s.meetingDetected = c.detected;
@@ -292,14 +292,14 @@ TEST(OnboardingPages, ReturnPressesOnlyTheForwardButtons)
         { 7, true, true, QStringLiteral("Open my messages") }, // above 3 is the ready page
     };
     for (const Case& c : cases) {
-        OnboardingState s;
+        OnboardingInputs s;
         s.step = c.step;
         s.axTrusted = c.trusted;
         s.panelSeen = c.panelSeen;
         const auto b = onboardingPage(s, QStringLiteral("Ctrl+Alt+S")).defaultButton();
         EXPECT_EQ(b ? b->title : QString(), c.defaultTitle) << c.step;
     }
-    OnboardingState s;
+    OnboardingInputs s;
     s.step = 3;
     EXPECT_EQ(onboardingPage(s, QStringLiteral("Ctrl+Alt+S")).title,
         QStringLiteral("Press Ctrl+Alt+S — from anywhere"));
@@ -311,14 +311,14 @@ TEST_F(OnboardingTest, ThePanelSeenOnTheShortcutPage)
     panelVisible = true; // already on screen: not counted before the shortcut page
     auto m = makeModel();
     advance(1);
-    EXPECT_FALSE(m->state().panelSeen);
+    EXPECT_FALSE(m->inputs().panelSeen);
     m->advance();
     advance(0.5);
-    EXPECT_TRUE(m->state().panelSeen);
+    EXPECT_TRUE(m->inputs().panelSeen);
     EXPECT_EQ(m->page().title, QStringLiteral("That's the Quick Panel"));
     panelVisible = false;
     advance(1);
-    EXPECT_TRUE(m->state().panelSeen);
+    EXPECT_TRUE(m->inputs().panelSeen);
 }
 
 TEST_F(OnboardingTest, ThePluginInstallRereadsTheStatus)
@@ -334,17 +334,17 @@ TEST_F(OnboardingTest, ThePluginInstallRereadsTheStatus)
     EXPECT_TRUE(page.pluginButton->enabled);
 
     m->perform(OnboardingCommand::installPlugin);
-    EXPECT_TRUE(m->state().sdBusy);
+    EXPECT_TRUE(m->inputs().sdBusy);
     EXPECT_FALSE(m->page().pluginButton->enabled);
     h.pumpMain();
     page = m->page();
-    EXPECT_FALSE(m->state().sdBusy);
+    EXPECT_FALSE(m->inputs().sdBusy);
     EXPECT_EQ(page.pluginButton->title, QStringLiteral("Plugin installed ✓"));
     EXPECT_FALSE(page.pluginButton->enabled);
     EXPECT_EQ(page.pluginMessage, QStringLiteral("Installed. Stream Deck restarted."));
 
     sdStatus = Status::streamDeckMissing;
-    OnboardingState missing;
+    OnboardingInputs missing;
     missing.step = 4;
     EXPECT_FALSE(onboardingPage(missing, {}).pluginCard);
 }
@@ -400,7 +400,7 @@ TEST_F(OnboardingWindowTest, LaterOnlyClosesAndTheNextWindowStartsAfresh)
     // Shown again while open: the same window, the step kept.
     Onboarding::show(*h.runner, presenter, nav, fakes());
     EXPECT_EQ(presenter.window(Onboarding::windowID)->findChild<OnboardingView*>(), view);
-    EXPECT_EQ(view->model().state().step, 1);
+    EXPECT_EQ(view->model().inputs().step, 1);
 
     // "I'll do this later" closes the window and nothing else.
     view->model().perform(OnboardingCommand::later);
@@ -412,8 +412,8 @@ TEST_F(OnboardingWindowTest, LaterOnlyClosesAndTheNextWindowStartsAfresh)
     Onboarding::show(*h.runner, presenter, nav, fakes());
     auto* fresh = presenter.window(Onboarding::windowID)->findChild<OnboardingView*>();
     ASSERT_NE(fresh, nullptr);
-    EXPECT_EQ(fresh->model().state().step, 0);
-    EXPECT_FALSE(fresh->model().state().axPromptFired);
+    EXPECT_EQ(fresh->model().inputs().step, 0);
+    EXPECT_FALSE(fresh->model().inputs().axPromptFired);
 }
 
 TEST_F(OnboardingWindowTest, ShowIfNeededOpensNothingOnceFinished)

@@ -167,7 +167,7 @@ TEST(PlatformWords, FirstRunPagesAndHomeCardsNameThisDesktop)
     };
     for (int step = 0; step <= 4; ++step)
         for (int variant = 0; variant < 8; ++variant) {
-            OnboardingState s;
+            OnboardingInputs s;
             s.step = step;
             s.axTrusted = variant & 1;
             s.returnedUngranted = variant & 2;

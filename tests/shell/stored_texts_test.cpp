@@ -5,7 +5,7 @@
 #include "producer/views/staged_card.h"
 #include "runner_fixture.h"
 #include "shell/message_editor.h"
-#include "ui/panel_edit_state.h"
+#include "ui/panel_editing.h"
 #include "ui/stored_text_edit.h"
 #include "vault/views/vault_editor.h"
 
@@ -125,7 +125,7 @@ TEST_F(StoredTextsTest, EditedDraftSendsTheDraftWithOnlyTheEdit)
 {
     for (const StoredCase& c : storedCases()) {
         SCOPED_TRACE(c.name);
-        PanelEditState editState;
+        PanelEditing editState;
         std::optional<QString> handed;
         StagedMessage draft;
         draft.id = QStringLiteral("d1");

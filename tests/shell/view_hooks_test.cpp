@@ -3,7 +3,7 @@
 #include "panels/hotkey_manager.h"
 #include "platform/hotkeys_recording.h"
 #include "shell/view_hooks.h"
-#include "zoomlink/people_finder_state.h"
+#include "zoomlink/people_finder_query.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +65,7 @@ TEST(ViewHooks, PeopleFinderOpensOnTheName)
     auto owned = std::make_unique<platform::RecordingHotkeyBackend>();
     HotkeyManager manager(std::move(owned));
     ViewHooks hooks(&manager);
-    PeopleFinderState& finder = PeopleFinderState::shared();
+    PeopleFinderQuery& finder = PeopleFinderQuery::shared();
     finder.setOpen(false);
     static_cast<InterfaceHooks&>(hooks).openPeopleFinder(QStringLiteral("Ann Lee"));
     EXPECT_TRUE(finder.open());

@@ -16,7 +16,7 @@ PendingRow::PendingRow(PendingInstruction p, std::function<void(const QString& i
     , p_(std::move(p))
     , now_(now ? std::move(now) : [] { return QDateTime::currentDateTimeUtc(); })
 {
-    const PendingRowModel model = pendingRowModel(p_, now_());
+    const PendingRowState model = pendingRowState(p_, now_());
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -63,7 +63,7 @@ QString PendingRow::lineText() const
 
 void PendingRow::redraw()
 {
-    line_->setText(pendingRowModel(p_, now_()).line);
+    line_->setText(pendingRowState(p_, now_()).line);
 }
 
 } // namespace larkspan

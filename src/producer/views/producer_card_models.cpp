@@ -1,6 +1,6 @@
 #include "producer/views/producer_card_models.h"
 
-#include "ui/panel_edit_state.h"
+#include "ui/panel_editing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,9 +15,9 @@ qint64 elapsedSeconds(const QDateTime& at, const QDateTime& now)
     return std::max<qint64>(0, at.msecsTo(now) / 1000);
 }
 
-PendingRowModel pendingRowModel(const PendingInstruction& p, const QDateTime& now)
+PendingRowState pendingRowState(const PendingInstruction& p, const QDateTime& now)
 {
-    PendingRowModel model;
+    PendingRowState model;
     if (p.failed) {
         model.failed = true;
         model.line = p.text;
@@ -64,22 +64,22 @@ QString previewText(const QString& text, int maxLines, int maxChars)
     return shown + QStringLiteral("…");
 }
 
-StagedCardModel stagedCardModel(
+StagedCardState stagedCardState(
     const StagedMessage& m, const QString& approveTitle, bool editing, const QString& editedText)
 {
-    StagedCardModel model;
+    StagedCardState model;
     model.timing = stagedTimingText(m.took);
     model.approveTitle = editing && editedText != m.text ? QStringLiteral("Send edited") : approveTitle;
     model.approveEnabled = !(editing && editedText.trimmed().isEmpty());
     return model;
 }
 
-StagedCardEditor::StagedCardEditor(StagedMessage m, PanelEditState& editState, QObject* parent)
+StagedCardEditor::StagedCardEditor(StagedMessage m, PanelEditing& editState, QObject* parent)
     : QObject(parent)
     , m_(std::move(m))
     , editState_(editState)
 {
-    connect(&editState_, &PanelEditState::endRequestChanged, this, &StagedCardEditor::endRequested);
+    connect(&editState_, &PanelEditing::endRequestChanged, this, &StagedCardEditor::endRequested);
 }
 
 StagedCardEditor::~StagedCardEditor()
@@ -129,9 +129,9 @@ void StagedCardEditor::endRequested()
     Q_EMIT changed();
 }
 
-StagedCardModel StagedCardEditor::model(const QString& approveTitle) const
+StagedCardState StagedCardEditor::model(const QString& approveTitle) const
 {
-    return stagedCardModel(m_, approveTitle, editing_, editedText_);
+    return stagedCardState(m_, approveTitle, editing_, editedText_);
 }
 
 QString blockerNeedsText(const QString& note)

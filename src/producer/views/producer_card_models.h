@@ -14,10 +14,10 @@
 
 namespace larkspan {
 
-class PanelEditState;
+class PanelEditing;
 
 // ---- one ask, working or failed
-struct PendingRowModel {
+struct PendingRowState {
     bool failed = false;
     // Working: "Working on: <ask> · <n>s"; failed: the ask's text alone.
     QString line;
@@ -26,7 +26,7 @@ struct PendingRowModel {
 
 // Whole seconds from `at` to `now`, truncated, never below 0 (a clock gone backwards shows 0).
 qint64 elapsedSeconds(const QDateTime& at, const QDateTime& now);
-PendingRowModel pendingRowModel(const PendingInstruction& p, const QDateTime& now);
+PendingRowState pendingRowState(const PendingInstruction& p, const QDateTime& now);
 
 // ---- one draft
 // "<1s" below one second, else "staged in " + the seconds rounded half away from zero + "s";
@@ -38,12 +38,12 @@ QString stagedTimingText(std::optional<double> took);
 // this; the whole text is what is sent, edited or copied.
 QString previewText(const QString& text, int maxLines, int maxChars);
 
-struct StagedCardModel {
+struct StagedCardState {
     QString timing;
     QString approveTitle; // "Send edited" once the buffer differs from the draft
     bool approveEnabled = true; // false while the buffer holds only white space
 };
-StagedCardModel stagedCardModel(
+StagedCardState stagedCardState(
     const StagedMessage& m, const QString& approveTitle, bool editing, const QString& editedText);
 
 // The edit mode of one draft card. A tap begins an edit on a fresh copy of the draft; approve,
@@ -52,7 +52,7 @@ StagedCardModel stagedCardModel(
 class StagedCardEditor : public QObject {
     Q_OBJECT
 public:
-    StagedCardEditor(StagedMessage m, PanelEditState& editState, QObject* parent = nullptr);
+    StagedCardEditor(StagedMessage m, PanelEditing& editState, QObject* parent = nullptr);
     // A card that goes away in edit mode gives the panel's flag back.
     ~StagedCardEditor() override;
 
@@ -66,7 +66,7 @@ public:
     std::optional<QString> approve();
     void dismiss();
 
-    StagedCardModel model(const QString& approveTitle) const;
+    StagedCardState model(const QString& approveTitle) const;
 
 Q_SIGNALS:
     void changed();
@@ -75,7 +75,7 @@ private:
     void endRequested();
 
     StagedMessage m_;
-    PanelEditState& editState_;
+    PanelEditing& editState_;
     bool editing_ = false;
     QString editedText_;
 };

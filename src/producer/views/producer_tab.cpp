@@ -1,6 +1,6 @@
 #include "producer/views/producer_tab.h"
 
-#include "producer/producer_test_state.h"
+#include "producer/producer_test_run.h"
 #include "producer/staging_center.h"
 #include "producer/views/producer_view_parts.h"
 #include "runner/action_runner.h"
@@ -53,7 +53,7 @@ ProducerTab::ProducerTab(ActionRunner& runner, Options options, QWidget* parent)
     , runner_(runner)
     , staging_(options.staging ? *options.staging : StagingCenter::shared())
     , practiceOptions_(std::move(options.practice))
-    , model_(runner, options.test ? *options.test : ProducerTestState::shared(), std::move(options.model))
+    , model_(runner, options.test ? *options.test : ProducerTestRun::shared(), std::move(options.model))
 {
     auto* outer = columnOf(this, 0);
     auto* scroll = new QScrollArea;
@@ -170,14 +170,14 @@ QWidget* ProducerTab::buildReadiness()
 
 void ProducerTab::refresh()
 {
-    const ProducerTabView v = model_.view();
+    const ProducerTabState v = model_.state();
     refreshReadiness(v);
     refreshStepOne(v);
     refreshStepTwo(v);
     refreshStepThree(v);
 }
 
-void ProducerTab::refreshReadiness(const ProducerTabView& v)
+void ProducerTab::refreshReadiness(const ProducerTabState& v)
 {
     readyBox_->setVisible(v.ready);
     notReadyBox_->setVisible(!v.ready);
@@ -187,7 +187,7 @@ void ProducerTab::refreshReadiness(const ProducerTabView& v)
         delete item->widget();
         delete item;
     }
-    for (const ProducerTabView::Row& r : v.rows) {
+    for (const ProducerTabState::Row& r : v.rows) {
         auto* w = new QWidget;
         auto* layout = new QHBoxLayout(w);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -206,7 +206,7 @@ void ProducerTab::refreshReadiness(const ProducerTabView& v)
     }
 }
 
-void ProducerTab::refreshStepOne(const ProducerTabView& v)
+void ProducerTab::refreshStepOne(const ProducerTabState& v)
 {
     access_->setChecked(v.agentAccess);
     kind_->setCurrentIndex(v.kindIndex);
@@ -214,8 +214,8 @@ void ProducerTab::refreshStepOne(const ProducerTabView& v)
     kindCaption_->setVisible(!v.kindCaption.isEmpty());
 
     keyBox_->setVisible(v.showKeyBox);
-    if (keyField_->text() != model_.state().providerKeyField)
-        keyField_->setText(model_.state().providerKeyField);
+    if (keyField_->text() != model_.inputs().providerKeyField)
+        keyField_->setText(model_.inputs().providerKeyField);
     keySave_->setEnabled(v.keySaveEnabled);
     keySavedRow_->setVisible(v.keySaved);
 
@@ -233,8 +233,8 @@ void ProducerTab::refreshStepOne(const ProducerTabView& v)
     registerMessage_->setText(v.registerMessage);
     registerMessage_->setVisible(!v.registerMessage.isEmpty());
 
-    if (advanced_->isExpanded() != model_.state().showAdvanced)
-        advanced_->setExpanded(model_.state().showAdvanced);
+    if (advanced_->isExpanded() != model_.inputs().showAdvanced)
+        advanced_->setExpanded(model_.inputs().showAdvanced);
     serverPath_->setFullText(v.serverPath);
     if (customCommand_->text() != v.customCommand)
         customCommand_->setText(v.customCommand);
@@ -258,8 +258,8 @@ void ProducerTab::refreshStepOne(const ProducerTabView& v)
         v.sublineIsWarning ? Brand::color(BrandRole::warnText)
                            : Typography::foreground(Foreground::secondary));
     testDetails_->setVisible(v.showTestDetails);
-    if (testDetails_->isExpanded() != model_.state().showTestDetails)
-        testDetails_->setExpanded(model_.state().showTestDetails);
+    if (testDetails_->isExpanded() != model_.inputs().showTestDetails)
+        testDetails_->setExpanded(model_.inputs().showTestDetails);
     testLog_->setText(v.stderrLog);
     testButton_->setText(v.testButtonTitle);
     // Disabling the focused button would hand the keyboard on to the next control, and the

@@ -30,7 +30,7 @@ class ProducerTab : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        ProducerTestState* test = nullptr; // null: the application's
+        ProducerTestRun* test = nullptr; // null: the application's
         StagingCenter* staging = nullptr; // null: the application's
         ProducerTabModel::Options model;
         RehearsalConsoleModel::Options practice;
@@ -57,10 +57,10 @@ private:
     QWidget* buildStepTwo();
     QWidget* buildStepThree();
     void refresh();
-    void refreshReadiness(const ProducerTabView& v);
-    void refreshStepOne(const ProducerTabView& v);
-    void refreshStepTwo(const ProducerTabView& v);
-    void refreshStepThree(const ProducerTabView& v);
+    void refreshReadiness(const ProducerTabState& v);
+    void refreshStepOne(const ProducerTabState& v);
+    void refreshStepTwo(const ProducerTabState& v);
+    void refreshStepThree(const ProducerTabState& v);
     void rebuildCards();
 
     ActionRunner& runner_;

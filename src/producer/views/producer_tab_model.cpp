@@ -6,7 +6,7 @@
 #include "platform/user_name.h"
 #include "platform/user_session.h"
 #include "producer/producer_readiness.h"
-#include "producer/producer_test_state.h"
+#include "producer/producer_test_run.h"
 #include "producer/skill_catalog.h"
 #include "producer/token_store.h"
 #include "runner/action_runner.h"
@@ -26,7 +26,7 @@ const QString kimiKind = QStringLiteral("kimi");
 const QString customKind = QStringLiteral("custom");
 const QString connected = QStringLiteral("connected");
 
-void fillReadiness(ProducerTabView& v, const AppSettings& settings, const QString& barCombo)
+void fillReadiness(ProducerTabState& v, const AppSettings& settings, const QString& barCombo)
 {
     const ProducerReadiness readiness = producerReadiness(settings);
     v.ready = readiness.ready();
@@ -40,7 +40,7 @@ void fillReadiness(ProducerTabView& v, const AppSettings& settings, const QStrin
         v.rows.append({ step.title, step.done ? QString() : step.detail, step.done });
 }
 
-void fillTestRow(ProducerTabView& v, const AppSettings& settings, const ProducerTestSnapshot& test)
+void fillTestRow(ProducerTabState& v, const AppSettings& settings, const ProducerTestSnapshot& test)
 {
     if (test.state == connected) {
         v.testMark = StatusMark::check;
@@ -83,10 +83,10 @@ QString effectiveCommand(const AppSettings& settings)
     return settings.agentCommand;
 }
 
-ProducerTabView view(const AppSettings& settings, const ProducerTestSnapshot& test,
-    const ProducerTabState& state, const QString& barCombo)
+ProducerTabState view(const AppSettings& settings, const ProducerTestSnapshot& test,
+    const ProducerTabInputs& state, const QString& barCombo)
 {
-    ProducerTabView v;
+    ProducerTabState v;
     fillReadiness(v, settings, barCombo);
 
     const QString command = effectiveCommand(settings);
@@ -170,13 +170,13 @@ QString teachResult(const producerSetup::GenerateResult& result)
 
 // ---- the model
 
-ProducerTabModel::ProducerTabModel(ActionRunner& runner, ProducerTestState& test)
+ProducerTabModel::ProducerTabModel(ActionRunner& runner, ProducerTestRun& test)
     : ProducerTabModel(runner, test, Options {})
 {
 }
 
 ProducerTabModel::ProducerTabModel(
-    ActionRunner& runner, ProducerTestState& test, Options options, QObject* parent)
+    ActionRunner& runner, ProducerTestRun& test, Options options, QObject* parent)
     : QObject(parent)
     , runner_(runner)
     , test_(test)
@@ -187,10 +187,10 @@ ProducerTabModel::ProducerTabModel(
         options_.background = [](dispatch::Work work) { dispatch::global(std::move(work)); };
     if (!options_.fullName)
         options_.fullName = [] { return platform::userFullName(); };
-    state_.legacyTokenPresent = tokenStore::legacyClaudeTokenExists();
-    state_.providerKeySaved = tokenStore::load(tokenStore::kimiAccount).has_value();
+    inputs_.legacyTokenPresent = tokenStore::legacyClaudeTokenExists();
+    inputs_.providerKeySaved = tokenStore::load(tokenStore::kimiAccount).has_value();
     connect(&runner_.store(), &PresetStore::settingsChanged, this, &ProducerTabModel::changed);
-    connect(&test_, &ProducerTestState::changed, this, &ProducerTabModel::changed);
+    connect(&test_, &ProducerTestRun::changed, this, &ProducerTabModel::changed);
 }
 
 ProducerTabModel::~ProducerTabModel()
@@ -198,9 +198,9 @@ ProducerTabModel::~ProducerTabModel()
     *alive_ = false;
 }
 
-ProducerTabView ProducerTabModel::view() const
+ProducerTabState ProducerTabModel::state() const
 {
-    return producerTab::view(runner_.store().settings(), testSnapshot(), state_, runner_.barComboText());
+    return producerTab::view(runner_.store().settings(), testSnapshot(), inputs_, runner_.barComboText());
 }
 
 ProducerTestSnapshot ProducerTabModel::testSnapshot() const
@@ -230,9 +230,9 @@ void ProducerTabModel::onMain(
 
 void ProducerTabModel::onShown()
 {
-    if (state_.configs.isEmpty()) {
+    if (inputs_.configs.isEmpty()) {
         const QList<SkillConfig> saved = runner_.store().settings().producerSkills;
-        state_.configs = saved.isEmpty() ? skillCatalog::defaultConfigs() : saved;
+        inputs_.configs = saved.isEmpty() ? skillCatalog::defaultConfigs() : saved;
         Q_EMIT configsReset();
     }
     if (runner_.store().settings().hostName.isEmpty()) {
@@ -249,20 +249,20 @@ void ProducerTabModel::onShown()
 
 void ProducerTabModel::detect()
 {
-    state_.claudeInstalled.reset();
-    state_.mcpRegistered.reset();
+    inputs_.claudeInstalled.reset();
+    inputs_.mcpRegistered.reset();
     Q_EMIT changed();
     options_.background([alive = alive_, self = this, run = options_.run] {
         agentRegistration::detect(
             [&](bool installed) {
                 onMain(alive, self, [installed](ProducerTabModel& m) {
-                    m.state_.claudeInstalled = installed;
+                    m.inputs_.claudeInstalled = installed;
                     Q_EMIT m.changed();
                 });
             },
             [&](bool registered) {
                 onMain(alive, self, [registered](ProducerTabModel& m) {
-                    m.state_.mcpRegistered = registered;
+                    m.inputs_.mcpRegistered = registered;
                     Q_EMIT m.changed();
                 });
             },
@@ -272,18 +272,18 @@ void ProducerTabModel::detect()
 
 void ProducerTabModel::registerForMe()
 {
-    if (state_.registering)
+    if (inputs_.registering)
         return;
-    state_.registering = true;
-    state_.registerMessage.clear();
+    inputs_.registering = true;
+    inputs_.registerMessage.clear();
     Q_EMIT changed();
     options_.background(
         [alive = alive_, self = this, run = options_.run, command = producerSetup::mcpRegisterCommand()] {
             const agentRegistration::Registration outcome = agentRegistration::registerServer(command, run);
             onMain(alive, self, [outcome](ProducerTabModel& m) {
-                m.state_.registering = false;
-                m.state_.mcpRegistered = outcome.registered;
-                m.state_.registerMessage = outcome.message;
+                m.inputs_.registering = false;
+                m.inputs_.mcpRegistered = outcome.registered;
+                m.inputs_.registerMessage = outcome.message;
                 Q_EMIT m.changed();
             });
         });
@@ -333,19 +333,19 @@ void ProducerTabModel::resetConnState()
 
 void ProducerTabModel::setProviderKeyField(const QString& text)
 {
-    state_.providerKeyField = text;
+    inputs_.providerKeyField = text;
     Q_EMIT changed();
 }
 
 void ProducerTabModel::saveKey()
 {
-    if (text::trimSpacesTabs(state_.providerKeyField).isEmpty())
+    if (text::trimSpacesTabs(inputs_.providerKeyField).isEmpty())
         return;
     // A refused write is silent: the typed key stays for another try.
-    if (!tokenStore::save(state_.providerKeyField, tokenStore::kimiAccount))
+    if (!tokenStore::save(inputs_.providerKeyField, tokenStore::kimiAccount))
         return;
-    state_.providerKeyField.clear();
-    state_.providerKeySaved = true;
+    inputs_.providerKeyField.clear();
+    inputs_.providerKeySaved = true;
     resetConnState();
     Q_EMIT changed();
 }
@@ -353,20 +353,20 @@ void ProducerTabModel::saveKey()
 void ProducerTabModel::removeKey()
 {
     tokenStore::remove(tokenStore::kimiAccount);
-    state_.providerKeySaved = false;
+    inputs_.providerKeySaved = false;
     Q_EMIT changed();
 }
 
 void ProducerTabModel::removeLegacyToken()
 {
     tokenStore::removeLegacyClaudeToken();
-    state_.legacyTokenPresent = tokenStore::legacyClaudeTokenExists();
+    inputs_.legacyTokenPresent = tokenStore::legacyClaudeTokenExists();
     Q_EMIT changed();
 }
 
 void ProducerTabModel::testConnection()
 {
-    if (!view().testEnabled)
+    if (!state().testEnabled)
         return;
     const AppSettings& settings = runner_.store().settings();
     const QString claudeTemplate = agentProviders::commandTemplate(QStringLiteral("claude"));
@@ -378,13 +378,13 @@ void ProducerTabModel::testConnection()
 
 void ProducerTabModel::setShowTestDetails(bool open)
 {
-    state_.showTestDetails = open;
+    inputs_.showTestDetails = open;
     Q_EMIT changed();
 }
 
 void ProducerTabModel::setShowAdvanced(bool open)
 {
-    state_.showAdvanced = open;
+    inputs_.showAdvanced = open;
     Q_EMIT changed();
 }
 
@@ -431,7 +431,7 @@ void ProducerTabModel::configEdited()
 
 void ProducerTabModel::addCustomSkill(const SkillConfig& config)
 {
-    state_.configs.append(config);
+    inputs_.configs.append(config);
     Q_EMIT configsReset();
     Q_EMIT changed();
 }
@@ -443,12 +443,12 @@ void ProducerTabModel::setHostName(const QString& name)
 
 void ProducerTabModel::saveAndTeach()
 {
-    const QList<SkillConfig> configs = state_.configs;
+    const QList<SkillConfig> configs = inputs_.configs;
     changeSettings([&configs](AppSettings& s) { s.producerSkills = configs; });
     const AppSettings& settings = runner_.store().settings();
     const producerSetup::GenerateResult result = producerSetup::generate(
         configs, settings.hostName, QStringLiteral("workshop"), settings.producerAssets);
-    state_.saveResult = producerTab::teachResult(result);
+    inputs_.saveResult = producerTab::teachResult(result);
     Q_EMIT changed();
 }
 

@@ -21,10 +21,10 @@
 namespace larkspan {
 
 class ActionRunner;
-class ProducerTestState;
+class ProducerTestRun;
 
-// The tab's view state; it lives as long as the tab's view.
-struct ProducerTabState {
+// What the tab's view-model observes; it lives as long as the tab's view.
+struct ProducerTabInputs {
     QList<SkillConfig> configs;
     std::optional<bool> claudeInstalled;
     std::optional<bool> mcpRegistered;
@@ -49,7 +49,7 @@ struct ProducerTestSnapshot {
 
 enum class StatusMark { check, circle, cross, spinner };
 
-struct ProducerTabView {
+struct ProducerTabState {
     // ---- readiness banner
     bool ready = false;
     QString readyTitle; // "Ready for live asks"
@@ -112,8 +112,8 @@ namespace producerTab {
 // the "claude" kind, else the stored command.
 QString effectiveCommand(const AppSettings& settings);
 
-ProducerTabView view(const AppSettings& settings, const ProducerTestSnapshot& test,
-    const ProducerTabState& state, const QString& barCombo);
+ProducerTabState view(const AppSettings& settings, const ProducerTestSnapshot& test,
+    const ProducerTabInputs& state, const QString& barCombo);
 
 // The first space-separated piece of a full name, empty when there is none.
 QString firstName(const QString& fullName);
@@ -138,13 +138,12 @@ public:
         std::function<QString()> fullName; // empty: the system's record of the user
     };
 
-    ProducerTabModel(ActionRunner& runner, ProducerTestState& test);
-    ProducerTabModel(
-        ActionRunner& runner, ProducerTestState& test, Options options, QObject* parent = nullptr);
+    ProducerTabModel(ActionRunner& runner, ProducerTestRun& test);
+    ProducerTabModel(ActionRunner& runner, ProducerTestRun& test, Options options, QObject* parent = nullptr);
     ~ProducerTabModel() override;
 
-    ProducerTabView view() const;
-    const ProducerTabState& state() const { return state_; }
+    ProducerTabState state() const;
+    const ProducerTabInputs& inputs() const { return inputs_; }
     ProducerTestSnapshot testSnapshot() const;
     ActionRunner& runner() const { return runner_; }
 
@@ -175,7 +174,7 @@ public:
     void getClaudeCode();
 
     // ---- steps 2 and 3
-    QList<SkillConfig>& configs() { return state_.configs; }
+    QList<SkillConfig>& configs() { return inputs_.configs; }
     // A card edited its skill in place.
     void configEdited();
     void addCustomSkill(const SkillConfig& config);
@@ -196,9 +195,9 @@ private:
         std::shared_ptr<bool> alive, ProducerTabModel* self, std::function<void(ProducerTabModel&)> work);
 
     ActionRunner& runner_;
-    ProducerTestState& test_;
+    ProducerTestRun& test_;
     Options options_;
-    ProducerTabState state_;
+    ProducerTabInputs inputs_;
     // Cleared on the main thread when the model goes; answers arriving later are dropped.
     std::shared_ptr<bool> alive_;
 };

@@ -127,7 +127,7 @@ QWidget* ProducerTab::openCustomSkillSheet()
     return sheet;
 }
 
-void ProducerTab::refreshStepTwo(const ProducerTabView& v)
+void ProducerTab::refreshStepTwo(const ProducerTabState& v)
 {
     teaching_->setEnabled(v.teachingEnabled);
     if (v.teachingEnabled) {
@@ -145,7 +145,7 @@ void ProducerTab::refreshStepTwo(const ProducerTabView& v)
     vaultLine_->setText(v.vaultLine);
 }
 
-void ProducerTab::refreshStepThree(const ProducerTabView& v)
+void ProducerTab::refreshStepThree(const ProducerTabState& v)
 {
     practiceClosed_->setVisible(!v.practiceOpen);
     if (v.practiceOpen && !room_) {

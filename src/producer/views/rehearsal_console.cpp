@@ -165,7 +165,7 @@ bool RehearsalConsole::eventFilter(QObject* watched, QEvent* event)
 
 void RehearsalConsole::refresh()
 {
-    const RehearsalView v = model_.view();
+    const RehearsalState v = model_.state();
     const QColor bannerColor = Typography::system(v.meetingLive ? SystemColor::orange : SystemColor::green);
     setSymbol(bannerSymbol_, v.bannerSymbol, 11, bannerColor);
     bannerText_->setText(v.bannerText);
@@ -188,16 +188,16 @@ void RehearsalConsole::refresh()
     rebuildList(v);
 }
 
-void RehearsalConsole::rebuildFirstRun(const RehearsalView& v)
+void RehearsalConsole::rebuildFirstRun(const RehearsalState& v)
 {
     QStringList key;
-    for (const RehearsalView::ChecklistRow& r : v.checklist)
+    for (const RehearsalState::ChecklistRow& r : v.checklist)
         key << r.symbol + u'\n' + r.label;
     if (key == checklistKey_)
         return;
     checklistKey_ = key;
     clearLayout(checklist_);
-    for (const RehearsalView::ChecklistRow& r : v.checklist) {
+    for (const RehearsalState::ChecklistRow& r : v.checklist) {
         const QColor tint = r.completed ? Typography::system(SystemColor::green)
                                         : Typography::foreground(Foreground::secondary);
         QLabel* label = textLabel(r.label, TextStyle::caption, Foreground::primary, false);
@@ -208,7 +208,7 @@ void RehearsalConsole::rebuildFirstRun(const RehearsalView& v)
     }
 }
 
-void RehearsalConsole::rebuildChips(const RehearsalView& v)
+void RehearsalConsole::rebuildChips(const RehearsalState& v)
 {
     QStringList key;
     for (const PracticePhrase& p : v.phrases)
@@ -239,7 +239,7 @@ void RehearsalConsole::rebuildChips(const RehearsalView& v)
         chipGrid_->setColumnMinimumWidth(c, 170);
 }
 
-void RehearsalConsole::rebuildList(const RehearsalView& v)
+void RehearsalConsole::rebuildList(const RehearsalState& v)
 {
     QStringList key;
     for (const PendingInstruction& p : v.asks)

@@ -35,9 +35,9 @@ protected:
 
 private:
     void refresh();
-    void rebuildFirstRun(const RehearsalView& v);
-    void rebuildChips(const RehearsalView& v);
-    void rebuildList(const RehearsalView& v);
+    void rebuildFirstRun(const RehearsalState& v);
+    void rebuildChips(const RehearsalState& v);
+    void rebuildList(const RehearsalState& v);
     void fitList();
     void scrollTo(const QString& id);
 

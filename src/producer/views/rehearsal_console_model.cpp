@@ -117,9 +117,9 @@ bool RehearsalConsoleModel::skipped() const
     return options_.defaults->value(rehearsal::skippedKey).toBool();
 }
 
-RehearsalView RehearsalConsoleModel::view() const
+RehearsalState RehearsalConsoleModel::state() const
 {
-    RehearsalView v;
+    RehearsalState v;
     v.meetingLive = runner_.meetingLive();
     if (v.meetingLive) {
         v.bannerSymbol = QStringLiteral("dot.radiowaves.left.and.right");

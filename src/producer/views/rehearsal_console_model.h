@@ -26,7 +26,7 @@ struct PracticePhrase {
     QString hint;
 };
 
-struct RehearsalView {
+struct RehearsalState {
     // ---- safety banner
     bool meetingLive = false;
     QString bannerSymbol;
@@ -88,7 +88,7 @@ public:
         ActionRunner& runner, StagingCenter& staging, Options options, QObject* parent = nullptr);
     ~RehearsalConsoleModel() override;
 
-    RehearsalView view() const;
+    RehearsalState state() const;
     const QString& text() const { return text_; }
     bool refineHint() const { return refineHint_; }
     QString completedRaw() const;

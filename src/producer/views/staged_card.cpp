@@ -2,7 +2,7 @@
 
 #include "producer/views/button_flow.h"
 #include "ui/brand.h"
-#include "ui/panel_edit_state.h"
+#include "ui/panel_editing.h"
 #include "ui/panel_labels.h"
 #include "ui/prominent_button.h"
 #include "ui/stored_text_edit.h"
@@ -39,9 +39,9 @@ bool isTextField(const QWidget* w)
 
 StagedCard::StagedCard(StagedMessage m, QString approveTitle, std::optional<QString> approveCaption,
     bool isNewest, OnApprove onApprove, std::function<void()> onDismiss, QWidget* extraMenu,
-    PanelEditState* editState, QWidget* parent)
+    PanelEditing* editState, QWidget* parent)
     : QWidget(parent)
-    , editor_(std::move(m), editState ? *editState : PanelEditState::shared())
+    , editor_(std::move(m), editState ? *editState : PanelEditing::shared())
     , approveTitle_(std::move(approveTitle))
     , isNewest_(isNewest)
     , onApprove_(std::move(onApprove))
@@ -147,7 +147,7 @@ void StagedCard::setApproveTitle(const QString& title)
 
 void StagedCard::refresh()
 {
-    const StagedCardModel model = editor_.model(approveTitle_);
+    const StagedCardState model = editor_.model(approveTitle_);
     approve_->setText(model.approveTitle);
     approve_->setEnabled(model.approveEnabled);
     const bool editing = editor_.editing();

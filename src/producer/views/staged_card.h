@@ -12,7 +12,7 @@ class QShortcut;
 
 namespace larkspan {
 
-class PanelEditState;
+class PanelEditing;
 class StoredTextEdit;
 
 // One draft from the producer: its words (a tap edits them before sending), an approve button,
@@ -27,7 +27,7 @@ public:
 
     StagedCard(StagedMessage m, QString approveTitle, std::optional<QString> approveCaption, bool isNewest,
         OnApprove onApprove, std::function<void()> onDismiss, QWidget* extraMenu = nullptr,
-        PanelEditState* editState = nullptr, QWidget* parent = nullptr);
+        PanelEditing* editState = nullptr, QWidget* parent = nullptr);
 
     const StagedMessage& message() const { return editor_.message(); }
     StagedCardEditor& editor() { return editor_; }

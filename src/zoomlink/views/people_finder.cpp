@@ -2,14 +2,14 @@
 
 #include "runner/action_runner.h"
 #include "ui/brand.h"
-#include "ui/panel_edit_state.h"
+#include "ui/panel_editing.h"
 #include "ui/panel_icon_button.h"
 #include "ui/panel_labels.h"
 #include "ui/quick_row_button.h"
 #include "ui/rounded_box.h"
 #include "ui/symbols.h"
 #include "ui/typography.h"
-#include "zoomlink/people_finder_state.h"
+#include "zoomlink/people_finder_query.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -30,13 +30,13 @@ QVBoxLayout* column(QWidget* box, int spacing)
 
 } // namespace
 
-PeopleFinder::PeopleFinder(ActionRunner& runner, ZoomLink& zoom, PeopleFinderState& finder, bool compact,
-    PanelEditState* editState, QWidget* parent)
+PeopleFinder::PeopleFinder(ActionRunner& runner, ZoomLink& zoom, PeopleFinderQuery& finder, bool compact,
+    PanelEditing* editState, QWidget* parent)
     : PeopleSection(parent)
     , runner_(runner)
     , zoom_(zoom)
     , finder_(finder)
-    , editState_(editState ? *editState : PanelEditState::shared())
+    , editState_(editState ? *editState : PanelEditing::shared())
     , compact_(compact)
 {
     stack_ = column(this, 3);
@@ -89,12 +89,12 @@ PeopleFinder::PeopleFinder(ActionRunner& runner, ZoomLink& zoom, PeopleFinderSta
     column(hitBox_, 0);
     stack_->addWidget(hitBox_);
 
-    connect(field_, &QLineEdit::textEdited, &finder_, &PeopleFinderState::setQuery);
+    connect(field_, &QLineEdit::textEdited, &finder_, &PeopleFinderQuery::setQuery);
     connect(field_, &QLineEdit::returnPressed, this, &PeopleFinder::pressReturn);
-    connect(&finder_, &PeopleFinderState::openChanged, this, &PeopleFinder::rebuild);
-    connect(&finder_, &PeopleFinderState::queryChanged, this, &PeopleFinder::rebuild);
+    connect(&finder_, &PeopleFinderQuery::openChanged, this, &PeopleFinder::rebuild);
+    connect(&finder_, &PeopleFinderQuery::queryChanged, this, &PeopleFinder::rebuild);
     connect(&runner_, &ActionRunner::inFlightChanged, this, &PeopleFinder::rebuild);
-    connect(&editState_, &PanelEditState::endRequestChanged, this, [this] {
+    connect(&editState_, &PanelEditing::endRequestChanged, this, [this] {
         if (fieldShown_)
             closeFinder();
     });
@@ -115,10 +115,10 @@ void PeopleFinder::releaseEscLock()
     editState_.setEditing(false);
 }
 
-PeopleFinderModel PeopleFinder::model() const
+PeopleFinderState PeopleFinder::model() const
 {
-    return peopleFinderModel(
-        { ZoomLinkView::of(zoom_), runner_.inFlight(), finder_.open(), finder_.query() });
+    return peopleFinderState(
+        { ZoomLinkInputs::of(zoom_), runner_.inFlight(), finder_.open(), finder_.query() });
 }
 
 void PeopleFinder::openFinder()
@@ -186,7 +186,7 @@ void PeopleFinder::clearRows(QList<QWidget*>& rows)
 
 void PeopleFinder::rebuild()
 {
-    const PeopleFinderModel m = model();
+    const PeopleFinderState m = model();
     if (field_->text() != finder_.query())
         field_->setText(finder_.query());
     // Rows are made afresh only when they change, so a row under the pointer stays put while
@@ -202,7 +202,7 @@ void PeopleFinder::rebuild()
     clearRows(oldHits);
 
     if (m.visible) {
-        for (const SpotlightRowModel& row : m.spotlighted) {
+        for (const SpotlightRowState& row : m.spotlighted) {
             QWidget* w = spotlightRow(row);
             spotlightBox_->layout()->addWidget(w);
             spotlightRows_ << w;
@@ -223,7 +223,7 @@ void PeopleFinder::rebuild()
         noMatch_->setText(m.noMatch.value_or(QString()));
         setLabelColor(noMatch_, secondary);
 
-        for (const FinderHitModel& hit : m.hits) {
+        for (const FinderHitState& hit : m.hits) {
             QuickRowButton* w = hitRow(hit);
             hitBox_->layout()->addWidget(w);
             hitRows_ << w;
@@ -235,7 +235,7 @@ void PeopleFinder::rebuild()
     announce(m.visible);
 }
 
-QWidget* PeopleFinder::spotlightRow(const SpotlightRowModel& row)
+QWidget* PeopleFinder::spotlightRow(const SpotlightRowState& row)
 {
     auto* w = new QWidget;
     auto* layout = new QHBoxLayout(w);
@@ -262,7 +262,7 @@ QWidget* PeopleFinder::spotlightRow(const SpotlightRowModel& row)
     return w;
 }
 
-QuickRowButton* PeopleFinder::hitRow(const FinderHitModel& hit)
+QuickRowButton* PeopleFinder::hitRow(const FinderHitState& hit)
 {
     auto* button = new QuickRowButton;
     button->setToolTip(hit.help);

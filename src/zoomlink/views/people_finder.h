@@ -1,7 +1,7 @@
 #pragma once
 
-#include "zoomlink/people_finder_state.h"
-#include "zoomlink/views/people_finder_model.h"
+#include "zoomlink/people_finder_query.h"
+#include "zoomlink/views/people_finder_state.h"
 #include "zoomlink/views/people_section.h"
 
 class QLabel;
@@ -11,7 +11,7 @@ class QVBoxLayout;
 namespace larkspan {
 
 class ActionRunner;
-class PanelEditState;
+class PanelEditing;
 class QuickRowButton;
 
 // The Quick Panel's find-by-name spotlight: who is spotlighted now, each with a control that
@@ -24,10 +24,10 @@ class QuickRowButton;
 class PeopleFinder : public PeopleSection {
     Q_OBJECT
 public:
-    // `editState` is the panel's (PanelEditState::shared() when none is given).
+    // `editState` is the panel's (PanelEditing::shared() when none is given).
     explicit PeopleFinder(ActionRunner& runner, ZoomLink& zoom = ZoomLink::shared(),
-        PeopleFinderState& finder = PeopleFinderState::shared(), bool compact = false,
-        PanelEditState* editState = nullptr, QWidget* parent = nullptr);
+        PeopleFinderQuery& finder = PeopleFinderQuery::shared(), bool compact = false,
+        PanelEditing* editState = nullptr, QWidget* parent = nullptr);
     ~PeopleFinder() override;
 
     // True while this finder set the panel's edit flag and owes its release.
@@ -35,7 +35,7 @@ public:
     // Gives the edit flag back if this finder took it; otherwise does nothing.
     void releaseEscLock();
 
-    PeopleFinderModel model() const;
+    PeopleFinderState model() const;
 
     // What the controls do.
     void openFinder();
@@ -57,18 +57,18 @@ private:
     void rebuild();
     void syncLock(bool fieldShown);
     void clearRows(QList<QWidget*>& rows);
-    QWidget* spotlightRow(const SpotlightRowModel& row);
-    QuickRowButton* hitRow(const FinderHitModel& hit);
+    QWidget* spotlightRow(const SpotlightRowState& row);
+    QuickRowButton* hitRow(const FinderHitState& hit);
 
     ActionRunner& runner_;
     ZoomLink& zoom_;
-    PeopleFinderState& finder_;
-    PanelEditState& editState_;
+    PeopleFinderQuery& finder_;
+    PanelEditing& editState_;
     const bool compact_;
     bool holdsEscLock_ = false;
     bool fieldShown_ = false;
     bool closing_ = false;
-    std::optional<PeopleFinderModel> shown_;
+    std::optional<PeopleFinderState> shown_;
 
     QVBoxLayout* stack_ = nullptr;
     QWidget* spotlightBox_ = nullptr;

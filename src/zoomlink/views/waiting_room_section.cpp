@@ -135,9 +135,9 @@ void WaitingRoomSection::setExpanded(bool expanded)
         springOpened(summary_);
 }
 
-WaitingRoomModel WaitingRoomSection::model() const
+WaitingRoomState WaitingRoomSection::model() const
 {
-    return waitingRoomModel(ZoomLinkView::of(zoom_), runner_.inFlight(), expanded_, maxRows_);
+    return waitingRoomState(ZoomLinkInputs::of(zoom_), runner_.inFlight(), expanded_, maxRows_);
 }
 
 QString WaitingRoomSection::summaryText() const
@@ -161,7 +161,7 @@ void WaitingRoomSection::changeEvent(QEvent* event)
 
 void WaitingRoomSection::rebuild()
 {
-    const WaitingRoomModel m = model();
+    const WaitingRoomState m = model();
     // Rows are made afresh only when they change, so a button under the pointer stays put.
     if (shown_ && *shown_ == m)
         return;
@@ -204,7 +204,7 @@ void WaitingRoomSection::rebuild()
         summary_->setText(m.summary.value_or(QString()));
         setLabelColor(summary_, warn);
 
-        for (const WaitingRowModel& r : m.rows) {
+        for (const WaitingRowState& r : m.rows) {
             QWidget* w = row(r);
             rowBox_->layout()->addWidget(w);
             rows_ << w;
@@ -263,7 +263,7 @@ void WaitingRoomSection::springOpened(QWidget* part)
     spring_ = enter({ part }, motion_, springTiming(0.3, 0.85), { .offset = QPointF(0, -8) });
 }
 
-QWidget* WaitingRoomSection::row(const WaitingRowModel& r)
+QWidget* WaitingRoomSection::row(const WaitingRowState& r)
 {
     auto* w = new QWidget;
     auto* layout = new QHBoxLayout(w);

@@ -3,7 +3,7 @@
 #include "ui/motion.h"
 #include "ui/rounded_box.h"
 #include "zoomlink/views/people_section.h"
-#include "zoomlink/views/waiting_room_model.h"
+#include "zoomlink/views/waiting_room_state.h"
 
 class QAbstractButton;
 class QPushButton;
@@ -29,7 +29,7 @@ public:
     void toggleExpanded() { setExpanded(!expanded_); }
     int maxRows() const { return maxRows_; }
 
-    WaitingRoomModel model() const;
+    WaitingRoomState model() const;
 
     // The clock and Reduce Motion the card's fades and spring follow (the desktop's until set).
     void setMotion(Motion motion) { motion_ = motion.orDesktop(); }
@@ -54,7 +54,7 @@ private:
     void fadeOut();
     // What unfolding or folding the list brought into view springs into place.
     void springOpened(QWidget* part);
-    QWidget* row(const WaitingRowModel& row);
+    QWidget* row(const WaitingRowState& row);
 
     ActionRunner& runner_;
     ZoomLink& zoom_;
@@ -74,7 +74,7 @@ private:
     QWidget* admitEveryoneTarget_ = nullptr;
     QPushButton* admitEveryone_ = nullptr;
     QList<QWidget*> rows_;
-    std::optional<WaitingRoomModel> shown_;
+    std::optional<WaitingRoomState> shown_;
 
     Motion motion_ = Motion::desktop();
     MotionHandle fade_;

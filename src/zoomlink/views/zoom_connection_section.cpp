@@ -79,9 +79,9 @@ ZoomConnectionSection::ZoomConnectionSection(ActionRunner& runner, ZoomLink& zoo
     rebuild();
 }
 
-ZoomConnectionModel ZoomConnectionSection::model() const
+ZoomConnectionState ZoomConnectionSection::model() const
 {
-    return zoomConnectionModel(ZoomLinkView::of(zoom_));
+    return zoomConnectionState(ZoomLinkInputs::of(zoom_));
 }
 
 QColor ZoomConnectionSection::dotColor(ConnectionDot dot)
@@ -110,7 +110,7 @@ void ZoomConnectionSection::changeEvent(QEvent* event)
 
 void ZoomConnectionSection::rebuild()
 {
-    const ZoomConnectionModel m = model();
+    const ZoomConnectionState m = model();
     if (!m.visible) {
         announce(false);
         return;
@@ -135,12 +135,12 @@ void ZoomConnectionSection::rebuild()
         b->deleteLater();
     }
     buttons_.clear();
-    for (const ConnectionButtonModel& spec : m.buttons) {
+    for (const ConnectionButtonState& spec : m.buttons) {
         auto* button = new QPushButton(spec.title);
         button->setDefault(spec.prominent);
         setProminent(button, spec.prominent);
         connect(button, &QPushButton::clicked, this, [this, command = spec.command] {
-            using Command = ConnectionButtonModel::Command;
+            using Command = ConnectionButtonState::Command;
             switch (command) {
             case Command::beginSignIn:
                 zoom_.beginSignIn();

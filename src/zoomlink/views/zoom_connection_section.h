@@ -1,7 +1,7 @@
 #pragma once
 
 #include "zoomlink/views/people_section.h"
-#include "zoomlink/views/zoom_connection_model.h"
+#include "zoomlink/views/zoom_connection_state.h"
 
 class QCheckBox;
 class QLabel;
@@ -23,7 +23,7 @@ public:
     explicit ZoomConnectionSection(
         ActionRunner& runner, ZoomLink& zoom = ZoomLink::shared(), QWidget* parent = nullptr);
 
-    ZoomConnectionModel model() const;
+    ZoomConnectionState model() const;
     // The dot's colour for the current appearance.
     static QColor dotColor(ConnectionDot dot);
 

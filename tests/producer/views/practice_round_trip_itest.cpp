@@ -11,7 +11,7 @@
 #include "panels/quick_panel_state.h"
 #include "platform/secret_store.h"
 #include "platform/user_session_recording.h"
-#include "producer/producer_test_state.h"
+#include "producer/producer_test_run.h"
 #include "producer/staging_center.h"
 #include "producer/staging_center_hooks.h"
 #include "producer/views/rehearsal_console_model.h"
@@ -71,7 +71,7 @@ TEST(PracticeRoundTrip, APracticeAskComesBackAsAPracticeDraftAndPostsNothing)
     StagingCenter::Options centerOptions;
     centerOptions.shell = QStringLiteral("/bin/sh");
     StagingCenter center(centerOptions);
-    ProducerTestState test;
+    ProducerTestRun test;
 
     // The staging callbacks as the application installs them.
     QStringList surfaced;
@@ -128,7 +128,7 @@ TEST(PracticeRoundTrip, APracticeAskComesBackAsAPracticeDraftAndPostsNothing)
     EXPECT_TRUE(reply.practice);
     EXPECT_EQ(reply.kind, StagedKind::draft);
     EXPECT_EQ(reply.instruction, QStringLiteral("Can you find the slides from today?"));
-    ASSERT_EQ(room.view().replies.size(), 1);
+    ASSERT_EQ(room.state().replies.size(), 1);
     EXPECT_TRUE(surfaced.isEmpty()) << surfaced.join(" | ").toStdString();
     EXPECT_TRUE(h.settings().producerRehearsed);
 

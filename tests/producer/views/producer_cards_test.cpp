@@ -3,7 +3,7 @@
 #include "producer/views/producer_card_models.h"
 #include "producer/views/refine_menu.h"
 #include "producer/views/staged_card.h"
-#include "ui/panel_edit_state.h"
+#include "ui/panel_editing.h"
 #include "ui/stored_text_edit.h"
 
 #include <gtest/gtest.h>
@@ -53,11 +53,11 @@ TEST(ProducerCards, PendingRowTexts)
         { 12.9, "Working on: find the slides · 12s" }, { -30, "Working on: find the slides · 0s" } };
     for (const Case& c : cases) {
         const PendingInstruction p { "p1", "find the slides", t0, std::nullopt, false };
-        const PendingRowModel m = pendingRowModel(p, t0.addMSecs(qint64(c.secondsAgo * 1000)));
+        const PendingRowState m = pendingRowState(p, t0.addMSecs(qint64(c.secondsAgo * 1000)));
         EXPECT_FALSE(m.failed);
         EXPECT_EQ(m.line, c.line);
     }
-    const PendingRowModel failed = pendingRowModel(
+    const PendingRowState failed = pendingRowState(
         { "p2", "find the slides", t0, QStringLiteral("No answer from your agent after 3 minutes"), false },
         t0.addSecs(500));
     EXPECT_TRUE(failed.failed);
@@ -96,7 +96,7 @@ TEST(ProducerCards, DraftTimingText)
 
 TEST(ProducerCards, EditModeTitlesAndTheSharedFlag)
 {
-    PanelEditState edit;
+    PanelEditing edit;
     const StagedMessage m = draft(QStringLiteral("See you at 3"));
     {
         StagedCardEditor card(m, edit);
@@ -131,7 +131,7 @@ TEST(ProducerCards, EditModeTitlesAndTheSharedFlag)
 
 TEST(ProducerCards, TwoCardsInEditModeShareOneFlag)
 {
-    PanelEditState edit;
+    PanelEditing edit;
     StagedCardEditor a(draft(QStringLiteral("first")), edit);
     StagedCardEditor b(draft(QStringLiteral("second")), edit);
     a.beginEdit();
@@ -145,7 +145,7 @@ TEST(ProducerCards, TwoCardsInEditModeShareOneFlag)
 
 TEST(ProducerCards, StagedCardButtonsAndShortcuts)
 {
-    PanelEditState edit;
+    PanelEditing edit;
     std::vector<std::optional<QString>> approved;
     int dismissed = 0;
     auto makeCard = [&](const QString& text, bool newest) {
@@ -208,7 +208,7 @@ TEST(ProducerCards, LongDraftShowsItsFirstLinesAndSendsAllOfIt)
     for (const Case& c : cases)
         EXPECT_EQ(previewText(c.text, 5, 600), c.shown) << c.text.left(40).toStdString();
 
-    PanelEditState edit;
+    PanelEditing edit;
     std::optional<QString> approved;
     const QString huge = QStringLiteral("A long answer. ").repeated(60000); // 900 KB
     StagedCard card(

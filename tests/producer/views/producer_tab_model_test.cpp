@@ -63,7 +63,7 @@ TEST(ProducerTabModel, StepOneShowsWhatTheKindAndCommandAllow)
         auto model = f.makeModel(shell({ { agentRegistration::detectCommand, yes } }));
         model->detect();
         f.runAllJobs();
-        const ProducerTabView v = model->view();
+        const ProducerTabState v = model->state();
         EXPECT_EQ(v.testEnabled, c.testEnabled);
         EXPECT_EQ(v.showRunsLine, c.runsLine);
         EXPECT_EQ(v.showRegistration, c.registrationRow);
@@ -136,7 +136,7 @@ TEST(ProducerTabModel, TestingAHandEditedClaudeCommandPutsTheTemplateBackFirst)
     EXPECT_EQ(f.savedSettings().agentCommand, claudeTemplate());
     ASSERT_EQ(f.processes.started.size(), 1u);
     EXPECT_EQ(f.processes.command(0), claudeTemplate());
-    const ProducerTabView testing = model->view();
+    const ProducerTabState testing = model->state();
     EXPECT_EQ(testing.testButtonTitle, QStringLiteral("Testing…"));
     EXPECT_FALSE(testing.testEnabled);
     // A running test does not open the teaching steps; the saved state still does.
@@ -157,7 +157,7 @@ TEST(ProducerTabModel, AFailedTestOffersDetailsOnlyWithALog)
         ASSERT_EQ(f.processes.started.size(), 1u);
         f.processes.exit(0, 1, {}, log);
         testing::pumpMain();
-        const ProducerTabView v = model->view();
+        const ProducerTabState v = model->state();
         EXPECT_EQ(v.testMark, StatusMark::cross);
         EXPECT_TRUE(v.headlineIsFailure);
         EXPECT_FALSE(v.testHeadline.isEmpty());
@@ -199,13 +199,13 @@ TEST(ProducerTabModel, TestRowFollowsTheTestAndTheSavedState)
         SCOPED_TRACE(c.name);
         AppSettings s;
         s.agentConnState = c.savedState;
-        const ProducerTabView v = producerTab::view(s, c.test, {}, "Ctrl+Alt+K");
+        const ProducerTabState v = producerTab::view(s, c.test, {}, "Ctrl+Alt+K");
         EXPECT_EQ(v.testMark, c.mark);
         EXPECT_EQ(v.testHeadline, c.headline);
         EXPECT_EQ(v.testSubline, c.subline);
     }
     AppSettings s;
-    const ProducerTabView v = producerTab::view(s, blind, {}, "Ctrl+Alt+K");
+    const ProducerTabState v = producerTab::view(s, blind, {}, "Ctrl+Alt+K");
     EXPECT_EQ(v.testHeadline, QStringLiteral("Connected — but it can't research"));
     EXPECT_TRUE(v.sublineIsWarning);
     EXPECT_TRUE(v.testSubline.startsWith("Your producer reached Larkspan but couldn't fetch a web page"));
@@ -215,7 +215,7 @@ TEST(ProducerTabModel, ReadinessBanner)
 {
     AppSettings s;
     s.agentAccess = true;
-    ProducerTabView v = producerTab::view(s, {}, {}, "Ctrl+Alt+K");
+    ProducerTabState v = producerTab::view(s, {}, {}, "Ctrl+Alt+K");
     EXPECT_FALSE(v.ready);
     EXPECT_EQ(v.progress, QStringLiteral("1 of 5 steps done"));
     ASSERT_EQ(v.rows.size(), 5);
@@ -240,39 +240,39 @@ TEST(ProducerTabModel, MoonshotKey)
     TabFixture f;
     f.setSettings([](AppSettings& s) { s.agentConnState = QStringLiteral("connected"); });
     auto model = f.makeModel(shell({}));
-    EXPECT_FALSE(model->view().keySaved);
+    EXPECT_FALSE(model->state().keySaved);
 
     model->setProviderKeyField(QStringLiteral(" \t "));
-    EXPECT_FALSE(model->view().keySaveEnabled);
+    EXPECT_FALSE(model->state().keySaveEnabled);
     model->setProviderKeyField(QStringLiteral("sk-abc\n"));
-    EXPECT_TRUE(model->view().keySaveEnabled);
+    EXPECT_TRUE(model->state().keySaveEnabled);
 
     // A keychain that refuses: nothing changes and nothing is said.
     f.secrets->setFailWrites(true);
     model->saveKey();
-    EXPECT_EQ(model->state().providerKeyField, QStringLiteral("sk-abc\n"));
-    EXPECT_FALSE(model->view().keySaved);
+    EXPECT_EQ(model->inputs().providerKeyField, QStringLiteral("sk-abc\n"));
+    EXPECT_FALSE(model->state().keySaved);
     EXPECT_EQ(f.h.settings().agentConnState, QStringLiteral("connected"));
 
     f.secrets->setFailWrites(false);
     model->saveKey();
-    EXPECT_EQ(model->state().providerKeyField, QString());
-    EXPECT_TRUE(model->view().keySaved);
+    EXPECT_EQ(model->inputs().providerKeyField, QString());
+    EXPECT_TRUE(model->state().keySaved);
     EXPECT_EQ(tokenStore::load(tokenStore::kimiAccount), QStringLiteral("sk-abc"));
     EXPECT_EQ(f.savedSettings().agentConnState, QStringLiteral("untested"));
 
     // Removing it leaves the connection state as it is.
     f.setSettings([](AppSettings& s) { s.agentConnState = QStringLiteral("connected"); });
     model->removeKey();
-    EXPECT_FALSE(model->view().keySaved);
+    EXPECT_FALSE(model->state().keySaved);
     EXPECT_FALSE(tokenStore::load(tokenStore::kimiAccount).has_value());
     EXPECT_EQ(f.h.settings().agentConnState, QStringLiteral("connected"));
 
     // A key already in the keychain shows as saved in a new tab, never in the field.
     tokenStore::save(QStringLiteral("sk-zzz"), tokenStore::kimiAccount);
     auto again = f.makeModel(shell({}));
-    EXPECT_TRUE(again->view().keySaved);
-    EXPECT_EQ(again->state().providerKeyField, QString());
+    EXPECT_TRUE(again->state().keySaved);
+    EXPECT_EQ(again->inputs().providerKeyField, QString());
 }
 
 TEST(ProducerTabModel, LegacyTokenRowStaysWhileTheItemDoes)
@@ -280,9 +280,9 @@ TEST(ProducerTabModel, LegacyTokenRowStaysWhileTheItemDoes)
     TabFixture f;
     f.secrets->write(tokenStore::service, QStringLiteral("claude-oauth-token"), "old");
     auto model = f.makeModel(shell({}));
-    EXPECT_TRUE(model->view().showLegacyRow);
+    EXPECT_TRUE(model->state().showLegacyRow);
     model->removeLegacyToken();
-    EXPECT_FALSE(model->view().showLegacyRow);
+    EXPECT_FALSE(model->state().showLegacyRow);
 }
 
 TEST(ProducerTabModel, DetectionAndRegistration)
@@ -291,13 +291,13 @@ TEST(ProducerTabModel, DetectionAndRegistration)
     QStringList ran;
     auto model = f.makeModel(shell({}, &ran));
     model->detect();
-    EXPECT_TRUE(model->view().agentChecking);
+    EXPECT_TRUE(model->state().agentChecking);
     f.runAllJobs();
     // No agent: the check of the registration never runs.
     EXPECT_EQ(ran, QStringList { agentRegistration::detectCommand });
-    EXPECT_TRUE(model->view().agentMissing);
-    EXPECT_FALSE(model->state().mcpRegistered.has_value());
-    EXPECT_FALSE(model->view().showRegistration);
+    EXPECT_TRUE(model->state().agentMissing);
+    EXPECT_FALSE(model->inputs().mcpRegistered.has_value());
+    EXPECT_FALSE(model->state().showRegistration);
 
     // Two detections in flight: the one that finishes last wins, even when it started first.
     bool installed = false;
@@ -306,27 +306,27 @@ TEST(ProducerTabModel, DetectionAndRegistration)
     });
     changing->detect();
     changing->detect();
-    EXPECT_FALSE(changing->state().claudeInstalled.has_value());
+    EXPECT_FALSE(changing->inputs().claudeInstalled.has_value());
     installed = false;
     f.runJobs({ 1 });
-    EXPECT_EQ(changing->state().claudeInstalled, false);
+    EXPECT_EQ(changing->inputs().claudeInstalled, false);
     installed = true;
     f.runJobs({ 0 });
-    EXPECT_EQ(changing->state().claudeInstalled, true);
+    EXPECT_EQ(changing->inputs().claudeInstalled, true);
     f.jobs.clear();
 
     auto registering = f.makeModel(shell({ { agentRegistration::detectCommand, yes } }));
     registering->detect();
     f.runAllJobs();
-    ProducerTabView v = registering->view();
+    ProducerTabState v = registering->state();
     EXPECT_TRUE(v.showRegistration);
     EXPECT_TRUE(v.offerRegister);
     registering->registerForMe();
-    v = registering->view();
+    v = registering->state();
     EXPECT_EQ(v.registerTitle, QStringLiteral("Registering…"));
     EXPECT_FALSE(v.registerEnabled);
     f.runAllJobs();
-    v = registering->view();
+    v = registering->state();
     EXPECT_FALSE(v.registerEnabled == false);
     EXPECT_EQ(v.registerMessage,
         QStringLiteral(
@@ -395,16 +395,16 @@ TEST(ProducerTabModel, SaveAndTeach)
         skill("poll", "Run a poll", true, { "  " }), skill("off", "Off", false, { "off" }) };
     model->saveAndTeach();
     const QString taught = QStringLiteral("Taught 1 skills. Skipped Run a poll — no phrases yet.");
-    EXPECT_EQ(model->view().saveResult, taught);
+    EXPECT_EQ(model->state().saveResult, taught);
     EXPECT_EQ(f.savedSettings().producerSkills, model->configs());
     EXPECT_TRUE(QFile::exists(producerSetup::folderPath() + "/skills/slides.md"));
     // The notes files are not written again; the count stays.
     model->saveAndTeach();
-    EXPECT_EQ(model->view().saveResult, taught);
+    EXPECT_EQ(model->state().saveResult, taught);
 
     model->configs() = { skill("off", "Off", false, { "off" }) };
     model->saveAndTeach();
-    EXPECT_EQ(model->view().saveResult, QStringLiteral("Taught 0 skills."));
+    EXPECT_EQ(model->state().saveResult, QStringLiteral("Taught 0 skills."));
 }
 
 TEST(ProducerTabModel, SaveAndTeachReportsAFolderItCannotWrite)
@@ -420,7 +420,7 @@ TEST(ProducerTabModel, SaveAndTeachReportsAFolderItCannotWrite)
     const producerSetup::GenerateResult expected
         = producerSetup::generate(model->configs(), QString(), QStringLiteral("workshop"), {});
     ASSERT_FALSE(expected.ok());
-    EXPECT_EQ(model->view().saveResult, QStringLiteral("Couldn't write files: ") + expected.error);
+    EXPECT_EQ(model->state().saveResult, QStringLiteral("Couldn't write files: ") + expected.error);
     EXPECT_EQ(f.savedSettings().producerSkills, model->configs());
 }
 
@@ -429,7 +429,7 @@ TEST(ProducerTabModel, StepsTwoAndThreeOpenOnlyWhenConnected)
     AppSettings s;
     Asset blank;
     s.producerAssets = { blank };
-    ProducerTabView v = producerTab::view(s, {}, {}, "Ctrl+Alt+K");
+    ProducerTabState v = producerTab::view(s, {}, {}, "Ctrl+Alt+K");
     EXPECT_FALSE(v.teachingEnabled);
     EXPECT_FALSE(v.practiceOpen);
     EXPECT_EQ(v.vaultLine,

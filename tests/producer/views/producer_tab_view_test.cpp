@@ -99,12 +99,12 @@ void connectAndTeach(TabFixture& f)
     });
 }
 
-TEST(ProducerTabView, IsTheSettingsWindowsProducerTab)
+TEST(ProducerTabState, IsTheSettingsWindowsProducerTab)
 {
     EXPECT_TRUE(settingsTabFactory(SettingsTabTag::producer));
 }
 
-TEST(ProducerTabView, TeachingAndPracticeOpenOnlyOnceConnected)
+TEST(ProducerTabState, TeachingAndPracticeOpenOnlyOnceConnected)
 {
     TabFixture f;
     Tab t(f);
@@ -121,7 +121,7 @@ TEST(ProducerTabView, TeachingAndPracticeOpenOnlyOnceConnected)
     ASSERT_NE(t.tab->practiceRoom(), nullptr);
 }
 
-TEST(ProducerTabView, ACustomSkillShowsAtOnceAndIsSavedWithTheNextSave)
+TEST(ProducerTabState, ACustomSkillShowsAtOnceAndIsSavedWithTheNextSave)
 {
     TabFixture f;
     connectAndTeach(f);
@@ -145,7 +145,7 @@ TEST(ProducerTabView, ACustomSkillShowsAtOnceAndIsSavedWithTheNextSave)
     EXPECT_EQ(f.savedSettings().producerSkills.last().id, QStringLiteral("post-the-icebreaker"));
 }
 
-TEST(ProducerTabView, SkillCardEditsItsEntry)
+TEST(ProducerTabState, SkillCardEditsItsEntry)
 {
     TabFixture f;
     connectAndTeach(f);
@@ -189,7 +189,7 @@ TEST(ProducerTabView, SkillCardEditsItsEntry)
     EXPECT_EQ(t.tab->model().configs().first().triggers, QStringList { "find the article" });
 }
 
-TEST(ProducerTabView, PracticeApprovalPostsNothingEvenAfterAnEdit)
+TEST(ProducerTabState, PracticeApprovalPostsNothingEvenAfterAnEdit)
 {
     TabFixture f;
     connectAndTeach(f);
@@ -213,7 +213,7 @@ TEST(ProducerTabView, PracticeApprovalPostsNothingEvenAfterAnEdit)
     EXPECT_TRUE(f.h.engines.zoom->sent().isEmpty());
 }
 
-TEST(ProducerTabView, Screenshots)
+TEST(ProducerTabState, Screenshots)
 {
     for (bool dark : { false, true }) {
         Appearance appearance(dark);
@@ -231,7 +231,7 @@ TEST(ProducerTabView, Screenshots)
             t.tab->model().testConnection();
             f.test->received(QStringLiteral("stage ok web:ok"));
             testing::pumpMain();
-            EXPECT_EQ(t.tab->model().view().testHeadline, QStringLiteral("Connected — ready for live asks"));
+            EXPECT_EQ(t.tab->model().state().testHeadline, QStringLiteral("Connected — ready for live asks"));
             EXPECT_FALSE(t.shoot("producer-tab-connected" + suffix).isEmpty());
         }
         {
@@ -260,7 +260,7 @@ TEST(ProducerTabView, Screenshots)
             t.tab->model().testConnection();
             f.processes.exit(0, 1, "Not logged in · Please run /login");
             testing::pumpMain();
-            EXPECT_TRUE(t.tab->model().view().showLoginHelp);
+            EXPECT_TRUE(t.tab->model().state().showLoginHelp);
             EXPECT_FALSE(t.shoot("producer-tab-needs-sign-in" + suffix).isEmpty());
         }
         {

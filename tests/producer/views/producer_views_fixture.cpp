@@ -37,11 +37,11 @@ TabFixture::TabFixture()
     h.changeSettings([](AppSettings& s) { s = AppSettings(); });
     platform::installSecretStore(secrets);
     platform::installUserSession(session);
-    ProducerTestState::Options options;
+    ProducerTestRun::Options options;
     options.runner = &processes;
     options.shell = QStringLiteral("/bin/sh");
     options.after = [](double, std::function<void()>) {};
-    test = std::make_unique<ProducerTestState>(options);
+    test = std::make_unique<ProducerTestRun>(options);
     test->saveConnection = [this](const QString& state, const QString& detail) {
         setSettings([&](AppSettings& s) {
             s.agentConnState = state;

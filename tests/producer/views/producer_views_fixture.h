@@ -6,7 +6,7 @@
 #include "platform/process_runner.h"
 #include "platform/secret_store.h"
 #include "platform/user_session_recording.h"
-#include "producer/producer_test_state.h"
+#include "producer/producer_test_run.h"
 #include "producer/staging_center.h"
 #include "producer/views/producer_tab_model.h"
 #include "runner_fixture.h"
@@ -71,7 +71,7 @@ struct TabFixture {
     std::shared_ptr<platform::RecordingUserSession> session
         = std::make_shared<platform::RecordingUserSession>();
     RecordingProcessRunner processes;
-    std::unique_ptr<ProducerTestState> test;
+    std::unique_ptr<ProducerTestRun> test;
     std::vector<dispatch::Work> jobs;
     QString fullName = QStringLiteral("Ada  Lovelace");
 };

@@ -51,39 +51,39 @@ struct Room {
 TEST(RehearsalConsole, FirstRunCardCountsUpToThreePhrases)
 {
     Room one({ skill("a", "find the slides") });
-    RehearsalView v = one.model->view();
+    RehearsalState v = one.model->state();
     EXPECT_TRUE(v.showFirstRun);
     ASSERT_EQ(v.checklist.size(), 1);
     EXPECT_EQ(v.checklist[0].symbol, QStringLiteral("1.circle"));
     one.h.defaults.setValue(rehearsal::completedKey, QStringLiteral("a"));
-    v = one.model->view();
+    v = one.model->state();
     EXPECT_FALSE(v.showFirstRun);
 
     Room five({ skill("a", "one"), skill("b", "two"), skill("c", "three"), skill("d", "four"),
         skill("e", "five") });
-    v = five.model->view();
+    v = five.model->state();
     EXPECT_EQ(v.phrases.size(), 5);
     ASSERT_EQ(v.checklist.size(), 3);
     EXPECT_EQ(v.checklist[1].symbol, QStringLiteral("2.circle"));
     five.h.defaults.setValue(rehearsal::completedKey, QStringLiteral("b,e"));
-    v = five.model->view();
+    v = five.model->state();
     EXPECT_TRUE(v.showFirstRun);
     EXPECT_EQ(v.checklist[1].symbol, QStringLiteral("checkmark.circle.fill"));
     EXPECT_TRUE(v.checklist[1].completed);
     // A completed id whose skill has since been turned off still counts.
     five.h.defaults.setValue(rehearsal::completedKey, QStringLiteral("b,c,e"));
     five.h.changeSettings([](AppSettings& s) { s.producerSkills[2].enabled = false; });
-    EXPECT_EQ(five.model->view().phrases.size(), 4);
-    EXPECT_FALSE(five.model->view().showFirstRun);
+    EXPECT_EQ(five.model->state().phrases.size(), 4);
+    EXPECT_FALSE(five.model->state().showFirstRun);
 
     Room skipped({ skill("a", "one") });
     skipped.model->skip();
-    EXPECT_FALSE(skipped.model->view().showFirstRun);
+    EXPECT_FALSE(skipped.model->state().showFirstRun);
     EXPECT_EQ(skipped.h.defaults.value(rehearsal::skippedKey), QVariant(true));
 
     Room none({ skill("a", "one", false) });
-    EXPECT_FALSE(none.model->view().showFirstRun);
-    EXPECT_TRUE(none.model->view().phrases.isEmpty());
+    EXPECT_FALSE(none.model->state().showFirstRun);
+    EXPECT_TRUE(none.model->state().phrases.isEmpty());
 }
 
 TEST(RehearsalConsole, ApprovalMarksMatchingPhrasesAndNeverPosts)
@@ -104,7 +104,7 @@ TEST(RehearsalConsole, ApprovalMarksMatchingPhrasesAndNeverPosts)
         int approvals = 0;
         room.center.onApprove = [&](const StagedMessage&) { ++approvals; };
         room.stageAfterAsk(c.ask, QStringLiteral("Here they are"), true);
-        const RehearsalView v = room.model->view();
+        const RehearsalState v = room.model->state();
         ASSERT_EQ(v.replies.size(), 1);
         room.model->approvePractice(v.replies[0]);
         EXPECT_EQ(room.model->completedRaw(), c.completed);
@@ -118,7 +118,7 @@ TEST(RehearsalConsole, RehearseSendsTheTrimmedAskOnce)
 {
     Room room({ skill("a", "find the slides") });
     room.model->setText(QStringLiteral(" \t "));
-    EXPECT_FALSE(room.model->view().rehearseEnabled);
+    EXPECT_FALSE(room.model->state().rehearseEnabled);
     room.model->rehearse();
     EXPECT_TRUE(room.asked.isEmpty());
 
@@ -138,19 +138,19 @@ TEST(RehearsalConsole, OnlyPracticeEntriesAreListedAndScrolledTo)
     Room room({ skill("a", "find the slides") });
     room.model->shown();
     EXPECT_TRUE(room.center.rehearsalConsoleVisible);
-    EXPECT_TRUE(room.model->view().showEmptyLine);
+    EXPECT_TRUE(room.model->state().showEmptyLine);
     QStringList scroll;
     QObject::connect(
         room.model.get(), &RehearsalConsoleModel::scrollRequested, [&](const QString& id) { scroll << id; });
 
     room.center.dispatch(QStringLiteral("find the slides"), QStringLiteral("true"), {}, true);
     testing::pumpMain();
-    RehearsalView v = room.model->view();
+    RehearsalState v = room.model->state();
     ASSERT_EQ(v.asks.size(), 1);
     EXPECT_TRUE(v.showWarmupLine);
     room.center.stage(QStringLiteral("Practice draft"), {}, {}, StagedKind::draft);
     testing::pumpMain();
-    v = room.model->view();
+    v = room.model->state();
     ASSERT_EQ(v.replies.size(), 1);
     EXPECT_EQ(v.newestDraftId, v.replies[0].id);
     ASSERT_EQ(scroll.size(), 1);
@@ -160,7 +160,7 @@ TEST(RehearsalConsole, OnlyPracticeEntriesAreListedAndScrolledTo)
     room.center.stage(QStringLiteral("Live draft"), {}, {}, StagedKind::draft);
     testing::pumpMain();
     EXPECT_EQ(room.center.staged().size(), 2);
-    EXPECT_EQ(room.model->view().replies.size(), 1);
+    EXPECT_EQ(room.model->state().replies.size(), 1);
     EXPECT_EQ(scroll.size(), 1);
 
     // A practice blocker last: no draft card keeps the keyboard shortcuts.
@@ -168,7 +168,7 @@ TEST(RehearsalConsole, OnlyPracticeEntriesAreListedAndScrolledTo)
     testing::pumpMain();
     room.center.stage(QStringLiteral("Can't"), QStringLiteral("a login"), {}, StagedKind::blocker);
     testing::pumpMain();
-    v = room.model->view();
+    v = room.model->state();
     EXPECT_EQ(v.replies.size(), 2);
     EXPECT_EQ(v.newestDraftId, QString());
 
@@ -180,24 +180,24 @@ TEST(RehearsalConsole, RefineDismissesTheDraftAndPutsTheAskBack)
 {
     Room room({ skill("a", "find the slides") });
     room.stageAfterAsk(QStringLiteral("find the slides"), QStringLiteral("Here"), true);
-    const StagedMessage draft = room.model->view().replies.value(0);
+    const StagedMessage draft = room.model->state().replies.value(0);
     ASSERT_TRUE(draft.instruction);
     room.model->refine(QStringLiteral("/no/such/file.md"), draft);
     EXPECT_EQ(room.opened, QStringList { "/no/such/file.md" });
     EXPECT_TRUE(room.center.staged().isEmpty());
     EXPECT_EQ(room.model->text(), QStringLiteral("find the slides"));
-    RehearsalView v = room.model->view();
+    RehearsalState v = room.model->state();
     EXPECT_TRUE(v.hintIsAccent);
     EXPECT_EQ(
         v.hint, QStringLiteral("Skill opened in your editor. Save, then press Return to re-run the ask."));
     room.model->rehearse();
-    EXPECT_FALSE(room.model->view().hintIsAccent);
+    EXPECT_FALSE(room.model->state().hintIsAccent);
 }
 
 TEST(RehearsalConsole, BannerNamesTheQuickPanelWhileAMeetingIsLive)
 {
     Room room({});
-    const RehearsalView v = room.model->view();
+    const RehearsalState v = room.model->state();
     EXPECT_EQ(v.bannerSymbol, QStringLiteral("checkmark.shield.fill"));
     EXPECT_EQ(
         v.bannerText, QStringLiteral("Nothing can post from this room — approving here is pure practice."));
@@ -207,7 +207,7 @@ TEST(RehearsalConsole, BannerNamesTheQuickPanelWhileAMeetingIsLive)
     room.h.runner->refreshPlatformStatus();
     room.h.settle();
     ASSERT_TRUE(room.h.runner->meetingLive());
-    const RehearsalView live = room.model->view();
+    const RehearsalState live = room.model->state();
     EXPECT_EQ(live.bannerSymbol, QStringLiteral("dot.radiowaves.left.and.right"));
     EXPECT_EQ(live.bannerText,
         QStringLiteral("Meeting live. This room still can't post — but in the Quick Panel (")

@@ -8,7 +8,7 @@
 #include "endpoint/local_api.h"
 #include "free_port.h"
 #include "meeting/question_radar.h"
-#include "producer/producer_test_state.h"
+#include "producer/producer_test_run.h"
 #include "producer/staging_center.h"
 #include "vault_views_fixture.h"
 
@@ -34,7 +34,7 @@ struct VaultAppEndpoint {
     bool listening() const { return port != 0 && api.isListening(); }
 
     StagingCenter staging;
-    ProducerTestState connectionTest;
+    ProducerTestRun connectionTest;
     QuestionRadar radar;
     const quint16 port;
     LocalAPI api;

@@ -19,17 +19,17 @@ using testing::Kind;
 using testing::PeopleWorld;
 using testing::person;
 
-QList<std::uint64_t> ids(const QList<FinderHitModel>& hits)
+QList<std::uint64_t> ids(const QList<FinderHitState>& hits)
 {
     QList<std::uint64_t> out;
-    for (const FinderHitModel& h : hits)
+    for (const FinderHitState& h : hits)
         out << h.person.id;
     return out;
 }
 
-ZoomLinkView meeting(const QList<ZoomPerson>& people, const QList<ZoomPerson>& spotlighted = {})
+ZoomLinkInputs meeting(const QList<ZoomPerson>& people, const QList<ZoomPerson>& spotlighted = {})
 {
-    ZoomLinkView v;
+    ZoomLinkInputs v;
     v.state = ZoomLink::State::of(Kind::connected);
     v.inMeeting = true;
     v.people = people;
@@ -37,7 +37,7 @@ ZoomLinkView meeting(const QList<ZoomPerson>& people, const QList<ZoomPerson>& s
     return v;
 }
 
-TEST(PeopleFinderModel, ShowsOnlyInAConnectedMeetingWithSomeoneBesidesTheHost)
+TEST(PeopleFinderState, ShowsOnlyInAConnectedMeetingWithSomeoneBesidesTheHost)
 {
     const ZoomPerson me = host(1, QStringLiteral("Me Host"));
     const ZoomPerson ann = person(2, QStringLiteral("Ann Lee"));
@@ -58,10 +58,10 @@ TEST(PeopleFinderModel, ShowsOnlyInAConnectedMeetingWithSomeoneBesidesTheHost)
         { "unavailable", ZoomLink::State::of(Kind::unavailable), true, { me, ann }, false },
     };
     for (const Case& c : cases) {
-        ZoomLinkView v = meeting(c.people, { ann });
+        ZoomLinkInputs v = meeting(c.people, { ann });
         v.state = c.state;
         v.inMeeting = c.inMeeting;
-        const PeopleFinderModel m = peopleFinderModel({ v, {}, true, QStringLiteral("Ann") });
+        const PeopleFinderState m = peopleFinderState({ v, {}, true, QStringLiteral("Ann") });
         EXPECT_EQ(m.visible, c.visible) << c.what;
         if (!c.visible) {
             EXPECT_TRUE(m.spotlighted.isEmpty()) << c.what;
@@ -70,7 +70,7 @@ TEST(PeopleFinderModel, ShowsOnlyInAConnectedMeetingWithSomeoneBesidesTheHost)
     }
 }
 
-TEST(PeopleFinderModel, QueriesGiveHitsOrTheNoMatchLine)
+TEST(PeopleFinderState, QueriesGiveHitsOrTheNoMatchLine)
 {
     const QList<ZoomPerson> people { host(1, QStringLiteral("Ann Host")),
         person(2, QStringLiteral("Ann Lee")), person(3, QStringLiteral("Bob Stone")) };
@@ -91,16 +91,16 @@ TEST(PeopleFinderModel, QueriesGiveHitsOrTheNoMatchLine)
         { QStringLiteral("host"), {}, QStringLiteral("No one in the meeting matches “host”") },
     };
     for (const Case& c : cases) {
-        const PeopleFinderModel m = peopleFinderModel({ meeting(people), {}, true, c.query });
+        const PeopleFinderState m = peopleFinderState({ meeting(people), {}, true, c.query });
         EXPECT_EQ(ids(m.hits), c.hits) << c.query.toStdString();
         EXPECT_EQ(m.noMatch, c.noMatch) << c.query.toStdString();
     }
     // Closed, the query is not searched at all.
-    EXPECT_TRUE(peopleFinderModel({ meeting(people), {}, false, QStringLiteral("xyz") }).hits.isEmpty());
-    EXPECT_FALSE(peopleFinderModel({ meeting(people), {}, false, QStringLiteral("xyz") }).noMatch);
+    EXPECT_TRUE(peopleFinderState({ meeting(people), {}, false, QStringLiteral("xyz") }).hits.isEmpty());
+    EXPECT_FALSE(peopleFinderState({ meeting(people), {}, false, QStringLiteral("xyz") }).noMatch);
 }
 
-TEST(PeopleFinderModel, SevenMatchesShowTheBestFiveInSearchOrder)
+TEST(PeopleFinderState, SevenMatchesShowTheBestFiveInSearchOrder)
 {
     QList<ZoomPerson> people { host(100, QStringLiteral("Sam Host")) };
     const QStringList names { QStringLiteral("Samantha Reyes"), QStringLiteral("Sam"),
@@ -109,7 +109,7 @@ TEST(PeopleFinderModel, SevenMatchesShowTheBestFiveInSearchOrder)
     for (int i = 0; i < names.size(); ++i)
         people << person(i + 1, names[i]);
 
-    const PeopleFinderModel m = peopleFinderModel({ meeting(people), {}, true, QStringLiteral("sam") });
+    const PeopleFinderState m = peopleFinderState({ meeting(people), {}, true, QStringLiteral("sam") });
     QList<std::uint64_t> expected;
     for (const ZoomPerson& p : personMatch::search(QStringLiteral("sam"), people.mid(1), 5))
         expected << p.id;
@@ -118,14 +118,14 @@ TEST(PeopleFinderModel, SevenMatchesShowTheBestFiveInSearchOrder)
     EXPECT_FALSE(ids(m.hits).contains(100));
 }
 
-TEST(PeopleFinderModel, RowsCarryTheirMarksAndTheReturnHint)
+TEST(PeopleFinderState, RowsCarryTheirMarksAndTheReturnHint)
 {
     const ZoomPerson ann = person(2, QStringLiteral("Ann Lee"), false, true);
     const ZoomPerson anna = person(3, QStringLiteral("Anna Berg"));
     const ZoomPerson cy = person(4, QStringLiteral("Cy Young"));
-    const ZoomLinkView v = meeting({ host(1, QStringLiteral("Me")), ann, anna, cy }, { cy });
+    const ZoomLinkInputs v = meeting({ host(1, QStringLiteral("Me")), ann, anna, cy }, { cy });
 
-    PeopleFinderModel m = peopleFinderModel({ v, {}, true, QStringLiteral("ann") });
+    PeopleFinderState m = peopleFinderState({ v, {}, true, QStringLiteral("ann") });
     ASSERT_EQ(m.hits.size(), 2);
     EXPECT_EQ(m.hits[0].help, QStringLiteral("Spotlight Ann Lee for everyone"));
     EXPECT_TRUE(m.hits[0].handRaised);
@@ -138,7 +138,7 @@ TEST(PeopleFinderModel, RowsCarryTheirMarksAndTheReturnHint)
     EXPECT_FALSE(m.spotlighted[0].busy);
 
     // While the first person's action runs, a spinner takes the hint's place; nobody else gets it.
-    m = peopleFinderModel(
+    m = peopleFinderState(
         { v, { QStringLiteral("person:2"), QStringLiteral("person:4") }, true, QStringLiteral("ann") });
     EXPECT_TRUE(m.hits[0].busy);
     EXPECT_FALSE(m.hits[0].returnHint);
@@ -338,8 +338,8 @@ TEST(PeopleFinderSpotlightByName, TwoCandidatesOpenTheFinderOnTheNameAndSurfaceT
     w.h.makeRunner();
     w.connect({ host(1, QStringLiteral("Me Host")), person(2, QStringLiteral("Ann Lee")),
         person(3, QStringLiteral("Ann Lee")) });
-    PeopleFinderState& shared = PeopleFinderState::shared();
-    PanelEditState edit;
+    PeopleFinderQuery& shared = PeopleFinderQuery::shared();
+    PanelEditing edit;
     PeopleFinder f(*w.h.runner, w.link, shared, true, &edit);
 
     w.h.runner->spotlight(QStringLiteral("Ann Lee (Guest)"));

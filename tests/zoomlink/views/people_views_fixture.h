@@ -4,8 +4,8 @@
 // its states, and a panel edit flag and finder state of their own.
 
 #include "runner_fixture.h"
-#include "ui/panel_edit_state.h"
-#include "zoomlink/people_finder_state.h"
+#include "ui/panel_editing.h"
+#include "zoomlink/people_finder_query.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -81,8 +81,8 @@ struct PeopleWorld {
     RunnerHarness h;
     PeopleZoomLink& link = h.link;
     ActionRunner& runner = *h.runner;
-    PanelEditState edit;
-    PeopleFinderState finder;
+    PanelEditing edit;
+    PeopleFinderQuery finder;
 };
 
 } // namespace larkspan::testing

@@ -26,24 +26,24 @@ QList<ZoomPerson> guests(int count, int firstId = 1)
     return list;
 }
 
-ZoomLinkView waitingView(const QList<ZoomPerson>& waiting, Kind kind = Kind::connected)
+ZoomLinkInputs waitingView(const QList<ZoomPerson>& waiting, Kind kind = Kind::connected)
 {
-    ZoomLinkView v;
+    ZoomLinkInputs v;
     v.state = ZoomLink::State::of(kind);
     v.inMeeting = true;
     v.waiting = waiting;
     return v;
 }
 
-TEST(WaitingRoomModel, ShowsOnlyWhileConnectedWithSomeoneWaiting)
+TEST(WaitingRoomState, ShowsOnlyWhileConnectedWithSomeoneWaiting)
 {
-    EXPECT_FALSE(waitingRoomModel(waitingView({}), {}, false).visible);
-    EXPECT_TRUE(waitingRoomModel(waitingView(guests(1)), {}, false).visible);
+    EXPECT_FALSE(waitingRoomState(waitingView({}), {}, false).visible);
+    EXPECT_TRUE(waitingRoomState(waitingView(guests(1)), {}, false).visible);
     for (const Kind kind : { Kind::unavailable, Kind::signedOut, Kind::connecting, Kind::waitingForZoom })
-        EXPECT_FALSE(waitingRoomModel(waitingView(guests(2), kind), {}, true).visible);
+        EXPECT_FALSE(waitingRoomState(waitingView(guests(2), kind), {}, true).visible);
 }
 
-TEST(WaitingRoomModel, ListsAtMostSixAndCountsTheRest)
+TEST(WaitingRoomState, ListsAtMostSixAndCountsTheRest)
 {
     struct Case {
         int waiting;
@@ -52,22 +52,22 @@ TEST(WaitingRoomModel, ListsAtMostSixAndCountsTheRest)
     };
     for (const Case& c : QList<Case> { { 3, 3, {} }, { 6, 6, {} }, { 7, 6, QStringLiteral("and 1 more") },
              { 10, 6, QStringLiteral("and 4 more") } }) {
-        const WaitingRoomModel m = waitingRoomModel(waitingView(guests(c.waiting)), {}, true);
+        const WaitingRoomState m = waitingRoomState(waitingView(guests(c.waiting)), {}, true);
         EXPECT_EQ(m.rows.size(), c.rows) << c.waiting;
         EXPECT_EQ(m.more, c.more) << c.waiting;
         EXPECT_EQ(m.count, QString::number(c.waiting) + QStringLiteral(" waiting"));
         // Collapsed, no rows at all.
-        EXPECT_TRUE(waitingRoomModel(waitingView(guests(c.waiting)), {}, false).rows.isEmpty());
+        EXPECT_TRUE(waitingRoomState(waitingView(guests(c.waiting)), {}, false).rows.isEmpty());
     }
 }
 
-TEST(WaitingRoomModel, NotetakersChangeTheHeaderButtonTheSummaryAndTheRows)
+TEST(WaitingRoomState, NotetakersChangeTheHeaderButtonTheSummaryAndTheRows)
 {
     const ZoomPerson otter = person(2, QStringLiteral("Otter AI"));
     const QList<ZoomPerson> one { person(1, QStringLiteral("Dana Cole")), otter,
         person(3, QStringLiteral("Eli Moss")) };
 
-    WaitingRoomModel m = waitingRoomModel(waitingView(one), {}, false);
+    WaitingRoomState m = waitingRoomState(waitingView(one), {}, false);
     EXPECT_EQ(m.count, QStringLiteral("3 waiting"));
     EXPECT_EQ(m.chevron, QStringLiteral("chevron.down"));
     EXPECT_EQ(m.admitTitle, QStringLiteral("Admit people"));
@@ -75,7 +75,7 @@ TEST(WaitingRoomModel, NotetakersChangeTheHeaderButtonTheSummaryAndTheRows)
     EXPECT_EQ(m.summary, QStringLiteral("1 will stay waiting — likely notetaker"));
     EXPECT_FALSE(m.admitEveryone);
 
-    m = waitingRoomModel(waitingView(one), {}, true);
+    m = waitingRoomState(waitingView(one), {}, true);
     EXPECT_EQ(m.chevron, QStringLiteral("chevron.up"));
     EXPECT_FALSE(m.summary);
     ASSERT_EQ(m.rows.size(), 3);
@@ -90,28 +90,28 @@ TEST(WaitingRoomModel, NotetakersChangeTheHeaderButtonTheSummaryAndTheRows)
 
     // Two flagged, one of them with no readable name.
     const QList<ZoomPerson> two { otter, person(4, QStringLiteral("!!!")) };
-    m = waitingRoomModel(waitingView(two), {}, false);
+    m = waitingRoomState(waitingView(two), {}, false);
     EXPECT_EQ(m.summary, QStringLiteral("2 will stay waiting — likely notetakers"));
-    m = waitingRoomModel(waitingView(two), {}, true);
+    m = waitingRoomState(waitingView(two), {}, true);
     EXPECT_EQ(m.rows[1].reasonLine, QStringLiteral("no readable name"));
 
     // Nobody flagged.
-    m = waitingRoomModel(waitingView(guests(3)), {}, false);
+    m = waitingRoomState(waitingView(guests(3)), {}, false);
     EXPECT_EQ(m.admitTitle, QStringLiteral("Admit all"));
     EXPECT_EQ(m.admitHelp, QStringLiteral("Let everyone in"));
     EXPECT_FALSE(m.summary);
-    m = waitingRoomModel(waitingView(guests(3)), {}, true);
+    m = waitingRoomState(waitingView(guests(3)), {}, true);
     EXPECT_FALSE(m.admitEveryone);
-    for (const WaitingRowModel& row : m.rows)
+    for (const WaitingRowState& row : m.rows)
         EXPECT_FALSE(row.removable);
 }
 
-TEST(WaitingRoomModel, EveryWaitingPersonIsScreenedNotOnlyTheListedRows)
+TEST(WaitingRoomState, EveryWaitingPersonIsScreenedNotOnlyTheListedRows)
 {
     QList<ZoomPerson> waiting = guests(7);
     waiting << person(8, QStringLiteral("Otter AI"));
     for (const bool expanded : { false, true }) {
-        const WaitingRoomModel m = waitingRoomModel(waitingView(waiting), {}, expanded);
+        const WaitingRoomState m = waitingRoomState(waitingView(waiting), {}, expanded);
         EXPECT_EQ(m.flagged, 1);
         EXPECT_EQ(m.admitTitle, QStringLiteral("Admit people"));
         EXPECT_EQ(m.admitEveryone, expanded);
@@ -124,10 +124,10 @@ TEST(WaitingRoomModel, EveryWaitingPersonIsScreenedNotOnlyTheListedRows)
     EXPECT_EQ(flags, (QHash<std::uint64_t, QString> { { 5, QStringLiteral("otter ai") } }));
 }
 
-TEST(WaitingRoomModel, AnEmptyNameReadsUnnamedAndThem)
+TEST(WaitingRoomState, AnEmptyNameReadsUnnamedAndThem)
 {
-    const WaitingRoomModel m
-        = waitingRoomModel(waitingView({ person(1, QString()) }), { QStringLiteral("person:1") }, true);
+    const WaitingRoomState m
+        = waitingRoomState(waitingView({ person(1, QString()) }), { QStringLiteral("person:1") }, true);
     ASSERT_EQ(m.rows.size(), 1);
     EXPECT_EQ(m.rows[0].name, QStringLiteral("Unnamed"));
     EXPECT_EQ(m.rows[0].admitHelp, QStringLiteral("Let them in"));

@@ -15,25 +15,25 @@ namespace {
 
 using testing::Kind;
 using testing::PeopleWorld;
-using Command = ConnectionButtonModel::Command;
+using Command = ConnectionButtonState::Command;
 
-ZoomLinkView linkView(const ZoomLink::State& state, bool linked)
+ZoomLinkInputs linkView(const ZoomLink::State& state, bool linked)
 {
-    ZoomLinkView v;
+    ZoomLinkInputs v;
     v.state = state;
     v.isLinked = linked;
     return v;
 }
 
-QStringList titles(const QList<ConnectionButtonModel>& buttons)
+QStringList titles(const QList<ConnectionButtonState>& buttons)
 {
     QStringList out;
-    for (const ConnectionButtonModel& b : buttons)
+    for (const ConnectionButtonState& b : buttons)
         out << b.title + (b.prominent ? QStringLiteral(" (prominent)") : QString());
     return out;
 }
 
-TEST(ZoomConnectionModel, EachStateHasItsDotAndButtons)
+TEST(ZoomConnectionState, EachStateHasItsDotAndButtons)
 {
     const auto problem = ZoomLink::State::problem(QStringLiteral("Zoom refused the sign-in — try again"));
     struct Case {
@@ -57,7 +57,7 @@ TEST(ZoomConnectionModel, EachStateHasItsDotAndButtons)
         { problem, false, ConnectionDot::orange, { QStringLiteral("Try again (prominent)") } },
     };
     for (const Case& c : cases) {
-        const ZoomConnectionModel m = zoomConnectionModel(linkView(c.state, c.linked));
+        const ZoomConnectionState m = zoomConnectionState(linkView(c.state, c.linked));
         const QString what = ZoomLink::summaryFor(c.state, false, ZoomLink::MeetingKind::none);
         EXPECT_TRUE(m.visible) << what.toStdString();
         EXPECT_EQ(m.dot, c.dot) << what.toStdString();
@@ -66,9 +66,9 @@ TEST(ZoomConnectionModel, EachStateHasItsDotAndButtons)
         EXPECT_EQ(m.showSettings, c.linked) << what.toStdString();
         EXPECT_EQ(m.footer, c.linked ? zoomConnection::footerLinked : zoomConnection::footerNotLinked);
     }
-    EXPECT_EQ(zoomConnectionModel(linkView(problem, false)).summary, problem.problemText);
+    EXPECT_EQ(zoomConnectionState(linkView(problem, false)).summary, problem.problemText);
     for (const bool linked : { false, true })
-        EXPECT_FALSE(zoomConnectionModel(linkView(ZoomLink::State::of(Kind::unavailable), linked)).visible);
+        EXPECT_FALSE(zoomConnectionState(linkView(ZoomLink::State::of(Kind::unavailable), linked)).visible);
 }
 
 std::optional<AppSettings> savedSettings()

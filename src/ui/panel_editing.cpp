@@ -1,20 +1,20 @@
-#include "ui/panel_edit_state.h"
+#include "ui/panel_editing.h"
 
 #include "platform/dispatch.h"
 
 namespace larkspan {
 
-PanelEditState::PanelEditState(QObject* parent)
+PanelEditing::PanelEditing(QObject* parent)
     : QObject(parent)
 {
 }
 
-PanelEditState& PanelEditState::shared()
+PanelEditing& PanelEditing::shared()
 {
-    return dispatch::mainThreadSingleton<PanelEditState>();
+    return dispatch::mainThreadSingleton<PanelEditing>();
 }
 
-void PanelEditState::setEditing(bool editing)
+void PanelEditing::setEditing(bool editing)
 {
     if (editing_ == editing)
         return;
@@ -22,7 +22,7 @@ void PanelEditState::setEditing(bool editing)
     Q_EMIT editingChanged();
 }
 
-void PanelEditState::requestEnd()
+void PanelEditing::requestEnd()
 {
     ++endRequest_;
     Q_EMIT endRequestChanged();

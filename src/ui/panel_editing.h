@@ -8,16 +8,16 @@ namespace larkspan {
 // people finder's field). While it does, Escape asks the editor to end its edit instead of
 // hiding the panel, and the rows' bare keys type into the editor instead of firing. One flag
 // for every editor, not a count. Main thread only.
-class PanelEditState : public QObject {
+class PanelEditing : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool editing READ editing WRITE setEditing NOTIFY editingChanged)
     Q_PROPERTY(int endRequest READ endRequest NOTIFY endRequestChanged)
 
 public:
-    explicit PanelEditState(QObject* parent = nullptr);
+    explicit PanelEditing(QObject* parent = nullptr);
 
     // The one instance, made on first use on the main thread.
-    static PanelEditState& shared();
+    static PanelEditing& shared();
 
     bool editing() const { return editing_; }
     void setEditing(bool editing);

@@ -1,10 +1,10 @@
-#include "zoomlink/views/zoom_link_view.h"
+#include "zoomlink/views/zoom_link_inputs.h"
 
 namespace larkspan {
 
-ZoomLinkView ZoomLinkView::of(const ZoomLink& zoom)
+ZoomLinkInputs ZoomLinkInputs::of(const ZoomLink& zoom)
 {
-    ZoomLinkView v;
+    ZoomLinkInputs v;
     v.state = zoom.state();
     v.meetingKind = zoom.meetingKind();
     v.isLinked = zoom.isLinked();

@@ -18,7 +18,7 @@ namespace larkspan {
 // asks it to fetch one public page and stage a reply marked "connection-test", which the local
 // endpoint hands to received() instead of staging a card. Every property changes on the main
 // thread only.
-class ProducerTestState : public QObject {
+class ProducerTestRun : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString state READ state NOTIFY changed)
     Q_PROPERTY(QString detail READ detail NOTIFY changed)
@@ -40,10 +40,10 @@ public:
     static inline const QString examplePage = QStringLiteral("https://example.com");
     static QString instruction();
 
-    static ProducerTestState& shared();
+    static ProducerTestRun& shared();
 
-    ProducerTestState();
-    explicit ProducerTestState(Options options, QObject* parent = nullptr);
+    ProducerTestRun();
+    explicit ProducerTestRun(Options options, QObject* parent = nullptr);
 
     // Set once at start-up: writes agentConnState and agentConnDetail and saves the settings at
     // once. Runs on the main thread.

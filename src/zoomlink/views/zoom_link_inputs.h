@@ -11,7 +11,7 @@ namespace larkspan {
 
 // What the people views read of the direct Zoom connection, copied into one plain value so
 // their view-models are pure functions of it.
-struct ZoomLinkView {
+struct ZoomLinkInputs {
     ZoomLink::State state;
     ZoomLink::MeetingKind meetingKind = ZoomLink::MeetingKind::none;
     bool isLinked = false;
@@ -24,7 +24,7 @@ struct ZoomLinkView {
     QString summary() const { return ZoomLink::summaryFor(state, inMeeting, meetingKind); }
     bool connected() const { return state.kind == ZoomLink::State::Kind::connected; }
 
-    static ZoomLinkView of(const ZoomLink& zoom);
+    static ZoomLinkInputs of(const ZoomLink& zoom);
 };
 
 // Calls `changed` on every published change of the connection, for as long as `receiver` lives.

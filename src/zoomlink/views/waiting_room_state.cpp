@@ -1,4 +1,4 @@
-#include "zoomlink/views/waiting_room_model.h"
+#include "zoomlink/views/waiting_room_state.h"
 
 #include "runner/action_runner.h"
 #include "zoomlink/name_screen.h"
@@ -25,10 +25,10 @@ QString reasonLine(const QString& reason)
 
 namespace larkspan {
 
-WaitingRoomModel waitingRoomModel(
-    const ZoomLinkView& zoom, const QSet<QString>& inFlight, bool expanded, int maxRows)
+WaitingRoomState waitingRoomState(
+    const ZoomLinkInputs& zoom, const QSet<QString>& inFlight, bool expanded, int maxRows)
 {
-    WaitingRoomModel m;
+    WaitingRoomState m;
     m.visible = zoom.connected() && !zoom.waiting.isEmpty();
     if (!m.visible)
         return m;
@@ -55,7 +55,7 @@ WaitingRoomModel waitingRoomModel(
 
     for (qsizetype i = 0; i < zoom.waiting.size() && i < maxRows; ++i) {
         const ZoomPerson& p = zoom.waiting[i];
-        WaitingRowModel row;
+        WaitingRowState row;
         row.person = p;
         row.name = p.name.isEmpty() ? QStringLiteral("Unnamed") : p.name;
         const auto flag = flags.constFind(p.id);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zoomlink/views/zoom_link_view.h"
+#include "zoomlink/views/zoom_link_inputs.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,7 +12,7 @@
 namespace larkspan {
 
 // One person waiting to be let in.
-struct WaitingRowModel {
+struct WaitingRowState {
     ZoomPerson person;
     QString name; // "Unnamed" for an empty name
     std::optional<QString> reasonLine; // only for a flagged person
@@ -22,10 +22,10 @@ struct WaitingRowModel {
     bool removable = false; // only a flagged person can be removed here
     QString removeLabel; // "Remove Ann from the waiting room"
 
-    friend bool operator==(const WaitingRowModel&, const WaitingRowModel&) = default;
+    friend bool operator==(const WaitingRowState&, const WaitingRowState&) = default;
 };
 
-struct WaitingRoomModel {
+struct WaitingRoomState {
     bool visible = false;
     QString count; // "3 waiting"
     QString chevron; // "chevron.up" while expanded
@@ -33,11 +33,11 @@ struct WaitingRoomModel {
     QString admitHelp;
     int flagged = 0;
     std::optional<QString> summary; // collapsed, when anyone is flagged
-    QList<WaitingRowModel> rows; // expanded only
+    QList<WaitingRowState> rows; // expanded only
     std::optional<QString> more; // "and 1 more"
     bool admitEveryone = false; // the "Admit everyone, notetakers too" button
 
-    friend bool operator==(const WaitingRoomModel&, const WaitingRoomModel&) = default;
+    friend bool operator==(const WaitingRoomState&, const WaitingRoomState&) = default;
 };
 
 namespace waitingRoom {
@@ -57,7 +57,7 @@ QString reasonLine(const QString& reason);
 
 } // namespace waitingRoom
 
-WaitingRoomModel waitingRoomModel(const ZoomLinkView& zoom, const QSet<QString>& inFlight, bool expanded,
+WaitingRoomState waitingRoomState(const ZoomLinkInputs& zoom, const QSet<QString>& inFlight, bool expanded,
     int maxRows = waitingRoom::maxRows);
 
 } // namespace larkspan

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zoomlink/views/zoom_link_view.h"
+#include "zoomlink/views/zoom_link_inputs.h"
 
 #include <optional>
 #include <QList>
@@ -10,17 +10,17 @@
 namespace larkspan {
 
 // Someone spotlighted now, with the control that takes the spotlight away.
-struct SpotlightRowModel {
+struct SpotlightRowState {
     ZoomPerson person;
     QString name;
     bool busy = false; // their action is under way: a spinner
     QString removeHelp; // "Remove Ann's spotlight"
 
-    friend bool operator==(const SpotlightRowModel&, const SpotlightRowModel&) = default;
+    friend bool operator==(const SpotlightRowState&, const SpotlightRowState&) = default;
 };
 
 // One search hit: a row that spotlights the person for everyone.
-struct FinderHitModel {
+struct FinderHitState {
     ZoomPerson person;
     QString name;
     QString help; // "Spotlight Ann for everyone"
@@ -29,21 +29,21 @@ struct FinderHitModel {
     bool busy = false;
     bool returnHint = false; // "↩": the person Return spotlights (the first hit, while idle)
 
-    friend bool operator==(const FinderHitModel&, const FinderHitModel&) = default;
+    friend bool operator==(const FinderHitState&, const FinderHitState&) = default;
 };
 
-struct PeopleFinderModel {
+struct PeopleFinderState {
     bool visible = false; // false: the finder shows nothing at all
-    QList<SpotlightRowModel> spotlighted;
+    QList<SpotlightRowState> spotlighted;
     bool open = false; // the field instead of the opener
     std::optional<QString> noMatch; // "No one in the meeting matches “xyz”"
-    QList<FinderHitModel> hits;
+    QList<FinderHitState> hits;
 
-    friend bool operator==(const PeopleFinderModel&, const PeopleFinderModel&) = default;
+    friend bool operator==(const PeopleFinderState&, const PeopleFinderState&) = default;
 };
 
-struct PeopleFinderInput {
-    ZoomLinkView zoom;
+struct PeopleFinderInputs {
+    ZoomLinkInputs zoom;
     QSet<QString> inFlight;
     bool open = false;
     QString query;
@@ -72,6 +72,6 @@ std::optional<ZoomPerson> returnTarget(const QString& query, const QList<ZoomPer
 
 } // namespace peopleFinder
 
-PeopleFinderModel peopleFinderModel(const PeopleFinderInput& in);
+PeopleFinderState peopleFinderState(const PeopleFinderInputs& in);
 
 } // namespace larkspan

@@ -1,4 +1,4 @@
-#include "producer/producer_test_state.h"
+#include "producer/producer_test_run.h"
 
 #include "platform/dispatch.h"
 #include "platform/process_runner.h"
@@ -17,7 +17,7 @@ const QString testing = QStringLiteral("testing");
 
 } // namespace
 
-QString ProducerTestState::instruction()
+QString ProducerTestRun::instruction()
 {
     return QStringLiteral("This is a Larkspan connection test. Do exactly two things, nothing else.\n"
                           "1. Use WebFetch to fetch ")
@@ -28,18 +28,18 @@ QString ProducerTestState::instruction()
                          "Do not report the blocker any other way; the test needs that exact text.");
 }
 
-ProducerTestState& ProducerTestState::shared()
+ProducerTestRun& ProducerTestRun::shared()
 {
     // The endpoint's queue may be the first to ask.
-    return dispatch::mainThreadSingleton<ProducerTestState>();
+    return dispatch::mainThreadSingleton<ProducerTestRun>();
 }
 
-ProducerTestState::ProducerTestState()
-    : ProducerTestState(Options {})
+ProducerTestRun::ProducerTestRun()
+    : ProducerTestRun(Options {})
 {
 }
 
-ProducerTestState::ProducerTestState(Options options, QObject* parent)
+ProducerTestRun::ProducerTestRun(Options options, QObject* parent)
     : QObject(parent)
     , options_(std::move(options))
 {
@@ -53,19 +53,19 @@ ProducerTestState::ProducerTestState(Options options, QObject* parent)
         };
 }
 
-void ProducerTestState::setState(const QString& state)
+void ProducerTestRun::setState(const QString& state)
 {
     state_ = state;
     Q_EMIT changed();
 }
 
-void ProducerTestState::setDetail(const QString& detail)
+void ProducerTestRun::setDetail(const QString& detail)
 {
     detail_ = detail;
     Q_EMIT changed();
 }
 
-void ProducerTestState::run(const QString& command)
+void ProducerTestRun::run(const QString& command)
 {
     if (text::trimSpacesTabs(command).isEmpty()) {
         state_ = QStringLiteral("failed");
@@ -88,7 +88,7 @@ void ProducerTestState::run(const QString& command)
     const quint64 test = ++currentTest_;
     testProc_.reset();
     producerSetup::ensureFolder();
-    QPointer<ProducerTestState> self(this);
+    QPointer<ProducerTestRun> self(this);
     const auto launch = options_.runner->start(platform::loginShellSpec(command, variables, options_.shell),
         [self, test, key](const platform::ProcessExit& exit) {
             // The key the agent was given never reaches the details, the state or the settings.
@@ -112,7 +112,7 @@ void ProducerTestState::run(const QString& command)
     });
 }
 
-void ProducerTestState::exitStep(quint64 test, int status, const QString& out, const QString& err)
+void ProducerTestRun::exitStep(quint64 test, int status, const QString& out, const QString& err)
 {
     if (test != currentTest_)
         return; // a newer test has started
@@ -142,7 +142,7 @@ void ProducerTestState::exitStep(quint64 test, int status, const QString& out, c
     fail(message);
 }
 
-void ProducerTestState::timeoutStep(quint64 test)
+void ProducerTestRun::timeoutStep(quint64 test)
 {
     if (test != currentTest_ || state_ != testing)
         return;
@@ -152,9 +152,9 @@ void ProducerTestState::timeoutStep(quint64 test)
         testProc_->terminate();
 }
 
-void ProducerTestState::received(const QString& text)
+void ProducerTestRun::received(const QString& text)
 {
-    QPointer<ProducerTestState> self(this);
+    QPointer<ProducerTestRun> self(this);
     dispatch::main().async([self, text] {
         if (!self)
             return;
@@ -174,16 +174,16 @@ void ProducerTestState::received(const QString& text)
     });
 }
 
-void ProducerTestState::fail(const QString& message)
+void ProducerTestRun::fail(const QString& message)
 {
-    QPointer<ProducerTestState> self(this);
+    QPointer<ProducerTestRun> self(this);
     dispatch::main().async([self, message] {
         if (self)
             self->applyFailure(message);
     });
 }
 
-void ProducerTestState::applyFailure(const QString& message)
+void ProducerTestRun::applyFailure(const QString& message)
 {
     state_ = QStringLiteral("failed");
     detail_ = message;

@@ -1,4 +1,4 @@
-#include "zoomlink/views/people_finder_model.h"
+#include "zoomlink/views/people_finder_state.h"
 
 #include "runner/action_runner.h"
 #include "zoomlink/person_match.h"
@@ -34,15 +34,15 @@ std::optional<ZoomPerson> returnTarget(const QString& query, const QList<ZoomPer
 
 namespace larkspan {
 
-PeopleFinderModel peopleFinderModel(const PeopleFinderInput& in)
+PeopleFinderState peopleFinderState(const PeopleFinderInputs& in)
 {
-    PeopleFinderModel m;
+    PeopleFinderState m;
     m.visible = in.zoom.connected() && in.zoom.inMeeting && !peopleFinder::others(in.zoom.people).isEmpty();
     if (!m.visible)
         return m;
 
     for (const ZoomPerson& p : in.zoom.spotlighted) {
-        m.spotlighted << SpotlightRowModel { p, p.name, in.inFlight.contains(ActionRunner::personKey(p)),
+        m.spotlighted << SpotlightRowState { p, p.name, in.inFlight.contains(ActionRunner::personKey(p)),
             QStringLiteral("Remove ") + p.name + QStringLiteral("'s spotlight") };
     }
 
@@ -57,7 +57,7 @@ PeopleFinderModel peopleFinderModel(const PeopleFinderInput& in)
         m.noMatch = QStringLiteral("No one in the meeting matches “") + trimmed + QStringLiteral("”");
     for (qsizetype i = 0; i < found.size(); ++i) {
         const ZoomPerson& p = found[i];
-        FinderHitModel hit;
+        FinderHitState hit;
         hit.person = p;
         hit.name = p.name;
         hit.help = QStringLiteral("Spotlight ") + p.name + QStringLiteral(" for everyone");

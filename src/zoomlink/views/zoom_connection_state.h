@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zoomlink/views/zoom_link_view.h"
+#include "zoomlink/views/zoom_link_inputs.h"
 
 #include <QList>
 #include <QString>
@@ -10,20 +10,20 @@ namespace larkspan {
 // The colour of the connection's status dot.
 enum class ConnectionDot { dim, yellow, green, orange };
 
-struct ConnectionButtonModel {
+struct ConnectionButtonState {
     enum class Command { beginSignIn, cancelSignIn, signOut, retry };
     QString title;
     bool prominent = false;
     Command command = Command::signOut;
 
-    friend bool operator==(const ConnectionButtonModel&, const ConnectionButtonModel&) = default;
+    friend bool operator==(const ConnectionButtonState&, const ConnectionButtonState&) = default;
 };
 
-struct ZoomConnectionModel {
+struct ZoomConnectionState {
     bool visible = false;
     ConnectionDot dot = ConnectionDot::dim;
     QString summary;
-    QList<ConnectionButtonModel> buttons;
+    QList<ConnectionButtonState> buttons;
     bool showSettings = false; // the switch and the message field, only while linked
     QString footer;
 };
@@ -48,6 +48,6 @@ inline const QString footerLinked = QStringLiteral(
 
 } // namespace zoomConnection
 
-ZoomConnectionModel zoomConnectionModel(const ZoomLinkView& zoom);
+ZoomConnectionState zoomConnectionState(const ZoomLinkInputs& zoom);
 
 } // namespace larkspan

@@ -1,4 +1,4 @@
-#include "producer/producer_test_state.h"
+#include "producer/producer_test_run.h"
 
 #include "platform/secret_store.h"
 #include "producer/token_store.h"
@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         platform::installSecretStore(secrets);
-        ProducerTestState::Options options;
+        ProducerTestRun::Options options;
         options.runner = &runner;
         options.shell = "/bin/test-shell";
         // The time-outs wait for the test to fire them.
@@ -24,7 +24,7 @@ protected:
             EXPECT_EQ(seconds, 120);
             timeouts.push_back(std::move(work));
         };
-        state = std::make_unique<ProducerTestState>(options);
+        state = std::make_unique<ProducerTestRun>(options);
         state->saveConnection = [this](const QString& s, const QString& d) { saved << s + "|" + d; };
     }
     void TearDown() override { platform::installSecretStore(nullptr); }
@@ -37,7 +37,7 @@ protected:
 
     testing::FakeProcessRunner runner;
     std::shared_ptr<platform::MemorySecretStore> secrets = std::make_shared<platform::MemorySecretStore>();
-    std::unique_ptr<ProducerTestState> state;
+    std::unique_ptr<ProducerTestRun> state;
     std::vector<std::function<void()>> timeouts;
     QStringList saved;
 };

@@ -1,14 +1,14 @@
-#include "zoomlink/views/zoom_connection_model.h"
+#include "zoomlink/views/zoom_connection_state.h"
 
 namespace larkspan {
 
-ZoomConnectionModel zoomConnectionModel(const ZoomLinkView& zoom)
+ZoomConnectionState zoomConnectionState(const ZoomLinkInputs& zoom)
 {
     using Kind = ZoomLink::State::Kind;
-    using Command = ConnectionButtonModel::Command;
-    const ConnectionButtonModel disconnect { QStringLiteral("Disconnect"), false, Command::signOut };
+    using Command = ConnectionButtonState::Command;
+    const ConnectionButtonState disconnect { QStringLiteral("Disconnect"), false, Command::signOut };
 
-    ZoomConnectionModel m;
+    ZoomConnectionState m;
     m.visible = zoom.state.kind != Kind::unavailable;
     if (!m.visible)
         return m;
