@@ -1,8 +1,6 @@
 #include "shell/message_editor.h"
 
 #include "platform/text.h"
-#include "platform/user_session.h"
-#include "runner/action_runner.h"
 #include "ui/panel_labels.h"
 #include "ui/stored_text_edit.h"
 #include "ui/tinted_label.h"
@@ -12,31 +10,15 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace larkspan {
 
-QString sendLink(const QString& id)
-{
-    // QUrl keeps A–Z a–z 0–9 - . _ ~ as they are; the rest of the plug-in's unreserved set too.
-    return QStringLiteral("larkspan://send/") + QString::fromLatin1(QUrl::toPercentEncoding(id, "!*'()"));
-}
-
-QString characterCountText(const QString& text)
-{
-    const int count = text::graphemeCount(text);
-    return QString::number(count)
-        + (count == 1 ? QStringLiteral(" character") : QStringLiteral(" characters"));
-}
-
 MessageEditor::MessageEditor(Binding binding, const QString& link, ActionRunner& runner, QWidget* parent)
     : QWidget(parent)
-    , binding_(std::move(binding))
-    , link_(link)
-    , runner_(runner)
+    , model_(std::move(binding), link, runner)
 {
-    const Preset preset = binding_.read();
+    const Preset preset = model_.preset();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
@@ -82,7 +64,7 @@ MessageEditor::MessageEditor(Binding binding, const QString& link, ActionRunner&
     auto* linkRow = new QHBoxLayout;
     linkRow->addWidget(
         new TintedLabel(QStringLiteral("Stream Deck:"), TextStyle::caption, Foreground::secondary, this));
-    auto* linkText = new QLabel(link_, this);
+    auto* linkText = new QLabel(model_.link(), this);
     linkText->setTextFormat(Qt::PlainText);
     linkText->setFont(Typography::monospaced(TextStyle::caption));
     linkText->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -92,40 +74,22 @@ MessageEditor::MessageEditor(Binding binding, const QString& link, ActionRunner&
     linkRow->addWidget(copy_);
     column->addLayout(linkRow);
 
-    connect(label_, &QLineEdit::textEdited, this, &MessageEditor::writeLabel);
-    connect(text_, &StoredTextEdit::storedTextEdited, this, &MessageEditor::writeText);
-    connect(
-        test_, &QPushButton::clicked, this, [this] { runner_.sendPreset(binding_.read().id, true, false); });
-    connect(
-        send_, &QPushButton::clicked, this, [this] { runner_.sendPreset(binding_.read().id, false, false); });
-    connect(copy_, &QPushButton::clicked, this, &MessageEditor::copyLink);
-    refresh();
+    connect(label_, &QLineEdit::textEdited, this, [this] { model_.setLabel(label_->text()); });
+    connect(text_, &StoredTextEdit::storedTextEdited, this, [this] { model_.setText(text_->storedText()); });
+    connect(test_, &QPushButton::clicked, &model_, &MessageEditorModel::test);
+    connect(send_, &QPushButton::clicked, &model_, &MessageEditorModel::send);
+    connect(copy_, &QPushButton::clicked, &model_, &MessageEditorModel::copyLink);
+    connect(&model_, &MessageEditorModel::stateChanged, this, &MessageEditor::applyState);
+    applyState();
 }
 
-void MessageEditor::writeLabel()
+void MessageEditor::applyState()
 {
-    Preset preset = binding_.read();
-    preset.label = label_->text();
-    binding_.write(preset);
-    refresh();
-}
-
-void MessageEditor::writeText()
-{
-    Preset preset = binding_.read();
-    preset.text = text_->storedText();
-    binding_.write(preset);
-    refresh();
-}
-
-void MessageEditor::refresh()
-{
-    const Preset preset { binding_.read().id, label_->text(), text_->storedText() };
-    const bool blank = preset.isBlank();
-    blankNote_->setVisible(blank);
-    test_->setEnabled(!blank);
-    send_->setEnabled(!blank);
-    count_->setText(characterCountText(preset.text));
+    const MessageEditorState& state = model_.state();
+    blankNote_->setVisible(state.blank);
+    test_->setEnabled(!state.blank);
+    send_->setEnabled(!state.blank);
+    count_->setText(state.countText);
 }
 
 bool MessageEditor::blankNoteShown() const
@@ -136,13 +100,6 @@ bool MessageEditor::blankNoteShown() const
 QString MessageEditor::countText() const
 {
     return count_->text();
-}
-
-void MessageEditor::copyLink()
-{
-    platform::Pasteboard& pasteboard = platform::userSession().pasteboard();
-    pasteboard.clearContents();
-    pasteboard.setString(link_);
 }
 
 void MessageEditor::showEvent(QShowEvent* event)

@@ -1,6 +1,5 @@
 #include "vault/views/vault_editor.h"
 
-#include "runner/action_runner.h"
 #include "ui/stored_text_edit.h"
 #include "vault/views/vault_view_parts.h"
 
@@ -34,8 +33,7 @@ void setIfDifferent(QLineEdit* edit, const QString& value)
 
 VaultEditor::VaultEditor(VaultAssetBinding binding, ActionRunner& runner, QWidget* parent)
     : QWidget(parent)
-    , binding_(std::move(binding))
-    , runner_(runner)
+    , model_(std::move(binding), runner)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(10);
@@ -92,7 +90,7 @@ VaultEditor::VaultEditor(VaultAssetBinding binding, ActionRunner& runner, QWidge
     bottom->addWidget(send_);
     layout->addLayout(bottom);
 
-    focusTitle_ = binding_.get().isBlank();
+    focusTitle_ = model_.asset().isBlank();
     refresh();
 
     connect(title_, &QLineEdit::textEdited, this, [this] { write(Field::title); });
@@ -100,7 +98,8 @@ VaultEditor::VaultEditor(VaultAssetBinding binding, ActionRunner& runner, QWidge
     connect(note_, &QLineEdit::textEdited, this, [this] { write(Field::note); });
     connect(body_, &StoredTextEdit::storedTextEdited, this, [this] { write(Field::body); });
     connect(body_, &QPlainTextEdit::textChanged, this, &VaultEditor::fitBody);
-    connect(send_, &QPushButton::clicked, this, [this] { runner_.sendVault(binding_.get()); });
+    connect(send_, &QPushButton::clicked, &model_, &VaultEditorModel::send);
+    connect(&model_, &VaultEditorModel::stateChanged, this, &VaultEditor::applyState);
 }
 
 QLabel* VaultEditor::previewText() const
@@ -120,7 +119,7 @@ bool VaultEditor::previewShown() const
 
 void VaultEditor::refresh()
 {
-    const Asset asset = binding_.get();
+    const Asset asset = model_.asset();
     loading_ = true;
     setIfDifferent(title_, asset.title);
     if (body_->storedText() != asset.body)
@@ -129,7 +128,7 @@ void VaultEditor::refresh()
     setIfDifferent(note_, asset.note);
     loading_ = false;
     fitBody();
-    state_ = vaultEditorState(asset);
+    model_.reload();
     applyState();
 }
 
@@ -137,34 +136,30 @@ void VaultEditor::write(Field field)
 {
     if (loading_)
         return;
-    Asset asset = binding_.get();
     switch (field) {
     case Field::title:
-        asset.title = title_->text();
+        model_.write(field, title_->text());
         break;
     case Field::body:
-        asset.body = body_->storedText();
+        model_.write(field, body_->storedText());
         break;
     case Field::tags:
-        asset.tags = tags_->text();
+        model_.write(field, tags_->text());
         break;
     case Field::note:
-        asset.note = note_->text();
+        model_.write(field, note_->text());
         break;
     }
-    binding_.set(asset);
-    // The preview follows every keystroke, from the item as it now stands.
-    state_ = vaultEditorState(binding_.get());
-    applyState();
 }
 
 void VaultEditor::applyState()
 {
-    preview_->setHidden(!state_.showsPreview);
-    chatText_->setText(state_.chatText);
-    chatBox_->setHidden(state_.chatText.isEmpty());
-    warning_->setHidden(!state_.chatText.isEmpty());
-    send_->setEnabled(state_.sendEnabled);
+    const VaultEditorState& state = model_.state();
+    preview_->setHidden(!state.showsPreview);
+    chatText_->setText(state.chatText);
+    chatBox_->setHidden(state.chatText.isEmpty());
+    warning_->setHidden(!state.chatText.isEmpty());
+    send_->setEnabled(state.sendEnabled);
 }
 
 void VaultEditor::fitBody()

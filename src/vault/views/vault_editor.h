@@ -1,7 +1,6 @@
 #pragma once
 
 #include "vault/views/vault_editor_model.h"
-#include "vault/views/vault_tab_model.h"
 
 #include <QWidget>
 
@@ -30,7 +29,8 @@ public:
 
     // Reads the item again (the vault changed); fields that still show its value are left alone.
     void refresh();
-    VaultEditorState state() const { return state_; }
+    VaultEditorState state() const { return model_.state(); }
+    VaultEditorModel& model() { return model_; }
 
     QLineEdit* titleField() const { return title_; }
     StoredTextEdit* bodyField() const { return body_; }
@@ -46,14 +46,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    enum class Field { title, body, tags, note };
+    using Field = VaultEditorModel::Field;
     void write(Field field);
     void fitBody();
     void applyState();
 
-    VaultAssetBinding binding_;
-    ActionRunner& runner_;
-    VaultEditorState state_;
+    VaultEditorModel model_;
     bool focusTitle_ = false;
     bool loading_ = false;
     QLineEdit* title_;

@@ -1,0 +1,87 @@
+#include "platform/user_session.h"
+#include "platform/user_session_recording.h"
+#include "runner_fixture.h"
+#include "shell/message_editor_model.h"
+
+#include <gtest/gtest.h>
+#include <QSignalSpy>
+
+namespace larkspan {
+namespace {
+
+using testing::RunnerHarness;
+
+// A message kept in the test: the binding reads and writes it, counting the writes.
+struct MessageEditorModelTest : ::testing::Test {
+    MessageEditorModel::Binding binding()
+    {
+        return { [this] { return stored; },
+            [this](const Preset& p) {
+                stored = p;
+                ++writes;
+            } };
+    }
+
+    RunnerHarness h;
+    Preset stored { QStringLiteral("message-1"), QStringLiteral("Pause"), QStringLiteral("  \n") };
+    int writes = 0;
+};
+
+TEST_F(MessageEditorModelTest, EachEditWritesItsOwnFieldAndTheStateFollowsTheStoredText)
+{
+    MessageEditorModel model(binding(), sendLink(stored.id), *h.runner);
+    EXPECT_EQ(model.state(), (MessageEditorState { true, QStringLiteral("3 characters") }));
+    QSignalSpy changes(&model, &MessageEditorModel::stateChanged);
+
+    const struct {
+        QString text;
+        MessageEditorState state;
+    } cases[] = {
+        { QStringLiteral("x"), { false, QStringLiteral("1 character") } },
+        { QStringLiteral("Hi 👋🏽\r\n"), { false, QStringLiteral("5 characters") } },
+        { QStringLiteral(" \t"), { true, QStringLiteral("2 characters") } },
+        { QString(), { true, QStringLiteral("0 characters") } },
+    };
+    for (const auto& c : cases) {
+        model.setText(c.text);
+        EXPECT_EQ(stored.text, c.text);
+        EXPECT_EQ(stored.label, QStringLiteral("Pause"));
+        EXPECT_EQ(model.state(), c.state) << c.text.toStdString();
+    }
+    EXPECT_EQ(changes.size(), 4);
+
+    stored.text = QStringLiteral("a\u00a0b\r\n"); // changed elsewhere: the label's write keeps it
+    model.setLabel(QStringLiteral("Pause!"));
+    EXPECT_EQ(stored,
+        (Preset { QStringLiteral("message-1"), QStringLiteral("Pause!"), QStringLiteral("a\u00a0b\r\n") }));
+    EXPECT_FALSE(model.state().blank);
+    EXPECT_EQ(writes, 5);
+}
+
+TEST_F(MessageEditorModelTest, TestIsADryRunSendIsRealAndCopyPutsTheLinkOnTheClipboard)
+{
+    h.store->setPresets({ { QStringLiteral("a b?c"), QStringLiteral("Odd"), QStringLiteral("Hi") } });
+    MessageEditorModel model(
+        { [this] { return *h.store->preset(QStringLiteral("a b?c")); }, [](const Preset&) {} },
+        sendLink(QStringLiteral("a b?c")), *h.runner);
+
+    model.test();
+    h.settle();
+    ASSERT_EQ(h.engines.zoom->sent().size(), 1);
+    EXPECT_TRUE(h.engines.zoom->sent().first().dryRun);
+    model.send();
+    h.settle();
+    ASSERT_EQ(h.engines.zoom->sent().size(), 2);
+    EXPECT_FALSE(h.engines.zoom->sent().last().dryRun);
+
+    const auto previous = platform::currentUserSession();
+    const auto session = std::make_shared<platform::RecordingUserSession>();
+    platform::installUserSession(session);
+    model.copyLink();
+    platform::installUserSession(previous);
+    EXPECT_EQ(
+        session->pasteboard().string(), std::optional<QString>(QStringLiteral("larkspan://send/a%20b%3Fc")));
+}
+
+} // namespace
+} // namespace larkspan
