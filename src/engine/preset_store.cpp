@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <QCoreApplication>
@@ -197,7 +198,7 @@ std::optional<Preset> PresetStore::preset(const QString& id) const
 QString PresetStore::label(const QuickItem& item) const
 {
     const QString target = item.targetId();
-    if (item.isPreset()) {
+    if (item.kind() == QuickItem::Kind::preset) {
         const auto p = preset(target);
         return p ? p->label : target;
     }
@@ -210,8 +211,9 @@ QList<QuickItem> PresetStore::effectiveQuickItems() const
     QList<QuickItem> result;
     QSet<QString> listed;
     for (const QuickItem& item : settings_.quickItems) {
-        const bool stays = item.isPreset() ? preset(item.targetId()).has_value()
-                                           : hostAction::fromRawValue(item.targetId()).has_value();
+        const bool stays = item.kind() == QuickItem::Kind::preset
+            ? preset(item.targetId()).has_value()
+            : hostAction::fromRawValue(item.targetId()).has_value();
         if (!stays)
             continue;
         result.append(item);
@@ -225,7 +227,7 @@ QList<QuickItem> PresetStore::effectiveQuickItems() const
     }
 
     for (const Preset& p : presets_) {
-        if (listed.contains(QStringLiteral("preset:") + p.id))
+        if (listed.contains(QuickItem::presetPrefix + p.id))
             continue;
         QString key;
         for (char digit = '1'; digit <= '9'; ++digit) {
@@ -241,10 +243,30 @@ QList<QuickItem> PresetStore::effectiveQuickItems() const
 
     for (HostAction action : hostAction::offered()) {
         const QString raw = hostAction::rawValue(action);
-        if (!listed.contains(QStringLiteral("action:") + raw))
+        if (!listed.contains(QuickItem::actionPrefix + raw))
             result.append(QuickItem::action(raw, false));
     }
     return result;
+}
+
+bool PresetStore::isLive(const QuickItem& item) const
+{
+    return isLiveQuickItem(item, presets_);
+}
+
+bool isLiveQuickItem(const QuickItem& item, const QList<Preset>& presets)
+{
+    switch (item.kind()) {
+    case QuickItem::Kind::preset: {
+        // The first preset with the id is the one a send posts.
+        const auto named = std::find_if(
+            presets.begin(), presets.end(), [id = item.targetId()](const Preset& p) { return p.id == id; });
+        return named != presets.end() && !named->isBlank();
+    }
+    case QuickItem::Kind::hostAction:
+        return hostAction::fromRawValue(item.targetId()).has_value();
+    }
+    return false;
 }
 
 void PresetStore::saveQuickItems(const QList<QuickItem>& items)

@@ -68,6 +68,8 @@ public:
     // name something, then a row for every unlisted preset (with the first free digit key), then
     // every unlisted offered host action, hidden. Computed afresh; changes nothing.
     QList<QuickItem> effectiveQuickItems() const;
+    // Whether the row can fire now; see isLiveQuickItem.
+    bool isLive(const QuickItem& item) const;
     // Replaces the stored rows whole and saves.
     void saveQuickItems(const QList<QuickItem>& items);
 
@@ -95,5 +97,9 @@ private:
     std::unique_ptr<dispatch::SerialQueue> writer_;
     std::optional<dispatch::Cancellable> pendingSave_;
 };
+
+// Whether a Quick Panel row can fire: a preset's row while the preset it names has text, a host
+// action's row while that action exists. The panel and the hotkeys offer only live rows.
+bool isLiveQuickItem(const QuickItem& item, const QList<Preset>& presets);
 
 } // namespace larkspan

@@ -10,17 +10,17 @@ QuickItem QuickItem::make(const QString& id, bool visible, const QString& panelK
 
 QuickItem QuickItem::preset(const QString& presetId, const QString& panelKey, bool visible)
 {
-    return make(QStringLiteral("preset:") + presetId, visible, panelKey);
+    return make(presetPrefix + presetId, visible, panelKey);
 }
 
 QuickItem QuickItem::action(const QString& rawValue, bool visible)
 {
-    return make(QStringLiteral("action:") + rawValue, visible);
+    return make(actionPrefix + rawValue, visible);
 }
 
-bool QuickItem::isPreset() const
+QuickItem::Kind QuickItem::kind() const
 {
-    return id.startsWith(u"preset:");
+    return id.startsWith(presetPrefix) ? Kind::preset : Kind::hostAction;
 }
 
 QString QuickItem::targetId() const

@@ -10,6 +10,10 @@ namespace larkspan {
 // One Quick Panel row and its shortcuts. `id` is "preset:" + a preset's id or "action:" + a
 // host action's raw value.
 struct QuickItem {
+    enum class Kind { preset, hostAction };
+    static constexpr QLatin1String presetPrefix { "preset:" };
+    static constexpr QLatin1String actionPrefix { "action:" };
+
     QString id;
     bool visible = false;
     QString panelKey; // one character fired while the panel is in front, or empty
@@ -23,7 +27,9 @@ struct QuickItem {
     // A hidden row for the host action with that raw value, without keys.
     static QuickItem action(const QString& rawValue, bool visible = false);
 
-    bool isPreset() const;
+    // A preset's row when the id starts with the preset prefix; every other id has always been
+    // read as a host action's, which the settings then keep only when that action exists.
+    Kind kind() const;
     // What the id names: the text after the first colon for the two regular forms. In general
     // the id split at colons into at most two non-empty pieces, the last one; empty when the id
     // is only colons.

@@ -181,11 +181,7 @@ void QuickPanelModel::setQuestionListHeight(double height)
 void QuickPanelModel::pressRow(const QuickItem& item)
 {
     ActionRunner& r = o_.runner;
-    if (item.isPreset()) {
-        r.sendPreset(item.targetId(), false, false);
-    } else if (const std::optional<HostAction> action = hostAction::fromRawValue(item.targetId())) {
-        r.run(*action);
-    }
+    r.fire(item);
     if (r.showPanelWelcome())
         r.dismissPanelWelcome();
     if (!compact_)

@@ -1,5 +1,7 @@
 #include "panels/quick_panel_state.h"
 
+#include "engine/preset_store.h"
+
 #include <algorithm>
 
 namespace larkspan {
@@ -32,7 +34,7 @@ QuickRowState row(const QuickItem& item, const QuickPanelInputs& in)
     r.label = in.labels.value(item.id, item.targetId());
     if (item.hasPanelKey())
         r.keyChip = item.panelKey.toUpper();
-    r.isControl = !item.isPreset();
+    r.isControl = item.kind() == QuickItem::Kind::hostAction;
     if (item.hasGlobal())
         r.tooltip = QStringLiteral("Also works anywhere: ") + item.globalDisplay();
     const QString target = item.targetId();
@@ -97,16 +99,9 @@ void questionsSection(const QuickPanelInputs& in, QuickPanelState& s)
 
 QList<QuickItem> quickPanelItems(const QList<QuickItem>& effective, const QList<Preset>& presets)
 {
-    QSet<QString> withText;
-    for (const Preset& p : presets) {
-        if (!p.isBlank())
-            withText.insert(p.id);
-    }
     QList<QuickItem> items;
     for (const QuickItem& item : effective) {
-        if (!item.visible)
-            continue;
-        if (!item.isPreset() || withText.contains(item.targetId()))
+        if (item.visible && isLiveQuickItem(item, presets))
             items << item;
     }
     return items;

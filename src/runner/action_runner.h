@@ -139,6 +139,9 @@ public:
     // ---- operations (main thread; each returns at once)
     void sendPreset(const QString& id, bool dryRun = false, bool force = false);
     void run(HostAction action);
+    // What a Quick Panel row or its hotkey does: sends its preset or runs its host action; a row
+    // that names neither does nothing.
+    void fire(const QuickItem& item);
     void sendFreeText(const QString& text);
     void sendVault(const Asset& asset);
 

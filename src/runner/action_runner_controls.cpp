@@ -21,6 +21,19 @@ const QString debounceReason = QStringLiteral("debounced repeated trigger");
 
 } // namespace
 
+void ActionRunner::fire(const QuickItem& item)
+{
+    switch (item.kind()) {
+    case QuickItem::Kind::preset:
+        sendPreset(item.targetId());
+        return;
+    case QuickItem::Kind::hostAction:
+        if (const std::optional<HostAction> action = hostAction::fromRawValue(item.targetId()))
+            run(*action);
+        return;
+    }
+}
+
 void ActionRunner::run(HostAction action)
 {
     const AppSettings settings = store_->settings();

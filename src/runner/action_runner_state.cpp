@@ -63,13 +63,8 @@ void ActionRunner::rebuildHotkeys()
     const AppSettings settings = store_->settings();
     QList<QuickItem> items;
     for (const QuickItem& item : store_->effectiveQuickItems()) {
-        if (item.isPreset()) {
-            const auto preset = store_->preset(item.targetId());
-            if (preset && !preset->isBlank())
-                items << item;
-        } else if (hostAction::fromRawValue(item.targetId())) {
+        if (store_->isLive(item))
             items << item;
-        }
     }
 
     HotkeyRequest request;
@@ -81,13 +76,7 @@ void ActionRunner::rebuildHotkeys()
     request.barMods = settings.barHotkeyMods;
     request.commandBar = [this] { interface_->toggleCommandBar(*this); };
     request.items = items;
-    request.fire = [this](const QuickItem& item) {
-        if (item.id.startsWith(QLatin1String("preset:"))) {
-            sendPreset(item.targetId());
-        } else if (auto action = hostAction::fromRawValue(item.targetId())) {
-            run(*action);
-        }
-    };
+    request.fire = [this](const QuickItem& item) { fire(item); };
 
     request.settled = [this](const QStringList& refused, bool unavailable) {
         hotkeyConflicts_ = refused;

@@ -2,6 +2,7 @@
 
 #include "engine/platform_preference.h"
 #include "platform/system_settings.h"
+#include "runner/action_runner.h"
 #include "ui/edit_button.h"
 #include "ui/rounded_box.h"
 #include "ui/tinted_label.h"
@@ -63,7 +64,7 @@ GeneralTab::GeneralTab(ActionRunner& runner, QWidget* parent)
 
 GeneralTab::GeneralTab(ActionRunner& runner, Services services, QWidget* parent)
     : QWidget(parent)
-    , model_(runner, services.model)
+    , model_(runner.store(), services.model)
     , services_(std::move(services))
 {
     auto* outer = new QVBoxLayout(this);

@@ -12,6 +12,7 @@ class QPushButton;
 
 namespace larkspan {
 
+class ActionRunner;
 class EditButton;
 
 // The "General" tab: the direct Zoom connection's section, where and to whom messages are

@@ -3,7 +3,6 @@
 #include "engine/preset_store.h"
 #include "platform/autostart.h"
 #include "platform/notification_service.h"
-#include "runner/action_runner.h"
 
 #include <algorithm>
 
@@ -19,23 +18,23 @@ GeneralTabModel::Services GeneralTabModel::defaultServices()
     return s;
 }
 
-GeneralTabModel::GeneralTabModel(ActionRunner& runner, Services services, QObject* parent)
+GeneralTabModel::GeneralTabModel(PresetStore& store, Services services, QObject* parent)
     : QObject(parent)
-    , runner_(runner)
+    , store_(store)
     , services_(std::move(services))
 {
     launchAtLogin_ = services_.launchAtLoginEnabled();
-    connect(&runner_.store(), &PresetStore::settingsChanged, this, &GeneralTabModel::changed);
+    connect(&store_, &PresetStore::settingsChanged, this, &GeneralTabModel::changed);
 }
 
-GeneralTabModel::GeneralTabModel(ActionRunner& runner, QObject* parent)
-    : GeneralTabModel(runner, defaultServices(), parent)
+GeneralTabModel::GeneralTabModel(PresetStore& store, QObject* parent)
+    : GeneralTabModel(store, defaultServices(), parent)
 {
 }
 
 const AppSettings& GeneralTabModel::settings() const
 {
-    return runner_.store().settings();
+    return store_.settings();
 }
 
 void GeneralTabModel::refresh()
@@ -54,8 +53,8 @@ void GeneralTabModel::changeSettings(const std::function<void(AppSettings&)>& ch
 {
     AppSettings s = settings();
     change(s);
-    runner_.store().setSettings(s);
-    runner_.store().save();
+    store_.setSettings(s);
+    store_.save();
 }
 
 void GeneralTabModel::setPlatform(const QString& rawValue)

@@ -9,7 +9,7 @@
 
 namespace larkspan {
 
-class ActionRunner;
+class PresetStore;
 
 // The General tab's state and commands: delivery settings, repeat handling, launch at login,
 // notifications. Settings are saved on every change; launch at login is the
@@ -28,8 +28,8 @@ public:
     // The autostart folder of this desktop and the session bus's notification service.
     static Services defaultServices();
 
-    GeneralTabModel(ActionRunner& runner, Services services, QObject* parent = nullptr);
-    explicit GeneralTabModel(ActionRunner& runner, QObject* parent = nullptr);
+    GeneralTabModel(PresetStore& store, Services services, QObject* parent = nullptr);
+    explicit GeneralTabModel(PresetStore& store, QObject* parent = nullptr);
 
     const AppSettings& settings() const;
 
@@ -60,7 +60,7 @@ Q_SIGNALS:
 private:
     void changeSettings(const std::function<void(AppSettings&)>& change);
 
-    ActionRunner& runner_;
+    PresetStore& store_;
     Services services_;
     bool launchAtLogin_ = false;
     QString loginError_;

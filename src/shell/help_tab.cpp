@@ -1,6 +1,7 @@
 #include "shell/help_tab.h"
 
 #include "platform/user_session.h"
+#include "runner/action_runner.h"
 #include "shell/support_address.h"
 #include "ui/brand.h"
 #include "ui/clickable_disclosure.h"
@@ -103,7 +104,7 @@ QPushButton* linkButton(const QString& title, const QString& address)
 
 HelpTab::HelpTab(ActionRunner& runner, HelpTabServices services, QWidget* parent)
     : QWidget(parent)
-    , model_(runner, std::move(services))
+    , model_(runner.store(), std::move(services))
 {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);

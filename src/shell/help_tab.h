@@ -13,6 +13,7 @@ class QVBoxLayout;
 
 namespace larkspan {
 
+class ActionRunner;
 class ClickableDisclosure;
 class MiniSpinner;
 

@@ -7,7 +7,6 @@
 #include "meeting/selector_store.h"
 #include "platform/dispatch.h"
 #include "platform/user_session.h"
-#include "runner/action_runner.h"
 
 #include <QFutureWatcher>
 #include <QMetaObject>
@@ -16,9 +15,9 @@
 
 namespace larkspan {
 
-HelpTabModel::HelpTabModel(ActionRunner& runner, HelpTabServices services, QObject* parent)
+HelpTabModel::HelpTabModel(PresetStore& store, HelpTabServices services, QObject* parent)
     : QObject(parent)
-    , runner_(runner)
+    , store_(store)
     , services_(std::move(services))
 {
     if (!services_.checks)
@@ -52,7 +51,7 @@ void HelpTabModel::runDiagnostics()
     Q_EMIT revealedChanged(false);
     Q_EMIT changed();
     // Read here, on the main thread that owns the settings; the worker gets a copy.
-    const QString platform = runner_.store().settings().platform;
+    const QString platform = store_.settings().platform;
     auto checks = services_.checks;
     const QPointer<HelpTabModel> self(this);
     dispatch::global([self, checks, platform] {
@@ -94,7 +93,7 @@ void HelpTabModel::checkForUpdates()
     checkingUpdates_ = true;
     Q_EMIT changed();
     const QPointer<HelpTabModel> self(this);
-    services_.checkApp(runner_.store().settings().appcastURL, true, [self](const QString& sentence) {
+    services_.checkApp(store_.settings().appcastURL, true, [self](const QString& sentence) {
         if (!self)
             return;
         self->updateStatus_ = sentence;
@@ -105,7 +104,7 @@ void HelpTabModel::checkForUpdates()
 
 void HelpTabModel::refreshPack()
 {
-    const QString address = Constants::packURL(runner_.store().settings().selectorPackURL);
+    const QString address = Constants::packURL(store_.settings().selectorPackURL);
     packWatcher_ = std::make_unique<QFutureWatcher<QString>>();
     connect(packWatcher_.get(), &QFutureWatcher<QString>::finished, this, [this] {
         packStatus_ = packWatcher_->result();
@@ -124,28 +123,28 @@ QString HelpTabModel::versionLine() const
 
 QString HelpTabModel::selectorPackURL() const
 {
-    return runner_.store().settings().selectorPackURL;
+    return store_.settings().selectorPackURL;
 }
 
 QString HelpTabModel::appcastURL() const
 {
-    return runner_.store().settings().appcastURL;
+    return store_.settings().appcastURL;
 }
 
 void HelpTabModel::setSelectorPackURL(const QString& value)
 {
-    AppSettings s = runner_.store().settings();
+    AppSettings s = store_.settings();
     s.selectorPackURL = value;
-    runner_.store().setSettings(s);
-    runner_.store().save();
+    store_.setSettings(s);
+    store_.save();
 }
 
 void HelpTabModel::setAppcastURL(const QString& value)
 {
-    AppSettings s = runner_.store().settings();
+    AppSettings s = store_.settings();
     s.appcastURL = value;
-    runner_.store().setSettings(s);
-    runner_.store().save();
+    store_.setSettings(s);
+    store_.save();
 }
 
 } // namespace larkspan

@@ -13,7 +13,7 @@ template <typename T> class QFutureWatcher;
 
 namespace larkspan {
 
-class ActionRunner;
+class PresetStore;
 struct SelectorPack;
 
 // What the Help tab reaches outside itself. Every empty one gets the application's own.
@@ -34,7 +34,7 @@ struct HelpTabServices {
 class HelpTabModel : public QObject {
     Q_OBJECT
 public:
-    explicit HelpTabModel(ActionRunner& runner, HelpTabServices services = {}, QObject* parent = nullptr);
+    explicit HelpTabModel(PresetStore& store, HelpTabServices services = {}, QObject* parent = nullptr);
     ~HelpTabModel() override;
 
     const QList<DiagRow>& diag() const { return diag_; }
@@ -74,7 +74,7 @@ private:
     void finishRun(const DiagnosticFindings& findings, const QString& platform);
     void refreshPack();
 
-    ActionRunner& runner_;
+    PresetStore& store_;
     HelpTabServices services_;
     QList<DiagRow> diag_;
     bool diagRunning_ = false;

@@ -237,7 +237,7 @@ QuickPanelTab::Row QuickPanelTab::makeRow(int index)
     itemLayout->setSpacing(4);
     row.label = new TintedLabel({}, TextStyle::body, Foreground::primary, itemCell);
     itemLayout->addWidget(row.label, 0);
-    if (!item.isPreset()) {
+    if (item.kind() == QuickItem::Kind::hostAction) {
         auto* control = symbolLabel(
             QStringLiteral("slider.horizontal.3"), 10, Typography::foreground(Foreground::secondary));
         control->setToolTip(QStringLiteral("Host control"));

@@ -1,4 +1,5 @@
 #include "engine/preset.h"
+#include "engine/preset_store.h"
 #include "engine/quick_item.h"
 
 #include <gtest/gtest.h>
@@ -27,16 +28,31 @@ TEST(QuickItem, ConstructorsAndKeys)
 {
     const QuickItem p = QuickItem::preset("welcome", "1");
     EXPECT_EQ(p, QuickItem::make("preset:welcome", true, "1"));
-    EXPECT_TRUE(p.isPreset());
+    EXPECT_EQ(p.kind(), QuickItem::Kind::preset);
     EXPECT_TRUE(p.hasPanelKey());
     EXPECT_FALSE(p.hasGlobal());
 
     const QuickItem a = QuickItem::action("polls");
     EXPECT_EQ(a, QuickItem::make("action:polls", false));
-    EXPECT_FALSE(a.isPreset());
+    EXPECT_EQ(a.kind(), QuickItem::Kind::hostAction);
 
     EXPECT_FALSE(QuickItem::make("x", true, "").hasPanelKey());
     EXPECT_FALSE(QuickItem::make("x", true, "12").hasPanelKey());
+}
+
+TEST(QuickItem, ARowIsLiveWhileWhatItNamesCanFire)
+{
+    // Two presets share an id: a send posts the first, so the first decides.
+    const QList<Preset> presets = { { "hello", "Hello", "Hi all" }, { "blank", "Blank", " \n" },
+        { "twice", "First", "  " }, { "twice", "Second", "Text" } };
+    const std::pair<QuickItem, bool> cases[] = {
+        { QuickItem::preset("hello"), true }, { QuickItem::preset("blank"), false },
+        { QuickItem::preset("gone"), false }, { QuickItem::preset("twice"), false },
+        { QuickItem::action("polls"), true }, { QuickItem::action("no-such-action"), false },
+        { QuickItem::make("polls", true), true }, // a bare id reads as a host action's
+    };
+    for (const auto& [item, live] : cases)
+        EXPECT_EQ(isLiveQuickItem(item, presets), live) << item.id.toStdString();
 }
 
 TEST(QuickItem, GlobalDisplayUsesTheFixedModifierOrder)

@@ -165,7 +165,7 @@ protected:
 TEST_F(HelpTabModelTest, ARunPublishesRowsAndReportOnTheMainThreadAndCopiesTheReport)
 {
     h.changeSettings([](AppSettings& s) { s.platform = QStringLiteral("meet"); });
-    HelpTabModel model(*h.runner, fakes());
+    HelpTabModel model(h.runner->store(), fakes());
     EXPECT_TRUE(model.diag().isEmpty());
     EXPECT_TRUE(model.supportReport().isEmpty());
 
@@ -215,7 +215,7 @@ TEST_F(HelpTabModelTest, ARunOnTheDemoMeetingWithItsChatOpenFindsItWhileTheMainT
             QThread::msleep(2);
         return runDiagnosticChecks();
     };
-    HelpTabModel model(*h.runner, s);
+    HelpTabModel model(h.runner->store(), s);
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
     ticker.start(1);
@@ -237,7 +237,7 @@ TEST_F(HelpTabModelTest, UpdatesCheckTheAppThenRefreshThePackOnce)
         s.appcastURL = QStringLiteral("https://feed.example/appcast.json");
         s.selectorPackURL = QStringLiteral("  https://pack.example/selectors.json \n");
     });
-    HelpTabModel model(*h.runner, fakes());
+    HelpTabModel model(h.runner->store(), fakes());
     model.checkForUpdates();
     model.checkForUpdates(); // a quick second press
     EXPECT_TRUE(model.checkingUpdates());
