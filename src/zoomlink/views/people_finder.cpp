@@ -1,6 +1,5 @@
 #include "zoomlink/views/people_finder.h"
 
-#include "runner/action_runner.h"
 #include "ui/brand.h"
 #include "ui/panel_editing.h"
 #include "ui/panel_icon_button.h"
@@ -9,7 +8,6 @@
 #include "ui/rounded_box.h"
 #include "ui/symbols.h"
 #include "ui/typography.h"
-#include "zoomlink/people_finder_query.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -33,10 +31,7 @@ QVBoxLayout* column(QWidget* box, int spacing)
 PeopleFinder::PeopleFinder(ActionRunner& runner, ZoomLink& zoom, PeopleFinderQuery& finder, bool compact,
     PanelEditing* editState, QWidget* parent)
     : PeopleSection(parent)
-    , runner_(runner)
-    , zoom_(zoom)
-    , finder_(finder)
-    , editState_(editState ? *editState : PanelEditing::shared())
+    , model_(runner, zoom, finder, editState ? *editState : PanelEditing::shared())
     , compact_(compact)
 {
     stack_ = column(this, 3);
@@ -56,7 +51,7 @@ PeopleFinder::PeopleFinder(ActionRunner& runner, ZoomLink& zoom, PeopleFinderQue
     opener_->row()->addWidget(openerIcon_);
     opener_->row()->addWidget(openerText_);
     opener_->row()->addStretch(1);
-    connect(opener_, &QAbstractButton::clicked, this, &PeopleFinder::openFinder);
+    connect(opener_, &QAbstractButton::clicked, &model_, &PeopleFinderModel::openFinder);
     stack_->addWidget(opener_);
 
     fieldRow_ = cardBox(6);
@@ -74,7 +69,7 @@ PeopleFinder::PeopleFinder(ActionRunner& runner, ZoomLink& zoom, PeopleFinderQue
     fieldLayout->addWidget(field_, 1);
     auto* close = new PanelIconButton(QStringLiteral("xmark"), 10, std::nullopt, peopleFinder::closeHelp);
     close->setFocusPolicy(Qt::NoFocus);
-    connect(close, &QAbstractButton::clicked, this, &PeopleFinder::closeFinder);
+    connect(close, &QAbstractButton::clicked, &model_, &PeopleFinderModel::closeFinder);
     fieldLayout->addWidget(close);
     stack_->addWidget(fieldRow_);
 
@@ -89,63 +84,10 @@ PeopleFinder::PeopleFinder(ActionRunner& runner, ZoomLink& zoom, PeopleFinderQue
     column(hitBox_, 0);
     stack_->addWidget(hitBox_);
 
-    connect(field_, &QLineEdit::textEdited, &finder_, &PeopleFinderQuery::setQuery);
-    connect(field_, &QLineEdit::returnPressed, this, &PeopleFinder::pressReturn);
-    connect(&finder_, &PeopleFinderQuery::openChanged, this, &PeopleFinder::rebuild);
-    connect(&finder_, &PeopleFinderQuery::queryChanged, this, &PeopleFinder::rebuild);
-    connect(&runner_, &ActionRunner::inFlightChanged, this, &PeopleFinder::rebuild);
-    connect(&editState_, &PanelEditing::endRequestChanged, this, [this] {
-        if (fieldShown_)
-            closeFinder();
-    });
-    onZoomLinkChange(zoom_, this, [this] { rebuild(); });
+    connect(field_, &QLineEdit::textEdited, &model_, &PeopleFinderModel::setQuery);
+    connect(field_, &QLineEdit::returnPressed, &model_, &PeopleFinderModel::pressReturn);
+    connect(&model_, &PeopleFinderModel::changed, this, &PeopleFinder::rebuild);
     rebuild();
-}
-
-PeopleFinder::~PeopleFinder()
-{
-    releaseEscLock();
-}
-
-void PeopleFinder::releaseEscLock()
-{
-    if (!holdsEscLock_)
-        return;
-    holdsEscLock_ = false;
-    editState_.setEditing(false);
-}
-
-PeopleFinderState PeopleFinder::model() const
-{
-    return peopleFinderState(
-        { ZoomLinkInputs::of(zoom_), runner_.inFlight(), finder_.open(), finder_.query() });
-}
-
-void PeopleFinder::openFinder()
-{
-    finder_.setOpen(true);
-}
-
-void PeopleFinder::closeFinder()
-{
-    // In this order, with the release last even though the field has already gone by then.
-    closing_ = true;
-    finder_.setOpen(false);
-    finder_.setQuery(QString());
-    closing_ = false;
-    releaseEscLock();
-}
-
-void PeopleFinder::pressHit(const ZoomPerson& person)
-{
-    runner_.spotlight(person);
-    closeFinder();
-}
-
-void PeopleFinder::pressReturn()
-{
-    if (const auto person = peopleFinder::returnTarget(finder_.query(), zoom_.people()))
-        pressHit(*person);
 }
 
 void PeopleFinder::changeEvent(QEvent* event)
@@ -154,22 +96,6 @@ void PeopleFinder::changeEvent(QEvent* event)
     if (event->type() == QEvent::PaletteChange) {
         shown_.reset();
         rebuild();
-    }
-}
-
-void PeopleFinder::syncLock(bool fieldShown)
-{
-    if (fieldShown == fieldShown_)
-        return;
-    fieldShown_ = fieldShown;
-    if (fieldShown) {
-        field_->setFocus(Qt::OtherFocusReason);
-        if (!editState_.editing()) {
-            editState_.setEditing(true);
-            holdsEscLock_ = true;
-        }
-    } else if (!closing_) {
-        releaseEscLock();
     }
 }
 
@@ -186,9 +112,10 @@ void PeopleFinder::clearRows(QList<QWidget*>& rows)
 
 void PeopleFinder::rebuild()
 {
-    const PeopleFinderState m = model();
-    if (field_->text() != finder_.query())
-        field_->setText(finder_.query());
+    const PeopleFinderState m = model_.state();
+    const QString query = model_.query();
+    if (field_->text() != query)
+        field_->setText(query);
     // Rows are made afresh only when they change, so a row under the pointer stays put while
     // something elsewhere moves.
     if (shown_ && *shown_ == m)
@@ -231,7 +158,10 @@ void PeopleFinder::rebuild()
         hitBox_->setVisible(!m.hits.isEmpty());
     }
 
-    syncLock(m.visible && m.open);
+    const bool fieldShown = m.visible && m.open;
+    if (fieldShown && !fieldShown_)
+        field_->setFocus(Qt::OtherFocusReason);
+    fieldShown_ = fieldShown;
     announce(m.visible);
 }
 
@@ -257,7 +187,7 @@ QWidget* PeopleFinder::spotlightRow(const SpotlightRowState& row)
     remove->setAccessibleName(row.removeHelp);
     remove->setFocusPolicy(Qt::NoFocus);
     const ZoomPerson person = row.person;
-    connect(remove, &QAbstractButton::clicked, this, [this, person] { runner_.unspotlight(person); });
+    connect(remove, &QAbstractButton::clicked, this, [this, person] { model_.unspotlight(person); });
     layout->addWidget(remove);
     return w;
 }
@@ -296,7 +226,7 @@ QuickRowButton* PeopleFinder::hitRow(const FinderHitState& hit)
         row->addWidget(hint);
     }
     const ZoomPerson person = hit.person;
-    connect(button, &QAbstractButton::clicked, this, [this, person] { pressHit(person); });
+    connect(button, &QAbstractButton::clicked, this, [this, person] { model_.pressHit(person); });
     return button;
 }
 

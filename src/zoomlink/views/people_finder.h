@@ -1,7 +1,7 @@
 #pragma once
 
 #include "zoomlink/people_finder_query.h"
-#include "zoomlink/views/people_finder_state.h"
+#include "zoomlink/views/people_finder_model.h"
 #include "zoomlink/views/people_section.h"
 
 class QLabel;
@@ -16,11 +16,9 @@ class QuickRowButton;
 
 // The Quick Panel's find-by-name spotlight: who is spotlighted now, each with a control that
 // takes it away, and a field that finds another participant by name and spotlights them for
-// everyone. Shows only in a connected meeting with someone besides the host.
-//
-// The field is one of the panel's editors: when it comes into view it takes the panel's edit
-// flag unless another editor holds it, so Escape closes the finder instead of the panel, and it
-// gives the flag back whenever it goes.
+// everyone. Shows only in a connected meeting with someone besides the host. What it shows and
+// what its controls do, the panel's edit flag included, is its model's; it takes the keyboard
+// for the field when the field comes into view.
 class PeopleFinder : public PeopleSection {
     Q_OBJECT
 public:
@@ -28,20 +26,13 @@ public:
     explicit PeopleFinder(ActionRunner& runner, ZoomLink& zoom = ZoomLink::shared(),
         PeopleFinderQuery& finder = PeopleFinderQuery::shared(), bool compact = false,
         PanelEditing* editState = nullptr, QWidget* parent = nullptr);
-    ~PeopleFinder() override;
+
+    PeopleFinderModel& model() { return model_; }
 
     // True while this finder set the panel's edit flag and owes its release.
-    bool holdsEscLock() const { return holdsEscLock_; }
-    // Gives the edit flag back if this finder took it; otherwise does nothing.
-    void releaseEscLock();
-
-    PeopleFinderState model() const;
-
-    // What the controls do.
-    void openFinder();
-    void closeFinder();
-    void pressHit(const ZoomPerson& person);
-    void pressReturn();
+    bool holdsEscLock() const { return model_.holdsEscLock(); }
+    void openFinder() { model_.openFinder(); }
+    void closeFinder() { model_.closeFinder(); }
 
     // The widgets on show, for tests and screenshots.
     QLineEdit* field() const { return field_; }
@@ -55,19 +46,13 @@ protected:
 
 private:
     void rebuild();
-    void syncLock(bool fieldShown);
     void clearRows(QList<QWidget*>& rows);
     QWidget* spotlightRow(const SpotlightRowState& row);
     QuickRowButton* hitRow(const FinderHitState& hit);
 
-    ActionRunner& runner_;
-    ZoomLink& zoom_;
-    PeopleFinderQuery& finder_;
-    PanelEditing& editState_;
+    PeopleFinderModel model_;
     const bool compact_;
-    bool holdsEscLock_ = false;
     bool fieldShown_ = false;
-    bool closing_ = false;
     std::optional<PeopleFinderState> shown_;
 
     QVBoxLayout* stack_ = nullptr;

@@ -1,6 +1,5 @@
 #include "zoomlink/views/waiting_room_section.h"
 
-#include "runner/action_runner.h"
 #include "ui/accessible_control.h"
 #include "ui/brand.h"
 #include "ui/motion_effect.h"
@@ -50,8 +49,7 @@ private:
 
 WaitingRoomSection::WaitingRoomSection(ActionRunner& runner, ZoomLink& zoom, bool compact, QWidget* parent)
     : PeopleSection(parent)
-    , runner_(runner)
-    , zoom_(zoom)
+    , model_(runner, zoom)
     , compact_(compact)
 {
     auto* outer = new QVBoxLayout(this);
@@ -75,18 +73,18 @@ WaitingRoomSection::WaitingRoomSection(ActionRunner& runner, ZoomLink& zoom, boo
     header->row()->addWidget(count_);
     header->row()->addWidget(chevron_);
     header->row()->addStretch(1);
-    connect(header_, &QAbstractButton::clicked, this, &WaitingRoomSection::toggleExpanded);
+    connect(header_, &QAbstractButton::clicked, &model_, &WaitingRoomModel::toggleExpanded);
     // The header opens and closes the list of who waits; it reads as the count it shows.
     AccessibleControl control;
     control.name = [this] { return count_->text(); };
-    control.expanded = [this] { return expanded_; };
-    control.press = [this] { toggleExpanded(); };
+    control.expanded = [this] { return model_.expanded(); };
+    control.press = [this] { model_.toggleExpanded(); };
     makeAccessible(header_, std::move(control));
     headerRow->addWidget(header_, 1);
     admit_ = new QPushButton;
     admit_->setFocusPolicy(Qt::NoFocus);
     admit_->setFont(Typography::font(TextStyle::caption, QFont::DemiBold));
-    connect(admit_, &QPushButton::clicked, this, [this] { runner_.run(HostAction::admitPeople); });
+    connect(admit_, &QPushButton::clicked, &model_, &WaitingRoomModel::admitWaiting);
     headerRow->addWidget(admit_);
     stack->addLayout(headerRow);
 
@@ -110,34 +108,24 @@ WaitingRoomSection::WaitingRoomSection(ActionRunner& runner, ZoomLink& zoom, boo
     admitEveryone_->setFlat(true);
     admitEveryone_->setFocusPolicy(Qt::NoFocus);
     admitEveryone_->setFont(Typography::font(TextStyle::caption2));
-    connect(admitEveryone_, &QPushButton::clicked, this, [this] { runner_.run(HostAction::admitAll); });
+    connect(admitEveryone_, &QPushButton::clicked, &model_, &WaitingRoomModel::admitEveryone);
     admitEveryoneTarget_ = panelTextTarget(admitEveryone_);
     stack->addWidget(admitEveryoneTarget_, 0, Qt::AlignRight);
 
-    connect(&runner_, &ActionRunner::inFlightChanged, this, &WaitingRoomSection::rebuild);
-    onZoomLinkChange(zoom_, this, [this] { rebuild(); });
+    connect(&model_, &WaitingRoomModel::changed, this, &WaitingRoomSection::rebuild);
+    connect(&model_, &WaitingRoomModel::expandedChanged, this, &WaitingRoomSection::onExpandedChanged);
     rebuild();
 }
 
-void WaitingRoomSection::setExpanded(bool expanded)
+void WaitingRoomSection::onExpandedChanged()
 {
-    if (expanded_ == expanded)
-        return;
-    expanded_ = expanded;
-    const bool summaryBefore = summary_->isVisibleTo(this);
-    rebuild();
     announceExpanded(header_);
     if (!hasContent() || !window()->isVisible())
         return;
-    if (expanded_ && rowBox_->isVisibleTo(this))
+    if (model_.expanded() && rowBox_->isVisibleTo(this))
         springOpened(rowBox_);
-    else if (!expanded_ && !summaryBefore && summary_->isVisibleTo(this))
+    else if (!model_.expanded() && !summaryShownBefore_ && summary_->isVisibleTo(this))
         springOpened(summary_);
-}
-
-WaitingRoomState WaitingRoomSection::model() const
-{
-    return waitingRoomState(ZoomLinkInputs::of(zoom_), runner_.inFlight(), expanded_, maxRows_);
 }
 
 QString WaitingRoomSection::summaryText() const
@@ -161,7 +149,8 @@ void WaitingRoomSection::changeEvent(QEvent* event)
 
 void WaitingRoomSection::rebuild()
 {
-    const WaitingRoomState m = model();
+    summaryShownBefore_ = summary_->isVisibleTo(this);
+    const WaitingRoomState m = model_.state();
     // Rows are made afresh only when they change, so a button under the pointer stays put.
     if (shown_ && *shown_ == m)
         return;
@@ -290,7 +279,7 @@ QWidget* WaitingRoomSection::row(const WaitingRowState& r)
     admit->setAccessibleName(r.admitLabel);
     admit->setFocusPolicy(Qt::NoFocus);
     const ZoomPerson person = r.person;
-    connect(admit, &QAbstractButton::clicked, this, [this, person] { runner_.admit(person); });
+    connect(admit, &QAbstractButton::clicked, this, [this, person] { model_.admit(person); });
     layout->addWidget(admit);
     if (r.removable) {
         auto* remove
@@ -298,7 +287,7 @@ QWidget* WaitingRoomSection::row(const WaitingRowState& r)
         remove->setObjectName(QStringLiteral("remove"));
         remove->setAccessibleName(r.removeLabel);
         remove->setFocusPolicy(Qt::NoFocus);
-        connect(remove, &QAbstractButton::clicked, this, [this, person] { runner_.turnAway(person); });
+        connect(remove, &QAbstractButton::clicked, this, [this, person] { model_.turnAway(person); });
         layout->addWidget(remove);
     }
     return w;

@@ -3,7 +3,7 @@
 #include "ui/motion.h"
 #include "ui/rounded_box.h"
 #include "zoomlink/views/people_section.h"
-#include "zoomlink/views/waiting_room_state.h"
+#include "zoomlink/views/waiting_room_model.h"
 
 class QAbstractButton;
 class QPushButton;
@@ -16,7 +16,8 @@ class PanelIconButton;
 
 // The Quick Panel's waiting-room card: how many people wait to be let in, which of them look
 // like notetaker bots, and the controls that admit them all, admit all but the notetakers, or
-// admit and remove people one by one. Shows only while connected with someone waiting.
+// admit and remove people one by one. Shows only while connected with someone waiting. What it
+// shows and what its buttons do is its model's; the card's own are its fades and springs.
 class WaitingRoomSection : public PeopleSection {
     Q_OBJECT
 public:
@@ -24,12 +25,12 @@ public:
     explicit WaitingRoomSection(ActionRunner& runner, ZoomLink& zoom = ZoomLink::shared(),
         bool compact = false, QWidget* parent = nullptr);
 
-    bool expanded() const { return expanded_; }
-    void setExpanded(bool expanded);
-    void toggleExpanded() { setExpanded(!expanded_); }
-    int maxRows() const { return maxRows_; }
+    WaitingRoomModel& model() { return model_; }
 
-    WaitingRoomState model() const;
+    bool expanded() const { return model_.expanded(); }
+    void setExpanded(bool expanded) { model_.setExpanded(expanded); }
+    void toggleExpanded() { model_.toggleExpanded(); }
+    int maxRows() const { return model_.maxRows(); }
 
     // The clock and Reduce Motion the card's fades and spring follow (the desktop's until set).
     void setMotion(Motion motion) { motion_ = motion.orDesktop(); }
@@ -48,6 +49,8 @@ protected:
 
 private:
     void rebuild();
+    // Says the header's new state to assistive technology and springs in what the fold brought.
+    void onExpandedChanged();
     // The card fades in when it appears in a panel on screen, and out when it goes: it keeps
     // its last content meanwhile, lets clicks through, and leaves once faded.
     void fadeIn();
@@ -56,11 +59,11 @@ private:
     void springOpened(QWidget* part);
     QWidget* row(const WaitingRowState& row);
 
-    ActionRunner& runner_;
-    ZoomLink& zoom_;
+    WaitingRoomModel model_;
     const bool compact_;
-    bool expanded_ = false;
-    const int maxRows_ = waitingRoom::maxRows;
+    // Whether the summary line showed before the latest rebuild: folding the list springs it
+    // into place only when the fold brought it.
+    bool summaryShownBefore_ = false;
 
     RoundedBox* card_ = nullptr;
     QAbstractButton* header_ = nullptr;
