@@ -85,11 +85,7 @@ TEST_F(FinderModelTest, RowsAskTheRunnerForTheirOwnActionOnTheirOwnPerson)
     PeopleFinderModel model(w.runner, w.link, w.finder, w.edit);
     for (const Case& c : cases) {
         c.press(model);
-        w.h.settle();
-        ASSERT_FALSE(w.h.logLines().isEmpty()) << c.what;
-        EXPECT_TRUE(w.h.logLines().last().startsWith(c.logId + u'\t')) << c.what;
-        ASSERT_TRUE(w.runner.lastResult()) << c.what;
-        EXPECT_EQ(w.runner.lastResult()->id, c.resultId) << c.what;
+        w.expectRan(c.logId, c.resultId, c.what);
     }
 }
 

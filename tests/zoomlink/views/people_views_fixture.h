@@ -7,6 +7,7 @@
 #include "ui/panel_editing.h"
 #include "zoomlink/people_finder_query.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -68,6 +69,16 @@ struct PeopleWorld {
         h.engines.zoom->release();
         h.settle();
         pump();
+    }
+    // Once the queue has run: the last log line is the action `logId` and the runner's last
+    // result names `resultId`.
+    void expectRan(const QString& logId, const QString& resultId, const char* what)
+    {
+        h.settle();
+        ASSERT_FALSE(h.logLines().isEmpty()) << what;
+        EXPECT_TRUE(h.logLines().last().startsWith(logId + u'\t')) << what;
+        ASSERT_TRUE(runner.lastResult()) << what;
+        EXPECT_EQ(runner.lastResult()->id, resultId) << what;
     }
     // Runs every queued row deletion and main-thread step.
     void pump()
