@@ -6,6 +6,7 @@
 #include "engine/event_log.h"
 #include "platform/stream_connection.h"
 #include "platform/stream_server.h"
+#include "platform/thread_priority.h"
 
 #include <algorithm>
 #include <atomic>
@@ -240,8 +241,13 @@ void Connection::retire()
 void answerOnPool(const std::shared_ptr<Shared>& shared, Reader* owner, quint64 id, http::HttpRequest request,
     const RouteTable::Decision& decision)
 {
-    QThreadPool& pool = decision.lane == RouteLane::slow ? slowPool() : routePool();
-    pool.start([shared, owner, id, request = std::move(request), decision] {
+    const bool slow = decision.lane == RouteLane::slow;
+    QThreadPool& pool = slow ? slowPool() : routePool();
+    pool.start([shared, owner, id, request = std::move(request), decision, slow] {
+        // A burst of vault searches may fill every core; the threads that read and answer the
+        // other requests go first.
+        if (slow)
+            platform::lowerThisThreadsPriority();
         const EndpointReply answer
             = shared->routes.finish(decision, request, shared->backend.get(), *shared->records);
         postReply(*shared, owner, id, replyBytes(answer));
