@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWidget>
 
 namespace larkspan {
@@ -168,7 +169,11 @@ void CommandBar::toggle(ActionRunner& runner)
         },
         { .animated = true, .selfSizing = true, .takeKeyboard = true });
     const ViewScheduler after = services().mainAfter ? services().mainAfter : realTimeScheduler();
-    after(0.05, [&presenter] { presenter.makeKey(id); });
+    // The presenter may be gone by then (one made for a test, or at quit).
+    after(0.05, [presenter = QPointer<WindowPresenter>(&presenter)] {
+        if (presenter)
+            presenter->makeKey(id);
+    });
 }
 
 void CommandBar::hide()
