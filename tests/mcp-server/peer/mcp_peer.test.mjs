@@ -36,8 +36,10 @@ function startEndpoint() {
             return [{ id: 'lock-meeting', label: 'Lock meeting' }, { id: 'mute-all', label: 'Mute everyone' }];
         case 'POST /send':
             if (typeof body.text === 'string') {
-                results.set('agent', { ts: Date.now() / 1000, ok: true,
-                    message: "Staged for the host's approval (agents-must-stage is on)" });
+                // The application records a staged text at once, stamped to the microsecond; a
+                // stamp here is to the millisecond and could fall before the server's own clock
+                // reading of the request, so this one too comes a moment later.
+                record('agent', true, "Staged for the host's approval (agents-must-stage is on)");
                 return { accepted: true, resultId: 'agent' };
             }
             if (typeof body.presetId === 'string') {
