@@ -30,7 +30,8 @@ add_library(test_fakes STATIC
     ${CMAKE_SOURCE_DIR}/tests/support/runner_fixture.cpp
     ${CMAKE_SOURCE_DIR}/tests/support/runner_fixture.h
     ${CMAKE_SOURCE_DIR}/tests/support/recording_alert.h
-    ${CMAKE_SOURCE_DIR}/tests/support/manual_scheduler.h)
+    ${CMAKE_SOURCE_DIR}/tests/support/manual_scheduler.h
+    ${CMAKE_SOURCE_DIR}/tests/support/zoom_people.h)
 target_link_libraries(test_fakes PUBLIC larkspan_core test_helpers)
 add_library(test_views STATIC
     ${CMAKE_SOURCE_DIR}/tests/support/screenshot.cpp

@@ -24,6 +24,7 @@
 #include "vault/views/vault_tab.h"
 #include "vault_app_endpoint.h"
 #include "vault_views_fixture.h"
+#include "zoom_people.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@ namespace larkspan {
 namespace {
 
 using testing::BusNode;
+using testing::participant;
 namespace busRole = testing::busRole;
 namespace busState = testing::busState;
 
@@ -253,15 +255,6 @@ const BusNode* withDescriptionStarting(const BusNode& tree, const QString& start
     return found;
 }
 
-ZoomPerson person(std::uint64_t id, const QString& name, bool isMe = false)
-{
-    ZoomPerson p;
-    p.id = id;
-    p.name = name;
-    p.isMe = isMe;
-    return p;
-}
-
 // The panel with everything it can show at once: rows (one failed), the producer's drafts, a
 // failed ask and questions, a screen reader listening, in both styles.
 TEST(OwnWindowsWalk, QuickPanelInBothStylesWithDraftsQuestionsAndAFailedRow)
@@ -276,8 +269,9 @@ TEST(OwnWindowsWalk, QuickPanelInBothStylesWithDraftsQuestionsAndAFailedRow)
         w.zoom.setState(ZoomLink::State::of(ZoomLink::State::Kind::connected));
         w.zoom.setInMeeting(true);
         w.zoom.setPeople(
-            { person(1, QStringLiteral("Me Host"), true), person(2, QStringLiteral("Ann Lee")) });
-        w.zoom.setWaiting({ person(4, QStringLiteral("Dana Cole")), person(5, QStringLiteral("Otter AI")) });
+            { participant(1, QStringLiteral("Me Host"), true), participant(2, QStringLiteral("Ann Lee")) });
+        w.zoom.setWaiting(
+            { participant(4, QStringLiteral("Dana Cole")), participant(5, QStringLiteral("Otter AI")) });
         QuickPanelModel& model = w.makeModel(compact);
         w.h.changeSettings([](AppSettings& s) {
             s.agentConnState = QStringLiteral("connected");

@@ -134,6 +134,14 @@ TEST(ActionRunnerControls, VaultItemGuardOutcomes)
 {
     const Asset item { QStringLiteral("B7"), QStringLiteral("Survey"),
         QStringLiteral("Please fill in the survey"), {}, {} };
+    // The item sent, then sent again `gap` seconds later.
+    const auto sendTwice = [&item](RunnerHarness& h, double gap) {
+        h.runner->sendVault(item);
+        h.settle();
+        h.clock.advance(gap);
+        h.runner->sendVault(item);
+        h.settle();
+    };
     {
         // Debounced: an orange banner, a SKIP line, and no record or state change.
         RunnerHarness h;
@@ -156,11 +164,7 @@ TEST(ActionRunnerControls, VaultItemGuardOutcomes)
         // Confirm: orange over the Quick Panel, warning title, no sound.
         RunnerHarness h;
         h.ui->visible << QStringLiteral("quick");
-        h.runner->sendVault(item);
-        h.settle();
-        h.clock.advance(5);
-        h.runner->sendVault(item);
-        h.settle();
+        sendTwice(h, 5);
         EXPECT_EQ(h.ui->calls,
             QStringList { QStringLiteral("orange:That was just sent — choose it again to send it anyway") });
         const auto n = h.notifier->posted().last();
@@ -174,11 +178,7 @@ TEST(ActionRunnerControls, VaultItemGuardOutcomes)
         RunnerHarness h;
         h.changeSettings([](AppSettings& s) { s.duplicatePolicy = QStringLiteral("block"); });
         h.ui->open << QStringLiteral("onboarding");
-        h.runner->sendVault(item);
-        h.settle();
-        h.clock.advance(5);
-        h.runner->sendVault(item);
-        h.settle();
+        sendTwice(h, 5);
         EXPECT_EQ(h.ui->calls,
             QStringList { QStringLiteral("red:That was just sent — skipped so it doesn't post twice") });
         EXPECT_EQ(h.notifier->posted().last().title, QStringLiteral("That didn't go through"));

@@ -1,22 +1,10 @@
 #include "runner_fixture.h"
+#include "zoom_people.h"
 
 #include <gtest/gtest.h>
 
 using namespace larkspan;
 using namespace larkspan::testing;
-
-namespace {
-
-ZoomPerson person(std::uint64_t id, const QString& name, bool isMe = false)
-{
-    ZoomPerson p;
-    p.id = id;
-    p.name = name;
-    p.isMe = isMe;
-    return p;
-}
-
-} // namespace
 
 TEST(ActionRunnerPeople, PersonActionsEndInTheConnectionsRefusal)
 {
@@ -34,7 +22,7 @@ TEST(ActionRunnerPeople, PersonActionsEndInTheConnectionsRefusal)
     };
     for (const Case& c : cases) {
         RunnerHarness h;
-        (h.runner.get()->*c.call)(person(42, QStringLiteral("Ana")));
+        (h.runner.get()->*c.call)(participant(42, QStringLiteral("Ana")));
         h.settle();
         const QString message
             = c.label + QStringLiteral(" needs Larkspan's Zoom connection, which this build doesn't include");
@@ -63,8 +51,8 @@ TEST(ActionRunnerPeople, SpotlightByNameWithNobodyKnown)
 TEST(ActionRunnerPeople, SeveralCandidatesOpenThePeopleFinder)
 {
     RunnerHarness h;
-    h.link.setParticipants({ person(1, QStringLiteral("Maria Lopez")),
-        person(2, QStringLiteral("Maria Chen")), person(3, QStringLiteral("Maria"), true) });
+    h.link.setParticipants({ participant(1, QStringLiteral("Maria Lopez")),
+        participant(2, QStringLiteral("Maria Chen")), participant(3, QStringLiteral("Maria"), true) });
     const auto resolution = h.runner->spotlight(QStringLiteral("Maria (guest)"));
     h.pumpMain();
     EXPECT_EQ(resolution.kind, personMatch::Resolution::Kind::several);
@@ -79,8 +67,8 @@ TEST(ActionRunnerPeople, SeveralCandidatesOpenThePeopleFinder)
 TEST(ActionRunnerPeople, ExactNameWithATagSpotlightsThatPersonAndNeverTheHost)
 {
     RunnerHarness h;
-    h.link.setParticipants({ person(7, QStringLiteral("Sam Ortiz (Host)"), true),
-        person(9, QStringLiteral("Sam Ortiz")), person(11, QStringLiteral("Lee")) });
+    h.link.setParticipants({ participant(7, QStringLiteral("Sam Ortiz (Host)"), true),
+        participant(9, QStringLiteral("Sam Ortiz")), participant(11, QStringLiteral("Lee")) });
     const auto resolution = h.runner->spotlight(QStringLiteral("Sam Ortiz (Co-host)"));
     h.settle();
     ASSERT_EQ(resolution.kind, personMatch::Resolution::Kind::one);
