@@ -175,6 +175,8 @@ HelpTab::HelpTab(ActionRunner& runner, HelpTabServices services, QWidget* parent
     checkRow->addWidget(checkButton_);
     checkRow->addWidget(checkSpinner_);
     checkRow->addWidget(updateStatus_, 1);
+    // Takes the room the status line leaves while it is hidden, so the button keeps its size.
+    checkRow->addStretch(0);
     u->addLayout(checkRow);
     packStatus_ = panelLabel({}, Typography::font(TextStyle::caption),
         Typography::foreground(Foreground::secondary), { .wrap = true });
