@@ -1,9 +1,13 @@
 #include "temp_home.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <QStandardPaths>
+#include <thread>
 
 #ifdef LARKSPAN_TEST_GUI
 #include <QApplication>
@@ -61,5 +65,17 @@ int main(int argc, char** argv)
     TestApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     ::testing::UnitTest::GetInstance()->listeners().Append(new larkspan::testing::FreshHome);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Winding down runs what the tests left behind: the application's singletons, the global
+    // pool's waiting work, the test folders (a display test's session bus may have mounted a
+    // desktop portal's file system in one). Like the application at quit, the program ends
+    // within a bounded time whatever of that hangs, and says so.
+    std::thread([result] {
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+        std::fprintf(stderr, "test program: still winding down 60 s after its tests ended; ending it now\n");
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(result);
+    }).detach();
+    return result;
 }
