@@ -75,6 +75,8 @@ public:
     bool isKey(const QString& id) const;
     bool isVisible(const QString& id) const;
 
+    // The available area of the screen windows go on now; none without a screen.
+    std::optional<QRectF> workArea() const { return screenArea(); }
     // The window of an id, for its owner's own business (and tests); none when not registered.
     QWidget* window(const QString& id) const;
 

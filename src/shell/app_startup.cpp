@@ -422,8 +422,8 @@ void AppStartup::createTray()
     // Shown even without a tray host: Qt puts it up should one appear later.
     tray_->icon().show();
     if (services_.trayAvailable && !services_.trayAvailable()) {
-        eventLog::log(QStringLiteral("tray"), QStringLiteral("INFO"), 0,
-            QStringLiteral("no system tray — use the hotkeys, larkspan: links or the command line"));
+        eventLog::log(
+            QStringLiteral("tray"), QStringLiteral("INFO"), 0, noTrayLogLine(!runner().hotkeysUnavailable()));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/system_settings.h"
 #include "runner/action_runner.h"
 #include "ui/edit_button.h"
+#include "ui/form_scroll_area.h"
 #include "ui/rounded_box.h"
 #include "ui/tinted_label.h"
 #include "ui/typography.h"
@@ -69,10 +70,7 @@ GeneralTab::GeneralTab(ActionRunner& runner, Services services, QWidget* parent)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = new FormScrollArea(this);
     outer->addWidget(scroll);
     auto* form = new QWidget(scroll);
     auto* column = new QVBoxLayout(form);

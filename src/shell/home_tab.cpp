@@ -5,15 +5,18 @@
 #include "shell/onboarding.h"
 #include "ui/accessible_control.h"
 #include "ui/brand.h"
+#include "ui/form_scroll_area.h"
 #include "ui/panel_labels.h"
 #include "ui/prominent_button.h"
 #include "ui/rounded_box.h"
 #include "ui/symbols.h"
 #include "ui/typography.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -86,8 +89,10 @@ public:
         }
         makeAccessible(this, std::move(control));
         setObjectName(tile.title);
-        if (actionable_)
+        if (actionable_) {
             setCursor(Qt::PointingHandCursor);
+            setFocusPolicy(Qt::StrongFocus);
+        }
     }
 
 protected:
@@ -97,6 +102,17 @@ protected:
             setFill(brandFill(BrandRole::hoverFill));
     }
     void leaveEvent(QEvent*) override { setFill(brandFill(BrandRole::cardFill)); }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const bool press
+            = e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        if (actionable_ && press && e->modifiers() == Qt::NoModifier && !e->isAutoRepeat()) {
+            if (action_)
+                action_();
+            return;
+        }
+        RoundedBox::keyPressEvent(e);
+    }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
         if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && action_)
@@ -107,6 +123,14 @@ private:
     bool actionable_;
     std::function<void()> action_;
 };
+
+// What names a control across a rebuild of the tab: a button's text, else its accessible name.
+QString controlKey(QWidget* widget)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return button->text() + u'|' + widget->accessibleName();
+    return widget->accessibleName();
+}
 
 QPushButton* smallButton(const QString& title, bool prominent = false)
 {
@@ -172,9 +196,7 @@ HomeTab::HomeTab(ActionRunner& runner, HomeTabServices services, QWidget* parent
           }())
     , runner_(runner)
 {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = new FormScrollArea;
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(20, 20, 20, 20);
@@ -262,13 +284,17 @@ void HomeTab::render()
         auto* test = smallButton(QStringLiteral("Test"));
         connect(test, &QPushButton::clicked, this, [this] { model_.runTest(); });
         c->addWidget(checklistRow(QStringLiteral("Test a message"), model_.testCaption(), test));
-        auto* panel = smallButton(runner_.panelComboText());
+        const HomeSummonRow summon = summonPanelRow(in);
+        auto* panel = smallButton(summon.button);
         connect(panel, &QPushButton::clicked, this, [this] { model_.togglePanel(); });
-        c->addWidget(checklistRow(QStringLiteral("Summon the panel"),
-            QStringLiteral("Works in every app — even full-screen Zoom."), panel));
+        c->addWidget(checklistRow(QStringLiteral("Summon the panel"), summon.caption, panel));
         v->addWidget(box);
     }
 
+    // The content is built afresh: the keyboard keeps its place on the control of the same name.
+    QWidget* focused = QApplication::focusWidget();
+    const bool hadFocus = current_ && focused && current_->isAncestorOf(focused);
+    const QString focusKey = hadFocus ? controlKey(focused) : QString();
     if (current_) {
         // Later: the press that led here may still be running inside the old content.
         dynamic_->removeWidget(current_);
@@ -277,6 +303,14 @@ void HomeTab::render()
     }
     current_ = content;
     dynamic_->addWidget(content);
+    if (hadFocus) {
+        for (QWidget* w : content->findChildren<QWidget*>()) {
+            if (w->focusPolicy() != Qt::NoFocus && controlKey(w) == focusKey) {
+                w->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
     model_.setChecklistOnScreen(checklist && isVisible());
 }
 

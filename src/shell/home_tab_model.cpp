@@ -5,6 +5,7 @@
 #include "producer/producer_readiness.h"
 #include "producer/producer_setup.h"
 #include "runner/action_runner.h"
+#include "shell/desktop_offers.h"
 #include "ui/settings_nav.h"
 
 #include <QDir>
@@ -48,6 +49,15 @@ QList<HomeTile> homeTiles(const HomeInputs& in)
     return { permission, meeting, producer };
 }
 
+HomeSummonRow summonPanelRow(const HomeInputs& in)
+{
+    if (in.globalHotkeys)
+        return { QStringLiteral("Works in every app — even full-screen Zoom."), in.panelComboText };
+    return { QStringLiteral("Bind ") + desktopCommand::panel
+            + QStringLiteral(" in your desktop's keyboard settings to open it from every app."),
+        QStringLiteral("Open the panel") };
+}
+
 QList<HomeCard> homeCards(const HomeInputs& in)
 {
     QList<HomeCard> cards;
@@ -59,8 +69,11 @@ QList<HomeCard> homeCards(const HomeInputs& in)
     if (const auto next = in.readiness.next()) {
         if (in.readiness.doneCount() < 2)
             cards << HomeCard { QStringLiteral("person.wave.2"), QStringLiteral("Set up your AI producer"),
-                QStringLiteral("Ask with ") + in.barComboText
-                    + QStringLiteral(", approve the staged draft with one tap."),
+                in.globalHotkeys ? QStringLiteral("Ask with ") + in.barComboText
+                        + QStringLiteral(", approve the staged draft with one tap.")
+                                 : QStringLiteral("Bind ") + desktopCommand::ask
+                        + QStringLiteral(" in your desktop's keyboard settings to ask from anywhere, then "
+                                         "approve the staged draft with one tap."),
                 QStringLiteral("Start — about 2 min"), false, HomeAction::producerTab };
         else
             cards << HomeCard { QStringLiteral("person.wave.2"),
@@ -124,7 +137,7 @@ HomeTabModel::HomeTabModel(ActionRunner& runner, HomeTabServices services, QObje
     // showOnboarding has no default here: the view gives it (the window lives in the views).
 
     for (auto signal : { &ActionRunner::axTrustedChanged, &ActionRunner::meetingLiveChanged,
-             &ActionRunner::platformStatusChanged })
+             &ActionRunner::platformStatusChanged, &ActionRunner::hotkeyConflictsChanged })
         connect(&runner_, signal, this, &HomeTabModel::changed);
     connect(&runner_.store(), &PresetStore::settingsChanged, this, &HomeTabModel::changed);
     connect(&runner_, &ActionRunner::lastEngineResultChanged, this, [this] {
@@ -143,7 +156,7 @@ HomeInputs HomeTabModel::inputs() const
     const AppSettings& s = runner_.store().settings();
     return { runner_.axTrusted(), runner_.meetingLive(), runner_.platformStatus(), s.agentConnState,
         producerReadiness(s), linksFileStale(services_.producerFolder(), services_.today()),
-        runner_.barComboText() };
+        runner_.barComboText(), runner_.panelComboText(), DesktopOffers::of(runner_).globalHotkeys };
 }
 
 QString HomeTabModel::testCaption() const

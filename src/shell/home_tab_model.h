@@ -34,6 +34,9 @@ struct HomeInputs {
     ProducerReadiness readiness;
     bool linksFileStale = false;
     QString barComboText;
+    QString panelComboText;
+    // The desktop gives Larkspan global hotkeys: only then do texts name a combination.
+    bool globalHotkeys = true;
 };
 
 struct HomeTile {
@@ -61,6 +64,14 @@ QList<HomeTile> homeTiles(const HomeInputs& in);
 // Every card whose condition holds, in order (the tab shows the first two).
 QList<HomeCard> homeCards(const HomeInputs& in);
 QList<HomeCard> shownCards(const HomeInputs& in);
+// The checklist's "Summon the panel" row: its caption and its button's title. Without global
+// hotkeys it names the command to bind in the desktop's keyboard settings, not a combination.
+struct HomeSummonRow {
+    QString caption;
+    QString button;
+};
+HomeSummonRow summonPanelRow(const HomeInputs& in);
+
 // "Before you go live" shows only when no card is left.
 bool showsChecklist(const HomeInputs& in);
 // Its "Update today's links" row, only for a connected producer.

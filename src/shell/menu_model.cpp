@@ -31,6 +31,20 @@ MenuItem button(const QString& title, MenuItem::Action action, const QString& sh
     return m;
 }
 
+// The rows of everything but the messages: the heading, the separators, the host controls, the
+// status lines and the buttons at the foot, counted as a full row each.
+int fixedRows(const MenuInputs& in)
+{
+    int rows = 11;
+    if (!in.axTrusted)
+        ++rows;
+    if (!in.lastStatus.isEmpty())
+        ++rows;
+    if (in.updateVersion)
+        ++rows;
+    return rows;
+}
+
 } // namespace
 
 MenuInputs MenuInputs::of(const ActionRunner& runner, const QDateTime& now)
@@ -78,7 +92,16 @@ QList<MenuItem> menuModel(const MenuInputs& in)
         if (!preset.isBlank())
             send.children << item(Kind::button, preset.label, Action::sendPreset, preset.id);
     }
-    items << send << item(Kind::separator);
+    items << send;
+    const int overflowAt = in.menuRows > 0 ? qMax(1, in.menuRows - fixedRows(in)) : -1;
+    if (overflowAt > 0 && send.children.size() > overflowAt) {
+        // One row goes to the submenu itself.
+        MenuItem more = item(Kind::submenu, moreMessagesTitle);
+        more.children = send.children.mid(overflowAt - 1);
+        items.last().children = send.children.first(overflowAt - 1);
+        items << more;
+    }
+    items << item(Kind::separator);
 
     MenuItem controls = item(Kind::submenu, QStringLiteral("Host controls"));
     for (HostAction action : hostAction::offered()) {

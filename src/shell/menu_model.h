@@ -32,6 +32,8 @@ struct MenuInputs {
     bool liveKnown = false;
     std::optional<QString> panelLive;
     std::optional<QString> barLive;
+    // How many entries the screen has room for in one column; 0: no limit known.
+    int menuRows = 0;
 
     static MenuInputs of(const ActionRunner& runner, const QDateTime& now);
 };
@@ -62,8 +64,13 @@ struct MenuItem {
     friend bool operator==(const MenuItem&, const MenuItem&) = default;
 };
 
-// The tray menu's items, top to bottom.
+// The tray menu's items, top to bottom. Where the messages would make the menu taller than
+// `menuRows`, those that do not fit go into a "More messages" submenu after the others, so the
+// menu stays one column and Quit stays on the screen.
 QList<MenuItem> menuModel(const MenuInputs& inputs);
+
+// The submenu's title for the messages that do not fit.
+inline const QString moreMessagesTitle = QStringLiteral("More messages");
 
 // The key hint of a shortcut setting: its first character, or the fallback when it is empty,
 // with the stored modifiers named as everywhere else (command → Ctrl, option → Alt,

@@ -10,6 +10,7 @@
 #include "shell/step_dots.h"
 #include "ui/accessible_control.h"
 #include "ui/brand.h"
+#include "ui/focus_ring.h"
 #include "ui/motion_effect.h"
 #include "ui/panel_labels.h"
 #include "ui/prominent_button.h"
@@ -210,6 +211,7 @@ OnboardingView::OnboardingView(ActionRunner& runner, OnboardingServices services
             model_.applicationActivated();
     });
     render();
+    FocusRing::install(this);
 }
 
 QWidget* OnboardingView::currentPage() const

@@ -108,16 +108,34 @@ OnboardingPage testPage(const OnboardingInputs& s)
     return p;
 }
 
-OnboardingPage shortcutPage(const OnboardingInputs& s, const QString& combo)
+OnboardingPage shortcutPage(const OnboardingInputs& s, const QString& combo, DesktopOffers offers)
 {
+    if (!offers.globalHotkeys && !s.panelSeen) {
+        // No combination to press here: the desktop binds the command instead.
+        OnboardingPage p;
+        p.index = 3;
+        p.icon = QStringLiteral("key");
+        p.title = QStringLiteral("Give the Quick Panel a key");
+        p.body = QStringLiteral("This desktop gives Larkspan no global hotkeys. In your desktop's keyboard "
+                                "settings, bind ")
+            + desktopCommand::panel
+            + QStringLiteral(
+                " to a key: it opens the Quick Panel — your messages floating above the meeting.");
+        p.content = { { QStringLiteral("Continue"), Style::primary, Command::advance } };
+        return p;
+    }
     OnboardingPage p;
     p.index = 3;
-    p.iconKind = OnboardingPage::Icon::combo;
-    p.icon = combo;
+    p.iconKind = offers.globalHotkeys ? OnboardingPage::Icon::combo : OnboardingPage::Icon::symbol;
+    p.icon = offers.globalHotkeys ? combo : QStringLiteral("key");
     if (s.panelSeen) {
         p.title = QStringLiteral("That's the Quick Panel");
-        p.body = QStringLiteral("Nice. The panel works in every app — even when Zoom is full screen. Press ")
-            + combo + QStringLiteral(" again to dismiss it.");
+        p.body = offers.globalHotkeys
+            ? QStringLiteral("Nice. The panel works in every app — even when Zoom is full screen. Press ")
+                + combo + QStringLiteral(" again to dismiss it.")
+            : QStringLiteral(
+                "Nice. The panel works in every app — even when Zoom is full screen. The key you "
+                "bound dismisses it again.");
         p.content = { { QStringLiteral("Continue"), Style::primary, Command::advance } };
     } else {
         p.title = QStringLiteral("Press ") + combo + QStringLiteral(" — from anywhere");
@@ -129,16 +147,26 @@ OnboardingPage shortcutPage(const OnboardingInputs& s, const QString& combo)
     return p;
 }
 
-OnboardingPage readyPage(const OnboardingInputs& s)
+QString readyBody(const QString& combo, DesktopOffers offers)
+{
+    const QString next = QStringLiteral(" Next: write the messages you send every workshop.");
+    if (offers.tray)
+        return QStringLiteral("Larkspan lives in the tray — the violet chat-bubble icon.") + next;
+    const QString panel = offers.globalHotkeys ? QStringLiteral("open the Quick Panel with ") + combo
+                                               : QStringLiteral("bind ") + desktopCommand::panel
+            + QStringLiteral(" in your desktop's keyboard settings for the Quick Panel");
+    return QStringLiteral("This desktop shows no tray icons: run larkspan again to open its settings, ")
+        + panel + QStringLiteral(", and larkspan: links reach the rest.") + next;
+}
+
+OnboardingPage readyPage(const OnboardingInputs& s, const QString& combo, DesktopOffers offers)
 {
     using Status = StreamDeckInstaller::Status;
     OnboardingPage p;
     p.index = 4;
-    p.icon = QStringLiteral("menubar.arrow.up.rectangle");
+    p.icon = offers.tray ? QStringLiteral("menubar.arrow.up.rectangle") : QStringLiteral("checkmark.circle");
     p.title = QStringLiteral("You're ready");
-    p.body
-        = QStringLiteral("Larkspan lives in the tray — the violet chat-bubble icon. Next: write the messages "
-                         "you send every workshop.");
+    p.body = readyBody(combo, offers);
     p.pluginCard = s.sdStatus != Status::streamDeckMissing;
     if (p.pluginCard) {
         const bool installed = s.sdStatus == Status::installed;
@@ -165,7 +193,7 @@ std::optional<OnboardingButton> OnboardingPage::defaultButton() const
     return std::nullopt;
 }
 
-OnboardingPage onboardingPage(const OnboardingInputs& state, const QString& panelCombo)
+OnboardingPage onboardingPage(const OnboardingInputs& state, const QString& panelCombo, DesktopOffers offers)
 {
     switch (state.step) {
     case 0:
@@ -175,9 +203,9 @@ OnboardingPage onboardingPage(const OnboardingInputs& state, const QString& pane
     case 2:
         return testPage(state);
     case 3:
-        return shortcutPage(state, panelCombo);
+        return shortcutPage(state, panelCombo, offers);
     default:
-        return readyPage(state);
+        return readyPage(state, panelCombo, offers);
     }
 }
 
@@ -206,10 +234,14 @@ OnboardingModel::OnboardingModel(ActionRunner& runner, OnboardingServices servic
         services_.sdInstall = [] { return StreamDeckInstaller::install(true); };
     if (!services_.openAccessibilitySettings)
         services_.openAccessibilitySettings = [] { return platform::SystemSettings::openAccessibility(); };
+    if (!services_.offers)
+        services_.offers = [&runner] { return DesktopOffers::of(runner); };
 
     inputs_.axTrusted = services_.isTrusted();
     inputs_.sdStatus = services_.sdStatus();
     connect(&runner_, &ActionRunner::lastEngineResultChanged, this, &OnboardingModel::onEngineResult);
+    // The desktop's answer about global hotkeys can come after the window opened.
+    connect(&runner_, &ActionRunner::hotkeyConflictsChanged, this, &OnboardingModel::changed);
 }
 
 OnboardingModel::~OnboardingModel()
@@ -218,9 +250,14 @@ OnboardingModel::~OnboardingModel()
     meetingTimer_.cancel();
 }
 
+DesktopOffers OnboardingModel::offers() const
+{
+    return services_.offers();
+}
+
 OnboardingPage OnboardingModel::page() const
 {
-    return onboardingPage(inputs_, runner_.panelComboText());
+    return onboardingPage(inputs_, runner_.panelComboText(), offers());
 }
 
 void OnboardingModel::appeared()

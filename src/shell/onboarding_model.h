@@ -3,6 +3,7 @@
 #include "endpoint/stream_deck_installer.h"
 #include "engine/engine_result.h"
 #include "engine/platform_preference.h"
+#include "shell/desktop_offers.h"
 #include "ui/motion.h"
 #include "ui/view_scheduler.h"
 
@@ -94,7 +95,10 @@ struct OnboardingPage {
 };
 
 // The page for the state: a pure function, so every page state can be checked without a window.
-OnboardingPage onboardingPage(const OnboardingInputs& state, const QString& panelCombo);
+// Its texts name a combination only where the desktop gives global hotkeys, the tray only where
+// there is one.
+OnboardingPage onboardingPage(
+    const OnboardingInputs& state, const QString& panelCombo, DesktopOffers offers = {});
 
 // What the first-run window reaches outside itself. Every empty one gets the application's own.
 struct OnboardingServices {
@@ -112,6 +116,7 @@ struct OnboardingServices {
     std::function<void()> close; // closes the window ("I'll do this later")
     std::function<void(bool openMessages)> onDone;
     Motion motion; // the pages' and dots' animations (the window's view)
+    std::function<DesktopOffers()> offers; // DesktopOffers::of(runner)
 };
 
 // The first-run window's step machine, its timers and background checks, the test run and the
@@ -150,6 +155,7 @@ private:
     void runTest();
     void installPlugin();
     void onEngineResult();
+    DesktopOffers offers() const;
 
     ActionRunner& runner_;
     OnboardingServices services_;

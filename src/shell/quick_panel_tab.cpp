@@ -3,8 +3,11 @@
 #include "engine/preset_store.h"
 #include "panels/shortcut_recorder.h"
 #include "runner/action_runner.h"
+#include "shell/desktop_offers.h"
 #include "ui/brand.h"
 #include "ui/edit_button.h"
+#include "ui/eliding_label.h"
+#include "ui/focus_ring.h"
 #include "ui/panel_labels.h"
 #include "ui/symbols.h"
 #include "ui/tinted_label.h"
@@ -26,6 +29,22 @@ constexpr int showWidth = 34;
 constexpr int panelKeyWidth = 84;
 constexpr int globalWidth = 116;
 constexpr int orderWidth = 52;
+// Room at the sides of the table for the focus ring of the first and last columns.
+constexpr int ringRoom = FocusRing::gap + FocusRing::stroke;
+
+// A command to bind in the desktop's keyboard settings, shown where a recorder would be.
+QLabel* commandLabel(const QString& command, QWidget* parent)
+{
+    auto* label = new QLabel(command, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Typography::monospaced(TextStyle::caption));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setToolTip(QStringLiteral("Bind this command to a key in your desktop's keyboard settings"));
+    label->setAccessibleName(command);
+    label->setAccessibleDescription(label->toolTip());
+    label->hide();
+    return label;
+}
 
 } // namespace
 
@@ -131,9 +150,11 @@ QWidget* QuickPanelTab::buildHotkeyRows()
     });
     connect(panelRecorder_, &ShortcutRecorder::written, this,
         [this](const RecordedShortcut& shortcut) { model_.writePanelHotkey(shortcut); });
+    panelCommand_ = commandLabel(desktopCommand::panel, box);
     panelRow->addWidget(globalSwitch_);
     panelRow->addStretch();
     panelRow->addWidget(panelRecorder_);
+    panelRow->addWidget(panelCommand_);
     column->addLayout(panelRow);
 
     auto* barRow = new QHBoxLayout;
@@ -144,9 +165,11 @@ QWidget* QuickPanelTab::buildHotkeyRows()
     });
     connect(barRecorder_, &ShortcutRecorder::written, this,
         [this](const RecordedShortcut& shortcut) { model_.writeBarHotkey(shortcut); });
+    barCommand_ = commandLabel(desktopCommand::ask, box);
     barRow->addWidget(new QLabel(QStringLiteral("Ask your AI producer"), box));
     barRow->addStretch();
     barRow->addWidget(barRecorder_);
+    barRow->addWidget(barCommand_);
     column->addLayout(barRow);
     return box;
 }
@@ -163,7 +186,7 @@ QWidget* QuickPanelTab::buildTable()
     header->setAutoFillBackground(true);
     header->setBackgroundRole(QPalette::Window);
     auto* cells = new QHBoxLayout(header);
-    cells->setContentsMargins(0, 2, 0, 2);
+    cells->setContentsMargins(ringRoom, 2, ringRoom, 2);
     cells->setSpacing(8);
     const auto cell = [header](const QString& text, int width, Qt::Alignment alignment, const QString& tip) {
         auto* label = new TintedLabel(text, TextStyle::caption2, Foreground::secondary, header);
@@ -221,7 +244,7 @@ QuickPanelTab::Row QuickPanelTab::makeRow(int index)
     row.id = item.id;
     row.widget = new QWidget;
     auto* cells = new QHBoxLayout(row.widget);
-    cells->setContentsMargins(0, 2, 0, 2);
+    cells->setContentsMargins(ringRoom, ringRoom, ringRoom, ringRoom);
     cells->setSpacing(8);
 
     row.show = new QCheckBox(row.widget);
@@ -235,8 +258,9 @@ QuickPanelTab::Row QuickPanelTab::makeRow(int index)
     auto* itemLayout = new QHBoxLayout(itemCell);
     itemLayout->setContentsMargins(0, 0, 0, 0);
     itemLayout->setSpacing(4);
-    row.label = new TintedLabel({}, TextStyle::body, Foreground::primary, itemCell);
-    itemLayout->addWidget(row.label, 0);
+    // A long label is cut with "…" so the key, shortcut and order columns stay in view.
+    row.label = new ElidingLabel({}, TextStyle::body, Foreground::primary, itemCell);
+    itemLayout->addWidget(row.label);
     if (item.kind() == QuickItem::Kind::hostAction) {
         auto* control = symbolLabel(
             QStringLiteral("slider.horizontal.3"), 10, Typography::foreground(Foreground::secondary));
@@ -319,12 +343,37 @@ void QuickPanelTab::syncItems()
             row.show->setChecked(item.visible);
         }
         row.show->setAccessibleName(QStringLiteral("Show ") + label + QStringLiteral(" in the Quick Panel"));
-        row.label->setText(label);
+        row.label->setFullText(label);
         row.label->setLevel(item.visible ? Foreground::primary : Foreground::secondary);
         row.panelKey->setShortcut(item.panelKey, {});
         row.global->setShortcut(item.globalKey, item.globalModifiers);
         row.up->setEnabled(i > 0);
         row.down->setEnabled(i + 1 < items.size());
+    }
+    syncHotkeyOffer();
+}
+
+void QuickPanelTab::syncHotkeyOffer()
+{
+    // Without global hotkeys a combination shown in a recorder would read as bound: the
+    // commands to bind in the desktop's keyboard settings show instead.
+    const bool offered = DesktopOffers::of(model_.runner()).globalHotkeys;
+    panelRecorder_->setVisible(offered);
+    barRecorder_->setVisible(offered);
+    panelCommand_->setVisible(!offered);
+    barCommand_->setVisible(!offered);
+    const QList<QuickItem>& items = model_.items();
+    for (int i = 0; i < rows_.size() && i < items.size(); ++i) {
+        ShortcutRecorder* global = rows_[i].global;
+        global->setEnabled(offered);
+        if (offered) {
+            global->setShortcut(items[i].globalKey, items[i].globalModifiers);
+            global->setToolTip({});
+        } else {
+            global->setShortcut({}, {});
+            global->setToolTip(QStringLiteral("Bind ") + desktopCommand::forItem(items[i])
+                + QStringLiteral(" in your desktop's keyboard settings"));
+        }
     }
 }
 
@@ -341,6 +390,7 @@ void QuickPanelTab::syncSettings()
     panelRecorder_->setShortcut(s.panelHotkeyKey, s.panelHotkeyMods);
     panelRecorder_->setEnabled(s.globalHotkeyEnabled);
     barRecorder_->setShortcut(s.barHotkeyKey, s.barHotkeyMods);
+    syncHotkeyOffer();
 }
 
 void QuickPanelTab::syncConflicts()
@@ -352,11 +402,17 @@ void QuickPanelTab::syncConflicts()
     p.setColor(QPalette::WindowText, Brand::color(BrandRole::warnText));
     conflictsText_->setPalette(p);
     conflictsRow_->setVisible(!text.isEmpty());
+    syncHotkeyOffer();
 }
 
 bool QuickPanelTab::conflictsShown() const
 {
     return !conflictsRow_->isHidden();
+}
+
+ElidingLabel* QuickPanelTab::itemLabel(int row) const
+{
+    return row >= 0 && row < rows_.size() ? rows_[row].label : nullptr;
 }
 
 ShortcutRecorder* QuickPanelTab::panelKeyRecorder(int row) const

@@ -13,8 +13,8 @@ class QVBoxLayout;
 
 namespace larkspan {
 
+class ElidingLabel;
 class ShortcutRecorder;
-class TintedLabel;
 
 // The "Quick Panel" tab of the settings window: the two application hotkeys, the panel style,
 // surfacing on a producer reply, the quick-item table with its keys and order, the hotkeys the
@@ -42,6 +42,12 @@ public:
     QLabel* conflictsLine() const { return conflictsText_; }
     bool conflictsShown() const;
     StreamDeckSection* streamDeckSection() const { return streamDeck_; }
+    // Where the desktop offers no global hotkeys, the commands shown in place of the two
+    // application hotkeys' recorders.
+    QLabel* panelCommand() const { return panelCommand_; }
+    QLabel* barCommand() const { return barCommand_; }
+    // A row's item label.
+    ElidingLabel* itemLabel(int row) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -51,7 +57,7 @@ private:
         QWidget* widget = nullptr;
         QString id;
         QCheckBox* show = nullptr;
-        TintedLabel* label = nullptr;
+        ElidingLabel* label = nullptr;
         ShortcutRecorder* panelKey = nullptr;
         ShortcutRecorder* global = nullptr;
         QWidget* up = nullptr;
@@ -66,12 +72,16 @@ private:
     void syncItems();
     void syncSettings();
     void syncConflicts();
+    // Recorders where the desktop binds hotkeys for Larkspan, the commands to bind where not.
+    void syncHotkeyOffer();
 
     QuickPanelTabModel model_;
     ViewScheduler scheduler_;
     QCheckBox* globalSwitch_ = nullptr;
     ShortcutRecorder* panelRecorder_ = nullptr;
     ShortcutRecorder* barRecorder_ = nullptr;
+    QLabel* panelCommand_ = nullptr;
+    QLabel* barCommand_ = nullptr;
     QComboBox* style_ = nullptr;
     QCheckBox* surface_ = nullptr;
     QCheckBox* radar_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "shell/settings_tabs.h"
 #include "ui/brand.h"
+#include "ui/focus_ring.h"
 #include "ui/settings_nav.h"
 #include "ui/symbols.h"
 #include "ui/typography.h"
@@ -9,6 +10,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -31,6 +33,17 @@ QWidget* placeholder(const SettingsTab& tab)
     return page;
 }
 
+// A page that scrolls is no Tab stop of its own, where nothing would show it held the keyboard
+// and Space would do nothing: Tab goes to the controls inside, and reaching one scrolls it into
+// view. Lists and text fields, which do take keys, keep their stop.
+void leaveScrollingToControls(QWidget* page)
+{
+    for (QScrollArea* area : page->findChildren<QScrollArea*>()) {
+        if (area->metaObject() == &QScrollArea::staticMetaObject)
+            area->setFocusPolicy(Qt::NoFocus);
+    }
+}
+
 } // namespace
 
 SettingsView::SettingsView(SettingsNav& nav, ActionRunner* runner, QWidget* parent)
@@ -49,9 +62,10 @@ SettingsView::SettingsView(SettingsNav& nav, ActionRunner* runner, QWidget* pare
     for (const SettingsTab& tab : settingsTabs()) {
         QWidget* page = tab.factory && runner ? tab.factory(*runner) : placeholder(tab);
         page->setObjectName(settingsTabText(tab.tag));
+        leaveScrollingToControls(page);
         addTab(page, tab.label);
     }
-    setFixedSize(width, height);
+    focusRing_ = FocusRing::install(this);
     applyAccent();
     followNav(nav_.tab());
 
@@ -62,6 +76,11 @@ SettingsView::SettingsView(SettingsNav& nav, ActionRunner* runner, QWidget* pare
             return;
         nav_.setTab(settingsTabText(settingsTabs()[index].tag));
     });
+}
+
+QSize SettingsView::sizeHint() const
+{
+    return QSize(width, height).expandedTo(minimumSizeHint());
 }
 
 void SettingsView::followNav(const QString& tag)

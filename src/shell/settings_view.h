@@ -9,6 +9,8 @@ class SettingsNav;
 
 // The whole content of the settings window: the tabs in their fixed order, the selected one
 // bound both ways to the navigation's tag.
+class FocusRing;
+
 class SettingsView : public QTabWidget {
     Q_OBJECT
 public:
@@ -16,8 +18,14 @@ public:
     // placeholder.
     SettingsView(SettingsNav& nav, ActionRunner* runner, QWidget* parent = nullptr);
 
+    FocusRing* focusRing() const { return focusRing_; }
+
+    // The size the window opens at where the screen has room and the fonts fit in it; a larger
+    // font makes it ask for more (minimumSizeHint), a smaller screen gives it less.
     static constexpr int width = 640;
     static constexpr int height = 520;
+
+    QSize sizeHint() const override;
 
 private:
     void followNav(const QString& tag);
@@ -25,6 +33,7 @@ private:
     bool event(QEvent* event) override;
 
     SettingsNav& nav_;
+    FocusRing* focusRing_ = nullptr;
     bool syncing_ = false;
 };
 

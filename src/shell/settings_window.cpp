@@ -5,10 +5,21 @@
 #include "shell/settings_view.h"
 #include "ui/settings_nav.h"
 
+#include <QScrollArea>
+
 namespace larkspan {
 
 const QString SettingsWindow::id = QStringLiteral("settings");
 const QString SettingsWindow::title = QStringLiteral("Larkspan Settings");
+
+QSize settingsWindowSize(QSize wanted, QSize smallest, std::optional<QRect> workArea, int titleAllowance)
+{
+    QSize size = wanted.expandedTo(smallest);
+    if (!workArea)
+        return size;
+    const QSize room(workArea->width(), workArea->height() - titleAllowance);
+    return size.boundedTo(room).expandedTo(smallest);
+}
 
 void SettingsWindow::show(ActionRunner& runner)
 {
@@ -18,8 +29,28 @@ void SettingsWindow::show(ActionRunner& runner)
 void SettingsWindow::show(ActionRunner* runner, WindowPresenter& presenter, SettingsNav& nav)
 {
     applicationIcon();
-    presenter.show(id, title, QSize(SettingsView::width, SettingsView::height),
-        [runner, &nav] { return new SettingsView(nav, runner); });
+    if (presenter.window(id)) {
+        presenter.show(id, title, {}, [] { return nullptr; });
+        return;
+    }
+    // Where the window is smaller than the tabs need (a small screen, large fonts), the whole
+    // view scrolls rather than cutting controls off.
+    auto* view = new SettingsView(nav, runner);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("settingsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(view);
+    std::optional<QRect> area;
+    if (const auto available = presenter.workArea())
+        area = available->toAlignedRect();
+    const QSize size = settingsWindowSize(view->sizeHint(), smallest, area, titleAllowance);
+    presenter.show(id, title, size, [scroll] { return scroll; });
+    if (QWidget* window = presenter.window(id)) {
+        window->setMinimumSize(smallest);
+        window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
 }
 
 } // namespace larkspan

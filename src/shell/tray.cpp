@@ -6,21 +6,108 @@
 #include "panels/hotkey_manager.h"
 #include "runner/action_runner.h"
 #include "runner/interface_hooks.h"
+#include "shell/desktop_offers.h"
 #include "ui/panel_labels.h"
 
 #include <QCursor>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScreen>
+#include <QStyleOptionMenuItem>
 #include <QSystemTrayIcon>
 
 namespace larkspan {
 
 namespace {
 
-// Wide enough for every fixed item of the menu.
-constexpr int statusLineWidth = 320;
+// Wide enough for every fixed item of the menu; a message's label or a status line longer than
+// this is cut with "…" and shows whole in its tooltip.
+constexpr int entryWidth = 320;
+
+// The tray menu's drawing: an entry's text is cut with "…" at entryWidth when it is drawn and
+// measured, while the entry keeps its whole text, which the accessibility bus and the desktop's
+// own rendering of an exported menu read. The overflow of a long list of messages scrolls where
+// it is taller than the screen, instead of adding columns that run off it.
+class TrayMenuStyle : public QProxyStyle {
+public:
+    explicit TrayMenuStyle(bool scrolls)
+        : scrolls_(scrolls)
+    {
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+        QStyleHintReturn* returnData) const override
+    {
+        if (hint == QStyle::SH_Menu_Scrollable && scrolls_)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+        const QWidget* widget) const override
+    {
+        QSize capped = size;
+        if (type == CT_MenuItem)
+            capped.setWidth(qMin(size.width(), entryWidth));
+        return QProxyStyle::sizeFromContents(type, option, capped, widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+        const QWidget* widget) const override
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element != CE_MenuItem || !item) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionMenuItem cut = *item;
+        // The key hint after the tab keeps its own column.
+        const qsizetype tab = cut.text.indexOf(u'\t');
+        const QString label = tab < 0 ? cut.text : cut.text.left(tab);
+        cut.text = option->fontMetrics.elidedText(label, Qt::ElideRight, entryWidth)
+            + (tab < 0 ? QString() : cut.text.mid(tab));
+        QProxyStyle::drawControl(element, &cut, painter, widget);
+    }
+
+private:
+    bool scrolls_;
+};
+
+QStyle* trayMenuStyle(bool scrolls)
+{
+    static QPointer<QStyle> styles[2];
+    QPointer<QStyle>& style = styles[scrolls ? 1 : 0];
+    if (!style) {
+        style = new TrayMenuStyle(scrolls);
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+// The screen the menu opens on: the tray icon's, else the pointer's.
+QScreen* menuScreen(const QSystemTrayIcon& icon)
+{
+    const QRect at = icon.geometry();
+    QScreen* screen = at.isValid() ? QGuiApplication::screenAt(at.center()) : nullptr;
+    if (!screen)
+        screen = QGuiApplication::screenAt(QCursor::pos());
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
 
 } // namespace
+
+QString noTrayLogLine(bool globalHotkeys)
+{
+    if (globalHotkeys)
+        return QStringLiteral("no system tray — use the hotkeys, larkspan: links or the command line");
+    return QStringLiteral(
+               "no system tray and no global hotkeys — use larkspan: links or the command line; bind ")
+        + desktopCommand::panel + QStringLiteral(" and ") + desktopCommand::ask
+        + QStringLiteral(" in your desktop's keyboard settings");
+}
 
 Tray::Tray(ActionRunner& runner, QuestionRadar& radar, InterfaceHooks& interface, TrayActions actions,
     std::function<QDateTime()> now, QObject* parent)
@@ -35,6 +122,7 @@ Tray::Tray(ActionRunner& runner, QuestionRadar& radar, InterfaceHooks& interface
 {
     icon_->setContextMenu(menu_);
     menu_->setToolTipsVisible(true);
+    menu_->setStyle(trayMenuStyle(false));
     connect(menu_, &QMenu::aboutToShow, this, [this] {
         rebuildMenu();
         runner_.refreshPlatformStatus();
@@ -93,7 +181,26 @@ MenuInputs Tray::inputs() const
         in.panelLive = actions_.liveHotkey(HotkeyManager::panelName);
         in.barLive = actions_.liveHotkey(HotkeyManager::barName);
     }
+    in.menuRows = rowsThatFit();
     return in;
+}
+
+int Tray::rowsThatFit() const
+{
+    QScreen* screen = menuScreen(*icon_);
+    if (!screen || !menu_)
+        return 0;
+    // One entry measured in a menu of the same style and font.
+    QMenu probe;
+    probe.setFont(menu_->font());
+    QAction* row = probe.addAction(QStringLiteral("Quit Larkspan"));
+    const int rowHeight = probe.actionGeometry(row).height();
+    const int frame = 2
+        * (probe.style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, &probe)
+            + probe.style()->pixelMetric(QStyle::PM_MenuVMargin, nullptr, &probe));
+    if (rowHeight <= 0)
+        return 0;
+    return qMax(1, (screen->availableGeometry().height() - frame) / rowHeight);
 }
 
 void Tray::rebuildMenu()
@@ -109,6 +216,8 @@ void Tray::rebuildMenu()
         // The key hint is text only: the combination itself reaches the application as a
         // global hotkey, not as a shortcut of this menu.
         QAction* action = into->addAction(menuEntryText(item));
+        if (QFontMetrics(into->font()).horizontalAdvance(item.title) > entryWidth)
+            action->setToolTip(item.title);
         connect(action, &QAction::triggered, this,
             [this, what = item.action, argument = item.argument] { trigger(what, argument); });
     };
@@ -132,6 +241,8 @@ void Tray::rebuildMenu()
             break;
         case MenuItem::Kind::submenu: {
             QMenu* sub = new QMenu(item.title, menu_);
+            sub->setToolTipsVisible(true);
+            sub->setStyle(trayMenuStyle(item.title == moreMessagesTitle));
             for (const MenuItem& child : item.children)
                 addButton(sub, child);
             menu_->addMenu(sub);
@@ -141,7 +252,7 @@ void Tray::rebuildMenu()
             // A status line can be a long failure sentence: cut to the menu's usual width, whole
             // in the tooltip.
             const QString shown
-                = QFontMetrics(menu_->font()).elidedText(item.title, Qt::ElideRight, statusLineWidth);
+                = QFontMetrics(menu_->font()).elidedText(item.title, Qt::ElideRight, entryWidth);
             QAction* line = menu_->addAction(withoutAccelerators(shown));
             line->setEnabled(false);
             if (shown != item.title)

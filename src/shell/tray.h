@@ -31,6 +31,10 @@ struct TrayActions {
     std::function<std::optional<QString>(const QString& name)> liveHotkey;
 };
 
+// The log line where the desktop shows no tray: how to reach Larkspan instead, naming the
+// hotkeys only where the desktop gives them.
+QString noTrayLogLine(bool globalHotkeys);
+
 // The application's icon in the desktop's tray and the menu it opens. The menu is built from
 // the menu model when it is about to show, and again while it is open whenever the runner
 // publishes; a left click pops up the same menu. Main thread only.
@@ -52,6 +56,8 @@ public:
 
 private:
     MenuInputs inputs() const;
+    // How many entries fit in one column of the menu on the screen it opens on.
+    int rowsThatFit() const;
     void updateIcon();
     void rebuildIfOpen();
 

@@ -59,6 +59,9 @@ QString storedTextAfterEdit(const QString& stored, const QString& shownBefore, c
 StoredTextEdit::StoredTextEdit(QWidget* parent)
     : QPlainTextEdit(parent)
 {
+    // Every such field sits in a form: Tab goes on to the next control and Shift+Tab back, as
+    // everywhere else; a tab character still arrives by pasting.
+    setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, &StoredTextEdit::takeEdit);
 }
 

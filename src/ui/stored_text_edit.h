@@ -12,7 +12,7 @@ QString storedTextAfterEdit(const QString& stored, const QString& shownBefore, c
 
 // A plain-text field for a text that is kept: it hands back the text byte for byte as it was
 // stored, with only the person's own edits applied. QPlainTextEdit::toPlainText() would turn
-// non-breaking spaces into spaces and every line break into "\n".
+// non-breaking spaces into spaces and every line break into "\n". Tab moves the focus on.
 class StoredTextEdit : public QPlainTextEdit {
     Q_OBJECT
 

@@ -171,3 +171,46 @@ TEST(MenuModel, KeyHintsShowOnlyLiveCombinations)
 
 } // namespace
 } // namespace larkspan
+
+namespace larkspan {
+namespace {
+
+// Sixty messages on a screen with room for thirty entries: the menu stays one column, the first
+// messages in it and the rest, in order, in "More messages", with Quit still the last entry.
+TEST(MenuModel, MessagesThatDoNotFitGoIntoASubmenuSoQuitStaysOnScreen)
+{
+    MenuInputs in = inputs();
+    in.presets.clear();
+    for (int i = 1; i <= 60; ++i)
+        in.presets.append({ QStringLiteral("m%1").arg(i), QStringLiteral("Message %1").arg(i), "text" });
+
+    struct Case {
+        int rows;
+        bool overflow;
+    };
+    for (const Case c : { Case { 30, true }, Case { 0, false }, Case { 200, false }, Case { 5, true } }) {
+        in.menuRows = c.rows;
+        const QList<MenuItem> items = menuModel(in);
+        EXPECT_EQ(items.last().action, MenuItem::Action::quit);
+        int entries = 0;
+        QStringList ids;
+        for (const MenuItem& item : items) {
+            entries += 1 + (item.kind == MenuItem::Kind::section ? int(item.children.size()) : 0);
+            if (item.kind == MenuItem::Kind::section || item.title == moreMessagesTitle) {
+                for (const MenuItem& child : item.children)
+                    ids << child.argument;
+            }
+        }
+        // Every message is offered once, in the stored order, whichever way it is split.
+        ASSERT_EQ(ids.size(), 60) << c.rows;
+        for (int i = 0; i < 60; ++i)
+            EXPECT_EQ(ids[i], QStringLiteral("m%1").arg(i + 1));
+        const bool hasMore = items.size() > 1 && items[1].title == moreMessagesTitle;
+        EXPECT_EQ(hasMore, c.overflow) << c.rows;
+        if (c.overflow && c.rows > 12)
+            EXPECT_LE(entries, c.rows) << c.rows;
+    }
+}
+
+} // namespace
+} // namespace larkspan

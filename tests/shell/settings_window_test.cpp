@@ -83,7 +83,7 @@ TEST_F(SettingsWindowTest, TabsInTheirOrderWithRegisteredContentOrAPlaceholder)
         QStringList({ "Home", "Messages", "Vault", "Quick Panel", "AI Producer", "General", "Help" }));
     EXPECT_EQ(
         tags, QStringList({ "home", "messages", "vault", "quickpanel", "producer", "general", "help" }));
-    EXPECT_EQ(settings.size(), QSize(640, 520));
+    EXPECT_EQ(settings.sizeHint(), QSize(640, 520));
 }
 
 TEST_F(SettingsWindowTest, RegisteredTabContentGetsTheApplicationsRunner)
@@ -121,6 +121,36 @@ TEST(AboutWindowTest, OneWindowShowingTheVersion)
     EXPECT_EQ(first->size(), QSize(280, 340));
     EXPECT_EQ(first->findChild<QLabel*>(QStringLiteral("version"))->text(), QStringLiteral("Version 0.0.0"));
     EXPECT_EQ(fake.policy->mode(), platform::ActivationMode::regular);
+}
+
+} // namespace
+} // namespace larkspan
+
+namespace larkspan {
+namespace {
+
+// The window opens at what its content asks for where the screen has room, and inside the work
+// area (its title bar counted) where it has not: a 1024×768 screen at 1.5 times is 682×512.
+TEST(SettingsWindowSize, FitsTheWorkArea)
+{
+    const QSize wanted(640, 520);
+    const QSize smallest = SettingsWindow::smallest;
+    const int title = SettingsWindow::titleAllowance;
+    struct Case {
+        std::optional<QRect> area;
+        QSize wanted;
+        QSize expected;
+    };
+    const Case cases[] = {
+        { QRect(0, 0, 1280, 800), wanted, wanted },
+        { QRect(0, 0, 682, 512), wanted, QSize(640, 512 - title) },
+        { QRect(0, 24, 1024, 744), QSize(900, 700), QSize(900, 744 - title) },
+        { QRect(0, 0, 300, 200), wanted, smallest }, // never below what it can shrink to
+        { std::nullopt, QSize(700, 600), QSize(700, 600) },
+        { QRect(0, 0, 1280, 800), QSize(100, 100), smallest },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(settingsWindowSize(c.wanted, smallest, c.area, title), c.expected);
 }
 
 } // namespace

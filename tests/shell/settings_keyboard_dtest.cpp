@@ -1,0 +1,254 @@
+// The settings window by keyboard only, on a real X server: every tab walked with Tab and
+// Shift+Tab, each stop showing where the keyboard is in a way a screenshot comparison sees
+// (at least 3:1 against what was there before), buttons pressed by Space and Return.
+#include "engine/preset_store.h"
+#include "panels/shortcut_recorder.h"
+#include "runner_fixture.h"
+#include "scoped_appearance.h"
+#include "screenshot.h"
+#include "shell/general_tab.h"
+#include "shell/message_editor.h"
+#include "shell/messages_tab.h"
+#include "shell/settings_tabs.h"
+#include "shell/settings_view.h"
+#include "ui/brand.h"
+#include "ui/focus_ring.h"
+#include "ui/settings_nav.h"
+#include "ui/stored_text_edit.h"
+#include "x_display.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTabBar>
+
+namespace larkspan {
+namespace {
+
+using testing::waitFor;
+
+void key(int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier, QEvent::Type type = QEvent::None)
+{
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    if (type != QEvent::KeyRelease) {
+        QKeyEvent press(QEvent::KeyPress, code, modifiers);
+        QApplication::sendEvent(target, &press);
+    }
+    if (type != QEvent::KeyPress) {
+        QKeyEvent release(QEvent::KeyRelease, code, modifiers);
+        QApplication::sendEvent(QApplication::focusWidget(), &release);
+    }
+}
+
+QString describe(QWidget* w)
+{
+    if (!w)
+        return QStringLiteral("(nothing)");
+    QString name = w->accessibleName();
+    if (auto* button = qobject_cast<QAbstractButton*>(w); button && name.isEmpty())
+        name = button->text();
+    return QString::fromLatin1(w->metaObject()->className()) + u' ' + name;
+}
+
+// Pixels around `area` whose colour changed by at least 3:1 between the two pictures.
+int strongChanges(const QImage& a, const QImage& b, QRect area)
+{
+    const QRect r = area.adjusted(-6, -6, 6, 6) & a.rect();
+    int count = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (Brand::contrast(a.pixelColor(x, y), b.pixelColor(x, y)) >= 3.0)
+                ++count;
+        }
+    }
+    return count;
+}
+
+class SettingsKeyboard : public ::testing::Test {
+protected:
+    void open(bool dark)
+    {
+        appearance_ = std::make_unique<testing::ScopedAppearance>(dark);
+        view_ = std::make_unique<SettingsView>(nav_, h_.runner.get());
+        view_->resize(view_->sizeHint());
+        view_->show();
+        ASSERT_TRUE(testing::activated(view_.get()));
+    }
+    void TearDown() override
+    {
+        view_.reset();
+        appearance_.reset();
+    }
+
+    // The stops of the shown tab, from the tab bar round to it again.
+    QList<QWidget*> walk(int keyCode)
+    {
+        QList<QWidget*> stops;
+        view_->tabBar()->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 120; ++i) {
+            key(keyCode, keyCode == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            QWidget* now = QApplication::focusWidget();
+            if (now == view_->tabBar() || !now)
+                break;
+            if (!stops.isEmpty() && stops.last() == now) {
+                ADD_FAILURE() << "Tab stays on " << describe(now).toStdString();
+                break;
+            }
+            stops << now;
+        }
+        return stops;
+    }
+
+    // The stop shows its focus: the picture with it differs from the one without it by at least
+    // 3:1 along its edge.
+    void expectVisibleFocus(QWidget* stop, const std::string& where)
+    {
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), stop)
+            << where << " has " << describe(QApplication::focusWidget()).toStdString()
+            << (stop->isEnabled() ? " enabled" : " disabled") << (stop->isVisible() ? " visible" : " hidden");
+        EXPECT_EQ(view_->focusRing()->target(), stop) << where;
+        const QImage focused = view_->grab().toImage();
+        stop->clearFocus();
+        QApplication::processEvents();
+        const QImage plain = view_->grab().toImage();
+        stop->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        const QRect area(stop->mapTo(view_.get(), QPoint()), stop->size());
+        const int changed = strongChanges(focused, plain, area);
+        EXPECT_GE(changed, area.width() + area.height()) << where;
+    }
+
+    // Space presses a button (and starts a recorder) without the test running what it does.
+    void expectSpaceActs(QWidget* stop, const std::string& where)
+    {
+        if (auto* recorder = qobject_cast<ShortcutRecorder*>(stop)) {
+            key(Qt::Key_Space);
+            EXPECT_TRUE(recorder->isRecording()) << where;
+            recorder->stop();
+            return;
+        }
+        auto* button = qobject_cast<QAbstractButton*>(stop);
+        if (!button)
+            return;
+        key(Qt::Key_Space, Qt::NoModifier, QEvent::KeyPress);
+        EXPECT_TRUE(button->isDown()) << where;
+        button->setDown(false);
+        key(Qt::Key_Space, Qt::NoModifier, QEvent::KeyRelease);
+    }
+
+    testing::RunnerHarness h_;
+    SettingsNav nav_;
+    std::unique_ptr<testing::ScopedAppearance> appearance_;
+    std::unique_ptr<SettingsView> view_;
+};
+
+TEST_F(SettingsKeyboard, EveryTabWalkedForwardAndBackShowsEachStopAndPressesItsButtons)
+{
+    h_.store->setPresets({ { "hello", "Hello", "Hi all" } });
+    for (bool dark : { false, true }) {
+        open(dark);
+        for (const SettingsTab& tab : settingsTabs()) {
+            const QString tag = settingsTabText(tab.tag);
+            nav_.setTab(tag);
+            if (tab.tag == SettingsTabTag::messages)
+                view_->findChild<MessagesTab*>()->model().select("hello");
+            QApplication::processEvents();
+            const QList<QWidget*> forward = walk(Qt::Key_Tab);
+            EXPECT_GE(forward.size(), 2) << tag.toStdString();
+            QList<QWidget*> back = walk(Qt::Key_Backtab);
+            std::reverse(back.begin(), back.end());
+            EXPECT_EQ(back, forward) << tag.toStdString();
+
+            for (int i = 0; i < forward.size(); ++i) {
+                QWidget* stop = forward[i];
+                // A tab that changes by itself meanwhile (the producer's agent check) hides some.
+                if (!stop->isVisibleTo(view_.get()))
+                    continue;
+                const std::string where = tag.toStdString() + " stop " + std::to_string(i) + ": "
+                    + describe(stop).toStdString() + (dark ? " dark" : " light");
+                stop->setFocus(Qt::TabFocusReason);
+                expectVisibleFocus(stop, where);
+                expectSpaceActs(stop, where);
+                if (i == qMin<int>(2, forward.size() - 1)) {
+                    stop->setFocus(Qt::TabFocusReason);
+                    QApplication::processEvents();
+                    testing::saveScreenshot(
+                        view_.get(), "settings-keyboard-" + tag + u'-' + testing::Appearance::name(dark));
+                }
+            }
+        }
+        TearDown();
+    }
+}
+
+// Space and Return on the Home tab's producer tile, the first stop there, open the AI Producer
+// tab; Return on the General tab's "More" stepper steps the number.
+TEST_F(SettingsKeyboard, SpaceAndReturnActOnTilesAndSteppers)
+{
+    open(false);
+    for (int code : { Qt::Key_Space, Qt::Key_Return }) {
+        nav_.setTab("home");
+        QApplication::processEvents();
+        const QList<QWidget*> stops = walk(Qt::Key_Tab);
+        ASSERT_FALSE(stops.isEmpty());
+        EXPECT_TRUE(stops[0]->accessibleName().startsWith(QStringLiteral("AI Producer")))
+            << describe(stops[0]).toStdString();
+        stops[0]->setFocus(Qt::TabFocusReason);
+        SettingsNav::shared().setTab(QStringLiteral("home"));
+        key(code);
+        // The tile sends the application's own navigation to the tab.
+        EXPECT_EQ(SettingsNav::shared().tab(), QStringLiteral("producer"));
+    }
+
+    nav_.setTab("general");
+    QApplication::processEvents();
+    QAbstractButton* more = nullptr;
+    for (QWidget* stop : walk(Qt::Key_Tab)) {
+        if (stop->accessibleName() == QStringLiteral("More") && !more)
+            more = qobject_cast<QAbstractButton*>(stop);
+    }
+    ASSERT_NE(more, nullptr);
+    const qint64 before = h_.settings().debounceSeconds;
+    more->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return h_.settings().debounceSeconds == before + 1; }));
+}
+
+// Tab in a message's text moves on to the next control and changes nothing saved; a tab
+// character still arrives by pasting.
+TEST_F(SettingsKeyboard, TabInTheMessageTextMovesOnAndSavesNothing)
+{
+    h_.store->setPresets({ { "break", "Break", "Break 5 min" } });
+    open(false);
+    nav_.setTab("messages");
+    view_->findChild<MessagesTab*>()->model().select("break");
+    QApplication::processEvents();
+    auto* editor = view_->findChild<MessageEditor*>();
+    ASSERT_NE(editor, nullptr);
+    StoredTextEdit* text = editor->textField();
+    text->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 3; ++i) {
+        text->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), text);
+    }
+    text->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), editor->findChild<QLineEdit*>());
+    EXPECT_EQ(h_.store->presets()[0].text, QStringLiteral("Break 5 min"));
+    EXPECT_EQ(text->storedText(), QStringLiteral("Break 5 min"));
+
+    QApplication::clipboard()->setText(QStringLiteral("\t"));
+    text->setFocus(Qt::TabFocusReason);
+    text->moveCursor(QTextCursor::Start);
+    text->paste();
+    EXPECT_EQ(h_.store->presets()[0].text, QStringLiteral("\tBreak 5 min"));
+}
+
+} // namespace
+} // namespace larkspan

@@ -1,0 +1,121 @@
+#include "screenshot.h"
+#include "ui/brand.h"
+#include "ui/eliding_label.h"
+#include "ui/focus_ring.h"
+#include "ui/form_scroll_area.h"
+
+#include <gtest/gtest.h>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace larkspan {
+namespace {
+
+using testing::Appearance;
+
+// The ring reads against every ground a focused control sits on, in both appearances: the
+// window, a card, a hovered row and a selected (accent-washed) one.
+TEST(FocusRingColour, StandsAtLeastThreeToOneAgainstEveryGround)
+{
+    for (bool dark : { false, true }) {
+        const QPalette palette = Appearance::palette(dark);
+        const QColor window = palette.color(QPalette::Window);
+        const QColor ring = focusRingColor(palette);
+        for (BrandRole ground : { BrandRole::cardFill, BrandRole::hoverFill, BrandRole::accentWash }) {
+            const QColor under = Brand::over(Brand::color(ground, dark), window);
+            EXPECT_GE(Brand::contrast(ring, under), 3.0) << "dark " << dark << " ground " << int(ground);
+        }
+        EXPECT_GE(Brand::contrast(ring, window), 3.0) << "dark " << dark;
+    }
+}
+
+TEST(ElideToWidth, CutsWithAnEllipsisOnlyWhatDoesNotFit)
+{
+    const QFontMetrics metrics(QApplication::font());
+    const QString long200
+        = QString(QStringLiteral("Break — back in five minutes, grab a coffee ")).repeated(5);
+    struct Case {
+        QString text;
+        int width;
+        bool cut;
+    };
+    const Case cases[] = {
+        { QStringLiteral("Break 5 min"), 400, false },
+        { long200, 200, true },
+        { QStringLiteral("👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽"
+                         "👋"
+                         "🏽"),
+            40, true },
+        { QStringLiteral("שלום לכולם, ברוכים הבאים לסדנה של היום"), 60, true },
+    };
+    for (const Case& c : cases) {
+        const QString shown = elideToWidth(c.text, metrics, c.width);
+        EXPECT_LE(metrics.horizontalAdvance(shown), c.width) << c.text.toStdString();
+        EXPECT_EQ(shown != c.text, c.cut) << c.text.toStdString();
+        if (c.cut)
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    }
+    // A line break in a label reads as a space on its one line.
+    EXPECT_EQ(elideToWidth(QStringLiteral("Q&A\ntime"), metrics, 400), QStringLiteral("Q&A time"));
+}
+
+// A 200-character label next to fixed columns: the columns keep their width and place, the label
+// shows its start and "…", and the whole text stays its tooltip and its accessible name.
+TEST(ElidingLabel, GivesWayToTheColumnsBesideItAndKeepsTheWholeText)
+{
+    const QString label
+        = QString(QStringLiteral("Welcome everyone, cameras on please ")).repeated(6).left(200);
+    QWidget row;
+    auto* cells = new QHBoxLayout(&row);
+    auto* text = new ElidingLabel(label, TextStyle::body, Foreground::primary);
+    auto* column = new QPushButton(QStringLiteral("Ctrl+Alt+1"));
+    column->setFixedWidth(116);
+    cells->addWidget(text);
+    cells->addWidget(column);
+    row.resize(420, 40);
+    row.show();
+    QApplication::processEvents();
+
+    EXPECT_LE(row.minimumSizeHint().width(), 420);
+    EXPECT_EQ(column->width(), 116);
+    EXPECT_LE(column->geometry().right(), row.width());
+    EXPECT_TRUE(text->isElided());
+    EXPECT_TRUE(text->shownText().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(label.startsWith(text->shownText().chopped(1)));
+    EXPECT_EQ(text->toolTip(), label);
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(text);
+    ASSERT_NE(a11y, nullptr);
+    EXPECT_EQ(a11y->text(QAccessible::Name), label);
+
+    // Room for the whole label: no "…", no tooltip.
+    text->setFullText(QStringLiteral("Hello"));
+    QApplication::processEvents();
+    EXPECT_FALSE(text->isElided());
+    EXPECT_TRUE(text->toolTip().isEmpty());
+}
+
+// A form that needs more width than the window gives (a large desktop font) makes its scrolling
+// area ask for that width, so the window grows instead of cutting the right edge off.
+TEST(FormScrollArea, AsksForTheWidthItsFormNeedsAndTakesNoTabStop)
+{
+    QFont large = QApplication::font();
+    large.setPointSize(16);
+    auto* form = new QWidget;
+    auto* column = new QVBoxLayout(form);
+    auto* menu = new QComboBox;
+    menu->setFont(large);
+    menu->addItem(QStringLiteral("Skip it — never send twice in a row"));
+    column->addWidget(menu);
+    FormScrollArea area;
+    area.setWidget(form);
+    EXPECT_GT(area.minimumSizeHint().width(), form->minimumSizeHint().width());
+    EXPECT_GE(area.sizeHint().width(), area.minimumSizeHint().width());
+    EXPECT_EQ(area.focusPolicy(), Qt::NoFocus);
+}
+
+} // namespace
+} // namespace larkspan
