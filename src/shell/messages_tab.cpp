@@ -81,6 +81,9 @@ MessagesTab::MessagesTab(ActionRunner& runner, Confirm confirm, QWidget* parent)
     list_->setDragDropMode(QAbstractItemView::InternalMove);
     list_->setDefaultDropAction(Qt::MoveAction);
     list_->setSpacing(3);
+    // A long label is cut with "…" (whole in its tooltip) rather than scrolling the list sideways.
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setTextElideMode(Qt::ElideRight);
     styleList();
     leftColumn->addWidget(list_, 1);
     leftColumn->addWidget(dividerLine(left));
@@ -188,11 +191,15 @@ void MessagesTab::fillList()
     // Labels are the host's own text, never looked up anywhere.
     if (list_->count() != presets.size()) {
         list_->clear();
-        for (const Preset& preset : presets)
+        for (const Preset& preset : presets) {
             list_->addItem(preset.label);
+            list_->item(list_->count() - 1)->setToolTip(preset.label);
+        }
     } else {
-        for (int i = 0; i < presets.size(); ++i)
+        for (int i = 0; i < presets.size(); ++i) {
             list_->item(i)->setText(presets[i].label);
+            list_->item(i)->setToolTip(presets[i].label);
+        }
     }
     filling_ = false;
 }

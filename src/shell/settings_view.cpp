@@ -3,6 +3,7 @@
 #include "shell/settings_tabs.h"
 #include "ui/brand.h"
 #include "ui/focus_ring.h"
+#include "ui/form_scroll_area.h"
 #include "ui/settings_nav.h"
 #include "ui/symbols.h"
 #include "ui/typography.h"
@@ -63,7 +64,11 @@ SettingsView::SettingsView(SettingsNav& nav, ActionRunner* runner, QWidget* pare
         QWidget* page = tab.factory && runner ? tab.factory(*runner) : placeholder(tab);
         page->setObjectName(settingsTabText(tab.tag));
         leaveScrollingToControls(page);
-        addTab(page, tab.label);
+        // A page taller than the window (a small screen, large fonts) scrolls under the tabs.
+        auto* scroll = new FormScrollArea;
+        scroll->setObjectName(page->objectName());
+        scroll->setWidget(page);
+        addTab(scroll, tab.label);
     }
     focusRing_ = FocusRing::install(this);
     applyAccent();
@@ -76,6 +81,17 @@ SettingsView::SettingsView(SettingsNav& nav, ActionRunner* runner, QWidget* pare
             return;
         nav_.setTab(settingsTabText(settingsTabs()[index].tag));
     });
+}
+
+QWidget* SettingsView::page(int index) const
+{
+    auto* scroll = qobject_cast<QScrollArea*>(widget(index));
+    return scroll ? scroll->widget() : nullptr;
+}
+
+QWidget* SettingsView::currentPage() const
+{
+    return page(currentIndex());
 }
 
 QSize SettingsView::sizeHint() const

@@ -19,6 +19,9 @@ public:
     SettingsView(SettingsNav& nav, ActionRunner* runner, QWidget* parent = nullptr);
 
     FocusRing* focusRing() const { return focusRing_; }
+    // A tab's content (each sits in a scrolling area of its own), and the shown tab's.
+    QWidget* page(int index) const;
+    QWidget* currentPage() const;
 
     // The size the window opens at where the screen has room and the fonts fit in it; a larger
     // font makes it ask for more (minimumSizeHint), a smaller screen gives it less.

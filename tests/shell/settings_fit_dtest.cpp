@@ -167,7 +167,7 @@ TEST(SettingsFitChildProcess, Windows)
             const QString tag = settingsTabText(tab.tag);
             nav.setTab(tag);
             testing::settleFor(100);
-            const QStringList clipped = clippedControls(view->currentWidget());
+            const QStringList clipped = clippedControls(view->currentPage());
             EXPECT_TRUE(clipped.isEmpty()) << variant().toStdString() << " " << tag.toStdString() << ": "
                                            << clipped.join(QStringLiteral("; ")).toStdString();
             if (tab.tag == SettingsTabTag::quickPanel) {

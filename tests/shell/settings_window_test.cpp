@@ -21,7 +21,7 @@ protected:
         QWidget* w = presenter.window(SettingsWindow::id);
         return w ? w->findChild<SettingsView*>() : nullptr;
     }
-    QString shownTag() const { return view()->currentWidget()->objectName(); }
+    QString shownTag() const { return view()->currentPage()->objectName(); }
 
     testing::FakeWindowPlatform fake;
     WindowPresenter presenter { fake.services() };
@@ -77,7 +77,7 @@ TEST_F(SettingsWindowTest, TabsInTheirOrderWithRegisteredContentOrAPlaceholder)
     QStringList tags;
     for (int i = 0; i < settings.count(); ++i) {
         labels << settings.tabText(i);
-        tags << settings.widget(i)->objectName();
+        tags << settings.page(i)->objectName();
     }
     EXPECT_EQ(labels,
         QStringList({ "Home", "Messages", "Vault", "Quick Panel", "AI Producer", "General", "Help" }));
@@ -99,7 +99,7 @@ TEST_F(SettingsWindowTest, RegisteredTabContentGetsTheApplicationsRunner)
     registerSettingsTab(SettingsTabTag::general, {});
 
     EXPECT_EQ(given, harness.runner.get());
-    auto* label = qobject_cast<QLabel*>(view()->currentWidget());
+    auto* label = qobject_cast<QLabel*>(view()->currentPage());
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("General settings"));
     EXPECT_EQ(label->objectName(), QStringLiteral("general"));

@@ -308,7 +308,7 @@ TEST_F(VaultTabViewTest, TheSettingsWindowShowsItUnderItsTag)
     SettingsNav nav;
     nav.setTab(QStringLiteral("vault"));
     SettingsView settings(nav, h.runner.get());
-    auto* tab = qobject_cast<VaultTab*>(settings.currentWidget());
+    auto* tab = qobject_cast<VaultTab*>(settings.currentPage());
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(tab->objectName(), QStringLiteral("vault"));
     settings.show();
@@ -331,7 +331,7 @@ TEST_F(VaultTabViewTest, TheWindowGoesWhileAnItemIsOpen)
         nav.setTab(QStringLiteral("vault"));
         auto settings = std::make_unique<SettingsView>(nav, h.runner.get());
         settings->show();
-        auto* tab = qobject_cast<VaultTab*>(settings->currentWidget());
+        auto* tab = qobject_cast<VaultTab*>(settings->currentPage());
         ASSERT_NE(tab, nullptr);
         if (newItem)
             tab->addButton()->click();
