@@ -48,6 +48,7 @@ protected:
             return std::pair<bool, QString>(true, QStringLiteral("Installed. Stream Deck restarted."));
         };
         s.openAccessibilitySettings = [this] { return settingsExist; };
+        s.offers = [this] { return offers; };
         return s;
     }
 
@@ -67,6 +68,7 @@ protected:
     bool meetingUp = false;
     bool settingsExist = true;
     Status sdStatus = Status::outdated;
+    DesktopOffers offers; // a tray and global hotkeys, unless a test takes them away
 };
 
 TEST_F(ViewScreenshots, EveryFirstRunPage)
@@ -127,6 +129,18 @@ TEST_F(ViewScreenshots, EveryFirstRunPage)
         for (int i = 0; i < 4; ++i)
             plain.model().advance();
         shoot(&plain, QStringLiteral("first-run-4-ready-no-stream-deck"), dark);
+
+        // A desktop without a tray and without global hotkeys.
+        offers = { false, false };
+        OnboardingView bare(*h.runner, onboardingFakes());
+        bare.resize(Onboarding::size);
+        bare.show();
+        for (int i = 0; i < 3; ++i)
+            bare.model().advance();
+        shoot(&bare, QStringLiteral("first-run-3-shortcut-no-hotkeys"), dark);
+        bare.model().advance();
+        shoot(&bare, QStringLiteral("first-run-4-ready-no-tray"), dark);
+        offers = {};
     }
 }
 
