@@ -115,6 +115,13 @@ QuickPanelTab::QuickPanelTab(ActionRunner& runner, Services services, QWidget* p
     syncConflicts();
 }
 
+QuickPanelTab::~QuickPanelTab()
+{
+    // Closing hides the recorders, which hand the hotkeys back; the runner's answer must not reach
+    // this tab, whose rows are gone by then.
+    disconnect(&model_.runner(), nullptr, this, nullptr);
+}
+
 ShortcutRecorder* QuickPanelTab::makeRecorder(bool requireModifiers, const QString& placeholder, int width)
 {
     ShortcutRecorder::Options options;

@@ -31,6 +31,7 @@ public:
 
     explicit QuickPanelTab(ActionRunner& runner, QWidget* parent = nullptr);
     QuickPanelTab(ActionRunner& runner, Services services, QWidget* parent = nullptr);
+    ~QuickPanelTab() override;
 
     QuickPanelTabModel& model() { return model_; }
     ShortcutRecorder* panelHotkeyRecorder() const { return panelRecorder_; }

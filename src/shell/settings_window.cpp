@@ -33,8 +33,8 @@ void SettingsWindow::show(ActionRunner* runner, WindowPresenter& presenter, Sett
         presenter.show(id, title, {}, [] { return nullptr; });
         return;
     }
-    // Where the window is smaller than the tabs need (a small screen, large fonts), the whole
-    // view scrolls rather than cutting controls off.
+    // Each tab scrolls up and down on its own; where the window is narrower than a tab needs (a
+    // small screen, large fonts) the view scrolls sideways rather than cutting controls off.
     auto* view = new SettingsView(nav, runner);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("settingsScroll"));

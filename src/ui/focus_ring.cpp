@@ -133,7 +133,12 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusIn:
         if (watched != this && isInside(host_, watched)) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            follow(static_cast<QWidget*>(watched), reason != Qt::MouseFocusReason);
+            auto* widget = static_cast<QWidget*>(watched);
+            // A window coming forward gives its first control the focus: the ring waits for the
+            // keyboard, unless it already showed there.
+            const bool keyboard = reason == Qt::ActiveWindowFocusReason ? widget == target_ && keyboard_
+                                                                        : reason != Qt::MouseFocusReason;
+            follow(widget, keyboard);
         }
         break;
     case QEvent::FocusOut:

@@ -14,9 +14,9 @@ QColor focusRingColor(const QPalette& palette);
 // Shows which control of a window holds the keyboard. Installed over a window's content, it
 // draws a ring in focusRingColor() just outside the focused control (the current tab of a tab
 // bar), a hair of background between them so a filled violet button stays distinct from its
-// ring, and clipped to the scrolling area the control sits in. A focus the pointer gave draws
-// no ring until the keyboard is used. A press of Return on a focused push button presses it,
-// as Space does, outside dialogs too.
+// ring, and clipped to the scrolling area the control sits in. A focus the pointer gave, or the
+// first one of a window coming forward, draws no ring until the keyboard is used. A press of Return on a
+// focused push button presses it, as Space does, outside dialogs too.
 class FocusRing : public QWidget {
     Q_OBJECT
 

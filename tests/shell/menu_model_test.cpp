@@ -207,8 +207,9 @@ TEST(MenuModel, MessagesThatDoNotFitGoIntoASubmenuSoQuitStaysOnScreen)
             EXPECT_EQ(ids[i], QStringLiteral("m%1").arg(i + 1));
         const bool hasMore = items.size() > 1 && items[1].title == moreMessagesTitle;
         EXPECT_EQ(hasMore, c.overflow) << c.rows;
-        if (c.overflow && c.rows > 12)
+        if (c.overflow && c.rows > 12) {
             EXPECT_LE(entries, c.rows) << c.rows;
+        }
     }
 }
 

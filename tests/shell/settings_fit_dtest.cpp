@@ -19,6 +19,7 @@
 #include "ui/settings_nav.h"
 #include "x_display.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
@@ -161,6 +162,9 @@ TEST(SettingsFitChildProcess, Windows)
             << "work area " << work.width() << "x" << work.height() << ", window frame "
             << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
             << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+        std::printf("settings window (%s): frame %dx%d at %d,%d in a work area of %dx%d\n",
+            qPrintable(variant()), window->frameGeometry().width(), window->frameGeometry().height(),
+            window->frameGeometry().x(), window->frameGeometry().y(), work.width(), work.height());
         auto* view = window->findChild<SettingsView*>();
         ASSERT_NE(view, nullptr);
         for (const SettingsTab& tab : settingsTabs()) {
@@ -223,6 +227,7 @@ TEST(SettingsFitChildProcess, TrayMenu)
         EXPECT_TRUE(area.contains(quitOnScreen)) << count << " messages";
         EXPECT_TRUE(area.contains(menu.geometry())) << count << " messages";
         EXPECT_LE(menu.width(), area.width() / 2) << count << " messages";
+        std::printf("tray menu, %d messages: %dx%d px\n", count, menu.width(), menu.height());
         // The long label is drawn cut (the menu is narrow) but kept whole: in the entry's text,
         // which the accessibility bus reads, and in its tooltip.
         QAction* first = menu.actions().value(1);

@@ -46,7 +46,8 @@ TEST(ElideToWidth, CutsWithAnEllipsisOnlyWhatDoesNotFit)
     const Case cases[] = {
         { QStringLiteral("Break 5 min"), 400, false },
         { long200, 200, true },
-        { QStringLiteral("👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽"
+        { QStringLiteral("👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋"
+                         "🏽"
                          "👋"
                          "🏽"),
             40, true },
@@ -56,8 +57,9 @@ TEST(ElideToWidth, CutsWithAnEllipsisOnlyWhatDoesNotFit)
         const QString shown = elideToWidth(c.text, metrics, c.width);
         EXPECT_LE(metrics.horizontalAdvance(shown), c.width) << c.text.toStdString();
         EXPECT_EQ(shown != c.text, c.cut) << c.text.toStdString();
-        if (c.cut)
+        if (c.cut) {
             EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        }
     }
     // A line break in a label reads as a space on its one line.
     EXPECT_EQ(elideToWidth(QStringLiteral("Q&A\ntime"), metrics, 400), QStringLiteral("Q&A time"));
