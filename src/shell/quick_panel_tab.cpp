@@ -110,7 +110,8 @@ QuickPanelTab::QuickPanelTab(ActionRunner& runner, Services services, QWidget* p
 
     connect(&model_, &QuickPanelTabModel::itemsChanged, this, &QuickPanelTab::syncItems);
     connect(&model_, &QuickPanelTabModel::settingsChanged, this, &QuickPanelTab::syncSettings);
-    connect(&runner, &ActionRunner::hotkeyConflictsChanged, this, &QuickPanelTab::syncConflicts);
+    conflictsWatch_
+        = connect(&runner, &ActionRunner::hotkeyConflictsChanged, this, &QuickPanelTab::syncConflicts);
     syncSettings();
     syncConflicts();
 }
@@ -119,7 +120,7 @@ QuickPanelTab::~QuickPanelTab()
 {
     // Closing hides the recorders, which hand the hotkeys back; the runner's answer must not reach
     // this tab, whose rows are gone by then.
-    disconnect(&model_.runner(), nullptr, this, nullptr);
+    disconnect(conflictsWatch_);
 }
 
 ShortcutRecorder* QuickPanelTab::makeRecorder(bool requireModifiers, const QString& placeholder, int width)

@@ -91,6 +91,7 @@ private:
     QWidget* conflictsRow_ = nullptr;
     QLabel* conflictsText_ = nullptr;
     StreamDeckSection* streamDeck_ = nullptr;
+    QMetaObject::Connection conflictsWatch_; // the runner may be gone before this tab
 };
 
 } // namespace larkspan

@@ -105,13 +105,25 @@ void saveScreen(const QString& name)
     screen->grabWindow(0).save(testing::screenshotDir() + u'/' + name + QStringLiteral(".png"));
 }
 
+// Inside a section folded to nothing (a collapsed card): not on show.
+bool insideFolded(QWidget* w, QWidget* page)
+{
+    for (QWidget* p = w->parentWidget(); p && p != page; p = p->parentWidget()) {
+        if (p->width() == 0 || p->height() == 0)
+            return true;
+    }
+    return false;
+}
+
 // A control cut off by what holds it: sticking out of its parent, squeezed below what it needs,
 // or inside a form that cannot scroll sideways but is wider than the room it has.
 QStringList clippedControls(QWidget* page)
 {
     QStringList clipped;
     for (QWidget* w : page->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(page))
+        // What is on show: scrolled out of view or folded away, it is reached by scrolling or
+        // unfolding, where it is laid out afresh.
+        if (!w->isVisible() || insideFolded(w, page) || w->visibleRegion().isEmpty())
             continue;
         const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w)
             || (qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parentWidget()))

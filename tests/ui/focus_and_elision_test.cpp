@@ -46,10 +46,11 @@ TEST(ElideToWidth, CutsWithAnEllipsisOnlyWhatDoesNotFit)
     const Case cases[] = {
         { QStringLiteral("Break 5 min"), 400, false },
         { long200, 200, true },
-        { QStringLiteral("👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋"
-                         "🏽"
-                         "👋"
-                         "🏽"),
+        { QStringLiteral(
+              "👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋🏽👋"
+              "🏽"
+              "👋"
+              "🏽"),
             40, true },
         { QStringLiteral("שלום לכולם, ברוכים הבאים לסדנה של היום"), 60, true },
     };
