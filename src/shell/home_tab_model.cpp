@@ -5,7 +5,7 @@
 #include "producer/producer_readiness.h"
 #include "producer/producer_setup.h"
 #include "runner/action_runner.h"
-#include "shell/desktop_offers.h"
+#include "ui/desktop_offers.h"
 #include "ui/settings_nav.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "endpoint/stream_deck_installer.h"
 #include "engine/engine_result.h"
 #include "engine/platform_preference.h"
-#include "shell/desktop_offers.h"
+#include "ui/desktop_offers.h"
 #include "ui/motion.h"
 #include "ui/view_scheduler.h"
 

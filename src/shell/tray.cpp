@@ -6,7 +6,7 @@
 #include "panels/hotkey_manager.h"
 #include "runner/action_runner.h"
 #include "runner/interface_hooks.h"
-#include "shell/desktop_offers.h"
+#include "ui/desktop_offers.h"
 #include "ui/panel_labels.h"
 
 #include <QCursor>

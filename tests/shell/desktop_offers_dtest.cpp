@@ -7,10 +7,10 @@
 #include "runner_fixture.h"
 #include "scoped_appearance.h"
 #include "screenshot.h"
-#include "shell/desktop_offers.h"
 #include "shell/home_tab.h"
 #include "shell/onboarding.h"
 #include "shell/quick_panel_tab.h"
+#include "ui/desktop_offers.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>

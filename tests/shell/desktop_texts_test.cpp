@@ -1,10 +1,10 @@
 #include "panels/shortcut_recorder.h"
 #include "runner_fixture.h"
-#include "shell/desktop_offers.h"
 #include "shell/home_tab_model.h"
 #include "shell/onboarding_model.h"
 #include "shell/quick_panel_tab.h"
 #include "shell/tray.h"
+#include "ui/desktop_offers.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "shell/desktop_offers.h"
+#include "ui/desktop_offers.h"
 
 #include "runner/action_runner.h"
 
