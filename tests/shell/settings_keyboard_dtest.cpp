@@ -164,6 +164,7 @@ TEST_F(SettingsKeyboard, EveryTabWalkedForwardAndBackShowsEachStopAndPressesItsB
             std::reverse(back.begin(), back.end());
             EXPECT_EQ(back, forward) << tag.toStdString();
 
+            bool shot = false;
             for (int i = 0; i < forward.size(); ++i) {
                 QWidget* stop = forward[i];
                 // A tab that changes by itself meanwhile (the producer's agent check) hides some.
@@ -174,7 +175,9 @@ TEST_F(SettingsKeyboard, EveryTabWalkedForwardAndBackShowsEachStopAndPressesItsB
                 stop->setFocus(Qt::TabFocusReason);
                 expectVisibleFocus(stop, where);
                 expectSpaceActs(stop, where);
-                if (i == qMin<int>(2, forward.size() - 1)) {
+                // One picture per tab, at its third stop on show (or its last).
+                if (!shot && i >= qMin<int>(2, forward.size() - 1)) {
+                    shot = true;
                     stop->setFocus(Qt::TabFocusReason);
                     QApplication::processEvents();
                     testing::saveScreenshot(
