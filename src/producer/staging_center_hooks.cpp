@@ -34,12 +34,17 @@ void installStagingCallbacks(StagingCenter& center, StagingCenterHooks hooks)
                 shared->surfaceQuickPanel();
             return;
         }
-        if (shared->showInfoBanner) {
-            const QString label
-                = shared->quickPanelShortcutLabel ? shared->quickPanelShortcutLabel() : QString();
-            shared->showInfoBanner(
-                QStringLiteral("Your producer replied — ") + label + QStringLiteral(" to review"));
+        if (!shared->showInfoBanner)
+            return;
+        // The panel's key would hide a panel that is already showing the reply: the banner points
+        // at the panel instead.
+        if (shared->quickPanelVisible && shared->quickPanelVisible()) {
+            shared->showInfoBanner(QStringLiteral("Your producer replied — it’s in the Quick Panel"));
+            return;
         }
+        const QString label = shared->quickPanelShortcutLabel ? shared->quickPanelShortcutLabel() : QString();
+        shared->showInfoBanner(
+            QStringLiteral("Your producer replied — ") + label + QStringLiteral(" to review"));
     };
 }
 

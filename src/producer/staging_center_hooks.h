@@ -19,6 +19,8 @@ struct StagingCenterHooks {
     std::function<bool()> producerRehearsed;
     std::function<bool()> surfaceOnArrival;
     std::function<QString()> quickPanelShortcutLabel; // e.g. "Ctrl+Alt+S"
+    // The Quick Panel is on screen, so it already shows the newest reply.
+    std::function<bool()> quickPanelVisible;
 
     // Sets agentConnState "connected", empties agentConnDetail, saves, and sets the connection
     // test's state "connected" with the detail it is given.

@@ -348,6 +348,8 @@ void AppStartup::wireProducer()
     hooks.producerRehearsed = [] { return runner().store().settings().producerRehearsed; };
     hooks.surfaceOnArrival = [] { return runner().store().settings().surfaceOnArrival; };
     hooks.quickPanelShortcutLabel = [] { return runner().panelComboText(); };
+    hooks.quickPanelVisible
+        = [interface = services_.interface] { return interface->isVisible(quickPanelWindowId); };
     hooks.markConnected = [](const QString& detail) {
         changeSettings([](AppSettings& s) {
             s.agentConnState = QStringLiteral("connected");

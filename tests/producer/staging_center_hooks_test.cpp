@@ -11,6 +11,7 @@ struct FakeApp {
     QString connState = "untested";
     bool rehearsed = false;
     bool surface = true;
+    bool panelShown = false;
     QStringList calls;
 
     StagingCenterHooks hooks()
@@ -21,6 +22,7 @@ struct FakeApp {
         h.producerRehearsed = [this] { return rehearsed; };
         h.surfaceOnArrival = [this] { return surface; };
         h.quickPanelShortcutLabel = [] { return QString("Super+Shift+J"); };
+        h.quickPanelVisible = [this] { return panelShown; };
         h.markConnected = [this](const QString& detail) {
             connState = "connected";
             calls << "connected:" + detail;
@@ -73,6 +75,24 @@ TEST(StagingCenterHooks, AttentionSurfacesThePanelOrShowsTheBanner)
     center.onNeedsAttention(true);
     EXPECT_EQ(app.calls,
         QStringList({ "surface", "surface", "banner:Your producer replied — Super+Shift+J to review" }));
+}
+
+// The panel's key would hide a panel that already shows the reply: with the panel on screen the
+// banner sends the host to the panel, not to the key.
+TEST(StagingCenterHooks, TheBannerNamesThePanelsKeyOnlyWhileThePanelIsHidden)
+{
+    StagingCenter center;
+    FakeApp app;
+    app.surface = false;
+    installStagingCallbacks(center, app.hooks());
+
+    app.panelShown = true;
+    center.onNeedsAttention(false);
+    app.panelShown = false;
+    center.onNeedsAttention(false);
+    EXPECT_EQ(app.calls,
+        QStringList({ "banner:Your producer replied — it’s in the Quick Panel",
+            "banner:Your producer replied — Super+Shift+J to review" }));
 }
 
 } // namespace
