@@ -1,16 +1,28 @@
 #include "panels/failure_hud.h"
 
 #include "platform/clock.h"
+#include "platform/window_system.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
 namespace larkspan {
 
+namespace {
+
+std::function<bool()> windowSystemCompositing()
+{
+    return [system = platform::makeWindowSystem()] { return system->compositing(); };
+}
+
+} // namespace
+
 FailureHUD::FailureHUD(Services services)
     : services_(std::move(services))
     , animator_(services_.mainAfter, services_.now)
 {
+    if (!services_.compositing)
+        services_.compositing = windowSystemCompositing();
 }
 
 FailureHUD::~FailureHUD()
@@ -24,6 +36,7 @@ FailureHUD::Services FailureHUD::defaultServices()
     Services s;
     s.mainAfter = realTimeScheduler();
     s.now = [] { return steadyClock().now(); };
+    s.compositing = windowSystemCompositing();
     s.screenArea = []() -> std::optional<QRectF> {
         if (QScreen* screen = QGuiApplication::primaryScreen())
             return QRectF(screen->availableGeometry());
@@ -68,9 +81,14 @@ void FailureHUD::show(const QString& message, BannerKind kind)
         | Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint);
     view->setAttribute(Qt::WA_ShowWithoutActivating);
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
-    view->setAttribute(Qt::WA_TranslucentBackground);
     view->setFocusPolicy(Qt::NoFocus);
     view->adjustSize();
+    // Round corners over whatever lies beneath: see-through where a compositor blends them, cut
+    // off where nothing would (a see-through pixel would show black).
+    if (services_.compositing())
+        view->setAttribute(Qt::WA_TranslucentBackground);
+    else
+        view->setMask(HUDBackground::shape(view->size(), banner::radius));
     if (const auto at
         = banner::origin(view->size(), services_.screenArea ? services_.screenArea() : std::nullopt))
         view->move(at->toPoint());

@@ -16,6 +16,9 @@ public:
         ViewScheduler mainAfter;
         std::function<double()> now;
         std::function<std::optional<QRectF>()> screenArea; // the primary screen's available area
+        // A compositor blends see-through pixels; without one they show black, and the banner is
+        // cut to its rounded shape instead. Empty: the window system is asked.
+        std::function<bool()> compositing;
     };
     explicit FailureHUD(Services services);
     ~FailureHUD();

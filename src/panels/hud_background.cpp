@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygon>
 
 namespace larkspan {
 
@@ -21,7 +22,14 @@ void HUDBackground::setRadius(qreal radius)
 
 QColor HUDBackground::fill(bool dark)
 {
-    return dark ? QColor(36, 36, 40, 240) : QColor(248, 248, 250, 240);
+    return dark ? QColor(36, 36, 40) : QColor(248, 248, 250);
+}
+
+QRegion HUDBackground::shape(QSize size, qreal radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
+    return QRegion(path.toFillPolygon().toPolygon());
 }
 
 void HUDBackground::paintEvent(QPaintEvent*)
