@@ -6,6 +6,7 @@
 #include "ui/typography.h"
 
 #include <algorithm>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,6 +19,7 @@ QuestionChip::QuestionChip(std::function<void()> onTap, QWidget* parent)
 {
     setFixedHeight(24);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     AccessibleControl control;
     control.name = [this] { return text_; };
     control.expanded = [this] { return expanded_; };
@@ -101,6 +103,18 @@ void QuestionChip::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         onTap_();
+}
+
+void QuestionChip::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            onTap_();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace larkspan

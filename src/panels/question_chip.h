@@ -10,7 +10,7 @@ namespace larkspan {
 
 // The Quick Panel's questions chip: symbol, count and chevron on a soft fill, drawn at its pulse
 // scale about its centre. A tap toggles the list. The chip is kept while the count changes, so a
-// pulse runs on through the panel's redraws.
+// pulse runs on through the panel's redraws. Tab reaches it; Space or Return toggles the list.
 class QuestionChip : public QWidget {
     Q_OBJECT
 
@@ -34,6 +34,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString text_;

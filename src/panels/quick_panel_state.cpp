@@ -107,6 +107,15 @@ QList<QuickItem> quickPanelItems(const QList<QuickItem>& effective, const QList<
     return items;
 }
 
+QString quickRowTooltip(const QuickRowState& row, bool labelCut)
+{
+    if (!labelCut)
+        return row.tooltip;
+    if (row.tooltip.isEmpty())
+        return row.label;
+    return row.label + QLatin1Char('\n') + row.tooltip;
+}
+
 QString earlierDraftsText(int hidden)
 {
     return QString::number(hidden) + QStringLiteral(" earlier draft")

@@ -127,6 +127,10 @@ struct QuickPanelState {
 // The rows: visible host controls and visible presets whose text is not blank, in the host's order.
 QList<QuickItem> quickPanelItems(const QList<QuickItem>& effective, const QList<Preset>& presets);
 
+// A row's tooltip: its global shortcut when it has one. A label cut short at the row's width
+// shows whole on the first line, so the host can always read what a row posts.
+QString quickRowTooltip(const QuickRowState& row, bool labelCut);
+
 // "N earlier draft" + "s" unless N is 1 + "…".
 QString earlierDraftsText(int hidden);
 // "N question" + "s" unless N is 1.

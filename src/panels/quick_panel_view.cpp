@@ -2,6 +2,7 @@
 
 #include "meeting/question_radar.h"
 #include "panels/hud_background.h"
+#include "panels/panel_keyboard.h"
 #include "panels/panel_shortcut.h"
 #include "panels/question_chip.h"
 #include "panels/quick_panel_view_parts.h"
@@ -12,6 +13,7 @@
 #include "producer/views/staged_card.h"
 #include "runner/action_runner.h"
 #include "ui/brand.h"
+#include "ui/keyboard_focus_ring.h"
 #include "ui/menu_bar_icon.h"
 #include "ui/motion_fade.h"
 #include "ui/panel_editing.h"
@@ -29,9 +31,11 @@
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -78,7 +82,14 @@ QuickPanelView::QuickPanelView(QuickPanelModel* model, QWidget* parent)
 {
     model_->setParent(this);
     setFocusPolicy(Qt::StrongFocus);
+    keyboard_ = new PanelKeyboard(this);
+    ring_ = new KeyboardFocusRing(this);
     build();
+    connect(keyboard_, &PanelKeyboard::focusedStopChanged, this, [this] {
+        // While a redraw holds the focus aside, the host is still at the keyboard.
+        if (!refreshing_)
+            followKeyboard();
+    });
     connect(model_, &QuickPanelModel::stateChanged, this, &QuickPanelView::scheduleRefresh);
     connect(model_, &QuickPanelModel::remeasureRequested, this, &QuickPanelView::measure);
     connect(model_, &QuickPanelModel::hoveredQuestionChanged, this, &QuickPanelView::updateQuestionHover);
@@ -232,7 +243,7 @@ void QuickPanelView::build()
     hint->addWidget(hintText_, 1, Qt::AlignTop);
     auto* gotIt = new QPushButton(QStringLiteral("Got it"));
     gotIt->setFlat(true);
-    gotIt->setFocusPolicy(Qt::NoFocus);
+    gotIt->setFocusPolicy(Qt::TabFocus);
     gotIt->setFont(Typography::font(TextStyle::callout));
     tintLink(gotIt);
     connect(gotIt, &QPushButton::clicked, model_, &QuickPanelModel::dismissWelcome);
@@ -267,6 +278,13 @@ void QuickPanelView::refreshNow()
 
 void QuickPanelView::refresh()
 {
+    // These parts are made anew: a control of theirs that has the keyboard gets it back after.
+    refreshing_ = true;
+    PanelKeyboard::Held held;
+    for (QWidget* part : { staged_, questions_, rows_ }) {
+        if (held.index < 0)
+            held = keyboard_->holdFocus(part);
+    }
     const QuickPanelState s = model_->state();
     fillHeader(s);
     fillGrip(s);
@@ -276,6 +294,19 @@ void QuickPanelView::refresh()
     fillFootnote(s);
     fillHint(s);
     measure();
+    keyboard_->restoreFocus(held);
+    refreshing_ = false;
+    followKeyboard();
+}
+
+void QuickPanelView::followKeyboard()
+{
+    const bool inUse = keyboard_->focusedStop();
+    if (inUse == keyboardInUse_)
+        return;
+    keyboardInUse_ = inUse;
+    showControls();
+    updateQuestionHover();
 }
 
 void QuickPanelView::fillHeader(const QuickPanelState& s)
@@ -292,9 +323,16 @@ void QuickPanelView::fillGrip(const QuickPanelState& s)
     showControls();
 }
 
+// The settings and close buttons show under the pointer, to a screen reader, and while the host
+// works the panel by keyboard (they are among the controls Tab reaches).
+bool QuickPanelView::controlsShown() const
+{
+    return hovered_ || model_->controlsAlwaysVisible() || keyboardInUse_;
+}
+
 void QuickPanelView::showControls()
 {
-    const bool shown = hovered_ || model_->controlsAlwaysVisible();
+    const bool shown = controlsShown();
     for (QWidget* control : { static_cast<QWidget*>(gear_), static_cast<QWidget*>(close_) })
         MotionFade::on(control, easeOutTiming(0.12))->setShown(shown, motion_);
 }
@@ -332,11 +370,19 @@ void QuickPanelView::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+bool QuickPanelView::focusNextPrevChild(bool next)
+{
+    return keyboard_->move(next);
+}
+
 void QuickPanelView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     model_->panelShown();
-    if (!focusWidget())
+    // Each opening starts with no control singled out (Return then approves the newest draft),
+    // unless a text is being edited in the panel.
+    QWidget* focused = focusWidget();
+    if (!qobject_cast<QLineEdit*>(focused) && !qobject_cast<QPlainTextEdit*>(focused))
         setFocus(Qt::OtherFocusReason);
     measure();
 }

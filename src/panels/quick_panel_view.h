@@ -17,14 +17,19 @@ class QVBoxLayout;
 namespace larkspan {
 
 class ActionRunner;
+class KeyboardFocusRing;
 class PanelIconButton;
+class PanelKeyboard;
 class QuestionChip;
 class StagedCard;
 
 // The whole content of the Quick Panel: one fixed-width column (240 points at the right edge,
 // 400 floating) drawn from the model's state. It measures itself after every change and has
 // the registry fit the panel to it. Escape hides the panel (or ends an edit in it); the rows'
-// bare keys work while the panel has the keyboard and no editor in it is active.
+// bare keys work while the panel has the keyboard and no editor in it is active. Every row and
+// button is reached with Tab and the arrows and pressed with Space or Return; the one that has
+// the keyboard wears a ring, and while one has it the controls that otherwise show only under
+// the pointer show too.
 class QuickPanelView : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +49,8 @@ public:
     QList<QShortcut*> rowShortcuts() const { return shortcuts_; }
     QList<StagedCard*> stagedCards() const;
     double lastMeasuredHeight() const { return lastMeasured_; }
+    PanelKeyboard& keyboard() const { return *keyboard_; }
+    KeyboardFocusRing& focusRing() const { return *ring_; }
 
     // Lays the column out and hands its height to the model.
     void measure();
@@ -54,6 +61,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void showEvent(QShowEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -65,6 +73,8 @@ private:
     void scheduleRefresh();
     void refresh();
     void showControls();
+    bool controlsShown() const;
+    void followKeyboard();
     void fillHeader(const QuickPanelState& s);
     void fillGrip(const QuickPanelState& s);
     void fillStaged(const QuickPanelState& s);
@@ -77,6 +87,8 @@ private:
     void animateResult(QWidget* row, const QColor& wash, bool arriving);
 
     QuickPanelModel* model_;
+    PanelKeyboard* keyboard_ = nullptr;
+    KeyboardFocusRing* ring_ = nullptr;
     QWidget* background_ = nullptr;
     QWidget* outline_ = nullptr;
     QScrollArea* scroll_ = nullptr;
@@ -118,6 +130,8 @@ private:
     QPointer<QWidget> badgeGhost_; // the tick or cross that went, shrinking away
     MotionHandle resultMotion_;
     bool hovered_ = false;
+    bool keyboardInUse_ = false; // a control of the panel has the keyboard
+    bool refreshing_ = false;
     bool refreshPending_ = false;
     double lastMeasured_ = 0;
 };

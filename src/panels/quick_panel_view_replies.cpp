@@ -53,7 +53,7 @@ void QuickPanelView::fillStaged(const QuickPanelState& s)
     if (!s.earlierDraftsButton.isEmpty()) {
         auto* more = new QPushButton(s.earlierDraftsButton);
         more->setFlat(true);
-        more->setFocusPolicy(Qt::NoFocus);
+        more->setFocusPolicy(Qt::TabFocus);
         more->setFont(Typography::font(TextStyle::caption2));
         QPalette p = more->palette();
         p.setColor(QPalette::ButtonText, Typography::foreground(Foreground::secondary));
@@ -186,7 +186,8 @@ void QuickPanelView::fillQuestions(const QuickPanelState& s)
         QSizePolicy keep = buttons->sizePolicy();
         keep.setRetainSizeWhenHidden(true);
         buttons->setSizePolicy(keep);
-        buttons->setVisible(model_->controlsAlwaysVisible() || model_->hoveredQuestion() == id);
+        buttons->setVisible(
+            model_->controlsAlwaysVisible() || keyboardInUse_ || model_->hoveredQuestion() == id);
         questionButtons_ << qMakePair(id, buttons);
         row->addWidget(buttons, 0, Qt::AlignVCenter);
         list->addWidget(card);
@@ -195,7 +196,7 @@ void QuickPanelView::fillQuestions(const QuickPanelState& s)
     clearRow->addStretch(1);
     auto* clear = new QPushButton(QStringLiteral("Clear all"));
     clear->setFlat(true);
-    clear->setFocusPolicy(Qt::NoFocus);
+    clear->setFocusPolicy(Qt::TabFocus);
     clear->setFont(Typography::font(TextStyle::caption2));
     tintLink(clear);
     connect(clear, &QPushButton::clicked, model_, &QuickPanelModel::clearAllQuestions);
@@ -221,7 +222,9 @@ void QuickPanelView::fillQuestions(const QuickPanelState& s)
 
 void QuickPanelView::updateQuestionHover()
 {
-    const bool always = model_->controlsAlwaysVisible();
+    // Under the pointer, or all of them to a screen reader and while the host works the panel by
+    // keyboard, which reaches them with Tab.
+    const bool always = model_->controlsAlwaysVisible() || keyboardInUse_;
     for (const auto& [id, buttons] : questionButtons_)
         MotionFade::on(buttons, easeOutTiming(0.1))
             ->setShown(always || model_->hoveredQuestion() == id, motion_);

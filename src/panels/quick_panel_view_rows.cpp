@@ -3,6 +3,7 @@
 #include "panels/panel_shortcut.h"
 #include "panels/quick_panel_view_parts.h"
 #include "ui/brand.h"
+#include "ui/ellipsis_label.h"
 #include "ui/motion_effect.h"
 #include "ui/panel_icon_button.h"
 #include "ui/panel_labels.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace larkspan {
@@ -23,6 +25,15 @@ using namespace quickPanelParts;
 // The rows of quick items, their badges and bare keys.
 
 namespace {
+
+// A tooltip shown as written: text that looks like markup is not read as markup.
+QString plainTooltip(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style='white-space:pre'>")
+        + text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) + QStringLiteral("</p>");
+}
 
 QColor washColor(bool ok, bool dark)
 {
@@ -40,18 +51,23 @@ QWidget* QuickPanelView::rowWidget(const QuickRowState& r)
     auto* boxLayout = new QHBoxLayout(box);
     boxLayout->setContentsMargins(0, 0, 0, 0);
     auto* button = new QuickRowButton;
+    button->setObjectName(QStringLiteral("row:") + r.item.id);
     button->setMotion(motion_);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setToolTip(r.tooltip);
+    // Reached by Tab and the arrows; a click leaves the keyboard where it was.
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setToolTip(plainTooltip(quickRowTooltip(r, false)));
     button->setAccessibleName(r.label);
     button->setAccessibleDescription(r.resultDescription);
     QHBoxLayout* row = button->row();
     row->setSpacing(6);
-    QLabel* label
-        = panelLabel(r.label, Typography::font(model_->compact() ? TextStyle::callout : TextStyle::body),
-            Typography::foreground(Foreground::primary));
-    label->setMinimumWidth(20);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A label longer than the row ends in "…" at the row's width; the tooltip then shows it whole.
+    auto* label = new EllipsisLabel(r.label);
+    // Followed from before the font is set: every change of width or font after this is seen.
+    connect(label, &EllipsisLabel::elidedChanged, button,
+        [button, r](bool cut) { button->setToolTip(plainTooltip(quickRowTooltip(r, cut))); });
+    label->setFont(Typography::font(model_->compact() ? TextStyle::callout : TextStyle::body));
+    setLabelColor(label, Typography::foreground(Foreground::primary));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(label, 1);
     row->addSpacing(4);
     switch (r.badge) {
@@ -126,7 +142,7 @@ void QuickPanelView::fillRows(const QuickPanelState& s)
             Typography::font(TextStyle::caption), Typography::foreground(Foreground::secondary),
             { .wrap = true }));
         auto* choose = new QPushButton(QStringLiteral("Choose items…"));
-        choose->setFocusPolicy(Qt::NoFocus);
+        choose->setFocusPolicy(Qt::TabFocus);
         choose->setFont(Typography::font(TextStyle::callout));
         connect(choose, &QPushButton::clicked, model_, &QuickPanelModel::chooseItems);
         auto* line = new QHBoxLayout;

@@ -20,7 +20,7 @@ PanelIconButton::PanelIconButton(
     setToolTip(help);
     setAccessibleName(help);
     setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 PanelIconButton::PanelIconButton(const QString& systemName, const QString& help, QWidget* parent)

@@ -9,7 +9,8 @@ namespace larkspan {
 
 // The 26-point square icon button of the panels: a symbol on a rounded square that takes the
 // hover fill under the pointer. Without a tint the symbol turns from secondary to primary on
-// hover; a tint stays. The whole square is clickable; `help` is the tooltip.
+// hover; a tint stays. The whole square is clickable; `help` is the tooltip. Tab reaches it; a
+// click leaves the keyboard where it was.
 class PanelIconButton : public HoverButton {
     Q_OBJECT
 

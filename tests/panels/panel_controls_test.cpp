@@ -2,7 +2,9 @@
 #include "panels/hud_background.h"
 #include "panels/panel_shortcut.h"
 #include "screenshot.h"
+#include "ui/brand.h"
 #include "ui/edit_button.h"
+#include "ui/keyboard_focus_ring.h"
 #include "ui/panel_icon_button.h"
 #include "ui/panel_text_target.h"
 #include "ui/quick_row_button.h"
@@ -37,6 +39,42 @@ TEST(PanelShortcut, OnlyAnArmedOneCharacterKeyBecomesABareShortcut)
         EXPECT_EQ(got, c.expected) << c.key.toStdString() << (c.armed ? " armed" : "");
         if (!got.isEmpty()) {
             EXPECT_EQ(got[0].keyboardModifiers(), Qt::NoModifier);
+        }
+    }
+}
+
+// The keyboard focus ring stands out, at 3:1 or more, from everything it can lie against: the
+// panel's fill and what a row or card puts on it around the ring, and (by its inner line) the
+// fill of a prominent button, which is the accent itself.
+TEST(PanelControls, TheFocusRingStandsOutFromWhatSurroundsIt)
+{
+    for (const bool dark : { false, true }) {
+        const QColor panel = HUDBackground::fill(dark);
+        const auto on = [&](QColor c, double alpha = -1) {
+            if (alpha >= 0)
+                c.setAlphaF(alpha);
+            return Brand::over(c, panel);
+        };
+        const struct {
+            const char* what;
+            QColor against;
+            QColor ring;
+        } cases[] = {
+            { "the panel", panel, KeyboardFocusRing::band(dark) },
+            { "a hovered row", on(Brand::color(BrandRole::hoverFill, dark)), KeyboardFocusRing::band(dark) },
+            { "a row's green wash", on(Typography::system(SystemColor::green, dark), 0.18),
+                KeyboardFocusRing::band(dark) },
+            { "a row's red wash", on(Typography::system(SystemColor::red, dark), 0.18),
+                KeyboardFocusRing::band(dark) },
+            { "a draft's card", on(Brand::color(BrandRole::accentWash, dark)),
+                KeyboardFocusRing::band(dark) },
+            { "a question's card", on(Brand::color(BrandRole::cardFill, dark)),
+                KeyboardFocusRing::band(dark) },
+            { "a prominent button", Brand::color(BrandRole::accent, dark), KeyboardFocusRing::inner(dark) },
+        };
+        for (const auto& c : cases) {
+            EXPECT_GE(Brand::contrast(c.ring, c.against), 3.0)
+                << c.what << (dark ? " dark" : " light") << ": " << Brand::contrast(c.ring, c.against);
         }
     }
 }

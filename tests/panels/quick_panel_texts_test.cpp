@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTextDocumentFragment>
 
 namespace larkspan {
 namespace {
@@ -52,6 +53,40 @@ TEST(QuickPanelTexts, RowLabelsShowAsTyped)
     }
     for (const QString& text : shown)
         EXPECT_FALSE(text.contains(QStringLiteral("Meta"))) << text.toStdString();
+}
+
+// A label too long for its row is cut with "…"; its tooltip then reads the whole label as typed,
+// markup and all, above the global shortcut.
+TEST(QuickPanelTexts, ACutLabelReadsWholeInItsTooltip)
+{
+    testing::QuickPanelWorld w;
+    const QString typed
+        = QStringLiteral("Say <b>hi</b> & wave — then open the worksheet, pick an exercise, and "
+                         "tell your group which one you chose");
+    w.h.store->setPresets({ { "hi", typed, "Hi!" }, { "bye", "Bye", "Bye!" } });
+    QuickItem hi = QuickItem::preset(QStringLiteral("hi"), QStringLiteral("1"));
+    hi.globalKey = QStringLiteral("h");
+    hi.globalModifiers = { ShortcutModifier::command, ShortcutModifier::option };
+    w.setItems({ hi, QuickItem::preset(QStringLiteral("bye"), QStringLiteral("2")) });
+    w.makeModel(true);
+    QuickPanelView view(w.model.release());
+    w.pump();
+    view.measure();
+    view.resize(view.width(), 400);
+    view.show();
+    w.pump();
+
+    // What Qt shows for a tooltip: markup read as such, anything else as it is.
+    const auto shown = [](const QString& tip) {
+        return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
+    };
+    auto* row = view.findChild<QAbstractButton*>(QStringLiteral("row:preset:hi"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(shown(row->toolTip()), typed + QStringLiteral("\nAlso works anywhere: Ctrl+Alt+H"));
+    EXPECT_EQ(row->accessibleName(), typed);
+    auto* uncut = view.findChild<QAbstractButton*>(QStringLiteral("row:preset:bye"));
+    ASSERT_NE(uncut, nullptr);
+    EXPECT_EQ(uncut->toolTip(), QString()) << "a whole label needs no tooltip";
 }
 
 } // namespace

@@ -51,7 +51,7 @@ BlockerCard::BlockerCard(
     auto* dismiss = new QPushButton(QStringLiteral("Dismiss"));
     for (QPushButton* b : { fix, dismiss }) {
         b->setFont(Typography::font(TextStyle::callout));
-        b->setFocusPolicy(Qt::NoFocus);
+        b->setFocusPolicy(Qt::TabFocus);
         buttons->addWidget(b);
     }
     buttons->addStretch(1);

@@ -21,7 +21,7 @@ RefineMenu::RefineMenu(
     , menu_(new QMenu(this))
 {
     setPopupMode(QToolButton::InstantPopup);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setFont(Typography::font(TextStyle::callout));
     setToolTip(QStringLiteral("Not quite? Teach your producer"));
     if (compact) {

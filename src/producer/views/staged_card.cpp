@@ -102,14 +102,14 @@ StagedCard::StagedCard(StagedMessage m, QString approveTitle, std::optional<QStr
     auto* buttons = new ButtonFlow(6);
     approve_ = new QPushButton;
     approve_->setDefault(true);
-    approve_->setFocusPolicy(Qt::NoFocus);
+    approve_->setFocusPolicy(Qt::TabFocus);
     approve_->setFont(Typography::font(TextStyle::callout, QFont::DemiBold));
     setProminent(approve_);
     buttons->addWidget(approve_);
     if (extraMenu)
         buttons->addWidget(extraMenu);
     dismiss_ = new QPushButton(QStringLiteral("Dismiss"));
-    dismiss_->setFocusPolicy(Qt::NoFocus);
+    dismiss_->setFocusPolicy(Qt::TabFocus);
     dismiss_->setFont(Typography::font(TextStyle::callout));
     buttons->addWidget(dismiss_);
     column->addLayout(buttons);

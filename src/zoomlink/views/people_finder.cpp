@@ -43,7 +43,7 @@ PeopleFinder::PeopleFinder(ActionRunner& runner, ZoomLink& zoom, PeopleFinderQue
     opener_ = new QuickRowButton;
     opener_->setToolTip(peopleFinder::openerHelp);
     opener_->setAccessibleName(peopleFinder::openerTitle);
-    opener_->setFocusPolicy(Qt::NoFocus);
+    opener_->setFocusPolicy(Qt::TabFocus);
     opener_->row()->setSpacing(6);
     openerIcon_ = new QLabel;
     openerText_ = new QLabel(peopleFinder::openerTitle);
@@ -68,7 +68,7 @@ PeopleFinder::PeopleFinder(ActionRunner& runner, ZoomLink& zoom, PeopleFinderQue
     field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     fieldLayout->addWidget(field_, 1);
     auto* close = new PanelIconButton(QStringLiteral("xmark"), 10, std::nullopt, peopleFinder::closeHelp);
-    close->setFocusPolicy(Qt::NoFocus);
+    close->setFocusPolicy(Qt::TabFocus);
     connect(close, &QAbstractButton::clicked, &model_, &PeopleFinderModel::closeFinder);
     fieldLayout->addWidget(close);
     stack_->addWidget(fieldRow_);
@@ -185,7 +185,7 @@ QWidget* PeopleFinder::spotlightRow(const SpotlightRowState& row)
         layout->addWidget(new MiniSpinner);
     auto* remove = new PanelIconButton(QStringLiteral("xmark"), 10, std::nullopt, row.removeHelp);
     remove->setAccessibleName(row.removeHelp);
-    remove->setFocusPolicy(Qt::NoFocus);
+    remove->setFocusPolicy(Qt::TabFocus);
     const ZoomPerson person = row.person;
     connect(remove, &QAbstractButton::clicked, this, [this, person] { model_.unspotlight(person); });
     layout->addWidget(remove);
@@ -197,7 +197,7 @@ QuickRowButton* PeopleFinder::hitRow(const FinderHitState& hit)
     auto* button = new QuickRowButton;
     button->setToolTip(hit.help);
     button->setAccessibleName(hit.help);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     QHBoxLayout* row = button->row();
     row->setSpacing(6);
     auto* name = new MiddleElidedLabel(hit.name);

@@ -31,7 +31,7 @@ public:
         row_->setContentsMargins(0, 0, 0, 0);
         row_->setSpacing(5);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
     }
     QHBoxLayout* row() const { return row_; }
     QSize sizeHint() const override { return row_->sizeHint(); }
@@ -82,7 +82,7 @@ WaitingRoomSection::WaitingRoomSection(ActionRunner& runner, ZoomLink& zoom, boo
     makeAccessible(header_, std::move(control));
     headerRow->addWidget(header_, 1);
     admit_ = new QPushButton;
-    admit_->setFocusPolicy(Qt::NoFocus);
+    admit_->setFocusPolicy(Qt::TabFocus);
     admit_->setFont(Typography::font(TextStyle::caption, QFont::DemiBold));
     connect(admit_, &QPushButton::clicked, &model_, &WaitingRoomModel::admitWaiting);
     headerRow->addWidget(admit_);
@@ -106,7 +106,7 @@ WaitingRoomSection::WaitingRoomSection(ActionRunner& runner, ZoomLink& zoom, boo
 
     admitEveryone_ = new QPushButton(waitingRoom::admitEveryoneTitle);
     admitEveryone_->setFlat(true);
-    admitEveryone_->setFocusPolicy(Qt::NoFocus);
+    admitEveryone_->setFocusPolicy(Qt::TabFocus);
     admitEveryone_->setFont(Typography::font(TextStyle::caption2));
     connect(admitEveryone_, &QPushButton::clicked, &model_, &WaitingRoomModel::admitEveryone);
     admitEveryoneTarget_ = panelTextTarget(admitEveryone_);
@@ -277,7 +277,7 @@ QWidget* WaitingRoomSection::row(const WaitingRowState& r)
     auto* admit = new PanelIconButton(QStringLiteral("checkmark"), r.admitHelp);
     admit->setObjectName(QStringLiteral("admit"));
     admit->setAccessibleName(r.admitLabel);
-    admit->setFocusPolicy(Qt::NoFocus);
+    admit->setFocusPolicy(Qt::TabFocus);
     const ZoomPerson person = r.person;
     connect(admit, &QAbstractButton::clicked, this, [this, person] { model_.admit(person); });
     layout->addWidget(admit);
@@ -286,7 +286,7 @@ QWidget* WaitingRoomSection::row(const WaitingRowState& r)
             = new PanelIconButton(QStringLiteral("xmark"), 10, std::nullopt, waitingRoom::removeHelp);
         remove->setObjectName(QStringLiteral("remove"));
         remove->setAccessibleName(r.removeLabel);
-        remove->setFocusPolicy(Qt::NoFocus);
+        remove->setFocusPolicy(Qt::TabFocus);
         connect(remove, &QAbstractButton::clicked, this, [this, person] { model_.turnAway(person); });
         layout->addWidget(remove);
     }

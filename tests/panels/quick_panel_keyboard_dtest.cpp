@@ -1,0 +1,407 @@
+#include "panels/panel_keyboard.h"
+#include "panels/quick_panel.h"
+#include "panels/quick_panel_view.h"
+#include "panels/window_presenter.h"
+#include "platform/window_system.h"
+#include "quick_panel_fixture.h"
+#include "runner/action_runner.h"
+#include "scoped_appearance.h"
+#include "screen_pixels.h"
+#include "ui/brand.h"
+#include "ui/ellipsis_label.h"
+#include "ui/keyboard_focus_ring.h"
+#include "x_display.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QWindow>
+
+namespace larkspan {
+namespace {
+
+using testing::eventually;
+using testing::xdotool;
+
+const QString longLabel = QStringLiteral(
+    "Welcome to the spring workshop on facilitation for community organisers: today we practise opening "
+    "circles, handling hard questions, closing with commitments, and sharing the worksheet afterwards now.");
+
+// What a host would call a control.
+QString named(const QWidget* w)
+{
+    if (!w)
+        return QStringLiteral("(nothing)");
+    if (!w->objectName().isEmpty())
+        return w->objectName();
+    if (!w->accessibleName().isEmpty())
+        return w->accessibleName();
+    if (auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->text().isEmpty())
+        return b->text();
+    return QString::fromLatin1(w->metaObject()->className());
+}
+
+// The mean difference of two pictures over their outer four pixels, where a focus ring lies.
+double edgeDifference(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (x >= 4 && y >= 4 && x < a.width() - 4 && y < a.height() - 4)
+                continue;
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
+                       + std::abs(qBlue(p) - qBlue(q)))
+                / 3.0;
+            ++n;
+        }
+    }
+    return n ? sum / n : 0;
+}
+
+// A window standing in for the meeting, which has the keyboard before the panel shows.
+class Meeting : public QWidget {
+public:
+    Meeting()
+    {
+        setWindowTitle(QStringLiteral("Meeting"));
+        setGeometry(60, 60, 700, 500);
+        field = new QLineEdit(this);
+        field->setGeometry(10, 10, 300, 30);
+    }
+    QLineEdit* field;
+};
+
+// The Quick Panel on the test's X server and window manager, worked with the keyboard alone
+// (keys typed through the X server, as a host types them): a draft, two questions, a row with a
+// panel key, one without, a host control and the welcome hint.
+class QuickPanelByKeyboard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        WindowPresenter::installShared(WindowPresenter::defaultServices());
+        QuickPanel::setContent([this](ActionRunner&, bool compact) -> QWidget* {
+            QuickPanelModelServices s = w.services();
+            s.mainAfter = realTimeScheduler();
+            s.hidePanel = [] { WindowPresenter::shared().hide(QuickPanel::id); };
+            s.makeKey = [] { WindowPresenter::shared().makeKey(QuickPanel::id); };
+            s.resizePanel = [](double h) { WindowPresenter::shared().resizePanel(QuickPanel::id, h); };
+            s.screenAvailableHeight = [] {
+                return std::optional<double>(QGuiApplication::primaryScreen()->availableGeometry().height());
+            };
+            return new QuickPanelView(new QuickPanelModel(
+                { *w.h.runner, w.radar, *w.staging, w.zoom, w.edit, w.finder }, compact, s));
+        });
+        w.h.changeSettings([](AppSettings& s) { s.agentConnState = QStringLiteral("connected"); });
+        w.setItems({ QuickItem::preset(QStringLiteral("hello"), QStringLiteral("1")),
+            QuickItem::preset(QStringLiteral("break")), QuickItem::action(QStringLiteral("lock-on"), true) });
+        w.h.runner->setShowPanelWelcome(true);
+        w.staging->stage(QStringLiteral("The worksheet is at https://example.com/ws — page 3 for today."), {},
+            {}, StagedKind::draft);
+        w.questions({ { QStringLiteral("Ann Lee"), QStringLiteral("Will the slides be shared afterwards?") },
+            { QStringLiteral("Bo Chen"), QStringLiteral("Can we get the recording?") } });
+        // The pointer stays away from the panel: nothing shows because of it.
+        xdotool({ QStringLiteral("mousemove"), QStringLiteral("20"), QStringLiteral("780") });
+        meeting.show();
+        meeting.activateWindow();
+        system->activate(meeting.winId());
+        ASSERT_TRUE(eventually([&] { return system->activeWindow() == meeting.winId(); }));
+    }
+
+    void TearDown() override
+    {
+        QuickPanel::invalidate();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QuickPanel::setContent({});
+    }
+
+    QWidget* panel() { return WindowPresenter::shared().window(QuickPanel::id); }
+    QuickPanelView* view() { return panel() ? panel()->findChild<QuickPanelView*>() : nullptr; }
+
+    // Opens the panel as the hotkey does, with the keyboard, and unfolds the questions with the
+    // chip's Space (which leaves the keyboard on the chip).
+    void open(bool unfold = true)
+    {
+        QuickPanel::preload(*w.h.runner);
+        QuickPanel::toggle(*w.h.runner);
+        ASSERT_TRUE(eventually([&] {
+            return panel() && system->activeWindow() == panel()->winId() && panel()->isActiveWindow()
+                && !WindowPresenter::shared().isShowing(QuickPanel::id) && !view()->refreshPending();
+        }));
+        testing::settleFor(150);
+        if (!unfold || view()->model().questionsExpanded() || w.radar.unanswered().size() != 2)
+            return;
+        ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("2 questions")));
+        key(QStringLiteral("space"));
+        ASSERT_TRUE(
+            eventually([&] { return view()->model().questionsExpanded() && !view()->refreshPending(); }));
+        ASSERT_EQ(named(QApplication::focusWidget()), QStringLiteral("2 questions"))
+            << "the chip keeps the keyboard as the list unfolds";
+        testing::settleFor(150);
+    }
+
+    void key(const QString& name) { xdotool({ QStringLiteral("key"), name }); }
+
+    // Presses Tab until the control named `name` has the keyboard.
+    void tabTo(const QString& name)
+    {
+        for (int i = 0; i < 40 && named(QApplication::focusWidget()) != name; ++i) {
+            QWidget* was = QApplication::focusWidget();
+            key(QStringLiteral("Tab"));
+            ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() != was; }))
+                << "Tab moved nothing from " << named(was).toStdString();
+        }
+        ASSERT_EQ(named(QApplication::focusWidget()), name);
+    }
+
+    testing::QuickPanelWorld w;
+    std::shared_ptr<platform::WindowSystem> system = platform::makeWindowSystem();
+    Meeting meeting;
+};
+
+// Tab goes round every row and button of the panel, each in turn wearing a ring a picture of the
+// screen shows, and comes back to the first; Shift+Tab and the arrows step the same way.
+TEST_F(QuickPanelByKeyboard, TabReachesEveryRowAndButtonAndShowsWhereItIs)
+{
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(testing::Appearance::name(dark).toStdString());
+        testing::ScopedAppearance appearance(dark);
+        QuickPanel::invalidate();
+        // The panel opens with no control singled out.
+        QuickPanel::preload(*w.h.runner);
+        QuickPanel::toggle(*w.h.runner);
+        ASSERT_TRUE(eventually([&] { return panel() && panel()->isActiveWindow(); }));
+        ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == view(); }));
+        QuickPanel::toggle(*w.h.runner);
+        ASSERT_TRUE(eventually([&] { return !panel()->isVisible(); }));
+        ASSERT_NO_FATAL_FAILURE(open());
+
+        QStringList visited;
+        QList<QWidget*> reached;
+        for (int i = 0; i < 40; ++i) {
+            QWidget* was = QApplication::focusWidget();
+            const QImage before = was && was != view() ? testing::settledScreen(was) : QImage();
+            key(QStringLiteral("Tab"));
+            ASSERT_TRUE(eventually([&] {
+                return QApplication::focusWidget() != was && QApplication::focusWidget() != view();
+            })) << "Tab moved nothing from "
+                << named(was).toStdString();
+            // The control left shows no ring any more: its picture is the one without.
+            if (!before.isNull()) {
+                const QImage after = testing::settledScreen(was);
+                EXPECT_GE(edgeDifference(before, after), 12)
+                    << named(was).toStdString() << " shows no ring a picture can tell apart";
+            }
+            QWidget* now = QApplication::focusWidget();
+            if (!reached.isEmpty() && now == reached.first())
+                break;
+            reached << now;
+            visited << named(now);
+            EXPECT_EQ(view()->focusRing().ringed(), now);
+            const QString name = named(now);
+            if (name == QStringLiteral("Panel settings") || name == QStringLiteral("Send")
+                || name == QStringLiteral("row:action:lock-on"))
+                testing::saveScreenPicture(testing::settledScreen(panel()->geometry()),
+                    QStringLiteral("quick-panel-focus-%1-%2")
+                        .arg(QString(name).replace(
+                                 QRegularExpression(QStringLiteral("[^A-Za-z]+")), QStringLiteral("-")),
+                            testing::Appearance::name(dark)));
+        }
+        // From the top: the status dot first.
+        const qsizetype top
+            = std::max<qsizetype>(0, visited.indexOf(QRegularExpression(QStringLiteral("Status: .*"))));
+        std::rotate(visited.begin(), visited.begin() + top, visited.end());
+        SCOPED_TRACE(visited.join(QStringLiteral(" → ")).toStdString());
+
+        // Every control in the panel was reached, in the order they stand.
+        for (QAbstractButton* b : view()->findChildren<QAbstractButton*>()) {
+            if (b->isVisible()) {
+                EXPECT_TRUE(reached.contains(b)) << named(b).toStdString() << " was never reached";
+            }
+        }
+        for (const QString& expected : { QStringLiteral("Panel settings"), QStringLiteral("Close — Esc"),
+                 QStringLiteral("Send"), QStringLiteral("Dismiss"), QStringLiteral("Mark question answered"),
+                 QStringLiteral("row:preset:hello"), QStringLiteral("row:preset:break"),
+                 QStringLiteral("row:action:lock-on"), QStringLiteral("Got it") })
+            EXPECT_TRUE(visited.contains(expected)) << expected.toStdString();
+        const auto at = [&](const QString& name) { return visited.indexOf(name); };
+        EXPECT_LT(at(QStringLiteral("Panel settings")), at(QStringLiteral("Send")));
+        EXPECT_LT(at(QStringLiteral("Send")), at(QStringLiteral("row:preset:hello")));
+        EXPECT_LT(at(QStringLiteral("row:preset:hello")), at(QStringLiteral("row:preset:break")));
+        EXPECT_LT(at(QStringLiteral("row:action:lock-on")), at(QStringLiteral("Got it")));
+
+        // Back and forth: Shift+Tab undoes a Tab, the arrows step like them.
+        QWidget* first = QApplication::focusWidget();
+        key(QStringLiteral("shift+Tab"));
+        ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == reached.last(); }));
+        key(QStringLiteral("Down"));
+        ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == first; }));
+        key(QStringLiteral("Down"));
+        ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == reached.value(1); }));
+        key(QStringLiteral("Up"));
+        ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == first; }));
+
+        QuickPanel::toggle(*w.h.runner);
+        ASSERT_TRUE(eventually([&] { return !panel()->isVisible(); }));
+    }
+}
+
+// Return and Space press the control that has the keyboard, whichever it is, and it keeps the
+// keyboard after the panel redraws; the rows' digit keys and Escape work as before.
+TEST_F(QuickPanelByKeyboard, SpaceAndReturnPressTheFocusedControlAndTheDigitsStillWork)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    // The hint's "Got it" (before any row press, which would end the hint too).
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Got it")));
+    key(QStringLiteral("Return"));
+    EXPECT_TRUE(eventually([&] { return !w.h.runner->showPanelWelcome(); }));
+    // A row without a panel key, by Return: its message goes out, the draft waiting below does not.
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("row:preset:break")));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(eventually([&] {
+        w.h.settle();
+        return w.h.engines.zoom->sent().size() == 1;
+    }));
+    EXPECT_EQ(w.h.engines.zoom->sent()[0].text, QStringLiteral("Ten minute break"));
+    EXPECT_EQ(w.staging->staged().size(), 1) << "Return on a row never approves the draft";
+    EXPECT_TRUE(eventually([&] { return named(QApplication::focusWidget()) == "row:preset:break"; }))
+        << "the row keeps the keyboard through the redraw of its tick";
+
+    // A host control, by Space.
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("row:action:lock-on")));
+    key(QStringLiteral("space"));
+    ASSERT_TRUE(eventually([&] {
+        w.h.settle();
+        return w.h.engines.zoom->performed().size() == 1;
+    }));
+
+    // The digit still presses its own row, wherever the keyboard is.
+    key(QStringLiteral("1"));
+    ASSERT_TRUE(eventually([&] {
+        w.h.settle();
+        return w.h.engines.zoom->sent().size() == 2;
+    }));
+    EXPECT_EQ(w.h.engines.zoom->sent()[1].text.trimmed(), QStringLiteral("Hi all 👋🏽"));
+
+    // A question marked answered and the settings opened, each by its key.
+    const int questions = int(w.radar.unanswered().size());
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Mark question answered")));
+    key(QStringLiteral("space"));
+    EXPECT_TRUE(eventually([&] { return w.radar.unanswered().size() == questions - 1; }));
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Panel settings")));
+    key(QStringLiteral("Return"));
+    EXPECT_TRUE(eventually([&] { return w.calls.contains(QStringLiteral("settings:quickpanel")); }))
+        << w.calls.join(u',').toStdString();
+
+    // The draft's own buttons: Dismiss by Space leaves the draft unsent.
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Dismiss")));
+    key(QStringLiteral("space"));
+    EXPECT_TRUE(eventually([&] { return w.staging->staged().isEmpty(); }));
+    w.h.settle();
+    EXPECT_EQ(w.h.engines.zoom->sent().size(), 2);
+
+    // Close by Space; Escape closes from a row as well.
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Close — Esc")));
+    key(QStringLiteral("space"));
+    EXPECT_TRUE(eventually([&] { return !panel()->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("row:preset:hello")));
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(eventually([&] { return !panel()->isVisible(); }));
+    EXPECT_TRUE(eventually([&] { return system->activeWindow() == meeting.winId(); }));
+}
+
+// Return with no control singled out still approves the newest draft, as on the approve button;
+// on a row it presses the row and leaves the draft alone.
+TEST_F(QuickPanelByKeyboard, ReturnApprovesTheDraftUnlessAnotherControlHasTheKeyboard)
+{
+    QStringList approved;
+    w.staging->onApprove = [&](const StagedMessage& m) { approved << m.text; };
+    const QString draft = w.staging->staged().first().text;
+    ASSERT_NO_FATAL_FAILURE(open(false));
+    ASSERT_EQ(QApplication::focusWidget(), view());
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(eventually([&] { return approved == QStringList { draft }; }));
+
+    w.staging->stage(QStringLiteral("Second draft"), {}, {}, StagedKind::draft);
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("row:preset:hello")));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(eventually([&] {
+        w.h.settle();
+        return w.h.engines.zoom->sent().size() == 1;
+    }));
+    EXPECT_EQ(approved.size(), 1) << "Return went to the row, not to the draft";
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Send")));
+    key(QStringLiteral("Return"));
+    EXPECT_TRUE(eventually([&] { return approved.size() == 2 && approved.last() == "Second draft"; }));
+}
+
+// A panel brought up without the keyboard leaves it with the meeting: Tab stays in the meeting
+// and no ring shows in the panel.
+TEST_F(QuickPanelByKeyboard, ASurfacedPanelTakesNoKeys)
+{
+    meeting.field->setFocus();
+    QuickPanel::preload(*w.h.runner);
+    QuickPanel::surface(*w.h.runner);
+    ASSERT_TRUE(eventually([&] { return panel() && panel()->isVisible(); }));
+    testing::settleFor(300);
+    key(QStringLiteral("Tab"));
+    testing::settleFor(300);
+    EXPECT_EQ(system->activeWindow(), meeting.winId());
+    EXPECT_EQ(view()->focusRing().ringed(), nullptr);
+    EXPECT_EQ(view()->keyboard().focusedStop(), nullptr);
+}
+
+// A label far longer than the row ends in "…" at the row's width, in both styles; the tooltip and
+// what a screen reader reads hold the whole label.
+TEST_F(QuickPanelByKeyboard, LongLabelsEndInAnEllipsisAndShowWholeInTheTooltip)
+{
+    QList<Preset> presets = w.h.store->presets();
+    presets.append({ QStringLiteral("long"), longLabel, QStringLiteral("Welcome, everyone!") });
+    w.h.store->setPresets(presets);
+    w.setItems({ QuickItem::preset(QStringLiteral("long"), QStringLiteral("2")),
+        QuickItem::preset(QStringLiteral("hello"), QStringLiteral("1")) });
+    ASSERT_EQ(longLabel.size(), 200);
+    for (const QString& style : { QStringLiteral("edge"), QStringLiteral("floating") }) {
+        w.h.changeSettings([&](AppSettings& s) { s.quickPanelStyle = style; });
+        for (const bool dark : { false, true }) {
+            SCOPED_TRACE((style + u' ' + testing::Appearance::name(dark)).toStdString());
+            testing::ScopedAppearance appearance(dark);
+            QuickPanel::invalidate();
+            ASSERT_NO_FATAL_FAILURE(open());
+            QAbstractButton* row = view()->findChild<QAbstractButton*>(QStringLiteral("row:preset:long"));
+            ASSERT_NE(row, nullptr);
+            auto* label = row->findChild<EllipsisLabel*>();
+            ASSERT_NE(label, nullptr);
+            EXPECT_TRUE(label->isElided());
+            EXPECT_TRUE(label->shownText().endsWith(QStringLiteral("…"))) << label->shownText().toStdString();
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->shownText()), label->width());
+            EXPECT_GT(label->shownText().size(), 10) << "the row's width is used";
+            const QRect inView(label->mapTo(view(), QPoint(0, 0)), label->size());
+            EXPECT_LE(inView.right(), view()->width() - 10) << "the label stays inside the panel's padding";
+            EXPECT_EQ(row->accessibleName(), longLabel);
+            EXPECT_EQ(label->text(), longLabel);
+            EXPECT_EQ(row->toolTip(), longLabel);
+
+            auto* shortLabel = view()
+                                   ->findChild<QAbstractButton*>(QStringLiteral("row:preset:hello"))
+                                   ->findChild<EllipsisLabel*>();
+            EXPECT_FALSE(shortLabel->isElided());
+            EXPECT_EQ(shortLabel->shownText(), QStringLiteral("Hello"));
+
+            testing::saveScreenPicture(testing::settledScreen(panel()->geometry()),
+                QStringLiteral("quick-panel-long-label-%1-%2").arg(style, testing::Appearance::name(dark)));
+            QuickPanel::toggle(*w.h.runner);
+            ASSERT_TRUE(eventually([&] { return !panel()->isVisible(); }));
+        }
+    }
+}
+
+} // namespace
+} // namespace larkspan
