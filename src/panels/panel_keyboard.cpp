@@ -173,7 +173,8 @@ PanelKeyboard::Held PanelKeyboard::holdFocus(QWidget* part)
 {
     Held held;
     QWidget* f = root_ ? root_->window()->focusWidget() : nullptr;
-    if (!f || !part || !part->isAncestorOf(f))
+    // A text being edited is never made anew (its card is kept); it keeps the keyboard as it is.
+    if (!f || !part || !part->isAncestorOf(f) || isTextField(f))
         return held;
     const QList<QWidget*> list = stops();
     held.index = int(list.indexOf(f));
