@@ -51,6 +51,8 @@ public:
             lines << line.mid(i % 20);
         text->setText(lines.join(u'\n'));
         text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        // Cut at the window's edge: the lines run on past it, the window stays the screen's size.
+        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         layout->addWidget(text);
         // All of the screen but its top-left corner, where the screen grabs' fence shows.
         setGeometry(QGuiApplication::primaryScreen()->geometry().adjusted(0, 8, 0, 0));
