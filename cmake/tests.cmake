@@ -1,8 +1,8 @@
 # Tests mirror src/: every folder under tests/ that holds *_test.cpp files becomes one test
 # program labelled "unit", its *_itest.cpp files one labelled "integration", and *_bench.cpp
 # files become Google Benchmark programs that are built but not run by ctest. A folder may add
-# tests of its own (peer tests, scripts) in a tests.cmake beside them.
-find_package(GTest REQUIRED)
+# tests of its own (peer tests, scripts) in a tests.cmake beside them. GoogleTest has been found
+# by the caller.
 find_package(benchmark QUIET)
 include(GoogleTest)
 

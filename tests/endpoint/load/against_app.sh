@@ -2,7 +2,10 @@
 # The endpoint's speed figures against the real application, run by hand (not by ctest):
 # `larkspan` headless with 20 saved messages and a 5,000-item vault, and nginx serving the same
 # "/presets" bytes with the same headers, each pinned to the server cores, driven by
-# bench_endpoint_load pinned to the client cores. On a shared machine, keep the two sets apart
+# bench_endpoint_load pinned to the client cores. nginx is not among the packages
+# scripts/install-deps installs: where its binary is present, this script starts it itself from a
+# private configuration on a free loopback port and stops it at the end; elsewhere the comparison
+# is skipped. On a shared machine, keep the two sets apart
 # from each other and compare figures taken in the same minute.
 #
 #   tests/endpoint/load/against_app.sh [BUILD_DIR]
@@ -73,8 +76,10 @@ pids=$(IFS=,; echo "${app_pids[*]}")
 if command -v nginx >/dev/null 2>&1; then
     nginx_port=$(free_port)
     workers=$(taskset -c "$server_cpus" nproc)
+    user_line=""
+    [ "$(id -u)" -eq 0 ] && user_line="user root;"
     cat >"$home/nginx.conf" <<EOF
-user root;
+$user_line
 worker_processes $workers;
 daemon off;
 pid $home/nginx.pid;
@@ -104,7 +109,7 @@ EOF
     pids="$pids,$(pgrep -P "$nginx_pid" | paste -sd+)"
     echo "nginx ($workers workers) on port $nginx_port; server cores $server_cpus, client cores $client_cpus"
 else
-    echo "nginx is not installed (scripts/install-deps installs it): larkspan alone"
+    echo "nginx is not installed: the comparison with nginx is skipped, larkspan alone"
 fi
 
 if [ -n "${PERF_OUT:-}" ]; then
