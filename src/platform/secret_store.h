@@ -10,7 +10,9 @@
 namespace larkspan::platform {
 
 // The system's store of secrets (the Secret Service on Linux): one item per service and
-// account. Every call is synchronous and may be made from any thread.
+// account. Every call is synchronous and may be made from any thread but the main one: the
+// store may wait for a person to answer its own dialog (a wallet to create or unlock), and the
+// main thread must go on serving the hotkeys, the panel and a quit meanwhile.
 class SecretStore {
 public:
     virtual ~SecretStore() = default;
@@ -22,6 +24,13 @@ public:
     virtual std::optional<QByteArray> read(const QString& service, const QString& account) = 0;
     // Removes the item; a missing item or an unreachable store is not reported.
     virtual void remove(const QString& service, const QString& account) = 0;
+    // Whether the item exists, asked without opening or unlocking the store where the store
+    // can answer that (no password dialog for a look); none when it cannot. Reading the item
+    // answers it here.
+    virtual std::optional<bool> contains(const QString& service, const QString& account)
+    {
+        return read(service, account).has_value();
+    }
 };
 
 // The store the application uses: the Secret Service unless a test installed another.

@@ -1,6 +1,7 @@
 #include "producer/producer_readiness.h"
 
 #include "platform/text.h"
+#include "producer/agent_presence.h"
 
 namespace larkspan {
 
@@ -22,15 +23,20 @@ bool hasTaughtSkill(const QList<SkillConfig>& skills)
 } // namespace
 
 ProducerReadiness ProducerReadiness::evaluate(bool agentAccess, const QString& command,
-    const QString& connState, const QList<SkillConfig>& skills, bool rehearsed)
+    const QString& connState, const QList<SkillConfig>& skills, bool rehearsed, bool agentMissing)
 {
+    const bool connected = connState == u"connected";
     ProducerReadiness readiness;
     readiness.steps = {
         { "access", "Turn on agent access", "Lets your AI reach Larkspan. Step 1.", agentAccess },
         { "command", "Point Larkspan at your AI", "The command your asks are dispatched to. Step 1.",
             !text::trimSpacesTabs(command).isEmpty() },
-        { "tested", "Pass the connection test", "Proves the round trip and that research works. Step 1.",
-            connState == u"connected" },
+        { "tested", "Pass the connection test",
+            connected && agentMissing
+                ? "Something reached Larkspan, but Claude Code isn't on this computer, so asks can't run. "
+                  "Step 1."
+                : "Proves the round trip and that research works. Step 1.",
+            connected && !agentMissing },
         { "skills", "Teach it your requests", "At least one skill with a trigger phrase. Step 2.",
             hasTaughtSkill(skills) },
         { rehearsalStep, "Rehearse one ask", "Run a real ask off-air before you run one on-air. Step 3.",
@@ -76,7 +82,7 @@ QString ProducerReadiness::refusal(const Step& step)
 ProducerReadiness producerReadiness(const AppSettings& settings)
 {
     return ProducerReadiness::evaluate(settings.agentAccess, settings.agentCommand, settings.agentConnState,
-        settings.producerSkills, settings.producerRehearsed);
+        settings.producerSkills, settings.producerRehearsed, agentPresence::agentMissing(settings));
 }
 
 } // namespace larkspan

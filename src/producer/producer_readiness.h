@@ -25,8 +25,10 @@ struct ProducerReadiness {
     static inline const QString rehearsalStep = QStringLiteral("rehearsed");
 
     // Always the five steps "access", "command", "tested", "skills", "rehearsed", in that order.
+    // `agentMissing`: the agent's command is known not to be on this computer, so a connection
+    // proven earlier (or a reply some other tool staged) does not pass the test.
     static ProducerReadiness evaluate(bool agentAccess, const QString& command, const QString& connState,
-        const QList<SkillConfig>& skills, bool rehearsed);
+        const QList<SkillConfig>& skills, bool rehearsed, bool agentMissing = false);
 
     bool ready() const;
     std::optional<Step> next() const;
@@ -41,7 +43,7 @@ struct ProducerReadiness {
     friend bool operator==(const ProducerReadiness&, const ProducerReadiness&) = default;
 };
 
-// The checklist as these settings stand.
+// The checklist as these settings stand, and as the last look for the agent found it.
 ProducerReadiness producerReadiness(const AppSettings& settings);
 
 } // namespace larkspan

@@ -51,6 +51,13 @@ ProducerTestRun::ProducerTestRun(Options options, QObject* parent)
         options_.after = [](double seconds, std::function<void()> work) {
             dispatch::main().after(seconds, std::move(work));
         };
+    if (!options_.readKey)
+        options_.readKey = [](std::function<void(std::optional<QString>)> done) {
+            dispatch::global([done = std::move(done)] {
+                const auto key = tokenStore::load(tokenStore::kimiAccount);
+                dispatch::main().async([done, key] { done(key); });
+            });
+        };
 }
 
 void ProducerTestRun::setState(const QString& state)
@@ -80,16 +87,25 @@ void ProducerTestRun::run(const QString& command)
     needsLogin_ = false;
     Q_EMIT changed();
 
-    QList<QPair<QString, QString>> variables { { "LARKSPAN_INSTRUCTION", instruction() } };
-    const auto key = tokenStore::load(tokenStore::kimiAccount);
-    if (key)
-        variables.append({ "LARKSPAN_PROVIDER_KEY", *key });
-
     const quint64 test = ++currentTest_;
     testProc_.reset();
+    QPointer<ProducerTestRun> self(this);
+    options_.readKey([self, test, command](const std::optional<QString>& key) {
+        // A newer test may have started while the key was read. A reply that came meanwhile
+        // does not stop this one's agent, as it would not once started.
+        if (self && test == self->currentTest_)
+            self->launch(test, command, key);
+    });
+}
+
+void ProducerTestRun::launch(quint64 test, const QString& command, const std::optional<QString>& key)
+{
+    QList<QPair<QString, QString>> variables { { "LARKSPAN_INSTRUCTION", instruction() } };
+    if (key)
+        variables.append({ "LARKSPAN_PROVIDER_KEY", *key });
     producerSetup::ensureFolder();
     QPointer<ProducerTestRun> self(this);
-    const auto launch = options_.runner->start(platform::loginShellSpec(command, variables, options_.shell),
+    const auto started = options_.runner->start(platform::loginShellSpec(command, variables, options_.shell),
         [self, test, key](const platform::ProcessExit& exit) {
             // The key the agent was given never reaches the details, the state or the settings.
             const QString out
@@ -101,11 +117,11 @@ void ProducerTestRun::run(const QString& command)
                     self->exitStep(test, status, out, err);
             });
         });
-    if (!launch.process) {
-        fail(QStringLiteral("Couldn't run the command: ") + launch.error);
+    if (!started.process) {
+        fail(QStringLiteral("Couldn't run the command: ") + started.error);
         return;
     }
-    testProc_ = launch.process;
+    testProc_ = started.process;
     options_.after(options_.timeout, [self, test] {
         if (self)
             self->timeoutStep(test);

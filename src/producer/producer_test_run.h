@@ -34,6 +34,9 @@ public:
         double timeout = 120; // seconds from the launch until a test without a reply fails
         // Runs work on the main queue after a delay; dispatch::main().after by default.
         std::function<void(double seconds, std::function<void()> work)> after;
+        // Reads the provider key and hands it to `done` on the main thread. By default the read
+        // runs on the shared pool: the keyring may wait for a person to answer its dialog.
+        std::function<void(std::function<void(std::optional<QString> key)> done)> readKey;
     };
 
     static inline const QString noteMarker = QStringLiteral("connection-test");
@@ -75,6 +78,7 @@ private:
     // Any thread: records a failed test on the main queue.
     void fail(const QString& message);
     void applyFailure(const QString& message);
+    void launch(quint64 test, const QString& command, const std::optional<QString>& key);
     void exitStep(quint64 test, int status, const QString& out, const QString& err);
     void timeoutStep(quint64 test);
 

@@ -61,9 +61,14 @@ void remove(const QString& account)
     platform::secretStore().remove(service, account);
 }
 
+bool isStored(const QString& account)
+{
+    return platform::secretStore().contains(service, account).value_or(false);
+}
+
 bool legacyClaudeTokenExists()
 {
-    return platform::secretStore().read(service, legacyClaudeAccount).has_value();
+    return isStored(legacyClaudeAccount);
 }
 
 void removeLegacyClaudeToken()

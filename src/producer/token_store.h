@@ -6,7 +6,8 @@
 namespace larkspan::tokenStore {
 
 // The application's few secrets, kept in the system's secret store (never in presets.json),
-// one item per account under one service name.
+// one item per account under one service name. Every call may wait for the store (and for a
+// person answering its dialog): never make one on the main thread.
 inline const QString service = QStringLiteral("com.quorvane.larkspan");
 inline const QString kimiAccount = QStringLiteral("kimi-api-key");
 inline const QString zoomRefreshAccount = QStringLiteral("zoom-refresh-token");
@@ -21,6 +22,9 @@ bool save(const QString& value, const QString& account);
 // The sanitised value; none when missing, unreadable, not UTF-8 or empty.
 std::optional<QString> load(const QString& account);
 void remove(const QString& account);
+// Whether an item is stored for the account, asked without opening or unlocking the store
+// where it allows that.
+bool isStored(const QString& account);
 
 // A token an earlier version stored; only ever checked for and removed.
 bool legacyClaudeTokenExists();

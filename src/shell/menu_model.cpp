@@ -3,6 +3,7 @@
 #include "endpoint/appcast.h"
 #include "engine/host_action.h"
 #include "engine/preset_store.h"
+#include "producer/agent_presence.h"
 #include "runner/action_runner.h"
 #include "ui/panel_labels.h"
 
@@ -60,6 +61,7 @@ MenuInputs MenuInputs::of(const ActionRunner& runner, const QDateTime& now)
         in.updateVersion = runner.availableUpdate().value<Appcast>().version;
     const AppSettings& settings = runner.store().settings();
     in.agentConnState = settings.agentConnState;
+    in.agentMissing = agentPresence::agentMissing(settings);
     in.panelKey = settings.panelHotkeyKey;
     in.panelMods = settings.panelHotkeyMods;
     in.barKey = settings.barHotkeyKey;
@@ -125,7 +127,8 @@ QList<MenuItem> menuModel(const MenuInputs& in)
     };
     items << button(QStringLiteral("Quick Panel"), Action::quickPanel,
         hint(in.panelLive, in.panelKey, u's', in.panelMods));
-    const QString search = in.agentConnState == u"connected"
+    // A connection whose agent is not on this computer cannot take an ask.
+    const QString search = in.agentConnState == u"connected" && !in.agentMissing
         ? QStringLiteral("Search your vault or ask your producer…")
         : QStringLiteral("Search your vault…");
     items << button(search, Action::commandBar, hint(in.barLive, in.barKey, u'k', in.barMods));

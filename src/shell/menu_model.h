@@ -22,6 +22,7 @@ struct MenuInputs {
     QDateTime now; // when the menu is built
     std::optional<QString> updateVersion; // the offered update's version
     QString agentConnState;
+    bool agentMissing = false; // the agent's Claude Code was looked for and not found
     QString panelKey;
     QList<ShortcutModifier> panelMods;
     QString barKey;

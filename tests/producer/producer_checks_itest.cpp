@@ -2,6 +2,7 @@
 #include "producer/producer_preflight.h"
 #include "producer/producer_test_run.h"
 #include "producer/staging_center.h"
+#include "producer/token_store.h"
 
 #include "platform/secret_store.h"
 #include "producer_fixture.h"
@@ -44,6 +45,10 @@ protected:
         platform::installSecretStore(std::make_shared<platform::MemorySecretStore>());
         ProducerTestRun::Options options;
         options.timeout = 4; // stands in for the two minutes
+        // The key is read at once, so each test's agent has started when run() returns.
+        options.readKey = [](std::function<void(std::optional<QString>)> done) {
+            done(tokenStore::load(tokenStore::kimiAccount));
+        };
         state = std::make_unique<ProducerTestRun>(options);
         state->saveConnection = [this](const QString& s, const QString& d) { saved << s + "|" + d; };
     }

@@ -1,5 +1,7 @@
 #include "producer/producer_readiness.h"
 
+#include "producer/agent_presence.h"
+
 #include <gtest/gtest.h>
 
 namespace larkspan {
@@ -74,6 +76,44 @@ TEST(ProducerReadiness, OnlyTheRehearsalOpen)
     EXPECT_EQ(ProducerReadiness::refusal(*untested.nextForRehearsal()),
         "Not ready for live asks — pass the connection test. Proves the round trip and that research works. "
         "Step 1.");
+}
+
+// A connection proven by a reply some tool staged does not pass the test while the agent's Claude
+// Code is known to be missing: Home, the tray and the asks all read this checklist.
+TEST(ProducerReadiness, AConnectionWithoutItsAgentLeavesTheTestOpen)
+{
+    const auto r = ProducerReadiness::evaluate(true, "claude", "connected", taught, true, true);
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.next()->id, "tested");
+    EXPECT_EQ(ProducerReadiness::refusal(*r.next()),
+        "Not ready for live asks — pass the connection test. Something reached Larkspan, but Claude Code "
+        "isn't on this computer, so asks can't run. Step 1.");
+
+    struct Case {
+        const char* what;
+        QString kind;
+        std::optional<bool> found;
+        bool ready;
+    };
+    const Case cases[] = {
+        { "claude, not looked for yet", "claude", std::nullopt, true },
+        { "claude, found", "claude", true, true },
+        { "claude, not found", "claude", false, false },
+        { "kimi runs Claude Code too", "kimi", false, false },
+        { "a command of the host's own", "custom", false, true },
+    };
+    for (const Case& c : cases) {
+        AppSettings s;
+        s.agentAccess = true;
+        s.agentKind = c.kind;
+        s.agentCommand = "some-agent";
+        s.agentConnState = "connected";
+        s.producerSkills = taught;
+        s.producerRehearsed = true;
+        agentPresence::setClaudeFound(c.found);
+        EXPECT_EQ(producerReadiness(s).ready(), c.ready) << c.what;
+    }
+    agentPresence::setClaudeFound(std::nullopt);
 }
 
 } // namespace

@@ -24,6 +24,11 @@ protected:
             EXPECT_EQ(seconds, 120);
             timeouts.push_back(std::move(work));
         };
+        // The key is read at once here; the application's read, off the main thread, is tested where
+        // a keyring never answers (SecretServiceQuit).
+        options.readKey = [](std::function<void(std::optional<QString>)> done) {
+            done(tokenStore::load(tokenStore::kimiAccount));
+        };
         state = std::make_unique<ProducerTestRun>(options);
         state->saveConnection = [this](const QString& s, const QString& d) { saved << s + "|" + d; };
     }

@@ -97,6 +97,12 @@ TEST(MenuModel, ConditionalItems)
         { "producer connected", [](MenuInputs& in) { in.agentConnState = "connected"; },
             { "Quick Panel", "Search your vault or ask your producer…" } },
         { "producer not quite connected", [](MenuInputs& in) { in.agentConnState = "Connected"; }, plain },
+        { "producer connected, its agent not on this computer",
+            [](MenuInputs& in) {
+                in.agentConnState = "connected";
+                in.agentMissing = true;
+            },
+            plain },
         { "an update", [](MenuInputs& in) { in.updateVersion = "2.4.1"; },
             { "Quick Panel", "Search your vault…", "Update to Larkspan 2.4.1…" } },
     };

@@ -1,6 +1,11 @@
 #include "platform/linux/secret_store_keychain.h"
 
 #include <future>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QObject>
 #include <qt6keychain/keychain.h>
 #include <QThread>
@@ -110,6 +115,98 @@ void KeychainSecretStore::remove(const QString& service, const QString& account)
             return job;
         },
         timeoutSeconds_);
+}
+
+namespace {
+
+const QString kwalletService = QStringLiteral("org.kde.kwalletd5");
+const QString secretService = QStringLiteral("org.freedesktop.secrets");
+
+bool isRegistered(const QDBusConnection& bus, const QString& name)
+{
+    const auto reply = bus.interface()->isServiceRegistered(name);
+    return reply.isValid() && reply.value();
+}
+
+// The keychain library keeps items in KWallet on a KDE desktop where KWallet runs, and in the
+// Secret Service everywhere else: look where it would.
+bool keptInKWallet(const QDBusConnection& bus)
+{
+    return qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE"), Qt::CaseInsensitive)
+        && isRegistered(bus, kwalletService);
+}
+
+std::optional<QDBusMessage> call(
+    const QDBusConnection& bus, const QDBusMessage& message, double timeoutSeconds)
+{
+    const QDBusMessage reply = bus.call(message, QDBus::Block, static_cast<int>(timeoutSeconds * 1000));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return reply;
+}
+
+// KWallet answers whether a key exists without opening the wallet (or creating it on first use).
+std::optional<bool> kwalletContains(
+    const QDBusConnection& bus, const QString& service, const QString& account, double timeoutSeconds)
+{
+    const QString path = QStringLiteral("/modules/kwalletd5");
+    const QString interface = QStringLiteral("org.kde.KWallet");
+    const auto wallet = call(bus,
+        QDBusMessage::createMethodCall(kwalletService, path, interface, QStringLiteral("networkWallet")),
+        timeoutSeconds);
+    if (!wallet)
+        return std::nullopt;
+    QDBusMessage ask
+        = QDBusMessage::createMethodCall(kwalletService, path, interface, QStringLiteral("keyDoesNotExist"));
+    // The library files each service's items in a folder named after it.
+    ask << wallet->arguments().first().toString() << service << account;
+    const auto missing = call(bus, ask, timeoutSeconds);
+    if (!missing)
+        return std::nullopt;
+    return !missing->arguments().first().toBool();
+}
+
+// The Secret Service lists matching items, locked ones included, without unlocking anything.
+std::optional<bool> secretServiceContains(
+    const QDBusConnection& bus, const QString& service, const QString& account, double timeoutSeconds)
+{
+    QDBusMessage search
+        = QDBusMessage::createMethodCall(secretService, QStringLiteral("/org/freedesktop/secrets"),
+            QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+    // The attributes the keychain library gives every item it writes.
+    const QMap<QString, QString> attributes { { QStringLiteral("user"), account },
+        { QStringLiteral("server"), service } };
+    search << QVariant::fromValue(attributes);
+    const auto found = call(bus, search, timeoutSeconds);
+    if (!found || found->arguments().size() < 2)
+        return std::nullopt;
+    for (const QVariant& list : found->arguments()) {
+        const auto paths = qdbus_cast<QList<QDBusObjectPath>>(list);
+        if (!paths.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<bool> KeychainSecretStore::contains(const QString& service, const QString& account)
+{
+    static const bool registered = [] {
+        qDBusRegisterMetaType<QMap<QString, QString>>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    // No bus, no store: nothing can be stored there, as a read would find.
+    if (!bus.isConnected())
+        return false;
+    if (keptInKWallet(bus))
+        return kwalletContains(bus, service, account, timeoutSeconds_);
+    if (const auto found = secretServiceContains(bus, service, account, timeoutSeconds_))
+        return found;
+    // A service that cannot be asked that way: reading is the only way to know.
+    return SecretStore::contains(service, account);
 }
 
 std::shared_ptr<SecretStore> makeSystemSecretStore()

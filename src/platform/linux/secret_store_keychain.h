@@ -15,6 +15,9 @@ public:
     bool write(const QString& service, const QString& account, const QByteArray& value) override;
     std::optional<QByteArray> read(const QString& service, const QString& account) override;
     void remove(const QString& service, const QString& account) override;
+    // Asks the Secret Service (or KWallet, where the keychain library keeps items there) whether
+    // the item exists: neither opens nor unlocks anything for that.
+    std::optional<bool> contains(const QString& service, const QString& account) override;
 
 private:
     double timeoutSeconds_;

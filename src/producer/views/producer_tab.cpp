@@ -220,6 +220,7 @@ void ProducerTab::refreshStepOne(const ProducerTabState& v)
     keySavedRow_->setVisible(v.keySaved);
 
     agentMissing_->setVisible(v.agentMissing);
+    agentMissingTitle_->setText(v.agentMissingTitle);
     agentFound_->setVisible(!v.agentMissing);
     setMark(agentMark_, v.agentMark);
     agentSpinner_->setVisible(v.agentChecking);

@@ -85,6 +85,7 @@ private:
     QPushButton* keySave_ = nullptr;
     QWidget* keySavedRow_ = nullptr;
     QWidget* agentMissing_ = nullptr;
+    QLabel* agentMissingTitle_ = nullptr;
     QWidget* agentFound_ = nullptr;
     QLabel* agentMark_ = nullptr;
     MiniSpinner* agentSpinner_ = nullptr;

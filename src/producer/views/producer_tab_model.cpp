@@ -5,6 +5,7 @@
 #include "platform/text.h"
 #include "platform/user_name.h"
 #include "platform/user_session.h"
+#include "producer/agent_presence.h"
 #include "producer/producer_readiness.h"
 #include "producer/producer_test_run.h"
 #include "producer/skill_catalog.h"
@@ -40,9 +41,19 @@ void fillReadiness(ProducerTabState& v, const AppSettings& settings, const QStri
         v.rows.append({ step.title, step.done ? QString() : step.detail, step.done });
 }
 
-void fillTestRow(ProducerTabState& v, const AppSettings& settings, const ProducerTestSnapshot& test)
+void fillTestRow(
+    ProducerTabState& v, const AppSettings& settings, const ProducerTestSnapshot& test, bool agentMissing)
 {
-    if (test.state == connected) {
+    const bool shownConnected
+        = test.state == connected || (test.state == u"untested" && settings.agentConnState == connected);
+    if (agentMissing && shownConnected) {
+        // A reply staged through the endpoint marks the agent connected, but with no Claude Code
+        // here no live ask could run: say what happened and what is missing, never "ready".
+        v.testMark = StatusMark::circle;
+        v.testHeadline = QStringLiteral(
+            "An agent staged a reply through the endpoint — no Claude Code found on this computer");
+        v.testSubline = QStringLiteral("Live asks run Claude Code: get it, then test the connection.");
+    } else if (test.state == connected) {
         v.testMark = StatusMark::check;
         if (test.webResearchOK == false) {
             v.testHeadline = QStringLiteral("Connected — but it can't research");
@@ -71,6 +82,8 @@ void fillTestRow(ProducerTabState& v, const AppSettings& settings, const Produce
     } else {
         v.testMark = StatusMark::circle;
         v.testHeadline = QStringLiteral("Not tested yet");
+        if (agentMissing)
+            v.testSubline = QStringLiteral("The test runs Claude Code: get it first.");
     }
 }
 
@@ -100,9 +113,13 @@ ProducerTabState view(const AppSettings& settings, const ProducerTestSnapshot& t
     }
     v.showKeyBox = settings.agentKind == kimiKind;
     v.keySaved = state.providerKeySaved;
-    v.keySaveEnabled = !text::trimSpacesTabs(state.providerKeyField).isEmpty();
+    v.keySaveEnabled = !state.savingKey && !text::trimSpacesTabs(state.providerKeyField).isEmpty();
 
     v.agentMissing = state.claudeInstalled == false;
+    // Only Claude Code is looked for: "no AI agent" would be untrue of a command of the host's own.
+    v.agentMissingTitle = settings.agentKind == customKind
+        ? QStringLiteral("Claude Code isn't on this computer.")
+        : QStringLiteral("No AI agent found on this computer.");
     v.agentMark = state.claudeInstalled == true ? StatusMark::check : StatusMark::circle;
     v.agentChecking = !state.claudeInstalled.has_value();
 
@@ -121,10 +138,13 @@ ProducerTabState view(const AppSettings& settings, const ProducerTestSnapshot& t
     v.runsCommand = command;
     v.missingTools = agentProviders::missingTools(command);
 
-    fillTestRow(v, settings, test);
+    // The test would only end in "command not found" while the agent's Claude Code is missing.
+    const bool agentMissing
+        = state.claudeInstalled == false && agentPresence::kindRunsClaude(settings.agentKind);
+    fillTestRow(v, settings, test, agentMissing);
     const bool testing = test.state == u"testing";
     v.testButtonTitle = testing ? QStringLiteral("Testing…") : QStringLiteral("Test connection");
-    v.testEnabled = !testing && settings.agentAccess && !command.isEmpty();
+    v.testEnabled = !testing && settings.agentAccess && !command.isEmpty() && !agentMissing;
     v.showAccessWarning = !settings.agentAccess;
     v.showLoginHelp = test.needsLogin;
     v.showLegacyRow = state.legacyTokenPresent;
@@ -187,8 +207,19 @@ ProducerTabModel::ProducerTabModel(
         options_.background = [](dispatch::Work work) { dispatch::global(std::move(work)); };
     if (!options_.fullName)
         options_.fullName = [] { return platform::userFullName(); };
-    inputs_.legacyTokenPresent = tokenStore::legacyClaudeTokenExists();
-    inputs_.providerKeySaved = tokenStore::load(tokenStore::kimiAccount).has_value();
+    if (!options_.secrets)
+        options_.secrets = [](dispatch::Work work) { dispatch::global(std::move(work)); };
+    // Whether the items exist, asked without opening the keyring: the tab must not wake a
+    // wallet's dialog by being shown.
+    options_.secrets([alive = alive_, self = this] {
+        const bool legacy = tokenStore::legacyClaudeTokenExists();
+        const bool saved = tokenStore::isStored(tokenStore::kimiAccount);
+        onMain(alive, self, [legacy, saved](ProducerTabModel& m) {
+            m.inputs_.legacyTokenPresent = legacy;
+            m.inputs_.providerKeySaved = saved;
+            Q_EMIT m.changed();
+        });
+    });
     connect(&runner_.store(), &PresetStore::settingsChanged, this, &ProducerTabModel::changed);
     connect(&test_, &ProducerTestRun::changed, this, &ProducerTabModel::changed);
 }
@@ -255,6 +286,8 @@ void ProducerTabModel::detect()
     options_.background([alive = alive_, self = this, run = options_.run] {
         agentRegistration::detect(
             [&](bool installed) {
+                // Home, the tray and the asks read the same answer.
+                dispatch::main().async([installed] { agentPresence::setClaudeFound(installed); });
                 onMain(alive, self, [installed](ProducerTabModel& m) {
                     m.inputs_.claudeInstalled = installed;
                     Q_EMIT m.changed();
@@ -339,29 +372,45 @@ void ProducerTabModel::setProviderKeyField(const QString& text)
 
 void ProducerTabModel::saveKey()
 {
-    if (text::trimSpacesTabs(inputs_.providerKeyField).isEmpty())
+    if (inputs_.savingKey || text::trimSpacesTabs(inputs_.providerKeyField).isEmpty())
         return;
-    // A refused write is silent: the typed key stays for another try.
-    if (!tokenStore::save(inputs_.providerKeyField, tokenStore::kimiAccount))
-        return;
-    inputs_.providerKeyField.clear();
-    inputs_.providerKeySaved = true;
-    resetConnState();
+    inputs_.savingKey = true;
     Q_EMIT changed();
+    options_.secrets([alive = alive_, self = this, typed = inputs_.providerKeyField] {
+        const bool saved = tokenStore::save(typed, tokenStore::kimiAccount);
+        onMain(alive, self, [saved, typed](ProducerTabModel& m) {
+            m.inputs_.savingKey = false;
+            // A refused write is silent: the typed key stays for another try.
+            if (saved) {
+                // Only what was saved leaves the field, not what was typed meanwhile.
+                if (m.inputs_.providerKeyField == typed)
+                    m.inputs_.providerKeyField.clear();
+                m.inputs_.providerKeySaved = true;
+                m.resetConnState();
+            }
+            Q_EMIT m.changed();
+        });
+    });
 }
 
 void ProducerTabModel::removeKey()
 {
-    tokenStore::remove(tokenStore::kimiAccount);
+    options_.secrets([] { tokenStore::remove(tokenStore::kimiAccount); });
     inputs_.providerKeySaved = false;
     Q_EMIT changed();
 }
 
 void ProducerTabModel::removeLegacyToken()
 {
-    tokenStore::removeLegacyClaudeToken();
-    inputs_.legacyTokenPresent = tokenStore::legacyClaudeTokenExists();
-    Q_EMIT changed();
+    options_.secrets([alive = alive_, self = this] {
+        tokenStore::removeLegacyClaudeToken();
+        // The row stays while the item does, as when it cannot be removed.
+        const bool still = tokenStore::legacyClaudeTokenExists();
+        onMain(alive, self, [still](ProducerTabModel& m) {
+            m.inputs_.legacyTokenPresent = still;
+            Q_EMIT m.changed();
+        });
+    });
 }
 
 void ProducerTabModel::testConnection()

@@ -36,6 +36,7 @@ struct ProducerTabInputs {
     bool showAdvanced = false;
     QString providerKeyField;
     bool providerKeySaved = false;
+    bool savingKey = false; // a save is on its way to the keyring
 };
 
 // What the connection test publishes, as a copy.
@@ -70,6 +71,7 @@ struct ProducerTabState {
     bool keySaved = false;
     bool keySaveEnabled = false;
     bool agentMissing = false; // the "No AI agent found" form of the agent row
+    QString agentMissingTitle; // its first line
     StatusMark agentMark = StatusMark::circle;
     bool agentChecking = false;
     bool showRegistration = false;
@@ -136,6 +138,9 @@ public:
         agentRegistration::ShellRun run; // empty: the login shell
         std::function<void(dispatch::Work)> background; // empty: the global queue
         std::function<QString()> fullName; // empty: the system's record of the user
+        // Where the keyring is asked (it may wait for a person to answer its own dialog, so
+        // never the main thread); empty: the global queue.
+        std::function<void(dispatch::Work)> secrets;
     };
 
     ProducerTabModel(ActionRunner& runner, ProducerTestRun& test);

@@ -79,7 +79,8 @@ QWidget* ProducerTab::buildStepOne()
     agentMissing_ = new QWidget;
     {
         auto* missing = columnOf(agentMissing_, 4);
-        missing->addWidget(bold(QStringLiteral("No AI agent found on this computer.")));
+        agentMissingTitle_ = bold(QStringLiteral("No AI agent found on this computer."));
+        missing->addWidget(agentMissingTitle_);
         missing->addWidget(
             textLabel(QStringLiteral("Larkspan works with Claude Code — a command-line agent that uses "
                                      "your Claude subscription."),

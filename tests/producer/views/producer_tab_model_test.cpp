@@ -6,9 +6,11 @@
 #include "producer/token_store.h"
 #include "producer_views_fixture.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <thread>
 
 namespace larkspan {
 namespace {
@@ -211,6 +213,63 @@ TEST(ProducerTabModel, TestRowFollowsTheTestAndTheSavedState)
     EXPECT_TRUE(v.testSubline.startsWith("Your producer reached Larkspan but couldn't fetch a web page"));
 }
 
+// Without Claude Code on this computer, a connection that something else proved (a reply staged
+// through the endpoint) is told as it is, and the test that could only fail is not offered; a
+// command of the host's own needs no Claude Code.
+TEST(ProducerTabModel, TestRowWithoutClaudeCode)
+{
+    struct Case {
+        const char* name;
+        QString kind;
+        QString test;
+        QString savedState;
+        StatusMark mark;
+        QString headline;
+        QString subline;
+        bool testEnabled;
+        QString agentTitle;
+    };
+    const QString staged
+        = "An agent staged a reply through the endpoint — no Claude Code found on this computer";
+    const QString getIt = "Live asks run Claude Code: get it, then test the connection.";
+    const QString noAgent = "No AI agent found on this computer.";
+    const Case cases[] = {
+        { "claude, a staged reply", "claude", "connected", "connected", StatusMark::circle, staged, getIt,
+            false, noAgent },
+        { "claude, proven earlier", "claude", "untested", "connected", StatusMark::circle, staged, getIt,
+            false, noAgent },
+        { "kimi, a staged reply", "kimi", "connected", "connected", StatusMark::circle, staged, getIt, false,
+            noAgent },
+        { "claude, never proven", "claude", "untested", "untested", StatusMark::circle, "Not tested yet",
+            "The test runs Claude Code: get it first.", false, noAgent },
+        { "custom, a staged reply", "custom", "connected", "connected", StatusMark::check,
+            "Connected — ready for live asks", "Replied: “your producer staged a real draft”", true,
+            "Claude Code isn't on this computer." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppSettings s;
+        s.agentAccess = true;
+        s.agentKind = c.kind;
+        s.agentCommand
+            = c.kind == u"custom" ? QStringLiteral("my-agent") : agentProviders::commandTemplate(c.kind);
+        s.agentConnState = c.savedState;
+        ProducerTestSnapshot test;
+        test.state = c.test;
+        if (c.test == u"connected")
+            test.detail = "your producer staged a real draft";
+        ProducerTabInputs inputs;
+        inputs.claudeInstalled = false;
+        const ProducerTabState v = producerTab::view(s, test, inputs, "Ctrl+Alt+K");
+        EXPECT_TRUE(v.agentMissing);
+        EXPECT_EQ(v.agentMissingTitle, c.agentTitle);
+        EXPECT_EQ(v.testMark, c.mark);
+        EXPECT_EQ(v.testHeadline, c.headline);
+        EXPECT_EQ(v.testSubline, c.subline);
+        EXPECT_EQ(v.testEnabled, c.testEnabled);
+    }
+}
+
 TEST(ProducerTabModel, ReadinessBanner)
 {
     AppSettings s;
@@ -250,12 +309,14 @@ TEST(ProducerTabModel, MoonshotKey)
     // A keychain that refuses: nothing changes and nothing is said.
     f.secrets->setFailWrites(true);
     model->saveKey();
+    testing::pumpMain();
     EXPECT_EQ(model->inputs().providerKeyField, QStringLiteral("sk-abc\n"));
     EXPECT_FALSE(model->state().keySaved);
     EXPECT_EQ(f.h.settings().agentConnState, QStringLiteral("connected"));
 
     f.secrets->setFailWrites(false);
     model->saveKey();
+    testing::pumpMain();
     EXPECT_EQ(model->inputs().providerKeyField, QString());
     EXPECT_TRUE(model->state().keySaved);
     EXPECT_EQ(tokenStore::load(tokenStore::kimiAccount), QStringLiteral("sk-abc"));
@@ -282,7 +343,81 @@ TEST(ProducerTabModel, LegacyTokenRowStaysWhileTheItemDoes)
     auto model = f.makeModel(shell({}));
     EXPECT_TRUE(model->state().showLegacyRow);
     model->removeLegacyToken();
+    testing::pumpMain();
     EXPECT_FALSE(model->state().showLegacyRow);
+}
+
+// A keyring may wait for a person to answer its own dialog (a wallet to create or unlock): the
+// tab asks it only off the main thread, which meanwhile goes on serving hotkeys and a quit.
+TEST(ProducerTabModel, TheKeyringIsAskedOnlyOffTheMainThread)
+{
+    struct WatchedStore : platform::MemorySecretStore {
+        void check()
+        {
+            ++calls;
+            if (dispatch::main().isCurrent())
+                ++onMain;
+        }
+        bool write(const QString& s, const QString& a, const QByteArray& v) override
+        {
+            check();
+            return MemorySecretStore::write(s, a, v);
+        }
+        std::optional<QByteArray> read(const QString& s, const QString& a) override
+        {
+            check();
+            return MemorySecretStore::read(s, a);
+        }
+        void remove(const QString& s, const QString& a) override
+        {
+            check();
+            MemorySecretStore::remove(s, a);
+        }
+        std::atomic<int> calls { 0 };
+        std::atomic<int> onMain { 0 };
+    };
+    TabFixture f;
+    auto store = std::make_shared<WatchedStore>();
+    store->write(tokenStore::service, QStringLiteral("claude-oauth-token"), "old");
+    store->calls = 0;
+    store->onMain = 0;
+    platform::installSecretStore(store);
+
+    std::vector<dispatch::Work> asks;
+    ProducerTabModel::Options options;
+    options.run = shell({});
+    options.background = [](dispatch::Work) {};
+    options.secrets = [&asks](dispatch::Work work) { asks.push_back(std::move(work)); };
+    ProducerTabModel model(*f.h.runner, *f.test, options);
+    const auto answer = [&asks] {
+        std::thread worker([&asks] {
+            for (auto& ask : asks)
+                ask();
+        });
+        worker.join();
+        asks.clear();
+        testing::pumpMain();
+    };
+
+    // Shown: nothing known yet, nothing asked on this thread.
+    EXPECT_FALSE(model.state().keySaved);
+    EXPECT_FALSE(model.state().showLegacyRow);
+    answer();
+    EXPECT_TRUE(model.state().showLegacyRow);
+
+    model.setProviderKeyField(QStringLiteral("sk-abc"));
+    model.saveKey();
+    EXPECT_FALSE(model.state().keySaveEnabled); // on its way
+    answer();
+    EXPECT_TRUE(model.state().keySaved);
+    model.removeLegacyToken();
+    model.removeKey();
+    answer();
+    EXPECT_FALSE(model.state().showLegacyRow);
+    EXPECT_GT(store->calls.load(), 0);
+    EXPECT_EQ(store->onMain.load(), 0);
+    EXPECT_FALSE(store->read(tokenStore::service, tokenStore::kimiAccount));
+    platform::installSecretStore(f.secrets);
 }
 
 TEST(ProducerTabModel, DetectionAndRegistration)

@@ -45,6 +45,7 @@ struct Tab {
         options.model.run = run;
         options.model.background = [&f](dispatch::Work work) { f.jobs.push_back(std::move(work)); };
         options.model.fullName = [] { return QStringLiteral("Ada Lovelace"); };
+        options.model.secrets = [](dispatch::Work work) { work(); };
         options.practice.defaults = &f.h.defaults;
         options.practice.dispatch = [this](const QString& ask) { asked << ask; };
         tab = std::make_unique<ProducerTab>(*f.h.runner, options);
@@ -119,6 +120,41 @@ TEST(ProducerTabState, TeachingAndPracticeOpenOnlyOnceConnected)
     f.setSettings([](AppSettings& s) { s.agentConnState = QStringLiteral("connected"); });
     EXPECT_TRUE(t.tab->teachingBlock()->isEnabled());
     ASSERT_NE(t.tab->practiceRoom(), nullptr);
+}
+
+// A tool staged a reply through the endpoint (the README's curl example does) on a computer
+// without Claude Code: the tab says what happened and offers no test that could only fail.
+TEST(ProducerTabState, AStagedReplyWithoutTheAgentShowsNoContradictingStatus)
+{
+    for (bool dark : { false, true }) {
+        Appearance appearance(dark);
+        TabFixture f;
+        f.setSettings([](AppSettings& s) {
+            s.agentAccess = true;
+            s.agentKind = QStringLiteral("claude");
+            s.agentCommand = agentProviders::commandTemplate(QStringLiteral("claude"));
+            s.agentConnState = QStringLiteral("connected");
+        });
+        f.test->setState(QStringLiteral("connected"));
+        f.test->setDetail(QStringLiteral("your producer staged a real draft"));
+        Tab t(f, [](const QString&) { return LoginShellResult { false, {} }; });
+        testing::pumpMain();
+
+        const QStringList texts = visibleTexts(t.tab.get());
+        EXPECT_TRUE(texts.contains("No AI agent found on this computer."));
+        EXPECT_TRUE(texts.contains(
+            "An agent staged a reply through the endpoint — no Claude Code found on this computer"));
+        for (const QString& text : texts) {
+            EXPECT_FALSE(text.startsWith("Connected")) << text.toStdString();
+            EXPECT_NE(text, QStringLiteral("Ready for live asks"));
+        }
+        QPushButton* test = button(t.tab.get(), "Test connection");
+        ASSERT_NE(test, nullptr);
+        EXPECT_FALSE(test->isEnabled());
+        // The checklist agrees: the connection step is still open.
+        EXPECT_FALSE(t.tab->model().state().ready);
+        EXPECT_FALSE(t.shoot("producer-tab-staged-without-agent-" + Appearance::name(dark)).isEmpty());
+    }
 }
 
 TEST(ProducerTabState, ACustomSkillShowsAtOnceAndIsSavedWithTheNextSave)

@@ -1,6 +1,8 @@
 #include "producer_views_fixture.h"
 
 #include "engine/preset_store.h"
+#include "producer/agent_presence.h"
+#include "producer/token_store.h"
 
 #include <QCoreApplication>
 
@@ -35,12 +37,16 @@ TabFixture::TabFixture()
 {
     // Each tab starts from the defaults, whatever an earlier fixture of the same test saved.
     h.changeSettings([](AppSettings& s) { s = AppSettings(); });
+    agentPresence::setClaudeFound(std::nullopt);
     platform::installSecretStore(secrets);
     platform::installUserSession(session);
     ProducerTestRun::Options options;
     options.runner = &processes;
     options.shell = QStringLiteral("/bin/sh");
     options.after = [](double, std::function<void()>) {};
+    options.readKey = [](std::function<void(std::optional<QString>)> done) {
+        done(tokenStore::load(tokenStore::kimiAccount));
+    };
     test = std::make_unique<ProducerTestRun>(options);
     test->saveConnection = [this](const QString& state, const QString& detail) {
         setSettings([&](AppSettings& s) {
@@ -53,6 +59,7 @@ TabFixture::TabFixture()
 
 TabFixture::~TabFixture()
 {
+    agentPresence::setClaudeFound(std::nullopt);
     platform::installSecretStore(nullptr);
     platform::installUserSession(nullptr);
 }
@@ -63,7 +70,10 @@ std::unique_ptr<ProducerTabModel> TabFixture::makeModel(agentRegistration::Shell
     options.run = std::move(run);
     options.background = [this](dispatch::Work work) { jobs.push_back(std::move(work)); };
     options.fullName = [this] { return fullName; };
-    return std::make_unique<ProducerTabModel>(*h.runner, *test, std::move(options));
+    options.secrets = [](dispatch::Work work) { work(); };
+    auto model = std::make_unique<ProducerTabModel>(*h.runner, *test, std::move(options));
+    pumpMain(); // what the keyring answered
+    return model;
 }
 
 void TabFixture::runJobs(const std::vector<size_t>& order)
