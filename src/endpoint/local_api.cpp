@@ -4,6 +4,7 @@
 #include "endpoint/http_reply.h"
 #include "endpoint/http_request.h"
 #include "engine/event_log.h"
+#include "platform/dispatch.h"
 #include "platform/stream_connection.h"
 #include "platform/stream_server.h"
 #include "platform/thread_priority.h"
@@ -302,12 +303,26 @@ void postReply(Shared& shared, Reader* reader, quint64 id, const std::optional<Q
         reader->post(id, reply);
 }
 
+// The endpoint the application runs, for its diagnostics.
+std::mutex applicationMutex;
+LocalAPI* applicationEndpoint = nullptr;
+
 } // namespace
 
 struct LocalAPI::Impl {
+    // Binds and starts serving; false when it did not listen (the status says why).
+    bool tryListen();
+    void retryLater();
+    void setStatus(Status::State state, quint16 port, const QString& reason);
+
     Options options;
     RouteTable routes;
     std::shared_ptr<EndpointBackend> backend;
+    bool started = false;
+    dispatch::Cancellable retry;
+
+    mutable std::mutex statusMutex;
+    Status status;
 
     std::shared_ptr<Shared> shared;
     // Stays stored once started, even after accepting has failed for good: a later start()
@@ -335,6 +350,11 @@ LocalAPI::LocalAPI()
 
 LocalAPI::~LocalAPI()
 {
+    {
+        std::lock_guard lock(applicationMutex);
+        if (applicationEndpoint == this)
+            applicationEndpoint = nullptr;
+    }
     stop();
 }
 
@@ -350,41 +370,91 @@ RouteTable& LocalAPI::routes()
 
 void LocalAPI::start()
 {
-    if (d->server)
+    if (d->started)
         return;
-    auto shared = std::make_shared<Shared>();
-    shared->routes = d->routes;
-    shared->backend = d->backend;
-    shared->records = d->options.records ? d->options.records : &ResultRecords::shared();
+    d->started = true;
+    if (d->tryListen())
+        return;
+    const Status now = status();
+    if (now.state != Status::State::waitingForPort)
+        return;
+    // Only the first failure and the eventual success are logged, not every attempt.
+    logWarning(QStringLiteral("could not start local endpoint: ") + now.reason
+        + QStringLiteral(" — trying again every %1 s until it is free").arg(d->options.bindRetrySeconds));
+    d->retryLater();
+}
 
-    platform::StreamServer::Options options;
-    options.port = d->options.port;
+void LocalAPI::Impl::retryLater()
+{
+    // Main queue: cancelled by stop(), which the destructor calls, before this Impl goes away.
+    retry = dispatch::main().after(options.bindRetrySeconds, [this] {
+        if (tryListen()) {
+            eventLog::log(QStringLiteral("localapi"), QStringLiteral("INFO"), 0,
+                QStringLiteral("local endpoint listening on 127.0.0.1:") + QString::number(listeningPort)
+                    + QStringLiteral(" now that its port is free"));
+            return;
+        }
+        std::unique_lock lock(statusMutex);
+        const bool waiting = status.state == Status::State::waitingForPort;
+        lock.unlock();
+        if (waiting)
+            retryLater();
+    });
+}
+
+bool LocalAPI::Impl::tryListen()
+{
+    auto shared = std::make_shared<Shared>();
+    shared->routes = routes;
+    shared->backend = backend;
+    shared->records = options.records ? options.records : &ResultRecords::shared();
+
+    platform::StreamServer::Options serverOptions;
+    serverOptions.port = options.port;
     // Qt's default queue of 50 overflows when a few hundred clients connect at once, and each
     // dropped connection costs its client a one-second retry.
-    options.backlog = listenBacklog;
-    options.threads = readingThreads();
-    options.threadName = QStringLiteral("localapi.read");
-    options.resourceRetry = resourceRetrySeconds;
-    auto server = std::make_unique<platform::StreamServer>();
-    const double stallTimeout = d->options.stallTimeout;
-    const QString failure = server->listen(
-        options,
+    serverOptions.backlog = listenBacklog;
+    serverOptions.threads = readingThreads();
+    serverOptions.threadName = QStringLiteral("localapi.read");
+    serverOptions.resourceRetry = resourceRetrySeconds;
+    auto made = std::make_unique<platform::StreamServer>();
+    const double stallTimeout = options.stallTimeout;
+    const QString failure = made->listen(
+        serverOptions,
         [shared, stallTimeout](
             platform::StreamLoop& loop) { return std::make_unique<Reader>(shared, loop, stallTimeout); },
-        [](const QString& reason) { logWarning(QStringLiteral("local endpoint unavailable: ") + reason); });
+        [this](const QString& reason) {
+            setStatus(Status::State::failed, options.port, reason);
+            logWarning(QStringLiteral("local endpoint unavailable: ") + reason);
+        });
     if (!failure.isEmpty()) {
-        logWarning(QStringLiteral("could not start local endpoint: ") + failure);
-        return;
+        setStatus(made->addressInUse() ? Status::State::waitingForPort : Status::State::failed, options.port,
+            failure);
+        if (!made->addressInUse())
+            logWarning(QStringLiteral("could not start local endpoint: ") + failure);
+        return false;
     }
-    d->listeningPort = server->port();
-    d->shared = std::move(shared);
-    d->server = std::move(server);
+    listeningPort = made->port();
+    this->shared = std::move(shared);
+    server = std::move(made);
+    setStatus(Status::State::listening, listeningPort, {});
+    return true;
+}
+
+void LocalAPI::Impl::setStatus(Status::State state, quint16 port, const QString& reason)
+{
+    std::lock_guard lock(statusMutex);
+    status = { state, port, reason };
 }
 
 void LocalAPI::stop()
 {
-    if (!d->server)
+    d->retry.cancel();
+    if (!d->server) {
+        if (d->started)
+            d->setStatus(Status::State::stopped, d->options.port, {});
         return;
+    }
     {
         std::lock_guard lock(d->shared->mutex);
         d->shared->stopped = true;
@@ -393,6 +463,44 @@ void LocalAPI::stop()
     d->server->stop();
     d->server.reset();
     d->listeningPort = 0;
+    d->setStatus(Status::State::stopped, d->options.port, {});
+}
+
+LocalAPI::Status LocalAPI::status() const
+{
+    std::lock_guard lock(d->statusMutex);
+    return d->status;
+}
+
+QString LocalAPI::Status::sentence() const
+{
+    const QString address = QStringLiteral("127.0.0.1:") + QString::number(port);
+    switch (state) {
+    case State::listening:
+        return QStringLiteral("Listening on ") + address;
+    case State::waitingForPort:
+        return QStringLiteral("Not listening — another program holds ") + address + QStringLiteral(" (")
+            + reason + QStringLiteral("); Larkspan tries again every few seconds");
+    case State::failed:
+        return QStringLiteral("Not listening — ") + reason;
+    case State::stopped:
+        break;
+    }
+    return QStringLiteral("Not listening — not started");
+}
+
+void LocalAPI::setApplicationEndpoint(LocalAPI* endpoint)
+{
+    std::lock_guard lock(applicationMutex);
+    applicationEndpoint = endpoint;
+}
+
+std::optional<LocalAPI::Status> LocalAPI::applicationStatus()
+{
+    std::lock_guard lock(applicationMutex);
+    if (!applicationEndpoint)
+        return std::nullopt;
+    return applicationEndpoint->status();
 }
 
 bool LocalAPI::isListening() const

@@ -26,6 +26,19 @@ public:
         // so is one that will not take its reply.
         double stallTimeout = 10.0;
         ResultRecords* records = nullptr; // the shared records when none
+        // While another socket holds the port, listening is tried again this often.
+        double bindRetrySeconds = 3.0;
+    };
+
+    // Whether the endpoint listens, and why not when it does not.
+    struct Status {
+        enum class State { stopped, listening, waitingForPort, failed };
+        State state = State::stopped;
+        quint16 port = 0; // the port it listens on, or the one it asked for
+        QString reason; // why it is not listening (waiting or failed)
+
+        // "Listening on 127.0.0.1:49317", "Not listening — …": one sentence for the diagnostics.
+        QString sentence() const;
     };
 
     // The application's endpoint, created on first use; never destroyed.
@@ -42,13 +55,22 @@ public:
     void setBackend(std::shared_ptr<EndpointBackend> backend);
     RouteTable& routes();
 
-    // Main thread. Does nothing while a listener is stored; otherwise starts listening and
-    // returns once the listener is up or has failed. A failure is logged, never returned.
+    // Main thread. Does nothing once started; otherwise starts listening and returns once the
+    // listener is up or has failed. A failure is logged, never returned. While another socket
+    // holds the port (an outgoing connection may have it for a while: the port lies in the
+    // range the system hands out to those) listening is tried again every bindRetrySeconds on
+    // the main queue, with one log line for the wait and one once it listens.
     void start();
-    // Stops listening and closes every open connection.
+    // Stops listening (or waiting for the port) and closes every open connection.
     void stop();
 
     bool isListening() const;
+    Status status() const; // any thread
+
+    // The endpoint the application runs, for its diagnostics: set at start-up, cleared when it
+    // ends. None before.
+    static void setApplicationEndpoint(LocalAPI* endpoint);
+    static std::optional<Status> applicationStatus();
     quint16 serverPort() const; // 0 when not listening
     // Connections accepted and not yet closed.
     int openConnections() const;

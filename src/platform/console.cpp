@@ -30,4 +30,9 @@ void printErr(const QString& line)
     writeAll(STDERR_FILENO, (line + u'\n').toUtf8());
 }
 
+bool errIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
 } // namespace larkspan::console

@@ -8,5 +8,7 @@ namespace larkspan::console {
 // system allows, so lines from concurrent writers never interleave.
 void printOut(const QString& line);
 void printErr(const QString& line);
+// Standard error is a terminal someone reads (not a pipe, a file or the journal).
+bool errIsTerminal();
 
 } // namespace larkspan::console

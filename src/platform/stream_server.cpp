@@ -149,9 +149,13 @@ QString StreamServer::listen(const Options& options, MakeShare makeShare, Accept
     address.sin_family = AF_INET;
     address.sin_port = htons(options.port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addressInUse_ = false;
     if (::bind(state->listening, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::listen(state->listening, options.backlog) != 0)
-        return bindError(errno);
+        || ::listen(state->listening, options.backlog) != 0) {
+        const int error = errno;
+        addressInUse_ = error == EADDRINUSE;
+        return bindError(error);
+    }
     socklen_t length = sizeof address;
     if (::getsockname(state->listening, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return QString::fromLocal8Bit(std::strerror(errno));

@@ -50,6 +50,8 @@ public:
     void stop();
 
     quint16 port() const { return port_; } // 0 when not listening
+    // The last listen() failed because another socket holds the address: it may come free.
+    bool addressInUse() const { return addressInUse_; }
 
 private:
     struct Lane;
@@ -58,6 +60,7 @@ private:
     std::shared_ptr<State> state_;
     std::vector<std::unique_ptr<Lane>> lanes_;
     quint16 port_ = 0;
+    bool addressInUse_ = false;
 };
 
 } // namespace larkspan::platform

@@ -28,6 +28,7 @@
 #include "platform/quit_signals.h"
 #include "platform/single_instance.h"
 #include "platform/user_session.h"
+#include "producer/agent_presence.h"
 #include "producer/dispatch_from_ui.h"
 #include "producer/producer_preflight.h"
 #include "producer/producer_readiness.h"
@@ -44,6 +45,7 @@
 #include "shell/onboarding.h"
 #include "shell/settings_window.h"
 #include "shell/startup_alerts.h"
+#include "shell/startup_notice.h"
 #include "shell/support_address.h"
 #include "shell/tray.h"
 #include "shell/url_scheme.h"
@@ -164,8 +166,10 @@ AppStartup::AppStartup(AppStartupServices services)
 
 AppStartup::~AppStartup()
 {
-    if (endpoint_)
+    if (endpoint_) {
+        LocalAPI::setApplicationEndpoint(nullptr);
         endpoint_->stop();
+    }
 }
 
 std::optional<QString> AppStartup::prepareDesktop()
@@ -362,6 +366,9 @@ void AppStartup::wireProducer()
     hooks.surfaceQuickPanel = [interface = services_.interface] { interface->surfaceQuickPanel(runner()); };
     hooks.showInfoBanner = services_.showInfoBanner;
     installStagingCallbacks(StagingCenter::shared(), std::move(hooks));
+    // Whether the agent's Claude Code is here, so Home and the tray never call a connection ready
+    // that no ask could use.
+    agentPresence::refresh();
 
     ProducerTestRun::shared().saveConnection = [](const QString& state, const QString& detail) {
         changeSettings([&](AppSettings& s) {
@@ -378,14 +385,18 @@ void AppStartup::startEndpoint()
     endpoint_->setBackend(std::make_shared<ApplicationBackend>());
     endpoint_->routes().setTrustedPort(port);
     appRoutes::plugInto(endpoint_->routes());
-    // A port that is taken is logged by the endpoint; the application runs on without it.
+    LocalAPI::setApplicationEndpoint(endpoint_.get());
+    // A port that is taken is logged by the endpoint, which tries it again until it is free; the
+    // application runs on meanwhile.
     endpoint_->start();
 }
 
 void AppStartup::startZoomLink()
 {
     ZoomLink& link = ZoomLink::shared();
-    link.deleteSecret = [](const QString& account) { tokenStore::remove(account); };
+    // The keyring may wait for a person to answer its dialog: never on the main thread.
+    link.deleteSecret
+        = [](const QString& account) { dispatch::global([account] { tokenStore::remove(account); }); };
     link.onMeetingChange = [] { runner().refreshPlatformStatus(); };
     link.start();
 }
@@ -427,6 +438,16 @@ void AppStartup::createTray()
         eventLog::log(
             QStringLiteral("tray"), QStringLiteral("INFO"), 0, noTrayLogLine(!runner().hotkeysUnavailable()));
     }
+}
+
+QString AppStartup::startupNotice() const
+{
+    StartupNoticeInputs in;
+    in.views = services_.views;
+    in.trayShown = services_.views && tray_ && (!services_.trayAvailable || services_.trayAvailable());
+    if (endpoint_)
+        in.endpoint = endpoint_->status();
+    return larkspan::startupNotice(in);
 }
 
 void AppStartup::queueStartupTasks()

@@ -83,6 +83,8 @@ public:
     void quitOnSignals();
 
     LocalAPI* endpoint() const { return endpoint_.get(); }
+    // Once launched: the line that tells the terminal where Larkspan is and how to stop it.
+    QString startupNotice() const;
     Tray* tray() const { return tray_.get(); }
     bool listening() const;
     // Handles a message of a later start: "reopen" or a link.

@@ -59,6 +59,9 @@ int runApplication(int& argc, char** argv, const QString& openedUrl)
     if (const auto status = startup.launch(openedUrl))
         return *status;
     startup.quitOnSignals();
+    // Someone at a terminal (make run) learns where Larkspan went and how to end it.
+    if (console::errIsTerminal())
+        console::printErr(startup.startupNotice());
     const int status = QCoreApplication::exec();
     // The quit has been answered: the engine queue has drained (or had its 5 s). Downloads and
     // endpoint requests still under way end with the process instead of holding up its exit

@@ -21,7 +21,7 @@ DiagRow row(const QString& label, bool ok, bool neutral, const QString& yes, con
 
 QList<DiagRow> diagnosticRows(const DiagnosticFindings& f)
 {
-    return {
+    QList<DiagRow> rows {
         row(QStringLiteral("Accessibility access"), f.trusted, false, QStringLiteral("Granted"),
             QStringLiteral("Not granted — fix it from Home")),
         row(QStringLiteral("Zoom meeting"), f.zoomLive, true, QStringLiteral("Live meeting found"),
@@ -32,6 +32,13 @@ QList<DiagRow> diagnosticRows(const DiagnosticFindings& f)
         row(QStringLiteral("Compatibility data"), true, false,
             QStringLiteral("v") + QString::number(f.packVersion) + QStringLiteral(" · ") + f.packDate, {}),
     };
+    if (f.endpoint) {
+        // Agents and Stream Deck keys reach Larkspan only through it.
+        const bool listening = f.endpoint->state == LocalAPI::Status::State::listening;
+        rows << DiagRow { QUuid::createUuid(), QStringLiteral("Local endpoint"), listening, false,
+            f.endpoint->sentence() };
+    }
+    return rows;
 }
 
 QString chatShapeSummary(const QList<RadarText>& harvested)
@@ -51,12 +58,16 @@ QString chatShapeSummary(const QList<RadarText>& harvested)
 
 QString supportReport(const DiagnosticFindings& f, const QString& appVersion, const QString& platformSetting)
 {
-    const QStringList lines {
+    QStringList lines {
         QStringLiteral("Larkspan ") + appVersion + QStringLiteral(" · compatibility data v")
             + QString::number(f.packVersion),
         QStringLiteral("Accessibility: ")
             + (f.trusted ? QStringLiteral("granted") : QStringLiteral("NOT GRANTED")),
         QStringLiteral("Platform preference: ") + platformSetting,
+    };
+    if (f.endpoint)
+        lines << QStringLiteral("Local endpoint: ") + f.endpoint->sentence();
+    lines << QStringList {
         QString(),
         QStringLiteral("— Zoom —"),
         QStringLiteral("live meeting: ") + (f.zoomLive ? QStringLiteral("true") : QStringLiteral("false")),
@@ -83,6 +94,7 @@ DiagnosticFindings runDiagnosticChecks()
     f.meetDiagnosis = meet.diagnose();
     // A fresh engine: the harvest never opens Zoom's chat, it only reads one that is open.
     f.chat = ZoomEngine(pack).chatTextsIfOpen();
+    f.endpoint = LocalAPI::applicationStatus();
     return f;
 }
 

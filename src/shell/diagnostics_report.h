@@ -1,5 +1,6 @@
 #pragma once
 
+#include "endpoint/local_api.h"
 #include "meeting/chat_question.h"
 
 #include <QList>
@@ -27,9 +28,12 @@ struct DiagnosticFindings {
     QList<RadarText> chat;
     qint64 packVersion = 0;
     QString packDate;
+    // The application's local endpoint; none where no endpoint runs.
+    std::optional<LocalAPI::Status> endpoint;
 };
 
-// The four rows, in their fixed order: permission, Zoom, Google Meet, compatibility data.
+// The four rows, in their fixed order: permission, Zoom, Google Meet, compatibility data; then,
+// where an endpoint runs, whether it listens and why not.
 QList<DiagRow> diagnosticRows(const DiagnosticFindings& findings);
 
 // The shape of Zoom's open chat, never its content: "harvested 3 nodes: AXStaticText@10×1, …".

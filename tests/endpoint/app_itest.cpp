@@ -202,7 +202,7 @@ TEST(HeadlessApp, QuitsCleanlyOnSigintAndSigterm)
     }
 }
 
-TEST(HeadlessApp, RunsOnWithoutTheEndpointWhenItsPortIsTaken)
+TEST(HeadlessApp, RunsOnWhileItsPortIsTakenAndAnswersOnceItIsFree)
 {
     QTcpServer squatter;
     ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, 0));
@@ -213,6 +213,11 @@ TEST(HeadlessApp, RunsOnWithoutTheEndpointWhenItsPortIsTaken)
     // Still running, and the start-up tasks still ran.
     ASSERT_TRUE(waitFor([&] { return app.activityLog().contains("\tselector-pack\tINFO\t0\t"); }));
     EXPECT_EQ(app.process().state(), QProcess::Running);
+
+    // The endpoint tries the port again every few seconds.
+    squatter.close();
+    ASSERT_TRUE(app.waitUntilAnswering()) << app.activityLog().toStdString();
+    EXPECT_EQ(app.activityLog().count("could not start local endpoint"), 1);
 }
 
 TEST(HeadlessApp, StatusFollowsThePlatformSetting)

@@ -2,6 +2,7 @@
 #include "engine/event_log.h"
 #include "local_api_fixture.h"
 #include "platform/clock.h"
+#include "spin_until.h"
 
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -259,24 +260,55 @@ TEST_F(LocalApiTest, ListensOnTheIPv4LoopbackOnly)
     EXPECT_GE(tried, 1);
 }
 
-TEST_F(LocalApiTest, ABusyPortIsLoggedAndNotRetried)
+// The port may be held for a while by another socket (an outgoing connection is handed ports
+// from the same range): the endpoint keeps trying, says so once, and answers soon after the port
+// comes free.
+TEST_F(LocalApiTest, ABusyPortIsTriedAgainUntilItComesFree)
 {
     start();
-    LocalAPI second(LocalAPI::Options { port(), 10.0, &records });
+    LocalAPI second(LocalAPI::Options { port(), 10.0, &records, 0.02 });
     second.start();
     EXPECT_FALSE(second.isListening());
-    const QStringList lines = eventLog::tail(5);
+    const LocalAPI::Status waiting = second.status();
+    EXPECT_EQ(waiting.state, LocalAPI::Status::State::waitingForPort);
+    EXPECT_EQ(waiting.port, port());
+    EXPECT_EQ(waiting.reason, "The bound address is already in use");
+
+    // Several tries go by; the log holds one line for all of them.
+    spinUntil(0.2, [] { return false; });
+    EXPECT_FALSE(second.isListening());
+    QStringList lines = eventLog::tail(5);
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].endsWith(
+    EXPECT_TRUE(lines[0].contains(
         "\tlocalapi\tWARN\t0\tcould not start local endpoint: The bound address is already in use"))
         << lines[0].toStdString();
 
-    // The first endpoint is untouched, and starting it again does nothing.
-    const quint16 first = port();
+    // Starting the holder again changes nothing; once it lets go, the second one answers.
+    const quint16 held = port();
     api->start();
-    EXPECT_EQ(port(), first);
-    EXPECT_EQ(exchange(port(), "GET /health HTTP/1.1\r\n\r\n"), expectedReply("health.http"));
-    EXPECT_EQ(eventLog::tail(5).size(), 1);
+    EXPECT_EQ(port(), held);
+    api->stop();
+    ASSERT_TRUE(spinUntil(5, [&] { return second.isListening(); }));
+    EXPECT_EQ(second.status().state, LocalAPI::Status::State::listening);
+    EXPECT_EQ(exchange(held, "GET /health HTTP/1.1\r\n\r\n"), expectedReply("health.http"));
+    lines = eventLog::tail(5);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].contains("\tlocalapi\tINFO\t0\tlocal endpoint listening on 127.0.0.1:"))
+        << lines[1].toStdString();
+}
+
+// A stop while waiting for the port ends the waiting: nothing listens later.
+TEST_F(LocalApiTest, StoppingWhileWaitingForThePortEndsTheTries)
+{
+    start();
+    const quint16 held = port();
+    LocalAPI second(LocalAPI::Options { held, 10.0, &records, 0.02 });
+    second.start();
+    second.stop();
+    api->stop();
+    spinUntil(0.2, [] { return false; });
+    EXPECT_FALSE(second.isListening());
+    EXPECT_EQ(second.status().state, LocalAPI::Status::State::stopped);
 }
 
 TEST_F(LocalApiTest, StopClosesOpenConnectionsAndFreesThePort)

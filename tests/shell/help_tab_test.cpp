@@ -86,6 +86,36 @@ TEST(DiagnosticRows, FollowTheFindingsInTheirFixedOrder)
     EXPECT_NE(diagnosticRows(sampleFindings())[0].id, diagnosticRows(sampleFindings())[0].id);
 }
 
+// Agents and Stream Deck keys reach Larkspan only through the endpoint: the diagnostics say
+// whether it listens, and why not.
+TEST(DiagnosticRows, TellWhetherTheEndpointListensAndWhyNot)
+{
+    using State = LocalAPI::Status::State;
+    const struct {
+        LocalAPI::Status status;
+        bool ok;
+        QString detail;
+    } cases[] = {
+        { { State::listening, 49317, {} }, true, "Listening on 127.0.0.1:49317" },
+        { { State::waitingForPort, 49317, "The bound address is already in use" }, false,
+            "Not listening — another program holds 127.0.0.1:49317 (The bound address is already in use); "
+            "Larkspan tries again every few seconds" },
+        { { State::failed, 49317, "The address is protected" }, false,
+            "Not listening — The address is protected" },
+    };
+    for (const auto& c : cases) {
+        DiagnosticFindings f = sampleFindings();
+        f.endpoint = c.status;
+        const QList<DiagRow> rows = diagnosticRows(f);
+        ASSERT_EQ(rows.size(), 5);
+        EXPECT_EQ(rows[4].label, QStringLiteral("Local endpoint"));
+        EXPECT_EQ(rows[4].ok, c.ok);
+        EXPECT_FALSE(rows[4].neutralWhenFalse);
+        EXPECT_EQ(rows[4].detail, c.detail);
+        EXPECT_EQ(supportReport(f, "1.4.0", "auto").section(u'\n', 3, 3), "Local endpoint: " + c.detail);
+    }
+}
+
 TEST(ChatShapeSummary, CountsRolesAtDepthsSortedAsText)
 {
     EXPECT_EQ(chatShapeSummary({}), QStringLiteral("no chat window open (or no permission)"));
