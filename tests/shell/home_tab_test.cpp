@@ -1,6 +1,8 @@
 #include "engine/preset_store.h"
 #include "manual_scheduler.h"
 #include "platform/user_session_recording.h"
+#include "producer/agent_presence.h"
+#include "producer/skill_catalog.h"
 #include "runner_fixture.h"
 #include "shell/home_tab.h"
 #include "shell/home_tab_model.h"
@@ -191,6 +193,30 @@ TEST_F(HomeTabTest, OnlyBlankMessagesAskForOneAndSendNothing)
     h.settle();
     EXPECT_EQ(model.checklistStatus(), QStringLiteral("Write a message first — Messages tab."));
     EXPECT_TRUE(h.engines.zoom->sent().isEmpty());
+}
+
+// A reply staged through the endpoint marks the agent connected, but with its Claude Code not on
+// this computer Home counts the connection step open, as the AI Producer tab does.
+TEST_F(HomeTabTest, AConnectionWithoutItsAgentIsNotCountedReady)
+{
+    h.changeSettings([](AppSettings& s) {
+        s.agentAccess = true;
+        s.agentKind = QStringLiteral("claude");
+        s.agentCommand = QStringLiteral("claude -p \"$LARKSPAN_INSTRUCTION\"");
+        s.agentConnState = QStringLiteral("connected");
+        s.producerSkills = skillCatalog::defaultConfigs();
+        s.producerRehearsed = true;
+    });
+    HomeTabModel model(*h.runner, fakes());
+    EXPECT_EQ(homeTiles(model.inputs())[2].detail, QStringLiteral("Ready for live asks"));
+
+    agentPresence::setClaudeFound(false);
+    const HomeInputs in = model.inputs();
+    agentPresence::setClaudeFound(std::nullopt);
+    EXPECT_EQ(homeTiles(in)[2].detail, QStringLiteral("4 of 5 steps done"));
+    const QList<HomeCard> cards = shownCards(in);
+    ASSERT_FALSE(cards.isEmpty());
+    EXPECT_EQ(cards[0].title, QStringLiteral("Finish setting up your producer"));
 }
 
 TEST_F(HomeTabTest, ActionsOpenTheirTargets)
