@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QThread>
 #include <QThreadPool>
+#include <utility>
 #include <vector>
 
 namespace larkspan {
@@ -450,8 +451,10 @@ void LocalAPI::Impl::setStatus(Status::State state, quint16 port, const QString&
 void LocalAPI::stop()
 {
     d->retry.cancel();
+    // A later start() listens afresh.
+    const bool wasStarted = std::exchange(d->started, false);
     if (!d->server) {
-        if (d->started)
+        if (wasStarted)
             d->setStatus(Status::State::stopped, d->options.port, {});
         return;
     }

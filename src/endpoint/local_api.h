@@ -55,7 +55,7 @@ public:
     void setBackend(std::shared_ptr<EndpointBackend> backend);
     RouteTable& routes();
 
-    // Main thread. Does nothing once started; otherwise starts listening and returns once the
+    // Main thread. Does nothing once started (until stop()); otherwise starts listening and returns once the
     // listener is up or has failed. A failure is logged, never returned. While another socket
     // holds the port (an outgoing connection may have it for a while: the port lies in the
     // range the system hands out to those) listening is tried again every bindRetrySeconds on
