@@ -277,13 +277,11 @@ bool MeetEngine::safeClick(const ax::Element& element, const ax::Element& window
 
 bool MeetEngine::pressKey(quint16 key, bool command, bool shift)
 {
-    const platform::KeyFlags flags { command, shift };
-    auto& events = desktop_->events();
-    // The desktop refuses a key when the call's window no longer holds the focus.
-    if (!events.postKey(key, true, flags))
+    // Press and release go together: a modifier held across a pause would meet the host's own
+    // typing (Ctrl+N, Ctrl+W in the browser). The desktop refuses a key when the call's window no
+    // longer holds the focus.
+    if (!desktop_->events().postChord(key, { command, shift }))
         return false;
-    clock_->sleepFor(afterKeyEvent);
-    events.postKey(key, false, flags);
     clock_->sleepFor(afterKeyEvent);
     return true;
 }

@@ -91,8 +91,13 @@ private:
     bool pressKey(quint16 key, bool command = false, bool shift = false);
     bool browserInFront();
     static bool boxFocused(const ax::Element& box);
-    void giveFocusBack(const std::optional<platform::RunningApplication>& front);
+    // Where the keyboard was when the send began: with Larkspan's own panel holding it, the
+    // window the panel took it from.
+    std::optional<platform::KeyboardFocus> keyboardToGiveBack();
+    void giveFocusBack(const std::optional<platform::KeyboardFocus>& front);
     QString composerText(const ax::Element& box);
+    // The chat box's text; none when it cannot be read.
+    static std::optional<QString> readableText(const ax::Element& box);
     QStringList inCallButtonLabels(const ax::Element& window);
     bool browserShowsNoPage(const QList<platform::RunningApplication>& running);
 

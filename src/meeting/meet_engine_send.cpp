@@ -2,6 +2,7 @@
 
 #include "meeting/zoom_engine.h"
 #include "platform/events.h"
+#include "platform/keyboard_loan.h"
 #include "platform/pasteboard.h"
 #include "platform/text.h"
 
@@ -19,9 +20,23 @@ constexpr double beforePaste = 0.2;
 constexpr double placedWait = 2.0;
 constexpr double beforeTyping = 0.15;
 constexpr double clearedWait = 4.0;
+constexpr double emptiedWait = 0.5;
+constexpr int settleAttempts = 3;
 constexpr int transcriptProbeLength = 40;
 
 const QString couldNotFocus = QStringLiteral("Could not focus the Meet chat box");
+const QString couldNotPlace = QStringLiteral("Message could not be placed in the Meet chat box");
+const QString nothingSent = QStringLiteral(" — nothing sent");
+const QString unreadableBox = QStringLiteral(
+    "The Meet chat box holds unsent text Larkspan could not read — nothing sent, so it stays as it is");
+// What a failure adds when the box no longer holds what the host left in it and no key may put
+// that right any more.
+const QString draftOnPasteboard
+    = QStringLiteral("; the text you had typed in the chat box is on the clipboard");
+const QString otherTextInBox = QStringLiteral(
+    ", but the chat box holds text you did not leave there: clear it before pressing Return");
+const QString draftNotBack = QStringLiteral(
+    " — the text you had typed in the chat box could not be put back; it is on the clipboard");
 
 // The host's pasteboard, lent to the engine for one paste. Everything on it is kept and put
 // back, but only while it still holds the engine's text: whatever the host copies meanwhile wins.
@@ -52,6 +67,15 @@ public:
             pasteboard_.restore(kept_);
     }
 
+    // The host's own text that could not go back where it was stays on the pasteboard instead of
+    // what was there before: lost words weigh more than an earlier copy.
+    void leave(const QString& text)
+    {
+        pasteboard_.clearContents();
+        pasteboard_.setString(text);
+        lent_ = false;
+    }
+
 private:
     platform::Pasteboard& pasteboard_;
     platform::PasteboardSnapshot kept_;
@@ -66,6 +90,17 @@ QString MeetEngine::composerText(const ax::Element& box)
     return ZoomEngine::stringOf(box, QStringLiteral("AXValue"));
 }
 
+std::optional<QString> MeetEngine::readableText(const ax::Element& box)
+{
+    const ax::Reading reading = ax::copyAttributeValue(box, QStringLiteral("AXValue"));
+    if (reading.error != ax::Error::success)
+        return std::nullopt;
+    // A box that answers with no value holds nothing.
+    if (reading.value.isNone())
+        return QString();
+    return reading.value.string();
+}
+
 bool MeetEngine::boxFocused(const ax::Element& box)
 {
     return ax::copyAttributeValue(box, QStringLiteral("AXFocused")).value.boolean() == true;
@@ -77,10 +112,27 @@ bool MeetEngine::browserInFront()
     return front && browser_ && front->pid == browser_->pid;
 }
 
-void MeetEngine::giveFocusBack(const std::optional<platform::RunningApplication>& front)
+std::optional<platform::KeyboardFocus> MeetEngine::keyboardToGiveBack()
 {
-    if (front && browser_ && front->pid != browser_->pid)
-        desktop_->workspace().activate(front->pid);
+    const auto focus = desktop_->workspace().keyboardFocus();
+    if (!focus)
+        return std::nullopt;
+    if (auto lender = platform::keyboardLoan::lenderWhileHeldBy(focus->application.pid))
+        return lender;
+    return focus;
+}
+
+void MeetEngine::giveFocusBack(const std::optional<platform::KeyboardFocus>& front)
+{
+    if (!front)
+        return;
+    auto& workspace = desktop_->workspace();
+    // Where the desktop names no windows, the browser's own front is left as it is.
+    if (front->window.isEmpty() && browser_ && front->application.pid == browser_->pid)
+        return;
+    if (workspace.keyboardFocus() == front)
+        return;
+    workspace.giveKeyboardTo(*front);
 }
 
 EngineResult MeetEngine::send(const QString& text, const QString& recipient, bool dryRun)
@@ -99,8 +151,20 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
         return EngineResult::failure(
             ResultCode::noMeeting, QStringLiteral("That Google Meet tab isn't in a call right now"));
 
+    // What the host has typed in the box and not sent is theirs: it goes back, byte for byte and
+    // unsent, once the message is out or when nothing could be sent. It is read before the browser
+    // gets the keyboard, so that letters the host types meanwhile are not taken for it. A box that
+    // cannot be read might hold such text, so it is left alone.
+    ax::Element box = composer(window);
+    std::optional<QString> readDraft;
+    if (box && !dryRun) {
+        readDraft = readableText(box);
+        if (!readDraft)
+            return EngineResult::failure(ResultCode::sendFailed, unreadableBox);
+    }
+
     auto& workspace = desktop_->workspace();
-    const auto front = workspace.frontmostApplication();
+    const auto front = keyboardToGiveBack();
     ax::performAction(window, QStringLiteral("AXRaise"));
     workspace.activate(browser_->pid);
     clock_->sleepFor(afterActivate);
@@ -110,7 +174,6 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
         return EngineResult::failure(code, message);
     };
 
-    ax::Element box = composer(window);
     if (!box) {
         const ax::Element toggle = chatToggle(window);
         if (!toggle)
@@ -134,14 +197,37 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
         return fail(ResultCode::sendFailed, couldNotFocus);
     clock_->sleepFor(afterFocusingBox);
 
+    // A chat panel the engine opened shows the box as the host left it.
+    if (!readDraft)
+        readDraft = readableText(box);
+    if (!readDraft)
+        return fail(ResultCode::sendFailed, unreadableBox);
+    const QString draft = *readDraft;
+    const QString draftNormal = ZoomEngine::normalize(draft);
+    auto asHostLeftIt = [&] {
+        const auto now = readableText(box);
+        return now && ZoomEngine::normalize(*now) == draftNormal;
+    };
+
     // Keys go to whatever application is in front. If the browser lost the front (the
     // activation did not take, or the host clicked elsewhere), the next key would erase or type
     // into that application: the front is checked before every key, and the send stops there.
     PasteboardLoan loan(desktop_->pasteboard());
-    auto stopped = [&] {
+    // When no key may reach the box any more, the sentence says what is left there; the host's
+    // own text, when the box lost it, goes on the pasteboard.
+    auto failLeaving = [&](const QString& head) {
+        if (asHostLeftIt()) {
+            loan.giveBack();
+            return fail(ResultCode::sendFailed, head == couldNotFocus ? head : head + nothingSent);
+        }
+        if (!draftNormal.isEmpty()) {
+            loan.leave(draft);
+            return fail(ResultCode::sendFailed, head + nothingSent + draftOnPasteboard);
+        }
         loan.giveBack();
-        return fail(ResultCode::sendFailed, couldNotFocus);
+        return fail(ResultCode::sendFailed, head + nothingSent + otherTextInBox);
     };
+    auto stopped = [&] { return failLeaving(couldNotFocus); };
     auto key = [&](quint16 virtualKey, bool command = false) {
         return browserInFront() && pressKey(virtualKey, command);
     };
@@ -154,55 +240,101 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
         return key(platform::keys::deleteKey);
     };
 
+    // Pastes a text into the emptied box, typing it where the paste does not land.
+    enum class Placing { placed, missed, stopped };
+    auto place = [&](const QString& wanted) {
+        const QString wantedNormal = ZoomEngine::normalize(wanted);
+        auto landed = [&] { return ZoomEngine::normalize(composerText(box)) == wantedNormal; };
+        if (!browserInFront())
+            return Placing::stopped;
+        loan.put(wanted);
+        if (!key(platform::keys::v, true))
+            return Placing::stopped;
+        bool isPlaced = waitUntil(*clock_, placedWait, pollInterval, landed);
+        // A key the desktop refuses, or a browser no longer in front, stops the send at once. A
+        // chat box that lost the focus to another field of the page only ends the placing: nothing
+        // more is typed, and nothing is selected or erased where the engine did not type.
+        if (!isPlaced && boxFocused(box)) {
+            if (!clearBox(betweenSelectAllAndDelete))
+                return Placing::stopped;
+            clock_->sleepFor(beforeTyping);
+            if (typeText(wanted, [&] { return browserInFront() && boxFocused(box); }))
+                isPlaced = waitUntil(*clock_, placedWait, pollInterval, landed);
+            else if (!browserInFront() || boxFocused(box))
+                return Placing::stopped;
+        }
+        loan.giveBack();
+        return isPlaced ? Placing::placed : Placing::missed;
+    };
+
+    // Brings the box back to what the host left in it: emptied, and their text put back. Letters
+    // the host typed while the browser had the keyboard land in the box too; they go, so one
+    // Return never posts a mix. False when the box could not be made so.
+    auto settle = [&] {
+        for (int attempt = 0; attempt < settleAttempts; ++attempt) {
+            if (asHostLeftIt())
+                return true;
+            if (!browserInFront())
+                return false;
+            if (!boxFocused(box)) {
+                if (!safeClick(box, window, true) || !boxFocused(box))
+                    return false;
+                clock_->sleepFor(afterFocusingBox);
+            }
+            if (!clearBox(betweenSelectAllAndDeleteOnFailure))
+                return false;
+            waitUntil(*clock_, emptiedWait, pollInterval,
+                [&] { return ZoomEngine::normalize(composerText(box)).isEmpty(); });
+            if (!draftNormal.isEmpty() && place(draft) == Placing::stopped)
+                return false;
+        }
+        return asHostLeftIt();
+    };
+    auto notSent = [&] {
+        if (browserInFront())
+            settle();
+        return failLeaving(couldNotPlace);
+    };
+
     if (!clearBox(betweenSelectAllAndDelete))
         return stopped();
     clock_->sleepFor(beforePaste);
 
     const QString wanted = ZoomEngine::normalize(text);
-    auto placed = [&] { return ZoomEngine::normalize(composerText(box)) == wanted; };
-
-    if (!browserInFront())
+    const Placing placing = place(text);
+    if (placing == Placing::stopped)
         return stopped();
-    loan.put(text);
-    if (!key(platform::keys::v, true))
-        return stopped();
-    bool isPlaced = waitUntil(*clock_, placedWait, pollInterval, placed);
-
-    // A key the desktop refuses, or a browser no longer in front, stops the send at once. A chat
-    // box that lost the focus to another field of the page only ends the placing: nothing more is
-    // typed, and nothing is selected or erased where the engine did not type.
-    if (!isPlaced && boxFocused(box)) {
-        if (!clearBox(betweenSelectAllAndDelete))
-            return stopped();
-        clock_->sleepFor(beforeTyping);
-        if (typeText(text, [&] { return browserInFront() && boxFocused(box); }))
-            isPlaced = waitUntil(*clock_, placedWait, pollInterval, placed);
-        else if (!browserInFront() || boxFocused(box))
-            return stopped();
-    }
-    loan.giveBack();
-
-    if (!isPlaced) {
-        if (!browserInFront() || (boxFocused(box) && !clearBox(betweenSelectAllAndDeleteOnFailure)))
-            return stopped();
-        return fail(ResultCode::sendFailed,
-            QStringLiteral("Message could not be placed in the Meet chat box — nothing sent"));
-    }
+    // Read once more just before Return: a letter the host typed meanwhile would go out with it.
+    if (placing == Placing::missed || ZoomEngine::normalize(composerText(box)) != wanted)
+        return notSent();
 
     if (!key(platform::keys::returnKey))
         return stopped();
-    const bool cleared = waitUntil(*clock_, clearedWait, pollInterval,
-        [&] { return ZoomEngine::normalize(composerText(box)).isEmpty(); });
+    // The message has left once the box no longer holds it (it may already hold a letter the host
+    // typed after it).
+    const bool cleared = waitUntil(*clock_, clearedWait, pollInterval, [&] {
+        const QString now = ZoomEngine::normalize(composerText(box));
+        return now.isEmpty() || (now != wanted && !now.startsWith(wanted));
+    });
 
     const bool shown = transcriptContains(text::graphemePrefix(text, transcriptProbeLength), window);
-    giveFocusBack(front);
-
-    if (!cleared)
+    if (!cleared) {
+        giveFocusBack(front);
         return EngineResult::failure(
             ResultCode::notConfirmed, QStringLiteral("Send not confirmed — the Meet chat box did not clear"));
-    return EngineResult::success(shown
-            ? QStringLiteral("Sent to Google Meet chat")
-            : QStringLiteral("Sent to Google Meet chat — worth a glance to confirm it posted"));
+    }
+    // The host's text goes back in, unsent.
+    const bool restored = settle();
+    if (!restored && !draftNormal.isEmpty())
+        loan.leave(draft);
+    giveFocusBack(front);
+
+    QString message = shown
+        ? QStringLiteral("Sent to Google Meet chat")
+        : QStringLiteral("Sent to Google Meet chat — worth a glance to confirm it posted");
+    if (!restored && !draftNormal.isEmpty())
+        message += draftNotBack;
+    return EngineResult::success(message);
 }
 
 } // namespace larkspan

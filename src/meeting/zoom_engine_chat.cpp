@@ -65,7 +65,14 @@ EngineResult ZoomEngine::send(const QString& text, const QString& recipient, boo
 
     const ax::Element composer = scan.composer;
     // What the host had typed: it goes back once the message has left, or when nothing was sent.
-    const QString draft = valueStr(composer).value_or(QString());
+    // A box that cannot be read might hold such text: it is not touched.
+    const auto reading = ax::copyAttributeValue(composer, axValue);
+    if (!reading.ok() || !(reading.value.isNone() || reading.value.string())) {
+        return EngineResult::failure(ResultCode::sendFailed,
+            QStringLiteral("Zoom's chat box holds unsent text Larkspan could not read — nothing sent, so it "
+                           "stays as it is"));
+    }
+    const QString draft = reading.value.string().value_or(QString());
     auto restoreDraft = [&] { ax::setAttributeValue(composer, axValue, ax::Value(draft)); };
 
     ax::setAttributeValue(composer, axValue, ax::Value(text));

@@ -5,6 +5,8 @@
 #include "panels/hud_background.h"
 #include "panels/presented_window.h"
 #include "platform/clock.h"
+#include "platform/desktop.h"
+#include "platform/keyboard_loan.h"
 #include "platform/user_defaults.h"
 #include "runner/action_runner.h"
 
@@ -335,8 +337,21 @@ bool WindowPresenter::instant() const
     return !services_.windowSystem->compositing();
 }
 
+namespace {
+
+// A send fired from the panel hands the keyboard back to the window it was taken from, which only
+// the desktop the engines drive can name (on Wayland the compositor's, not ours).
+void recordKeyboardLoan()
+{
+    if (const auto holder = platform::desktop().workspace().keyboardFocus())
+        platform::keyboardLoan::record(ax::ProcessId(QCoreApplication::applicationPid()), *holder);
+}
+
+} // namespace
+
 void WindowPresenter::takeKeyboard(const QString& id, PresentedWindow* w)
 {
+    recordKeyboardLoan();
     w->activateWindow();
     // Qt's own request may be refused by the window manager's focus-stealing prevention when
     // another application has the keyboard; the window system's request is let through.
@@ -350,6 +365,7 @@ void WindowPresenter::makeKey(const QString& id)
         return;
     if (panels_.contains(id))
         keyboardWanted_.insert(id);
+    recordKeyboardLoan();
     w->activateWindow();
     services_.windowSystem->activate(w->winId());
 }

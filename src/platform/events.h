@@ -32,6 +32,15 @@ public:
     virtual bool postMouse(MouseEvent type, QPointF point) = 0;
     // `text`, when not empty, is the Unicode string the event carries (its UTF-16 units).
     virtual bool postKey(quint16 virtualKey, bool down, KeyFlags flags, const QString& text = {}) = 0;
+    // One press and release of the key with its modifiers, sent back to back: a modifier is down
+    // only for this chord, so a key the person presses meanwhile never meets it. Whatever was
+    // pressed is released, also when a later part is refused. False when the chord was not made.
+    virtual bool postChord(quint16 virtualKey, KeyFlags flags)
+    {
+        if (!postKey(virtualKey, true, flags))
+            return false;
+        return postKey(virtualKey, false, flags);
+    }
     // True where a click cannot be placed at a point (a Wayland window's frames are its own, not
     // the screen's): an element is then pressed by its default action, and a box to type in is
     // given the focus instead of clicked.

@@ -17,6 +17,14 @@ struct RunningApplication {
     friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };
 
+// Where the keyboard is: the application, and its window where the desktop names one.
+struct KeyboardFocus {
+    RunningApplication application;
+    QString window; // the desktop's own name for the window; empty where it names none
+
+    friend bool operator==(const KeyboardFocus&, const KeyboardFocus&) = default;
+};
+
 // The running applications and the ways to start, activate and quit them.
 class Workspace {
 public:
@@ -27,6 +35,16 @@ public:
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
     // Brings the application to the front (an ordinary activation, no options).
     virtual bool activate(ax::ProcessId pid) = 0;
+    // Which window has the keyboard; by default only the application in front is known.
+    virtual std::optional<KeyboardFocus> keyboardFocus()
+    {
+        const auto front = frontmostApplication();
+        if (!front)
+            return std::nullopt;
+        return KeyboardFocus { *front, {} };
+    }
+    // Gives the keyboard back to that window, or to its application where the window is unnamed.
+    virtual bool giveKeyboardTo(const KeyboardFocus& focus) { return activate(focus.application.pid); }
     // Asks the application to quit, as its Quit command would; it may take its time or refuse.
     virtual bool terminate(ax::ProcessId pid) = 0;
     // Where the application with this bundle identifier is installed; none when it is not.

@@ -1,5 +1,6 @@
 #include "meet_fixture.h"
 
+#include "platform/keyboard_loan.h"
 #include "temp_home.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,7 @@ MeetFixture::MeetFixture(const sim::MeetCallOptions& options, bool withNotes)
 MeetFixture::~MeetFixture()
 {
     platform::installDesktop(nullptr);
+    platform::keyboardLoan::resetForTests();
     MeetEngine::resetWarmedBrowsersForTests();
 }
 

@@ -211,39 +211,51 @@ TEST(MeetSend, TheWholePasteboardComesBackOnlyWhileItStillHoldsTheEnginesText)
 }
 
 // If the browser loses the front during a send, the next keys would go to another application:
-// the engine stops before each burst of keys instead.
+// the engine stops before each burst of keys instead, and says what the chat box was left holding.
 TEST(MeetSend, TheFocusStolenMidSendTypesNothingIntoTheOtherApplication)
 {
+    const QString messageInBox = couldNotFocus
+        + QStringLiteral(" — nothing sent, but the chat box holds text you did not leave there: clear it "
+                         "before pressing Return");
+    const QString draftOnClipboard = couldNotFocus
+        + QStringLiteral(" — nothing sent; the text you had typed in the chat box is on the clipboard");
     struct Case {
         const char* name;
         bool pasteWorks;
         double stealAt; // virtual seconds after the send starts
+        QString draft;
+        QString message;
     };
     const Case cases[] = {
-        { "before the box is cleared", true, 1.0 },
-        { "between select-all and delete", true, 1.3 },
-        { "before the paste", true, 1.5 },
-        { "before Return", true, 1.67 },
-        { "while waiting for the paste to land", false, 2.5 },
-        { "before the typing", false, 4.0 },
-        { "during the typing", false, 4.15 },
+        { "before the box is cleared", true, 1.0, {}, couldNotFocus },
+        { "between select-all and delete", true, 1.3, {}, couldNotFocus },
+        { "before the paste", true, 1.5, {}, couldNotFocus },
+        { "before Return", true, 1.58, {}, messageInBox },
+        { "while waiting for the paste to land", false, 2.5, {}, couldNotFocus },
+        { "before the typing", false, 3.85, {}, couldNotFocus },
+        { "during the typing", false, 3.97, {}, messageInBox },
+        { "the host's text still in the box", true, 1.3, QStringLiteral("my draft"), couldNotFocus },
+        { "the host's text cleared", true, 1.5, QStringLiteral("my draft"), draftOnClipboard },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MeetFixture f(options([&](auto& o) {
             o.chatOpen = true;
             o.pasteWorks = c.pasteWorks;
+            o.draft = c.draft;
         }));
         f.world().pasteboard().setItems(plainText(QStringLiteral("the host's own copy")));
         f.world().after(c.stealAt, [&] { f.world().activate(f.notes()); });
         auto engine = f.engine();
 
         EXPECT_EQ(engine.send(QStringLiteral("Hello"), {}, false),
-            EngineResult::failure(ResultCode::sendFailed, couldNotFocus));
+            EngineResult::failure(ResultCode::sendFailed, c.message));
         EXPECT_EQ(f.notesText(), QStringLiteral("agenda"));
         EXPECT_TRUE(f.call().posted().isEmpty());
         EXPECT_EQ(f.front(), f.notes());
-        EXPECT_EQ(f.world().pasteboard().string(), QStringLiteral("the host's own copy"));
+        // Lost from the box, the host's own text waits on the pasteboard instead of their copy.
+        EXPECT_EQ(f.world().pasteboard().string(),
+            c.message == draftOnClipboard ? c.draft : QStringLiteral("the host's own copy"));
     }
 }
 

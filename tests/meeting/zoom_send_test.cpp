@@ -142,6 +142,24 @@ TEST(ZoomSend, AComposerThatRefusesTheTextFailsAndKeepsTheDraft)
     }
 }
 
+// A chat box whose text cannot be read may hold the host's half-typed reply: it is not written.
+TEST(ZoomSend, AChatBoxThatCannotBeReadIsLeftAlone)
+{
+    ZoomSim sim(selectors(), options([](auto& o) { o.draft = QStringLiteral("my half-typed reply"); }));
+    sim.setFaults(QStringLiteral("zoom.composer"),
+        [](sim::Faults& f) { f.timeoutAttributes.insert(QStringLiteral("AXValue")); });
+    int valueSets = 0;
+    sim.world().update(*sim.world().byTag(QStringLiteral("zoom.composer")),
+        [&](sim::Node& n) { n.onValueSet = [&valueSets] { ++valueSets; }; });
+    EXPECT_EQ(sim.engine().send(QStringLiteral("Hello there"), everyone, false),
+        EngineResult::failure(ResultCode::sendFailed,
+            QStringLiteral("Zoom's chat box holds unsent text Larkspan could not read — nothing sent, so it "
+                           "stays as it is")));
+    EXPECT_EQ(valueSets, 0);
+    EXPECT_TRUE(sim.zoom().posted().isEmpty());
+    EXPECT_EQ(sim.zoom().composerText(), QStringLiteral("my half-typed reply"));
+}
+
 TEST(ZoomSend, ASendButtonThatFailsPutsEvenAnEmptyDraftBack)
 {
     ZoomSim sim(selectors(), options());

@@ -52,6 +52,39 @@ TEST(WaylandInput, NothingIsTypedWhileNobodyIsKnownToHoldTheKeyboard)
     EXPECT_EQ(r.keys, (QList<std::pair<quint32, bool>> { { 0xff0d, false }, { keySymbols::shift, false } }));
 }
 
+// A chord goes as one burst: Control is down only between its own presses and releases, also when
+// the desktop refuses part of it.
+TEST(WaylandInput, AChordsModifiersAreReleasedAtOnceWhateverTheDesktopRefuses)
+{
+    using Keys = QList<std::pair<quint32, bool>>;
+    struct Case {
+        const char* name;
+        int refusedCall; // the n-th keysym call the desktop refuses; -1: none
+        bool ok;
+        Keys sent;
+    };
+    const quint32 ctrl = keySymbols::control;
+    const Case cases[] = {
+        { "accepted", -1, true, { { ctrl, true }, { 0x61, true }, { 0x61, false }, { ctrl, false } } },
+        { "Control refused", 0, false, { { ctrl, true }, { ctrl, false } } },
+        { "the key refused", 1, false, { { ctrl, true }, { 0x61, true }, { 0x61, false }, { ctrl, false } } },
+        { "its release refused", 2, false,
+            { { ctrl, true }, { 0x61, true }, { 0x61, false }, { ctrl, false } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Keys sent;
+        WaylandEventPoster poster(
+            [&](quint32 k, bool down) {
+                sent << std::pair { k, down };
+                return int(sent.size()) - 1 != c.refusedCall;
+            },
+            [] { return std::optional<ax::ProcessId>(42); });
+        EXPECT_EQ(poster.postChord(keys::a, { true, false }), c.ok);
+        EXPECT_EQ(sent, c.sent);
+    }
+}
+
 class TwoApps : public OpenOnlyWorkspace {
 public:
     QList<RunningApplication> runningApplications() override

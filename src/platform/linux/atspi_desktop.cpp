@@ -52,6 +52,23 @@ public:
 
     bool activate(ax::ProcessId pid) override { return x11_ && x11_->activate(pid); }
 
+    std::optional<KeyboardFocus> keyboardFocus() override
+    {
+        const auto window = x11_ ? x11_->keyboardWindow() : std::nullopt;
+        if (!window || !window->pid)
+            return std::nullopt;
+        return KeyboardFocus { { *window->pid, idOf(*window->pid) }, QString::number(window->id) };
+    }
+
+    bool giveKeyboardTo(const KeyboardFocus& focus) override
+    {
+        bool named = false;
+        const quint32 window = focus.window.toUInt(&named);
+        if (x11_ && named && x11_->giveKeyboardTo(window))
+            return true;
+        return activate(focus.application.pid);
+    }
+
     bool terminate(ax::ProcessId pid) override { return pid > 0 && ::kill(pid, SIGTERM) == 0; }
 
     std::optional<QString> urlForApplication(const QString& bundleId) override
@@ -170,9 +187,16 @@ public:
             if (flags.shift)
                 x11_->fakeKeysym(keySymbols::shift, true);
             const bool ok = x11_->fakeKeysym(*keysym, true);
-            if (ok)
+            if (ok) {
                 held_.insert(virtualKey);
-            return ok;
+                return true;
+            }
+            // No modifier stays down after a press that did not happen.
+            if (flags.shift)
+                x11_->fakeKeysym(keySymbols::shift, false);
+            if (flags.command)
+                x11_->fakeKeysym(keySymbols::control, false);
+            return false;
         }
         if (!held_.remove(virtualKey))
             return false;
@@ -184,7 +208,31 @@ public:
         return ok;
     }
 
+    // Control pressed through XTest is the keyboard's own: a letter the person types while it is
+    // down becomes a shortcut (Ctrl+N, Ctrl+W). The chord waits for the person's keys to be up and
+    // then goes as one burst.
+    bool postChord(quint16 virtualKey, KeyFlags flags) override
+    {
+        if (!x11_)
+            return false;
+        const auto keysym = keySymbols::forVirtualKey(virtualKey);
+        if (!keysym || !targetHoldsFocus())
+            return false;
+        if (!x11_->waitForKeysUp(keysUpWait) || !targetHoldsFocus())
+            return false;
+        QList<quint32> chord;
+        if (flags.command)
+            chord << keySymbols::control;
+        if (flags.shift)
+            chord << keySymbols::shift;
+        chord << *keysym;
+        return x11_->fakeChord(chord);
+    }
+
 private:
+    // How long a chord waits for keys the person holds down; a key held longer refuses it.
+    static constexpr std::chrono::milliseconds keysUpWait { 2000 };
+
     bool targetHoldsFocus()
     {
         const auto target = x11_->inputTarget();

@@ -90,7 +90,8 @@ QString KWinKeyboardHolder::script(const QString& service)
         "function active() { return workspace.activeWindow !== undefined ? workspace.activeWindow"
         " : workspace.activeClient; }\n"
         "function report() { var w = active();"
-        " callDBus('%1', '%2', 'org.larkspan.KeyboardHolder', 'Active', w ? w.pid : 0); }\n"
+        " callDBus('%1', '%2', 'org.larkspan.KeyboardHolder', 'Active', w ? w.pid : 0,"
+        " w ? String(w.internalId) : ''); }\n"
         "(workspace.windowActivated || workspace.clientActivated).connect(report);\n"
         "report();\n")
         .arg(service, objectPath);
@@ -127,6 +128,27 @@ QString KWinKeyboardHolder::raiseScript(ax::ProcessId pid, const QString& title)
                          "}\n")
               .arg(pid)
               .arg(QString::fromUtf8(quoted));
+}
+
+QString KWinKeyboardHolder::windowActivationScript(const QString& window)
+{
+    // The name came back from KWin, but it goes in as a string in JSON's notation all the same.
+    const QByteArray quoted = QJsonDocument(QJsonArray { window }).toJson(QJsonDocument::Compact);
+    return windowsAndActivate
+        + QStringLiteral("var id = %1[0];\n"
+                         "for (var i = 0; i < all.length; ++i) {\n"
+                         "    var w = all[i];\n"
+                         "    if (String(w.internalId) != id) continue;\n"
+                         "    if (w.minimized) w.minimized = false;\n"
+                         "    activate(w);\n"
+                         "    break;\n"
+                         "}\n")
+              .arg(QString::fromUtf8(quoted));
+}
+
+bool KWinKeyboardHolder::activateWindow(const QString& window)
+{
+    return !window.isEmpty() && runOnce(bus_, windowActivationScript(window));
 }
 
 bool KWinKeyboardHolder::activate(ax::ProcessId pid)
@@ -167,17 +189,25 @@ std::unique_ptr<KWinKeyboardHolder> KWinKeyboardHolder::start(QDBusConnection bu
 
 std::optional<ax::ProcessId> KWinKeyboardHolder::holder() const
 {
-    const ax::ProcessId pid = holder_.load();
-    if (pid <= 0)
+    std::lock_guard lock(mutex_);
+    if (holder_ <= 0)
         return std::nullopt;
-    return pid;
+    return holder_;
 }
 
-void KWinKeyboardHolder::Active(int pid)
+QString KWinKeyboardHolder::holderWindow() const
+{
+    std::lock_guard lock(mutex_);
+    return holderWindow_;
+}
+
+void KWinKeyboardHolder::Active(int pid, const QString& window)
 {
     if (calledFromDBus() && message().service() != kwinOwner_)
         return;
-    holder_.store(pid);
+    std::lock_guard lock(mutex_);
+    holder_ = pid;
+    holderWindow_ = pid > 0 ? window : QString();
 }
 
 } // namespace larkspan::platform

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -31,6 +32,13 @@ public:
     // The process whose window has the keyboard; none before KWin's first report and while no
     // window has it.
     std::optional<ax::ProcessId> holder() const;
+    // KWin's own name for the window that has the keyboard; empty when none has it.
+    QString holderWindow() const;
+    // Asks KWin to give the keyboard to the window it named so, restoring it when minimised; false
+    // when KWin did not run the request.
+    bool activateWindow(const QString& window);
+    // The one-off script that activates that window, and nothing when none has that name.
+    static QString windowActivationScript(const QString& window);
     // The script that reports, for the compositor: `service` is the name to call back.
     static QString script(const QString& service);
     // Asks KWin to give the keyboard to a normal window of `pid`, unless one of its windows has it
@@ -46,8 +54,9 @@ public:
     static QString raiseScript(ax::ProcessId pid, const QString& title);
 
 public Q_SLOTS:
-    // KWin's report: the active window's process, 0 for none. Only KWin's own count.
-    Q_SCRIPTABLE Q_NOREPLY void Active(int pid);
+    // KWin's report: the active window's process, 0 for none, and KWin's name for the window.
+    // Only KWin's own count.
+    Q_SCRIPTABLE Q_NOREPLY void Active(int pid, const QString& window);
 
 private:
     explicit KWinKeyboardHolder(QDBusConnection bus);
@@ -56,7 +65,9 @@ private:
     QTemporaryDir folder_;
     QString pluginName_;
     QString kwinOwner_; // KWin's unique name: reports from anyone else are ignored
-    std::atomic<ax::ProcessId> holder_ { 0 };
+    mutable std::mutex mutex_;
+    ax::ProcessId holder_ = 0;
+    QString holderWindow_;
 };
 
 } // namespace larkspan::platform

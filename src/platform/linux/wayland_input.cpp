@@ -50,11 +50,53 @@ bool WaylandEventPoster::postKey(quint16 virtualKey, bool down, KeyFlags flags, 
     return ok;
 }
 
-WaylandWorkspace::WaylandWorkspace(Workspace& inner, KeyboardHolder holder, KeyboardGiver giver)
+bool WaylandEventPoster::postChord(quint16 virtualKey, KeyFlags flags)
+{
+    if (!holder_ || !holder_())
+        return false;
+    const auto keysym = keySymbols::forVirtualKey(virtualKey);
+    if (!keysym)
+        return false;
+    QList<quint32> chord;
+    if (flags.command)
+        chord << keySymbols::control;
+    if (flags.shift)
+        chord << keySymbols::shift;
+    chord << *keysym;
+    // Pressed in order, released in reverse at once. A press the desktop refuses ends the presses;
+    // it and everything before it are still released (a refusal may come after the key went down).
+    qsizetype pressed = 0;
+    while (pressed < chord.size() && keysym_(chord[pressed], true))
+        ++pressed;
+    bool ok = pressed == chord.size();
+    for (qsizetype i = std::min(pressed, chord.size() - 1); i >= 0; --i)
+        ok = keysym_(chord[i], false) && ok;
+    return ok;
+}
+
+WaylandWorkspace::WaylandWorkspace(
+    Workspace& inner, KeyboardHolder holder, KeyboardGiver giver, WindowNamer namer, WindowGiver windowGiver)
     : inner_(inner)
     , holder_(std::move(holder))
     , giver_(std::move(giver))
+    , namer_(std::move(namer))
+    , windowGiver_(std::move(windowGiver))
 {
+}
+
+std::optional<KeyboardFocus> WaylandWorkspace::keyboardFocus()
+{
+    const auto front = frontmostApplication();
+    if (!front)
+        return std::nullopt;
+    return KeyboardFocus { *front, namer_ ? namer_() : QString() };
+}
+
+bool WaylandWorkspace::giveKeyboardTo(const KeyboardFocus& focus)
+{
+    if (!focus.window.isEmpty() && windowGiver_ && windowGiver_(focus.window))
+        return true;
+    return activate(focus.application.pid);
 }
 
 std::optional<RunningApplication> WaylandWorkspace::frontmostApplication()
@@ -74,7 +116,9 @@ WaylandInput::WaylandInput(Workspace& inner)
     , keyboard_(std::make_shared<PortalKeyboard>())
     , workspace_(
           inner, [this] { return kwin_ ? kwin_->holder() : std::nullopt; },
-          [this](ax::ProcessId pid) { return kwin_ && kwin_->activate(pid); })
+          [this](ax::ProcessId pid) { return kwin_ && kwin_->activate(pid); },
+          [this] { return kwin_ ? kwin_->holderWindow() : QString(); },
+          [this](const QString& window) { return kwin_ && kwin_->activateWindow(window); })
     , events_([keyboard = keyboard_](quint32 keysym, bool down) { return keyboard->keysym(keysym, down); },
           [this] { return kwin_ ? kwin_->holder() : std::nullopt; })
     , pasteboard_(DataControlPasteboard::connect())

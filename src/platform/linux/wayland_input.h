@@ -27,6 +27,9 @@ public:
 
     bool postMouse(MouseEvent, QPointF) override { return false; }
     bool postKey(quint16 virtualKey, bool down, KeyFlags flags, const QString& text = {}) override;
+    // The portal's modifiers are the seat's own: a Control held between two calls would turn the
+    // person's next letter into a shortcut of whatever has the keyboard. A chord goes as one burst.
+    bool postChord(quint16 virtualKey, KeyFlags flags) override;
     bool pressesByAction() const override { return true; }
 
 private:
@@ -44,11 +47,18 @@ using KeyboardGiver = std::function<bool(ax::ProcessId)>;
 // lets it (`giver`; KWin's scripting); elsewhere nothing is activated.
 class WaylandWorkspace : public Workspace {
 public:
-    WaylandWorkspace(Workspace& inner, KeyboardHolder holder, KeyboardGiver giver = {});
+    // The compositor's name for the window that has the keyboard (empty: none known), and the
+    // way to give the keyboard back to a window so named.
+    using WindowNamer = std::function<QString()>;
+    using WindowGiver = std::function<bool(const QString& window)>;
+    WaylandWorkspace(Workspace& inner, KeyboardHolder holder, KeyboardGiver giver = {},
+        WindowNamer namer = {}, WindowGiver windowGiver = {});
 
     QList<RunningApplication> runningApplications() override { return inner_.runningApplications(); }
     std::optional<RunningApplication> frontmostApplication() override;
     bool activate(ax::ProcessId pid) override { return giver_ && giver_(pid); }
+    std::optional<KeyboardFocus> keyboardFocus() override;
+    bool giveKeyboardTo(const KeyboardFocus& focus) override;
     bool terminate(ax::ProcessId pid) override { return inner_.terminate(pid); }
     std::optional<QString> urlForApplication(const QString& id) override
     {
@@ -62,6 +72,8 @@ private:
     Workspace& inner_;
     KeyboardHolder holder_;
     KeyboardGiver giver_;
+    WindowNamer namer_;
+    WindowGiver windowGiver_;
 };
 
 // Input on a Wayland session for the real desktop: the compositor's keyboard holder, the portal's

@@ -1,5 +1,6 @@
 #include "platform/linux/x11_session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -227,16 +228,18 @@ struct X11Session::Impl {
         return described;
     }
 
-    QList<X11Window> windows()
+    // `withMinimised`: also the managed windows that are not mapped now (minimised ones).
+    QList<X11Window> windows(bool withMinimised = false)
     {
         std::vector<xcb_window_t> order = windowList(root, netClientListStacking);
+        const bool managed = !order.empty();
         // No window manager: the top-level windows are the root's own children.
         if (order.empty())
             order = rootChildren();
         // Both lists run bottom to top.
         QList<X11Window> front;
         for (auto it = order.rbegin(); it != order.rend(); ++it) {
-            if (auto described = describe(*it, true))
+            if (auto described = describe(*it, !(withMinimised && managed)))
                 front.append(*described);
         }
         return front;
@@ -305,6 +308,7 @@ struct X11Session::Impl {
             sync();
             return true;
         }
+        xcb_map_window(connection, window.id);
         raise(window.id);
         xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, window.id, XCB_CURRENT_TIME);
         sync();
@@ -455,7 +459,7 @@ std::optional<quint32> X11Session::windowMatching(
     std::lock_guard lock(d->mutex);
     auto near = [tolerance](int a, int b) { return std::abs(a - b) <= tolerance; };
     QList<X11Window> matches;
-    for (const X11Window& window : d->windows()) {
+    for (const X11Window& window : d->windows(true)) {
         const QRect& w = window.bounds;
         if (window.pid == pid && near(w.x(), bounds.x()) && near(w.y(), bounds.y())
             && near(w.width(), bounds.width()) && near(w.height(), bounds.height()))
@@ -517,7 +521,7 @@ bool X11Session::activateWindow(quint32 window, std::chrono::milliseconds timeou
 {
     std::lock_guard lock(d->mutex);
     d->target.reset();
-    const auto described = d->describe(window, true);
+    const auto described = d->describe(window, false);
     if (!described)
         return false;
     d->activate(*described);
@@ -531,6 +535,40 @@ bool X11Session::activateWindow(quint32 window, std::chrono::milliseconds timeou
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+std::optional<X11Window> X11Session::keyboardWindow()
+{
+    std::lock_guard lock(d->mutex);
+    xcb_window_t window = XCB_WINDOW_NONE;
+    const auto active = d->windowList(d->root, d->netActiveWindow);
+    if (!active.empty())
+        window = active.front();
+    if (window == XCB_WINDOW_NONE) {
+        auto focus
+            = reply(xcb_get_input_focus_reply(d->connection, xcb_get_input_focus(d->connection), nullptr));
+        // None and PointerRoot name no window; the focus may sit inside a client's window.
+        for (xcb_window_t w = focus ? focus->focus : XCB_WINDOW_NONE; w > 1 && w != d->root;
+             w = d->parentOf(w)) {
+            if (d->pidOf(w)) {
+                window = w;
+                break;
+            }
+        }
+    }
+    if (window == XCB_WINDOW_NONE)
+        return std::nullopt;
+    return d->describe(window, false);
+}
+
+bool X11Session::giveKeyboardTo(quint32 window)
+{
+    std::lock_guard lock(d->mutex);
+    const auto described = d->describe(window, false);
+    if (!described)
+        return false;
+    d->target.reset();
+    return d->activate(*described);
 }
 
 std::optional<quint32> X11Session::inputTarget()
@@ -582,6 +620,50 @@ bool X11Session::fakeKeysym(quint32 keysym, bool down)
     }
     d->sync();
     return true;
+}
+
+bool X11Session::fakeChord(const QList<quint32>& keysyms)
+{
+    std::lock_guard lock(d->mutex);
+    std::vector<xcb_keycode_t> keycodes;
+    for (const quint32 keysym : keysyms) {
+        const auto found = d->lookUp(keysym);
+        if (!found)
+            return false;
+        if (found->second) {
+            const auto shift = d->lookUp(shiftKeysym);
+            if (!shift)
+                return false;
+            keycodes.push_back(shift->first);
+        }
+        keycodes.push_back(found->first);
+    }
+    for (const xcb_keycode_t keycode : keycodes)
+        d->fake(XCB_KEY_PRESS, keycode);
+    for (auto it = keycodes.rbegin(); it != keycodes.rend(); ++it)
+        d->fake(XCB_KEY_RELEASE, *it);
+    d->sync();
+    return true;
+}
+
+bool X11Session::waitForKeysUp(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        {
+            std::lock_guard lock(d->mutex);
+            auto keymap
+                = reply(xcb_query_keymap_reply(d->connection, xcb_query_keymap(d->connection), nullptr));
+            if (!keymap)
+                return false;
+            if (std::all_of(
+                    std::begin(keymap->keys), std::end(keymap->keys), [](uint8_t b) { return b == 0; }))
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
 }
 
 } // namespace larkspan::platform

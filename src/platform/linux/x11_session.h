@@ -40,15 +40,24 @@ public:
     // when it belongs to that process, else the process's front-most window.
     bool activate(qint32 pid);
 
+    // The window that has the keyboard: _NET_ACTIVE_WINDOW, else the top-level window holding the
+    // input focus; none when no window has it.
+    std::optional<X11Window> keyboardWindow();
+    // Gives the keyboard to that window as activateWindow does, restoring it when minimised, but
+    // without making it the input target; false when the window is gone.
+    bool giveKeyboardTo(quint32 window);
+
     // The window of that process whose bounds match within `tolerance` pixels; when several do,
     // the one whose title is `title`. None when that does not settle it: a window that cannot be
     // told apart from another is never guessed.
     std::optional<quint32> windowMatching(
         qint32 pid, const QRect& bounds, int tolerance, const QString& title);
+    // A minimised window counts: it is matched by the bounds it will have again.
     // Makes that window active as a pager would for the person (a window manager's
-    // _NET_ACTIVE_WINDOW request, source 2, stamped with the server's current time; without a
-    // window manager: raised and focused), then waits up to `timeout` until the window manager
-    // names it active and it holds the input focus. On success it becomes the input target.
+    // _NET_ACTIVE_WINDOW request, source 2, stamped with the server's current time, which also
+    // brings a minimised window back; without a window manager: mapped, raised and focused), then waits up to
+    // `timeout` until the window manager names it active and it holds the input focus. On success it becomes
+    // the input target.
     bool activateWindow(quint32 window, std::chrono::milliseconds timeout);
     // The window synthesized input may go to: the last one activateWindow brought forward.
     std::optional<quint32> inputTarget();
@@ -70,6 +79,12 @@ public:
     // Presses or releases the key that makes `keysym`, with Shift when the keymap needs it.
     // A keysym the keymap lacks is put on a spare keycode first.
     bool fakeKeysym(quint32 keysym, bool down);
+    // Presses the keys of these keysyms in order and releases them in reverse, as one burst the
+    // server takes in one go: modifiers first, the key last. Every keysym must be in the keymap.
+    bool fakeChord(const QList<quint32>& keysyms);
+    // Waits up to `timeout` until no key of the keyboard is down (the server's keymap), so a chord
+    // of ours never meets a key the person holds; false when one stayed down.
+    bool waitForKeysUp(std::chrono::milliseconds timeout);
 
 private:
     struct Impl;

@@ -122,7 +122,7 @@ void MeetCall::openPanel()
         NodeSpec::of(QStringLiteral("AXTextArea"))
             .withDescription(words_.first(
                 QStringLiteral("meet"), QStringLiteral("composerLabels"), QStringLiteral("Send a message")))
-            .withValue(ax::Value(QString()))
+            .withValue(ax::Value(options_.draft))
             .withFrame(QRectF(1010, 740, 320, 50))
             .withTag(QStringLiteral("meet.composer")));
     world_.update(composer_, [this](Node& n) {

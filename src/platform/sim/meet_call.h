@@ -30,6 +30,7 @@ struct MeetCallOptions {
     bool transcriptShows = true; // a posted message shows in the panel's transcript
     bool transcriptJoinsLines = false; // it shows there with its line breaks as spaces (as Chromium does)
     QStringList messages; // already in the transcript
+    QString draft; // what the host has typed in the chat box and not sent
 };
 
 class MeetCall {

@@ -206,6 +206,14 @@ public:
     bool postKey(quint16 key, bool down, platform::KeyFlags flags, const QString& text);
     // Every click that landed, by element, in order.
     std::vector<NodeId> clicks() const;
+    // Every key event posted, with the virtual time it came at, in order.
+    struct PostedKey {
+        double at = 0;
+        quint16 key = 0;
+        bool down = false;
+        platform::KeyFlags flags;
+    };
+    std::vector<PostedKey> postedKeys() const;
 
     // Keeps a simulated application's own state alive as long as the world.
     void keep(std::shared_ptr<void> owned);
@@ -270,6 +278,7 @@ private:
     QStringList revealedPaths_;
     std::optional<NodeId> mouseDown_;
     std::vector<NodeId> clicks_;
+    std::vector<PostedKey> postedKeys_;
     bool trusted_ = true;
     int trustPrompts_ = 0;
     bool windowListReadable_ = true;

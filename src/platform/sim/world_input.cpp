@@ -92,9 +92,17 @@ void World::insertText(Node& node, const QString& text)
     node.selectAll = false;
 }
 
-bool World::postKey(quint16 key, bool down, platform::KeyFlags flags, const QString& text)
+std::vector<World::PostedKey> World::postedKeys() const
 {
     Access access(*this);
+    return postedKeys_;
+}
+
+bool World::postKey(quint16 key, bool down, platform::KeyFlags flags, const QString& text)
+{
+    const double at = clock_->now();
+    Access access(*this);
+    postedKeys_.push_back({ at, key, down, flags });
     if (!down)
         return true;
     Process* p = front_ ? findProcess(*front_) : nullptr;

@@ -1,0 +1,189 @@
+// What a send must never do to the host: lose the text they had half-typed in the chat box, leave
+// a mix of their letters and the message there, hold Ctrl while they type, or keep the keyboard
+// they were typing with.
+
+#include "meet_fixture.h"
+
+#include "platform/keyboard_loan.h"
+#include "platform/pasteboard.h"
+
+#include <gtest/gtest.h>
+
+using namespace larkspan;
+using larkspan::testing::MeetFixture;
+
+namespace {
+
+const QString sent = QStringLiteral("Sent to Google Meet chat");
+
+sim::MeetCallOptions options(const std::function<void(sim::MeetCallOptions&)>& change = {})
+{
+    sim::MeetCallOptions o;
+    o.chatOpen = true;
+    if (change)
+        change(o);
+    return o;
+}
+
+platform::PasteboardSnapshot plainText(const QString& text)
+{
+    return { { { QStringLiteral("text/plain"), text.toUtf8() } } };
+}
+
+// Every key the engine posts is released before anything else happens: no key, and so no Ctrl,
+// is down across a pause in which the host's own keys could meet it.
+void expectNoKeyHeldAcrossAWait(const std::vector<sim::World::PostedKey>& keys)
+{
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (!keys[i].down)
+            continue;
+        ASSERT_LT(i + 1, keys.size()) << "key " << keys[i].key << " never released";
+        EXPECT_FALSE(keys[i + 1].down) << "key " << keys[i].key << " held while another went down";
+        EXPECT_EQ(keys[i + 1].key, keys[i].key);
+        EXPECT_EQ(keys[i + 1].at, keys[i].at) << "key " << keys[i].key << " held across a wait";
+    }
+}
+
+// The host types into whatever has the keyboard, as a person at their keyboard does.
+void hostTypes(sim::World& world, double from, double until, double every, const QString& letters)
+{
+    int n = 0;
+    for (double at = from; at < until; at += every, ++n) {
+        const QString letter = letters.mid(n % letters.size(), 1);
+        world.after(at, [&world, letter] {
+            world.postKey(platform::keys::a, true, {}, letter);
+            world.postKey(platform::keys::a, false, {}, letter);
+        });
+    }
+}
+
+} // namespace
+
+TEST(MeetSendHost, TheHostsUnsentTextGoesBackUnsentByteForByte)
+{
+    const QString drafts[] = {
+        QStringLiteral("Half-typed reply to Sam — "),
+        QStringLiteral("日本語のメモ 👩‍👩‍👧 🇯🇵 שלום"),
+        QStringLiteral("two lines:\nthe second ends in spaces  "),
+    };
+    for (const bool pasteWorks : { true, false }) {
+        for (const QString& draft : drafts) {
+            SCOPED_TRACE(draft.toStdString() + (pasteWorks ? " (pasted)" : " (typed)"));
+            MeetFixture f(options([&](auto& o) {
+                o.draft = draft;
+                o.pasteWorks = pasteWorks;
+            }));
+            f.world().pasteboard().setItems(plainText(QStringLiteral("the host's own copy")));
+            auto engine = f.engine();
+
+            EXPECT_EQ(
+                engine.send(QStringLiteral("Welcome, everyone!"), {}, false), EngineResult::success(sent));
+            EXPECT_EQ(f.call().posted(), QStringList { QStringLiteral("Welcome, everyone!") });
+            EXPECT_EQ(f.call().composerText(), draft);
+            EXPECT_EQ(f.world().pasteboard().string(), QStringLiteral("the host's own copy"));
+            EXPECT_EQ(f.front(), f.notes());
+            expectNoKeyHeldAcrossAWait(f.world().postedKeys());
+        }
+    }
+}
+
+TEST(MeetSendHost, AChatBoxThatCannotBeReadIsNotTouched)
+{
+    MeetFixture f(options([](auto& o) { o.draft = QStringLiteral("my half-typed line"); }));
+    sim::Faults faults;
+    faults.timeoutAttributes.insert(QStringLiteral("AXValue"));
+    f.world().setFaults(QStringLiteral("meet.composer"), faults);
+    auto engine = f.engine();
+
+    EXPECT_EQ(engine.send(QStringLiteral("Hello"), {}, false),
+        EngineResult::failure(ResultCode::sendFailed,
+            QStringLiteral("The Meet chat box holds unsent text Larkspan could not read — nothing sent, so "
+                           "it stays as it is")));
+    EXPECT_TRUE(f.world().postedKeys().empty()) << "not a key was pressed";
+    EXPECT_EQ(f.call().composerText(), QStringLiteral("my half-typed line"));
+    EXPECT_EQ(f.front(), f.notes());
+}
+
+// A send whose text comes out mixed with the host's letters leaves the box as the host had it, and
+// says so only once it is.
+TEST(MeetSendHost, AFailedSendLeavesTheBoxAsTheHostHadIt)
+{
+    for (const QString& draft : { QString(), QStringLiteral("keep this") }) {
+        SCOPED_TRACE(draft.toStdString());
+        MeetFixture f(options([&](auto& o) {
+            o.draft = draft;
+            o.pasteWorks = false;
+        }));
+        // The host's letters land among the typed message's.
+        hostTypes(f.world(), 3.9, 4.3, 0.04, QStringLiteral("mqw"));
+        auto engine = f.engine();
+
+        const EngineResult result = engine.send(QStringLiteral("Accents: àéîõü"), {}, false);
+        EXPECT_EQ(result,
+            EngineResult::failure(ResultCode::sendFailed,
+                QStringLiteral("Message could not be placed in the Meet chat box — nothing sent")));
+        EXPECT_TRUE(f.call().posted().isEmpty());
+        EXPECT_EQ(f.call().composerText(), draft);
+        EXPECT_EQ(f.front(), f.notes());
+    }
+}
+
+// The host keeps typing while a send runs: their letters reach the chat box while the browser has
+// the keyboard. A send either posts exactly its message or fails, and the box ends as they had it.
+TEST(MeetSendHost, TheHostTypingDuringASendNeverPostsAMix)
+{
+    struct Case {
+        const char* name;
+        bool pasteWorks;
+        double from, until, every;
+    };
+    const Case cases[] = {
+        { "a key every 40 ms while the paste lands", true, 1.3, 1.8, 0.04 },
+        { "a key every 110 ms through the whole send", true, 0.5, 6.0, 0.11 },
+        { "a key every 40 ms while the message is typed", false, 3.5, 4.5, 0.04 },
+        { "after Return, before the keyboard is handed back", true, 1.63, 1.9, 0.04 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeetFixture f(options([&](auto& o) {
+            o.draft = QStringLiteral("my draft");
+            o.pasteWorks = c.pasteWorks;
+        }));
+        hostTypes(f.world(), c.from, c.until, c.every, QStringLiteral("nwl"));
+        auto engine = f.engine();
+        const QString text = QStringLiteral("Break until 11:00");
+        const EngineResult result = engine.send(text, {}, false);
+        f.clock().advance(10);
+
+        for (const QString& posted : f.call().posted())
+            EXPECT_EQ(posted, text) << "posted a mix: " << posted.toStdString();
+        if (result.ok) {
+            EXPECT_EQ(f.call().posted(), QStringList { text });
+        } else {
+            EXPECT_TRUE(f.call().posted().isEmpty()) << result.message.toStdString();
+        }
+        EXPECT_EQ(f.call().composerText(), QStringLiteral("my draft")) << result.message.toStdString();
+    }
+}
+
+// Larkspan's own panel had the keyboard when the send began: it goes back to the window the panel
+// took it from, never to the panel and never left with the call.
+TEST(MeetSendHost, TheKeyboardGoesBackToWhereThePanelTookItFrom)
+{
+    MeetFixture f(options());
+    const sim::ProcessId larkspan = f.world().addProcess(QStringLiteral("org.larkspan.Larkspan"));
+    f.world().addWindow(larkspan,
+        sim::NodeSpec().withTitle(QStringLiteral("Quick Panel")).withFrame(QRectF(1160, 300, 240, 160)));
+    platform::keyboardLoan::record(larkspan, { { f.notes(), QStringLiteral("com.apple.Notes") }, {} });
+    f.world().activate(larkspan);
+    auto engine = f.engine();
+
+    EXPECT_EQ(engine.send(QStringLiteral("Hello"), {}, false), EngineResult::success(sent));
+    EXPECT_EQ(f.front(), f.notes());
+
+    // A loan Larkspan's panel did not take (another program holds the keyboard) changes nothing.
+    platform::keyboardLoan::record(4242, { { f.notes(), {} }, {} });
+    f.world().activate(larkspan);
+    EXPECT_EQ(engine.send(QStringLiteral("Again"), {}, false), EngineResult::success(sent));
+    EXPECT_EQ(f.front(), larkspan);
+}
