@@ -48,6 +48,15 @@ public:
     // started with page access), saying what to do; empty otherwise.
     QString unreadablePagesSentence();
 
+    // What the accessibility tree shows standing between the host and the call, as one sentence:
+    // a dialog open over the Meet page, or the Meet tab behind another tab of its window. Empty
+    // when neither shows.
+    QString inTheWaySentence();
+    // Whether a dialog is open over the page of that window (a window inside the window).
+    bool dialogOver(const ax::Element& window);
+    // Whether a supported browser has a tab whose title says Meet in a window that shows another tab.
+    bool meetTabBehindAnother();
+
     // Attaches to the first supported browser that shows a Meet window.
     bool connect();
     std::vector<ax::Element> windows();

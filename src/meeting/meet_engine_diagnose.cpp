@@ -1,5 +1,6 @@
 #include "meeting/meet_engine.h"
 
+#include "meeting/meet_sentences.h"
 #include "meeting/zoom_engine.h"
 #include "platform/text.h"
 
@@ -91,7 +92,20 @@ QString MeetEngine::diagnose()
     lines << QStringLiteral("connect(): ") + yesNo(connected) + QStringLiteral(" (attached: ")
             + (browser_ ? browser_->bundleId : QStringLiteral("-")) + QStringLiteral(")");
 
+    // Without a Meet window the first supported browser's windows still show what it has open.
+    if (!connected) {
+        for (const QString& bundleId : sel_.meet.browserBundleIds) {
+            const auto app = std::find_if(running.begin(), running.end(),
+                [&](const platform::RunningApplication& a) { return a.bundleId == bundleId; });
+            if (app != running.end()) {
+                appEl_ = ax::application(app->pid);
+                break;
+            }
+        }
+    }
     const auto seen = windows();
+    if (!connected)
+        appEl_ = {};
     lines << QStringLiteral("windows seen: ") + QString::number(seen.size());
     for (const auto& w : seen)
         lines << QStringLiteral("   [")
@@ -107,6 +121,8 @@ QString MeetEngine::diagnose()
     const ax::Element window = meetWindow();
     if (!window) {
         lines << QStringLiteral("meetWindow(): none matched");
+        if (meetTabBehindAnother())
+            lines << QStringLiteral("in the way: ") + meetSentences::tabBehind;
         pageAdvice();
         return lines.join(QLatin1Char('\n'));
     }
@@ -119,6 +135,8 @@ QString MeetEngine::diagnose()
             + (buttons.isEmpty() ? QStringLiteral("NONE") : buttons.join(QStringLiteral(", ")));
     if (buttons.isEmpty())
         pageAdvice();
+    if (dialogOver(window))
+        lines << QStringLiteral("in the way: ") + meetSentences::dialogOpen;
     lines << QStringLiteral("callIsLive(): ") + yesNo(callIsLive(window));
     lines << QStringLiteral("composer: ")
             + (composer(window) ? QStringLiteral("found") : QStringLiteral("not found (chat panel closed?)"));

@@ -1,5 +1,6 @@
 #include "meeting/meet_engine.h"
 
+#include "meeting/meet_sentences.h"
 #include "meeting/zoom_engine.h"
 #include "platform/events.h"
 #include "platform/keyboard_loan.h"
@@ -143,13 +144,19 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
             ResultCode::nothingChanged, QStringLiteral("Refusing to send an empty message"));
 
     const ax::Element window = connect() ? meetWindow() : ax::Element();
-    if (!window)
+    if (!window) {
+        if (meetTabBehindAnother())
+            return EngineResult::failure(ResultCode::noMeeting, meetSentences::tabBehind);
         return EngineResult::failure(ResultCode::noMeeting,
             QStringLiteral("No Google Meet tab is open and active in a supported browser"));
+    }
     // A browser that was in a call before may have left it: no shortcut here.
-    if (!liveOrWait(window, false))
+    if (!liveOrWait(window, false)) {
+        if (dialogOver(window))
+            return EngineResult::failure(ResultCode::noMeeting, meetSentences::dialogOpen);
         return EngineResult::failure(
             ResultCode::noMeeting, QStringLiteral("That Google Meet tab isn't in a call right now"));
+    }
 
     // What the host has typed in the box and not sent is theirs: it goes back, byte for byte and
     // unsent, once the message is out or when nothing could be sent. It is read before the browser
@@ -176,6 +183,8 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
 
     if (!box) {
         const ax::Element toggle = chatToggle(window);
+        if (!toggle && dialogOver(window))
+            return fail(ResultCode::notFound, meetSentences::dialogOpen);
         if (!toggle)
             return fail(ResultCode::notFound,
                 QStringLiteral("Couldn't find Meet's chat button — make sure you've joined the call"));

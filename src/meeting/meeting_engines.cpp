@@ -12,7 +12,12 @@ platformRouter::EngineFactory factory()
     engines.makeZoom = [] { return std::make_shared<ZoomEngine>(SelectorStore::load()); };
     engines.makeMeet = [] { return std::make_shared<MeetEngine>(SelectorStore::load()); };
     engines.meetDiagnose = [] { return MeetEngine(SelectorStore::load()).diagnose(); };
-    engines.meetUnreadablePages = [] { return MeetEngine(SelectorStore::load()).unreadablePagesSentence(); };
+    // Why Meet is not seen: pages closed to other programs, or something in the way of the call.
+    engines.meetUnreadablePages = [] {
+        MeetEngine meet(SelectorStore::load());
+        const QString closed = meet.unreadablePagesSentence();
+        return closed.isEmpty() ? meet.inTheWaySentence() : closed;
+    };
     return engines;
 }
 

@@ -157,6 +157,43 @@ TEST(MeetEngine, DiagnoseOfACallWithoutItsMarker)
         << report.toStdString();
 }
 
+// A dialog over the page, or the call's tab behind another: the send, the reason given when no
+// meeting is seen, and the report all say what is in the way, and nothing is typed.
+TEST(MeetEngine, WhatStandsInTheWayOfTheCallIsNamed)
+{
+    struct Case {
+        const char* name;
+        sim::MeetCallOptions options;
+        QString sentence;
+        QString reportLine;
+    };
+    const QString dialog = QStringLiteral("A dialog is open on the Meet page — close it, then try again");
+    const QString tab = QStringLiteral("The Meet tab is not the front tab of its window — bring it forward");
+    const Case cases[] = {
+        { "a dialog of the page", options([](auto& o) { o.pageDialog = true; }), dialog,
+            QStringLiteral("meetWindow(): [Meet - abc-defg-hij]") },
+        { "the call's tab behind another", options([](auto& o) { o.behindAnotherTab = true; }), tab,
+            QStringLiteral("windows seen: 1\n   [Inbox – Mail]") },
+        { "nothing in the way", options(), QString(), QString() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeetFixture f(c.options);
+        EXPECT_EQ(f.engine().inTheWaySentence(), c.sentence);
+        const QString report = f.engine().diagnose();
+        if (c.sentence.isEmpty()) {
+            EXPECT_FALSE(report.contains(QStringLiteral("in the way"))) << report.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(report.contains(QStringLiteral("in the way: ") + c.sentence)) << report.toStdString();
+        EXPECT_TRUE(report.contains(c.reportLine)) << report.toStdString();
+        EXPECT_EQ(f.engine().send(QStringLiteral("Hello"), {}, false),
+            EngineResult::failure(ResultCode::noMeeting, c.sentence));
+        EXPECT_TRUE(f.world().postedKeys().empty());
+        EXPECT_EQ(f.front(), f.notes());
+    }
+}
+
 // The demo scenario the README points at: a live call in Chrome behind the host's notes.
 TEST(MeetEngine, TheDemoScenarioPosts)
 {

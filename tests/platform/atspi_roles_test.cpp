@@ -50,6 +50,8 @@ TEST(AtspiRoles, ReadAsTheEnginesRoleNames)
         { role::paragraph, none, "AXGroup" },
         { role::landmark, none, "AXGroup" },
         { role::listItem, none, "AXGroup" },
+        { role::pageTab, none, "AXTab" },
+        { role::pageTabList, none, "AXTabGroup" },
         { 27 /* image */, none, "AXUnknown" },
     };
     for (const Case& c : cases)

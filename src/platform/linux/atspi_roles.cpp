@@ -81,6 +81,11 @@ QString axRole(quint32 r, States states, quint32 parentRole)
         return QStringLiteral("AXMenuItem");
     case role::menuBar:
         return QStringLiteral("AXMenuBar");
+    // A browser's tabs: which page a window shows is the one whose tab is in front.
+    case role::pageTab:
+        return QStringLiteral("AXTab");
+    case role::pageTabList:
+        return QStringLiteral("AXTabGroup");
     case role::menu:
     case role::popupMenu:
         return QStringLiteral("AXMenu");
@@ -101,7 +106,8 @@ QList<quint32> rolesReadingAs(const QString& ax)
         role::checkBox, role::checkMenuItem, role::radioMenuItem, role::documentWeb, role::list,
         role::menuItem, role::menuBar, role::menu, role::popupMenu, role::panel, role::section,
         role::paragraph, role::landmark, role::listItem, role::entry, role::passwordText, role::text,
-        role::staticText, role::label, role::caption, role::frame, role::window, role::dialog };
+        role::staticText, role::label, role::caption, role::frame, role::window, role::dialog, role::pageTab,
+        role::pageTabList };
     const States multiLine { 1u << state::multiLine, 0 };
     QList<quint32> out;
     for (quint32 r : all) {

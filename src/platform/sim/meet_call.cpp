@@ -37,14 +37,22 @@ std::shared_ptr<MeetCall> MeetCall::build(
                                                       : options.browser;
     m->pid_ = world.addProcess(browser);
     world.install(browser, QStringLiteral("/Applications/Browser.app"));
-    if (options.meetWindow) {
-        const QString title = options.windowTitle.isEmpty()
-            ? words.first(
-                  QStringLiteral("meet"), QStringLiteral("windowTitleContains"), QStringLiteral("Meet - "))
-                + QStringLiteral("abc-defg-hij")
-            : options.windowTitle;
+    const QString callTitle = options.windowTitle.isEmpty()
+        ? words.first(
+              QStringLiteral("meet"), QStringLiteral("windowTitleContains"), QStringLiteral("Meet - "))
+            + QStringLiteral("abc-defg-hij")
+        : options.windowTitle;
+    if (options.meetWindow && options.behindAnotherTab) {
+        // The window shows the other tab's page and title; the call is only a tab in its strip.
+        const QString front = QStringLiteral("Inbox – Mail");
         m->window_ = world.addWindow(m->pid_,
-            NodeSpec().withTitle(title).withFrame(windowFrame).withTag(QStringLiteral("meet.window")));
+            NodeSpec().withTitle(front).withFrame(windowFrame).withTag(QStringLiteral("meet.window")));
+        const NodeId strip = world.add(m->window_, NodeSpec::of(QStringLiteral("AXTabGroup")));
+        for (const QString& tab : { callTitle, front })
+            world.add(strip, NodeSpec::of(QStringLiteral("AXTab")).withTitle(tab));
+    } else if (options.meetWindow) {
+        m->window_ = world.addWindow(m->pid_,
+            NodeSpec().withTitle(callTitle).withFrame(windowFrame).withTag(QStringLiteral("meet.window")));
         world.add(m->window_, NodeSpec::of(QStringLiteral("AXToolbar")).withFrame(QRectF(0, 0, 1400, 60)));
         // The page: published only once the browser is asked for its full accessibility tree.
         const NodeId web = world.add(m->window_,
@@ -53,7 +61,18 @@ std::shared_ptr<MeetCall> MeetCall::build(
         world.add(m->call_,
             NodeSpec::of(QStringLiteral("AXStaticText"))
                 .withValue(ax::Value(QStringLiteral("abc-defg-hij"))));
-        world.after(options.inCallDelay, [m] { m->showCallControls(); });
+        if (options.pageDialog) {
+            const NodeId dialog = world.add(m->window_,
+                NodeSpec::of(QStringLiteral("AXWindow"))
+                    .withTitle(QStringLiteral("meet.google.com says"))
+                    .withFrame(QRectF(500, 100, 400, 160)));
+            world.add(dialog,
+                NodeSpec::of(QStringLiteral("AXButton"))
+                    .withTitle(QStringLiteral("OK"))
+                    .withFrame(QRectF(800, 220, 80, 30)));
+        } else {
+            world.after(options.inCallDelay, [m] { m->showCallControls(); });
+        }
     }
     if (options.otherWindow) {
         world.addWindow(m->pid_,
