@@ -87,6 +87,47 @@ ax::Element findUnder(const ax::Element& in, int depth, const std::function<bool
     return {};
 }
 
+bool isTextField(const ax::Element& e)
+{
+    const QString role = ZoomEngine::roleOf(e);
+    return role == QLatin1String("AXTextArea") || role == QLatin1String("AXTextField");
+}
+
+QString valueOf(const ax::Element& e)
+{
+    return ZoomEngine::stringOf(e, QStringLiteral("AXValue"));
+}
+
+ax::Element windowTitled(ax::ProcessId pid, const QString& words)
+{
+    ax::Element found;
+    QStringList seen;
+    waitFor(20, [&] {
+        seen.clear();
+        for (const auto& w : ZoomEngine::axArray(
+                 ax::copyAttributeValue(ax::application(pid), QStringLiteral("AXWindows")).value)) {
+            seen << ZoomEngine::titleOf(w);
+            if (seen.last().contains(words)) {
+                found = w;
+                return true;
+            }
+        }
+        return false;
+    });
+    if (!found)
+        std::printf("windows of %d: %s\n", pid, qPrintable(seen.join(QStringLiteral(" | "))));
+    return found;
+}
+
+void hostWorksIn(const ax::Element& window, const ax::Element& field)
+{
+    ASSERT_EQ(ax::performAction(window, QStringLiteral("AXRaise")), ax::Error::success);
+    ax::setAttributeValue(field, QStringLiteral("AXFocused"), ax::Value(true));
+    // The browser moves its focus a moment later; a key sent sooner lands outside the field.
+    EXPECT_TRUE(waitFor(5,
+        [&] { return ax::copyAttributeValue(field, QStringLiteral("AXFocused")).value == ax::Value(true); }));
+}
+
 QString writeOnePreset(const QString& id, const QString& label, const QString& text)
 {
     const QString folder = currentHome().dataHome() + QStringLiteral("/Larkspan");

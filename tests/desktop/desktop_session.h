@@ -26,6 +26,13 @@ double secondsSince(std::chrono::steady_clock::time_point start);
 // The first element under `in` (depth first, at most `depth` levels) that `match` accepts.
 ax::Element findUnder(const ax::Element& in, int depth, const std::function<bool(const ax::Element&)>& match);
 
+bool isTextField(const ax::Element& e);
+QString valueOf(const ax::Element& e);
+// The window of that process whose title contains `words`, once it shows.
+ax::Element windowTitled(ax::ProcessId pid, const QString& words);
+// Puts that window in front with the focus in its text field, as the host left it.
+void hostWorksIn(const ax::Element& window, const ax::Element& field);
+
 // Writes the data folder's presets file with one preset; answers the data folder.
 QString writeOnePreset(const QString& id, const QString& label, const QString& text);
 

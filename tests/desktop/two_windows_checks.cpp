@@ -27,49 +27,6 @@ const QStringList safeFailures { QStringLiteral("Could not focus the Meet chat b
     QStringLiteral("Could not click Meet's chat button"),
     QStringLiteral("Message could not be placed in the Meet chat box — nothing sent") };
 
-bool isTextField(const ax::Element& e)
-{
-    const QString role = ZoomEngine::roleOf(e);
-    return role == QLatin1String("AXTextArea") || role == QLatin1String("AXTextField");
-}
-
-QString valueOf(const ax::Element& e)
-{
-    return ZoomEngine::stringOf(e, QStringLiteral("AXValue"));
-}
-
-// The window of that process whose title contains `words`, once it shows.
-ax::Element windowTitled(ax::ProcessId pid, const QString& words)
-{
-    ax::Element found;
-    QStringList seen;
-    waitFor(20, [&] {
-        seen.clear();
-        for (const auto& w : ZoomEngine::axArray(
-                 ax::copyAttributeValue(ax::application(pid), QStringLiteral("AXWindows")).value)) {
-            seen << ZoomEngine::titleOf(w);
-            if (seen.last().contains(words)) {
-                found = w;
-                return true;
-            }
-        }
-        return false;
-    });
-    if (!found)
-        std::printf("windows of %d: %s\n", pid, qPrintable(seen.join(QStringLiteral(" | "))));
-    return found;
-}
-
-// Puts that window in front with the focus in its text field, as the host left it.
-void hostWorksIn(const ax::Element& window, const ax::Element& field)
-{
-    ASSERT_EQ(ax::performAction(window, QStringLiteral("AXRaise")), ax::Error::success);
-    ax::setAttributeValue(field, QStringLiteral("AXFocused"), ax::Value(true));
-    // The browser moves its focus a moment later; a key sent sooner lands outside the field.
-    EXPECT_TRUE(waitFor(5,
-        [&] { return ax::copyAttributeValue(field, QStringLiteral("AXFocused")).value == ax::Value(true); }));
-}
-
 struct Tally {
     int posted = 0;
     int stopped = 0;

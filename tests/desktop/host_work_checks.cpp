@@ -1,0 +1,156 @@
+// What a send must leave to the host on a real X11 desktop with a real Chromium: the line they had
+// half-typed in the chat box, a minimised call window brought back, a sentence naming what is in
+// the way of the call, and their own typing in another window never turned into the browser's
+// shortcuts nor left in the chat box.
+
+#include "desktop_session.h"
+#include "meeting/meet_engine.h"
+#include "meeting/selector_store.h"
+#include "meeting/zoom_engine.h"
+#include "temp_home.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <QProcess>
+
+namespace larkspan::testing {
+
+namespace {
+
+const QString sent = QStringLiteral("Sent to Google Meet chat");
+
+// The call's chat box, the chat panel opened for it when it was closed.
+ax::Element chatBox(MeetEngine& engine)
+{
+    if (!engine.connect())
+        return {};
+    const ax::Element window = engine.meetWindow();
+    ax::Element box = engine.composer(window);
+    if (!box && engine.chatToggle(window)) {
+        ax::performAction(engine.chatToggle(window), QStringLiteral("AXPress"));
+        waitFor(5, [&] { return !(box = engine.composer(window)).isNull(); });
+    }
+    return box;
+}
+
+QString xdotool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    tool.waitForFinished(10000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+// The browser's windows the window manager shows (minimised ones are not mapped).
+QStringList shownBrowserWindows()
+{
+    return xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                       QString::number(browser().pid()), QStringLiteral("--name"), QStringLiteral(".") })
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
+struct HostWindow {
+    QProcess process;
+    ax::Element window;
+    ax::Element field;
+};
+
+// The Qt probe's line edit, where the host types in these tests.
+bool startHostWindow(HostWindow& host)
+{
+    QProcessEnvironment environment = currentHome().environment();
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    host.process.setProcessEnvironment(environment);
+    host.process.start(binaryPath(QStringLiteral("desktop_qt_probe")), {});
+    if (!host.process.waitForReadyRead(20000))
+        return false;
+    host.window = windowTitled(ax::ProcessId(host.process.processId()), QStringLiteral("Mapping probe"));
+    host.field = host.window ? findUnder(host.window, 6, isTextField) : ax::Element();
+    return bool(host.field);
+}
+
+} // namespace
+
+TEST(HostsWork, AHalfTypedLineIsBackInTheBoxUnsentAfterAPresetPosts)
+{
+    ASSERT_TRUE(browser().ensureRunning());
+    MeetEngine engine(SelectorStore::load(), realDesktop());
+    const ax::Element box = chatBox(engine);
+    ASSERT_FALSE(box.isNull());
+    // Typed as the host types, with keys: characters no keymap holds, and trailing spaces.
+    const QString draft = QStringLiteral("Half-typed reply — café ✓ 日本語  ");
+    hostWorksIn(engine.meetWindow(), box);
+    ASSERT_TRUE(engine.typeText(draft));
+    ASSERT_TRUE(waitFor(5, [&] { return valueOf(box) == draft; })) << valueOf(box).toStdString();
+
+    const QString text = QStringLiteral("Ten-minute break — back at :40");
+    writeOnePreset(QStringLiteral("break"), QStringLiteral("Break"), text);
+    QProcess cli;
+    QProcessEnvironment environment = currentHome().environment();
+    environment.remove(QStringLiteral("LARKSPAN_DESKTOP"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    cli.setProcessEnvironment(environment);
+    cli.start(binaryPath(QStringLiteral("larkspan")), { QStringLiteral("send"), QStringLiteral("break") });
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    EXPECT_EQ(cli.readAllStandardOutput(), sent.toUtf8() + '\n') << cli.readAllStandardError().toStdString();
+    EXPECT_TRUE(waitFor(3, [&] { return pageServer().posted().contains(text); }));
+    EXPECT_EQ(valueOf(box), draft);
+    EXPECT_FALSE(pageServer().posted().contains(draft));
+
+    // Left for the next test as a host would clear it: the box empty.
+    hostWorksIn(engine.meetWindow(), box);
+    ax::setAttributeValue(box, QStringLiteral("AXValue"), ax::Value(QString()));
+}
+
+TEST(HostsWork, AMinimisedCallWindowIsRestoredAndTheSendPosts)
+{
+    ASSERT_TRUE(browser().ensureRunning());
+    const QStringList shown = shownBrowserWindows();
+    ASSERT_EQ(shown.size(), 1);
+    xdotool({ QStringLiteral("windowminimize"), QStringLiteral("--sync"), shown.front() });
+    ASSERT_TRUE(waitFor(5, [] { return shownBrowserWindows().isEmpty(); }));
+
+    MeetEngine engine(SelectorStore::load(), realDesktop());
+    const QString text = QStringLiteral("Posted from a minimised window");
+    const EngineResult result = engine.send(text, {}, false);
+    EXPECT_EQ(result.message, sent);
+    EXPECT_TRUE(waitFor(3, [&] { return pageServer().posted().contains(text); }));
+    EXPECT_EQ(shownBrowserWindows(), shown);
+}
+
+TEST(HostsWork, ADialogOnThePageAndABackgroundTabAreNamed)
+{
+    ASSERT_TRUE(browser().ensureRunning());
+    const qsizetype postedBefore = pageServer().posted().size();
+    {
+        MeetEngine engine(SelectorStore::load(), realDesktop());
+        ASSERT_TRUE(engine.connect());
+        const ax::Element notice = findUnder(engine.meetWindow(), 20,
+            [](const ax::Element& e) { return ZoomEngine::titleOf(e) == u"Show a notice"; });
+        ASSERT_FALSE(notice.isNull());
+        ax::performAction(notice, QStringLiteral("AXPress"));
+        ASSERT_TRUE(waitFor(10, [&] { return engine.dialogOver(engine.meetWindow()); }));
+        EXPECT_EQ(engine.send(QStringLiteral("Blocked by a dialog"), {}, false).message,
+            QStringLiteral("A dialog is open on the Meet page — close it, then try again"));
+    }
+    // A new tab of the same browser comes in front of the call's.
+    ASSERT_TRUE(browser().start(true));
+    QProcess opener;
+    opener.start(QStringLiteral("chromium"),
+        { QStringLiteral("--no-sandbox"),
+            QStringLiteral("--user-data-dir=") + currentHome().path() + QStringLiteral("/chromium"),
+            pageServer().url() + QStringLiteral("#draft") });
+    ASSERT_TRUE(opener.waitForFinished(20000));
+    ASSERT_FALSE(windowTitled(ax::ProcessId(browser().pid()), QStringLiteral("Draft notes")).isNull());
+    MeetEngine engine(SelectorStore::load(), realDesktop());
+    const QString tab = QStringLiteral("The Meet tab is not the front tab of its window — bring it forward");
+    EXPECT_EQ(engine.send(QStringLiteral("Blocked by a tab"), {}, false).message, tab);
+    const QString report = MeetEngine(SelectorStore::load(), realDesktop()).diagnose();
+    EXPECT_TRUE(report.contains(QStringLiteral("in the way: ") + tab)) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("[Draft notes"))) << report.toStdString();
+    EXPECT_EQ(pageServer().posted().size(), postedBefore);
+    browser().kill();
+}
+
+} // namespace larkspan::testing
