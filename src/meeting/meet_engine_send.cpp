@@ -23,11 +23,16 @@ constexpr double beforeTyping = 0.15;
 constexpr double clearedWait = 4.0;
 constexpr double emptiedWait = 0.5;
 constexpr int settleAttempts = 3;
+constexpr double typingPause = 0.3;
+constexpr double typingWait = 3.0;
 constexpr int transcriptProbeLength = 40;
 
 const QString couldNotFocus = QStringLiteral("Could not focus the Meet chat box");
 const QString couldNotPlace = QStringLiteral("Message could not be placed in the Meet chat box");
 const QString nothingSent = QStringLiteral(" — nothing sent");
+const QString stillTyping = QStringLiteral(
+    "Nothing sent — keys were being typed the whole time, and the send would have taken the keyboard "
+    "from you: send again after a pause");
 const QString unreadableBox = QStringLiteral(
     "The Meet chat box holds unsent text Larkspan could not read — nothing sent, so it stays as it is");
 // What a failure adds when the box no longer holds what the host left in it and no key may put
@@ -170,6 +175,12 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
             return EngineResult::failure(ResultCode::sendFailed, unreadableBox);
     }
 
+    // Taking the keyboard from a host who is typing sends their next letters into the browser:
+    // into the chat box, or into its shortcuts with a Ctrl of the send. The send waits for a pause.
+    auto& events = desktop_->events();
+    if (!dryRun && !events.waitForKeysQuiet(typingPause, typingWait))
+        return EngineResult::failure(ResultCode::sendFailed, stillTyping);
+
     auto& workspace = desktop_->workspace();
     const auto front = keyboardToGiveBack();
     ax::performAction(window, QStringLiteral("AXRaise"));
@@ -283,7 +294,7 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
         for (int attempt = 0; attempt < settleAttempts; ++attempt) {
             if (asHostLeftIt())
                 return true;
-            if (!browserInFront())
+            if (!events.waitForKeysQuiet(typingPause, typingWait) || !browserInFront())
                 return false;
             if (!boxFocused(box)) {
                 if (!safeClick(box, window, true) || !boxFocused(box))

@@ -41,6 +41,15 @@ public:
             return false;
         return postKey(virtualKey, false, flags);
     }
+    // Waits until no key has been down for `quietSeconds` (the person paused their typing), for
+    // at most `timeoutSeconds`; false when they kept typing. True at once where the desktop cannot
+    // tell which keys are down.
+    virtual bool waitForKeysQuiet(double quietSeconds, double timeoutSeconds)
+    {
+        Q_UNUSED(quietSeconds);
+        Q_UNUSED(timeoutSeconds);
+        return true;
+    }
     // True where a click cannot be placed at a point (a Wayland window's frames are its own, not
     // the screen's): an element is then pressed by its default action, and a box to type in is
     // given the focus instead of clicked.

@@ -153,4 +153,93 @@ TEST(HostsWork, ADialogOnThePageAndABackgroundTabAreNamed)
     browser().kill();
 }
 
+// The host keeps typing in their own window, a key every 40 ms or every 110 ms, while sends run:
+// a send waits for a pause, and while the browser has the keyboard some letters reach it. None may
+// turn into a shortcut with the send's Ctrl (a new window, the address bar, a closed tab), none may
+// be posted, and a chat box they are left in is named in the send's sentence.
+TEST(HostsWork, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortcutsOrTheChat)
+{
+    ASSERT_TRUE(browser().ensureRunning());
+    HostWindow host;
+    ASSERT_TRUE(startHostWindow(host));
+    MeetEngine setup(SelectorStore::load(), realDesktop());
+    const ax::Element box = chatBox(setup);
+    ASSERT_FALSE(box.isNull());
+    const ax::Element addressBar = findUnder(setup.meetWindow(), 20,
+        [](const ax::Element& e) { return isTextField(e) && ZoomEngine::titleOf(e).contains(u"Address"); });
+    ASSERT_FALSE(addressBar.isNull());
+    const QString address = valueOf(addressBar);
+    const QStringList windows = shownBrowserWindows();
+    const int loads = pageServer().pageLoads();
+
+    struct Tally {
+        int posted = 0;
+        int failed = 0;
+        int toldOfLetters = 0;
+        QStringList sentences;
+    } tallies[2];
+    QStringList texts;
+    for (int round = 0; round < 10; ++round) {
+        const int every = round % 2 == 0 ? 40 : 110;
+        Tally& tally = tallies[round % 2];
+        hostWorksIn(host.window, host.field);
+        // n, w, l and t with Ctrl would open a window, close the tab, enter the address bar or open a tab.
+        // Each key is held for half the time between two, as fingers do.
+        QStringList keys;
+        const QString half = QString::number(every / 2000.0);
+        for (int i = 0; i < 400; ++i) {
+            const QString key = QStringLiteral("nwlt").mid(i % 4, 1);
+            keys << QStringLiteral("keydown") << key << QStringLiteral("sleep") << half
+                 << QStringLiteral("keyup") << key << QStringLiteral("sleep") << half;
+        }
+        QProcess typist;
+        typist.start(QStringLiteral("xdotool"), keys);
+        ASSERT_TRUE(typist.waitForStarted(5000));
+        // The send starts while the host is typing: their letters arrive in their window.
+        const qsizetype typed = valueOf(host.field).size();
+        ASSERT_TRUE(waitFor(10, [&] { return valueOf(host.field).size() > typed + 3; }));
+        const QString text = QStringLiteral("Round %1, the host typing every %2 ms").arg(round).arg(every);
+        texts << text;
+        MeetEngine engine(SelectorStore::load(), realDesktop());
+        const EngineResult result = engine.send(text, {}, false);
+        typist.kill();
+        typist.waitForFinished(5000);
+
+        SCOPED_TRACE(result.message.toStdString());
+        if (result.ok) {
+            ++tally.posted;
+            EXPECT_TRUE(waitFor(3, [&] { return pageServer().posted().contains(text); })) << round;
+        } else {
+            ++tally.failed;
+            tally.sentences << result.message;
+        }
+        // Letters that reached the box while the browser had the keyboard are either gone, or the
+        // sentence tells the host the box holds text they did not leave there.
+        const bool clean = waitFor(2, [&] { return valueOf(box).isEmpty(); });
+        if (!clean) {
+            ++tally.toldOfLetters;
+            EXPECT_TRUE(result.message.contains(QStringLiteral("holds text you did not leave there")))
+                << "round " << round << ": the chat box holds " << valueOf(box).toStdString();
+        }
+        for (const QString& posted : pageServer().posted())
+            EXPECT_TRUE(texts.contains(posted) || !posted.startsWith(u"Round")) << posted.toStdString();
+        EXPECT_EQ(shownBrowserWindows(), windows) << "round " << round;
+        EXPECT_EQ(valueOf(addressBar), address) << "round " << round;
+        EXPECT_EQ(pageServer().pageLoads(), loads) << "round " << round;
+        ASSERT_TRUE(setup.connect() && setup.meetWindow()) << "the call's tab is no longer in front";
+        // Whatever reached the box is the host's to clear, as they would: by its keys.
+        if (!valueOf(box).isEmpty()) {
+            hostWorksIn(setup.meetWindow(), box);
+            xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace") });
+        }
+    }
+    for (int i = 0; i < 2; ++i)
+        std::printf("[measured] the host typing every %d ms in another window: %d of 5 posted, %d failed, "
+                    "%d left letters in the chat box and said so (%s)\n",
+            i == 0 ? 40 : 110, tallies[i].posted, tallies[i].failed, tallies[i].toldOfLetters,
+            qPrintable(tallies[i].sentences.join(QStringLiteral(" | "))));
+    host.process.closeWriteChannel();
+    host.process.waitForFinished(10000);
+}
+
 } // namespace larkspan::testing

@@ -229,6 +229,14 @@ public:
         return x11_->fakeChord(chord);
     }
 
+    bool waitForKeysQuiet(double quietSeconds, double timeoutSeconds) override
+    {
+        using std::chrono::milliseconds;
+        return !x11_
+            || x11_->waitForQuiet(
+                milliseconds(qint64(quietSeconds * 1000)), milliseconds(qint64(timeoutSeconds * 1000)));
+    }
+
 private:
     // How long a chord waits for keys the person holds down; a key held longer refuses it.
     static constexpr std::chrono::milliseconds keysUpWait { 2000 };

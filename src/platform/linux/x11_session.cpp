@@ -648,19 +648,28 @@ bool X11Session::fakeChord(const QList<quint32>& keysyms)
 
 bool X11Session::waitForKeysUp(std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    return waitForQuiet(std::chrono::milliseconds(0), timeout);
+}
+
+bool X11Session::waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout)
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto lastDown = start - quiet;
     for (;;) {
+        const auto now = std::chrono::steady_clock::now();
         {
             std::lock_guard lock(d->mutex);
             auto keymap
                 = reply(xcb_query_keymap_reply(d->connection, xcb_query_keymap(d->connection), nullptr));
             if (!keymap)
                 return false;
-            if (std::all_of(
+            if (!std::all_of(
                     std::begin(keymap->keys), std::end(keymap->keys), [](uint8_t b) { return b == 0; }))
-                return true;
+                lastDown = now;
         }
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (now - lastDown >= quiet)
+            return true;
+        if (now - start >= timeout)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }

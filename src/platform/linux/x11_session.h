@@ -85,6 +85,8 @@ public:
     // Waits up to `timeout` until no key of the keyboard is down (the server's keymap), so a chord
     // of ours never meets a key the person holds; false when one stayed down.
     bool waitForKeysUp(std::chrono::milliseconds timeout);
+    // Waits up to `timeout` until no key has been down for `quiet`: the person paused typing.
+    bool waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout);
 
 private:
     struct Impl;
