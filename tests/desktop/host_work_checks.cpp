@@ -41,11 +41,12 @@ QString xdotool(const QStringList& arguments)
     return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
 }
 
-// The browser's windows the window manager shows (minimised ones are not mapped).
-QStringList shownBrowserWindows()
+// The browser's windows the window manager shows (minimised ones are not mapped), those whose
+// title matches `name` when given.
+QStringList shownBrowserWindows(const QString& name = QStringLiteral("."))
 {
     return xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                       QString::number(browser().pid()), QStringLiteral("--name"), QStringLiteral(".") })
+                       QString::number(browser().pid()), QStringLiteral("--name"), name })
         .split(u'\n', Qt::SkipEmptyParts);
 }
 
@@ -105,18 +106,21 @@ TEST(HostsWork, AHalfTypedLineIsBackInTheBoxUnsentAfterAPresetPosts)
 
 TEST(HostsWork, AMinimisedCallWindowIsRestoredAndTheSendPosts)
 {
+    // A browser of one window, the call's.
+    ASSERT_TRUE(browser().start(true));
     ASSERT_TRUE(browser().ensureRunning());
-    const QStringList shown = shownBrowserWindows();
+    const QString call = QStringLiteral("Meet - abc-defg-hij");
+    const QStringList shown = shownBrowserWindows(call);
     ASSERT_EQ(shown.size(), 1);
     xdotool({ QStringLiteral("windowminimize"), QStringLiteral("--sync"), shown.front() });
-    ASSERT_TRUE(waitFor(5, [] { return shownBrowserWindows().isEmpty(); }));
+    ASSERT_TRUE(waitFor(5, [&] { return shownBrowserWindows(call).isEmpty(); }));
 
     MeetEngine engine(SelectorStore::load(), realDesktop());
     const QString text = QStringLiteral("Posted from a minimised window");
     const EngineResult result = engine.send(text, {}, false);
     EXPECT_EQ(result.message, sent);
     EXPECT_TRUE(waitFor(3, [&] { return pageServer().posted().contains(text); }));
-    EXPECT_EQ(shownBrowserWindows(), shown);
+    EXPECT_EQ(shownBrowserWindows(call), shown);
 }
 
 TEST(HostsWork, ADialogOnThePageAndABackgroundTabAreNamed)
@@ -171,6 +175,7 @@ TEST(HostsWork, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortcut
     const QString address = valueOf(addressBar);
     const QStringList windows = shownBrowserWindows();
     const int loads = pageServer().pageLoads();
+    const qsizetype postedBefore = pageServer().posted().size();
 
     struct Tally {
         int posted = 0;
@@ -221,8 +226,8 @@ TEST(HostsWork, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortcut
             EXPECT_TRUE(result.message.contains(QStringLiteral("holds text you did not leave there")))
                 << "round " << round << ": the chat box holds " << valueOf(box).toStdString();
         }
-        for (const QString& posted : pageServer().posted())
-            EXPECT_TRUE(texts.contains(posted) || !posted.startsWith(u"Round")) << posted.toStdString();
+        for (const QString& posted : pageServer().posted().mid(postedBefore))
+            EXPECT_TRUE(texts.contains(posted)) << "posted: " << posted.toStdString();
         EXPECT_EQ(shownBrowserWindows(), windows) << "round " << round;
         EXPECT_EQ(valueOf(addressBar), address) << "round " << round;
         EXPECT_EQ(pageServer().pageLoads(), loads) << "round " << round;

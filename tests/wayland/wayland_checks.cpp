@@ -512,11 +512,13 @@ TEST(WaylandSend, TheCallsWindowIsBroughtForwardAmongTheBrowsersWindows)
         run.seconds, run.exitCode);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(pumpUntil(3, [&] { return server->posted().contains(text); }));
-    // Only the call's window came forward (none may be active for a moment between two): the
+    // Only the call's window came forward (none may be active for a moment between two), and then
+    // the keyboard went back to the window that had it, the front one of the browser's three: the
     // host's other windows keep their places.
     QStringList activated = activations.take();
     activated.removeAll(QString());
-    EXPECT_FALSE(activated.isEmpty());
+    ASSERT_GE(activated.size(), 2) << qPrintable(activated.join(u" | "));
+    EXPECT_TRUE(activated.takeLast().startsWith(QStringLiteral("Draft notes")));
     for (const QString& title : std::as_const(activated))
         EXPECT_TRUE(title.startsWith(QStringLiteral("Meet - abc-defg-hij"))) << qPrintable(title);
 }
@@ -644,6 +646,77 @@ TEST(WaylandApp, CtrlAltSOpensTheQuickPanelAndADigitPostsIntoThePage)
         return log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string("(no log)");
     }();
     std::printf("[measured] digit in the Quick Panel to the post: %.2f s\n", secondsSince(start));
+
+    app.terminate();
+    if (!app.waitForFinished(10000))
+        app.kill();
+}
+
+// The host types in another program's window, opens the Quick Panel at the screen's edge with
+// Ctrl+Alt+S and presses a digit: the message posts, and the keyboard goes back to the window they
+// were typing in, so their next key lands there and never in the call's chat box.
+TEST(WaylandApp, AfterAQuickPanelSendTheHostsNextKeyLandsWhereTheyWereTyping)
+{
+    Chromium chromium;
+    ASSERT_TRUE(chromium.start());
+    const QString text = QStringLiteral("Back in five");
+    const QJsonObject item { { QStringLiteral("id"), QStringLiteral("preset:break") },
+        { QStringLiteral("visible"), true }, { QStringLiteral("panelKey"), QStringLiteral("1") },
+        { QStringLiteral("globalKey"), QString() }, { QStringLiteral("globalModifiers"), QJsonArray() } };
+    // The same message ten times in a minute is meant here, not a repeat to confirm.
+    writePresets(text,
+        { { QStringLiteral("onboarded"), true }, { QStringLiteral("quickItems"), QJsonArray { item } },
+            { QStringLiteral("duplicatePolicy"), QStringLiteral("allow") } });
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+
+    QProcess draft;
+    QProcessEnvironment environment = home->environment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    draft.setProcessEnvironment(environment);
+    draft.start(binaryPath(QStringLiteral("wayland_draft_window")), {});
+    ASSERT_TRUE(draft.waitForStarted(10000));
+    ASSERT_TRUE(pumpUntil(20, [&] { return draft.canReadLine() || draft.waitForReadyRead(50); }));
+    ASSERT_EQ(draft.readLine().trimmed(), "ready");
+
+    auto kwin = platform::KWinKeyboardHolder::start();
+    ASSERT_TRUE(kwin);
+    const auto draftHasKeyboard = [&] { return kwin->holder() == ax::ProcessId(draft.processId()); };
+    ASSERT_TRUE(pumpUntil(10, draftHasKeyboard));
+    QProcess app;
+    app.setProcessEnvironment(realDesktop());
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(binaryPath(QStringLiteral("larkspan")), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    const auto panelHasKeyboard = [&] { return kwin->holder() == ax::ProcessId(app.processId()); };
+
+    constexpr int rounds = 10;
+    int handedBack = 0;
+    for (int round = 0; round < rounds; ++round) {
+        // The application binds its hotkeys a moment after it starts: the chord is pressed again
+        // until the panel has the keyboard.
+        bool opened = false;
+        for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+            ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+alt+s") }));
+            opened = pumpUntil(3, panelHasKeyboard);
+        }
+        ASSERT_TRUE(opened) << "round " << round << ": the Quick Panel never took the keyboard";
+        const qsizetype before = server->posted().size();
+        ASSERT_TRUE(pressKeys({ QStringLiteral("1") }));
+        EXPECT_TRUE(pumpUntil(20, [&] { return server->posted().size() > before; })) << "round " << round;
+        if (pumpUntil(5, draftHasKeyboard))
+            ++handedBack;
+        // The host's next key.
+        ASSERT_TRUE(pressKeys({ QStringLiteral("x") }));
+    }
+    std::printf(
+        "[measured] the keyboard handed back after a Quick Panel send: %d of %d\n", handedBack, rounds);
+    EXPECT_EQ(handedBack, rounds);
+    draft.closeWriteChannel();
+    ASSERT_TRUE(pumpUntil(10, [&] { return draft.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(draft.readAllStandardOutput().trimmed(), "My draft" + QByteArray(rounds, 'x'));
+    EXPECT_EQ(server->posted().count(text), rounds);
+    for (const QString& posted : server->posted())
+        EXPECT_FALSE(posted.contains(u'x')) << posted.toStdString();
 
     app.terminate();
     if (!app.waitForFinished(10000))
