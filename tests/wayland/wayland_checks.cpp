@@ -62,6 +62,14 @@ bool pumpUntil(double seconds, const std::function<bool()>& test)
     return true;
 }
 
+// KWin's report of who holds the keyboard, one for the whole run: its script is loaded under this
+// process's name, which a second one would take again while KWin still unloads the first.
+platform::KWinKeyboardHolder* keyboardHolder()
+{
+    static platform::KWinKeyboardHolder* holder = platform::KWinKeyboardHolder::start().release();
+    return holder;
+}
+
 // Presses chords on KWin's keyboard, as a person would.
 bool pressKeys(const QStringList& chords)
 {
@@ -622,7 +630,7 @@ TEST(WaylandApp, CtrlAltSOpensTheQuickPanelAndADigitPostsIntoThePage)
         { { QStringLiteral("onboarded"), true }, { QStringLiteral("quickItems"), QJsonArray { item } } });
     std::this_thread::sleep_for(std::chrono::seconds(2));
 
-    auto kwin = platform::KWinKeyboardHolder::start();
+    platform::KWinKeyboardHolder* kwin = keyboardHolder();
     ASSERT_TRUE(kwin);
     QProcess app;
     app.setProcessEnvironment(realDesktop());
@@ -678,10 +686,17 @@ TEST(WaylandApp, AfterAQuickPanelSendTheHostsNextKeyLandsWhereTheyWereTyping)
     ASSERT_TRUE(pumpUntil(20, [&] { return draft.canReadLine() || draft.waitForReadyRead(50); }));
     ASSERT_EQ(draft.readLine().trimmed(), "ready");
 
-    auto kwin = platform::KWinKeyboardHolder::start();
+    platform::KWinKeyboardHolder* kwin = keyboardHolder();
     ASSERT_TRUE(kwin);
     const auto draftHasKeyboard = [&] { return kwin->holder() == ax::ProcessId(draft.processId()); };
-    ASSERT_TRUE(pumpUntil(10, draftHasKeyboard));
+    // The host clicked into their window: the compositor may hold back a new window's own request,
+    // and the window may reach it a moment after it printed.
+    bool typing = false;
+    for (int attempt = 0; attempt < 10 && !typing; ++attempt) {
+        kwin->activate(ax::ProcessId(draft.processId()));
+        typing = pumpUntil(1, draftHasKeyboard);
+    }
+    ASSERT_TRUE(typing) << "the host's window never had the keyboard";
     QProcess app;
     app.setProcessEnvironment(realDesktop());
     app.setProcessChannelMode(QProcess::ForwardedChannels);
