@@ -48,6 +48,17 @@ public:
         return fail(QString::fromLatin1(usageLine), 1);
     }
 
+    // A run whose store could not write presets.json (its first start's messages) does not end
+    // as a success: the messages it began with are gone once it exits.
+    int reportUnsaved(int status)
+    {
+        const std::optional<QString> problem = store_.saveProblem();
+        if (!problem)
+            return status;
+        fail(QStringLiteral("Couldn't save your messages and vault: ") + *problem + u'.', 1);
+        return status == 0 ? 1 : status;
+    }
+
 private:
     void print(const QString& text) { io_.out(text); }
 
@@ -170,7 +181,8 @@ private:
 int runCLI(const QStringList& arguments, const CommandLineIO& io)
 {
     Run run(io);
-    return run.dispatch(arguments);
+    const int status = run.dispatch(arguments);
+    return run.reportUnsaved(status);
 }
 
 int runCLI(const QStringList& arguments)

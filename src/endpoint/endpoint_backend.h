@@ -72,6 +72,9 @@ public:
         int updated = 0;
         int skipped = 0;
         int total = 0; // non-blank items of the merged list
+        // Why the merged vault is not in presets.json (a failed write); none when it is, or when
+        // nothing needed writing.
+        std::optional<QString> saveProblem;
     };
     // Merges incoming items into the vault and commits the result when anything was added or
     // refreshed, in one step on the main queue so nothing changes in between.

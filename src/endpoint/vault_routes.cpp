@@ -4,6 +4,7 @@
 #include "endpoint/fixed_replies.h"
 #include "endpoint/routes.h"
 #include "engine/event_log.h"
+#include "engine/preset_store.h"
 #include "platform/text.h"
 #include "vault/vault_import.h"
 #include "vault/vault_search.h"
@@ -122,6 +123,16 @@ QByteArray write(const QString& body, EndpointBackend& backend)
         return fixedReplies::vaultNothingRecognised;
 
     const auto merged = backend.mergeVault(incoming, update);
+    if (merged.saveProblem) {
+        // The items are in the running vault but not on disk: the caller must not take it as done.
+        eventLog::log(QStringLiteral("vault"), QStringLiteral("FAIL"), 0,
+            QStringLiteral("local endpoint: added %1, updated %2, skipped %3, not saved (%4)")
+                .arg(merged.added)
+                .arg(merged.updated)
+                .arg(merged.skipped)
+                .arg(*merged.saveProblem));
+        return compact(QJsonObject { { "error", saveFailureSentence(*merged.saveProblem) } });
+    }
     eventLog::log(QStringLiteral("vault"), QStringLiteral("OK"), 0,
         QStringLiteral("local endpoint: added %1, updated %2, skipped %3")
             .arg(merged.added)

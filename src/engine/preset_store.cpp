@@ -4,6 +4,7 @@
 #include "engine/host_action.h"
 #include "engine/legacy_import.h"
 #include "engine/settings_codec.h"
+#include "platform/file_watcher.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -14,9 +15,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSet>
 
 namespace larkspan {
+
+QString saveFailureSentence(const QString& reason)
+{
+    return QStringLiteral("Couldn't save your messages and vault: ") + reason
+        + QString::fromUtf8(". Your changes are kept while Larkspan runs — free some space.");
+}
 
 PresetStore::Locations PresetStore::Locations::standard()
 {
@@ -32,15 +40,24 @@ PresetStore::PresetStore(Clock& clock, Locations locations, QObject* parent)
     : QObject(parent)
     , clock_(clock)
     , locations_(std::move(locations))
+    , scheduler_([](double seconds, dispatch::Work work) {
+        return dispatch::main().after(seconds, std::move(work));
+    })
 {
     load();
-    // A change still waiting in saveSoon() reaches the file before the application goes.
+    // A change still waiting in saveSoon(), or one a failed write kept, gets its last chance
+    // before the application goes.
     if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &PresetStore::flush);
+        connect(app, &QCoreApplication::aboutToQuit, this, &PresetStore::saveBeforeQuit);
 }
 
 PresetStore::~PresetStore()
 {
+    for (auto* pending : { &retry_, &outsideCheck_ }) {
+        if (*pending)
+            (*pending)->cancel();
+    }
+    watcher_.reset();
     flush();
 }
 
@@ -49,6 +66,14 @@ dispatch::SerialQueue& PresetStore::writer()
     if (!writer_)
         writer_ = std::make_unique<dispatch::SerialQueue>(QStringLiteral("presets.json"));
     return *writer_;
+}
+
+dispatch::Cancellable PresetStore::schedule(double seconds, dispatch::Work work)
+{
+    return scheduler_(seconds, [self = QPointer<PresetStore>(this), work = std::move(work)] {
+        if (self)
+            work();
+    });
 }
 
 void PresetStore::setPresets(const QList<Preset>& presets)
@@ -86,10 +111,13 @@ QList<Preset> PresetStore::starterPresets()
 void PresetStore::load()
 {
     const QString path = filePath();
-    if (QFileInfo::exists(path)) {
-        const std::optional<QByteArray> bytes = files::read(path);
-        const std::optional<PresetFile> file = bytes ? settingsCodec::decode(*bytes) : std::nullopt;
+    const files::VersionedRead read = files::readVersioned(path);
+    // No writer runs yet: what was read is what the first save must find unchanged.
+    disk_.version = read.version;
+    if (read.version.exists) {
+        const std::optional<PresetFile> file = read.bytes ? settingsCodec::decode(*read.bytes) : std::nullopt;
         if (file) {
+            disk_.file = *file;
             setPresets(file->presets);
             setSettings(file->settings);
             return;
@@ -101,6 +129,7 @@ void PresetStore::load()
             + text::isoUtcForFileName(clock_.wallNow()) + QStringLiteral(".json");
         const QString asidePath = QFileInfo(path).absolutePath() + u'/' + asideName;
         if (files::renameNoReplace(path, asidePath)) {
+            disk_.version = {};
             loadWarning_
                 = QString::fromUtf8("Larkspan couldn't read your saved messages, so it has started with "
                                     "the three starter messages. Your file was kept as “")
@@ -143,47 +172,6 @@ bool PresetStore::migrateFromLegacy()
         QStringLiteral("imported ") + QString::number(imported->presets.size())
             + QStringLiteral(" presets from Pellamore"));
     return true;
-}
-
-void PresetStore::save()
-{
-    if (pendingSave_) {
-        pendingSave_->cancel();
-        pendingSave_.reset();
-    }
-    if (saveDisabled_)
-        return;
-    const QString folder = locations_.dataFolder();
-    const PresetFile file { settings_, presets_ };
-    // After any write still on the queue, so an older state never lands last.
-    writer().sync([&] {
-        QDir().mkpath(folder);
-        files::writeAtomically(folder + QStringLiteral("/presets.json"), settingsCodec::encode(file));
-    });
-}
-
-void PresetStore::saveSoon()
-{
-    if (saveDisabled_ || pendingSave_)
-        return;
-    pendingSave_ = dispatch::main().after(saveSoonDelay, [this] {
-        pendingSave_.reset();
-        const QString folder = locations_.dataFolder();
-        writer().async([folder, file = PresetFile { settings_, presets_ }] {
-            QDir().mkpath(folder);
-            files::writeAtomically(folder + QStringLiteral("/presets.json"), settingsCodec::encode(file));
-        });
-    });
-}
-
-void PresetStore::flush()
-{
-    if (pendingSave_) {
-        save();
-        return;
-    }
-    if (writer_)
-        writer_->sync([] {});
 }
 
 std::optional<Preset> PresetStore::preset(const QString& id) const

@@ -3,8 +3,10 @@
 #include "engine/app_settings.h"
 #include "engine/preset.h"
 #include "engine/quick_item.h"
+#include "engine/settings_codec.h"
 #include "platform/clock.h"
 #include "platform/dispatch.h"
+#include "platform/files.h"
 
 #include <functional>
 #include <memory>
@@ -15,10 +17,25 @@
 
 namespace larkspan {
 
+namespace platform {
+class FileWatcher;
+}
+
+// What the host reads while presets.json cannot be written: "Couldn't save your messages and
+// vault: " + the system's reason + ". Your changes are kept while Larkspan runs — free some space."
+QString saveFailureSentence(const QString& reason);
+
 // The owner of presets.json: the host's saved messages and every setting. It loads once when
 // created (setting a damaged file aside, importing the earlier tool's messages once, or seeding
 // the starters), saves whole and atomically on request, and answers the questions many parts ask
 // about presets and quick items. Main thread only.
+//
+// Nothing the host saved is lost behind their back. A write that fails leaves the file as it was
+// and the change in memory; the store says so (saveProblem) and writes again on the next change,
+// every retryInterval seconds and at quit. A write never replaces a version of the file the store
+// has not read: when another program changed presets.json, its version is read first and this
+// copy's changes go on top, item by item; an item both changed keeps the other program's version
+// in presets.json and this copy's whole document beside it as "presets.json.unsaved-" + time.
 class PresetStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<larkspan::Preset> presets READ presets WRITE setPresets NOTIFY presetsChanged)
@@ -48,8 +65,8 @@ public:
     // writes nothing, so that file is never overwritten.
     bool saveDisabled() const { return saveDisabled_; }
 
-    // Writes settings and presets whole and atomically. A failure is dropped; the next save
-    // tries again.
+    // Writes settings and presets whole and atomically, on top of any change another program made
+    // meanwhile. A failure keeps the change in memory and is told through saveProblem.
     void save();
     // For a field that writes through on every keystroke: the file follows within
     // `saveSoonDelay`, written by a worker from the state of that moment, so a burst of changes
@@ -59,6 +76,32 @@ public:
     // Writes a waiting change now and returns once every write has reached the file.
     void flush();
     static constexpr double saveSoonDelay = 0.25;
+
+    // Why presets.json could not be written, in the system's words; none again once a write
+    // succeeds. Set for as long as the failure lasts (logged once when it begins).
+    const std::optional<QString>& saveProblem() const { return saveProblem_; }
+    // Memory holds changes presets.json does not (a failed write, or one still on its way).
+    bool hasUnsavedChanges();
+    // Right after save(): why the write failed (the system's reason) when presets.json does not
+    // hold what memory does, else none. For whoever asked for the write.
+    std::optional<QString> whyUnsaved();
+    static constexpr double retryInterval = 30;
+    // The application's quit: writes what is waiting, tries once more when the file still lacks
+    // something, and logs what it lacks then.
+    void saveBeforeQuit();
+
+    // Reads presets.json again shortly after another program changes it (the application does
+    // this; a command-line run does not): what the file holds now becomes the store's, with this
+    // copy's unsaved changes on top. The store's own writes are not taken for outside changes.
+    void watchForOutsideChanges();
+    // How long after a change is noticed the file is read, and how long an unreadable version
+    // must stay as it is (it may be half written) before it is set aside.
+    static constexpr double outsideReadDelay = 0.1;
+    static constexpr double unreadableSettleDelay = 1.0;
+    // Runs the store's delayed steps: the retry, the read after an outside change. Tests pass the
+    // manual clock's; the default is the main queue's real time.
+    using Scheduler = std::function<dispatch::Cancellable(double seconds, dispatch::Work)>;
+    void setScheduler(Scheduler scheduler) { scheduler_ = std::move(scheduler); }
 
     // The first preset with exactly that id (case-sensitive).
     std::optional<Preset> preset(const QString& id) const;
@@ -81,11 +124,48 @@ public:
 Q_SIGNALS:
     void presetsChanged();
     void settingsChanged();
+    // saveProblem() began, changed or ended.
+    void saveProblemChanged();
+    // Another program's version of presets.json was taken in.
+    void outsideChangeTaken();
+    // A sentence the host must see in a banner, a failure or a warning: where this copy's version
+    // of items another program also changed was kept, or what became of an unreadable outside
+    // version.
+    void notice(const QString& message, bool failure);
 
 private:
+    // presets.json as the store last read or wrote it. Touched only on the writer's queue.
+    struct Disk {
+        files::FileVersion version;
+        PresetFile file;
+    };
+    enum class WriteStatus { written, failed, changedOutside };
+    // What reading another program's version came to: none there, taken in, or nothing may be
+    // written now (an unreadable version, or this copy's could not be kept beside it).
+    enum class Intake { unchanged, taken, blocked };
+    struct WriteOutcome {
+        WriteStatus status = WriteStatus::written;
+        QString reason;
+        quint64 serial = 0; // which write, counted on the writer's queue
+    };
+
     void load();
     bool migrateFromLegacy();
     dispatch::SerialQueue& writer();
+    PresetFile current() const { return { settings_, presets_ }; }
+    // On the writer's queue: writes `file` when presets.json is still the version last seen.
+    WriteOutcome writeIfUnchanged(const QString& path, const PresetFile& file);
+    void writeNow();
+    void queueWrite();
+    void settle(const WriteOutcome& outcome);
+    void settleQueued(const WriteOutcome& outcome);
+    Intake takeInOutsideVersion();
+    bool keepOwnVersionAside(const PresetFile& mine, const QStringList& bothChanged);
+    void setAsideUnreadable(const files::FileVersion& version);
+    void apply(const PresetFile& file);
+    void noticeOutsideChange();
+    void checkOutside();
+    dispatch::Cancellable schedule(double seconds, dispatch::Work work);
 
     Clock& clock_;
     Locations locations_;
@@ -93,9 +173,21 @@ private:
     AppSettings settings_;
     std::optional<QString> loadWarning_;
     bool saveDisabled_ = false;
+    std::optional<QString> saveProblem_;
+    Disk disk_;
+    quint64 writes_ = 0; // on the writer's queue
+    // The newest write whose outcome was taken: a queued write's outcome that arrives after a
+    // later write's is out of date.
+    quint64 settledSerial_ = 0;
     // Writes happen on this queue, in the order they were asked for.
     std::unique_ptr<dispatch::SerialQueue> writer_;
     std::optional<dispatch::Cancellable> pendingSave_;
+    std::optional<dispatch::Cancellable> retry_;
+    std::optional<dispatch::Cancellable> outsideCheck_;
+    // An unreadable outside version seen once: set aside if it is still the same a moment later.
+    std::optional<files::FileVersion> unreadableSeen_;
+    Scheduler scheduler_;
+    std::unique_ptr<platform::FileWatcher> watcher_;
 };
 
 // Whether a Quick Panel row can fire: a preset's row while the preset it names has text, a host

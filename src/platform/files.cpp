@@ -1,9 +1,13 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QSaveFile>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -13,16 +17,55 @@
 
 namespace larkspan::files {
 
-bool writeAtomically(const QString& path, const QByteArray& contents)
+namespace {
+
+std::mutex failureMutex;
+std::optional<QString> injectedFailure;
+
+std::optional<QString> injected()
 {
+    std::lock_guard lock(failureMutex);
+    return injectedFailure;
+}
+
+QByteArray digestOf(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+}
+
+qint64 nanoseconds(const struct stat& info)
+{
+    return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+std::optional<QString> replaceWhole(const QString& path, const QByteArray& contents)
+{
+    if (auto failure = injected())
+        return failure;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return file.errorString();
     if (file.write(contents) != contents.size()) {
+        const QString reason = file.errorString();
         file.cancelWriting();
-        return false;
+        return reason;
     }
-    return file.commit();
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+bool writeAtomically(const QString& path, const QByteArray& contents)
+{
+    return !replaceWhole(path, contents);
+}
+
+void failWholeWrites(const std::optional<QString>& reason)
+{
+    std::lock_guard lock(failureMutex);
+    injectedFailure = reason;
 }
 
 bool renameNoReplace(const QString& from, const QString& to)
@@ -62,6 +105,36 @@ std::optional<QByteArray> read(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return file.readAll();
+}
+
+VersionedRead readVersioned(const QString& path)
+{
+    VersionedRead out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        struct stat info { };
+        // There but not readable is a version of its own, never the same as a missing file.
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
+            out.version = { true, qint64(info.st_size), nanoseconds(info), {} };
+        }
+        return out;
+    }
+    // The size and time of the very file read, even should another program rename a new one
+    // over it meanwhile.
+    struct stat info { };
+    ::fstat(file.handle(), &info);
+    const QByteArray bytes = file.readAll();
+    out.version = { true, qint64(info.st_size), nanoseconds(info), digestOf(bytes) };
+    out.bytes = bytes;
+    return out;
+}
+
+FileVersion versionOfWritten(const QString& path, const QByteArray& contents)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return { true, qint64(info.st_size), nanoseconds(info), digestOf(contents) };
 }
 
 } // namespace larkspan::files

@@ -62,9 +62,32 @@ ActionRunner::ActionRunner(Services services, QObject* parent)
     notificationsOn_.store(store_->settings().notifications);
     connect(store_, &PresetStore::settingsChanged, this,
         [this] { notificationsOn_.store(store_->settings().notifications); });
+    followStore();
 
     showPanelWelcome_ = readWelcome(*defaults_);
     queue_ = std::make_unique<dispatch::SerialQueue>(QStringLiteral("larkspan.engine"));
+}
+
+void ActionRunner::followStore()
+{
+    // A failed save shows the failure banner once per spell, however many saves fail within it.
+    auto followSaveProblem = [this] {
+        const std::optional<QString>& problem = store_->saveProblem();
+        if (problem && !saveFailureShown_)
+            interface_->showFailure(saveFailureSentence(*problem));
+        saveFailureShown_ = problem.has_value();
+    };
+    connect(store_, &PresetStore::saveProblemChanged, this, followSaveProblem);
+    followSaveProblem();
+    connect(store_, &PresetStore::notice, this, [this](const QString& message, bool failure) {
+        if (failure)
+            interface_->showFailure(message);
+        else
+            interface_->showWarning(message);
+    });
+    // Another program's messages may give other rows a hotkey; the menu, panel and tabs follow the
+    // store's change signals themselves.
+    connect(store_, &PresetStore::outsideChangeTaken, this, &ActionRunner::rebuildHotkeys);
 }
 
 ActionRunner::~ActionRunner()

@@ -154,7 +154,9 @@ public:
 
     void refreshPlatformStatus();
     void rebuildHotkeys();
-    void commitVault(const QList<Asset>& assets);
+    // Stores the vault and saves it; answers why presets.json does not hold it (a failed write,
+    // in the system's words), or none when it does.
+    std::optional<QString> commitVault(const QList<Asset>& assets);
     // The same for an editor that writes on every keystroke: the file follows a moment later,
     // written off the main thread (PresetStore::saveSoon).
     void commitVaultEdit(const QList<Asset>& assets);
@@ -180,6 +182,7 @@ Q_SIGNALS:
     void hotkeyConflictsChanged();
 
 private:
+    void followStore();
     void storeVault(const QList<Asset>& assets);
     struct Delivery {
         EngineResult result;
@@ -233,6 +236,7 @@ private:
     QStringList hotkeyConflicts_;
     bool hotkeysUnavailable_ = false;
     bool refreshInFlight_ = false;
+    bool saveFailureShown_ = false;
     std::unique_ptr<dispatch::SerialQueue> queue_;
     std::optional<dispatch::Cancellable> libraryWrite_;
 };

@@ -89,10 +89,11 @@ void ActionRunner::rebuildHotkeys()
     Q_EMIT hotkeyConflictsChanged();
 }
 
-void ActionRunner::commitVault(const QList<Asset>& assets)
+std::optional<QString> ActionRunner::commitVault(const QList<Asset>& assets)
 {
     storeVault(assets);
     store_->save();
+    return store_->whyUnsaved();
 }
 
 void ActionRunner::commitVaultEdit(const QList<Asset>& assets)

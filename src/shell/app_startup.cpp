@@ -245,6 +245,9 @@ void AppStartup::installRunnerServices()
     services.producer = std::make_shared<ApplicationProducerHooks>();
     services.notifier = services_.notifier;
     ActionRunner::installServices(std::move(services));
+    // A sync tool or the host's editor may change presets.json while Larkspan runs: the running
+    // copy reads it again rather than writing its older state over it.
+    runner().store().watchForOutsideChanges();
     // Without windows, standard error is where the host learns that the saved messages could not
     // be read (and whether this session saves anything).
     if (!services_.alert) {

@@ -92,6 +92,17 @@ void MessageEditor::applyState()
     count_->setText(state.countText);
 }
 
+void MessageEditor::refresh()
+{
+    const Preset preset = model_.preset();
+    // Only a field that differs is set: the host's own typing is already what is stored.
+    if (label_->text() != preset.label)
+        label_->setText(preset.label);
+    if (text_->storedText() != preset.text)
+        text_->setStoredText(preset.text);
+    model_.refresh();
+}
+
 bool MessageEditor::blankNoteShown() const
 {
     return !blankNote_->isHidden();

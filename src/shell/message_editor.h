@@ -36,6 +36,9 @@ public:
 
     // Puts the link on the person's own clipboard.
     void copyLink() { model_.copyLink(); }
+    // Shows the message as stored now, where it changed under the editor (another program's
+    // version of presets.json was taken in).
+    void refresh();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -53,13 +53,13 @@ public:
     void send();
     // Puts the link on the person's own clipboard.
     void copyLink();
+    // Computes the state again from the message as stored.
+    void refresh();
 
 Q_SIGNALS:
     void stateChanged();
 
 private:
-    void refresh();
-
     Binding binding_;
     QString link_;
     ActionRunner& runner_;

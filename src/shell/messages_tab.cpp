@@ -143,6 +143,8 @@ MessagesTab::MessagesTab(ActionRunner& runner, Confirm confirm, QWidget* parent)
     connect(&model_, &MessagesTabModel::presetsChanged, this, [this] {
         fillList();
         showPane();
+        if (editor_)
+            editor_->refresh();
     });
     connect(&model_, &MessagesTabModel::selectionChanged, this, &MessagesTab::showPane);
     fillList();

@@ -1,11 +1,14 @@
 #include "shell/settings_window.h"
 
 #include "panels/window_presenter.h"
+#include "runner/action_runner.h"
 #include "shell/about_window.h"
+#include "shell/save_problem_line.h"
 #include "shell/settings_view.h"
 #include "ui/settings_nav.h"
 
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace larkspan {
 
@@ -42,11 +45,21 @@ void SettingsWindow::show(ActionRunner* runner, WindowPresenter& presenter, Sett
     scroll->setWidgetResizable(true);
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(view);
+    QWidget* content = scroll;
+    if (runner) {
+        // While presets.json cannot be saved, a line above the tabs says so.
+        content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(new SaveProblemLine(runner->store(), content));
+        column->addWidget(scroll);
+    }
     std::optional<QRect> area;
     if (const auto available = presenter.workArea())
         area = available->toAlignedRect();
     const QSize size = settingsWindowSize(view->sizeHint(), smallest, area, titleAllowance);
-    presenter.show(id, title, size, [scroll] { return scroll; });
+    presenter.show(id, title, size, [content] { return content; });
     if (QWidget* window = presenter.window(id)) {
         window->setMinimumSize(smallest);
         window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);

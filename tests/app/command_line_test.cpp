@@ -2,8 +2,11 @@
 
 #include "app/command_line.h"
 #include "engine/event_log.h"
+#include "platform/files.h"
+#include "platform/paths.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
 
 using namespace larkspan;
 using namespace larkspan::testing;
@@ -175,4 +178,28 @@ TEST(CommandLineEngines, DesktopThatCannotBeSetUpStopsBeforeAnyEngine)
     // Commands that drive nothing do not need the desktop.
     o.status = runCLI({ QStringLiteral("list") }, io);
     EXPECT_EQ(o.status, 0);
+}
+
+// A run that cannot write presets.json (a first start on a full disk) still does its command, then
+// says the save failed and ends in failure; the file is not left half written, and the next run
+// with room saves.
+TEST(CommandLineSaving, AFailedSaveEndsTheRunInFailure)
+{
+    const QString path = paths::dataFolder() + QStringLiteral("/presets.json");
+    files::failWholeWrites(QStringLiteral("No space left on device"));
+    const Outcome o = runCommand({ QStringLiteral("list") });
+    files::failWholeWrites(std::nullopt);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out.size(), 3); // the starters it began with
+    EXPECT_EQ(o.err,
+        QStringList {
+            QStringLiteral("larkspan: Couldn't save your messages and vault: No space left on device.") });
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(eventLog::tail(1).value(0).contains(
+        QStringLiteral("settings\tFAIL\t0\tpresets.json could not be saved")));
+
+    const Outcome again = runCommand({ QStringLiteral("list") });
+    EXPECT_EQ(again.status, 0);
+    EXPECT_TRUE(again.err.isEmpty());
+    EXPECT_TRUE(QFile::exists(path));
 }

@@ -1,6 +1,7 @@
 #include "app_fixture.h"
 
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QFile>
@@ -234,4 +235,72 @@ TEST(HeadlessApp, StatusFollowsThePlatformSetting)
     EXPECT_EQ(status["platform"].toString(), "");
     EXPECT_FALSE(status["detail"].toString().isEmpty());
     EXPECT_NE(status["detail"].toString(), "meeting detected");
+}
+
+namespace {
+
+// presets.json as the running application's test HOME holds it.
+QString presetsPath()
+{
+    return currentHome().dataHome() + "/Larkspan/presets.json";
+}
+
+QJsonObject presetsOnDisk()
+{
+    QFile file(presetsPath());
+    file.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+void addPreset(QJsonObject& document, const QString& id)
+{
+    QJsonArray presets = document.value("presets").toArray();
+    presets.append(QJsonObject { { "id", id }, { "label", id }, { "text", "Posted from " + id } });
+    document.insert("presets", presets);
+}
+
+} // namespace
+
+// The README's example: with Larkspan running, the host turns agent access on in presets.json
+// (an editor writes a new file and renames it over the old) and tools post through the endpoint;
+// a sync tool then rewrites the file in place. The running copy follows both, and a vault add
+// afterwards keeps what they wrote.
+TEST(HeadlessApp, FollowsPresetsJsonEditedWhileItRuns)
+{
+    RunningApp app(presetsDocument(false, false));
+    ASSERT_TRUE(app.waitUntilAnswering()) << app.process().readAllStandardError().toStdString();
+    EXPECT_TRUE(app.post("/send", R"({"text":"Too early"})").contains("\"error\""));
+
+    QJsonObject document = presetsOnDisk();
+    QJsonObject settings = document.value("settings").toObject();
+    settings.insert("agentAccess", true);
+    document.insert("settings", settings);
+    addPreset(document, "from-editor");
+    {
+        QFile temp(presetsPath() + ".editor-tmp");
+        ASSERT_TRUE(temp.open(QIODevice::WriteOnly));
+        temp.write(QJsonDocument(document).toJson());
+    }
+    ASSERT_EQ(std::rename(QFile::encodeName(presetsPath() + ".editor-tmp").constData(),
+                  QFile::encodeName(presetsPath()).constData()),
+        0);
+    ASSERT_TRUE(waitFor([&] { return app.get("/presets").contains("from-editor"); }));
+    EXPECT_EQ(app.post("/send", R"({"text":"Hello from curl"})"), R"({"accepted":true,"resultId":"agent"})");
+
+    addPreset(document, "from-sync");
+    {
+        QFile file(presetsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(document).toJson());
+    }
+    ASSERT_TRUE(waitFor([&] { return app.get("/presets").contains("from-sync"); }));
+
+    EXPECT_TRUE(app.post("/vault", R"({"items":[{"title":"Slides","url":"https://example.org/slides"}]})")
+                    .contains("\"added\":1"));
+    const QJsonObject saved = presetsOnDisk();
+    const QByteArray text = QJsonDocument(saved).toJson();
+    EXPECT_TRUE(text.contains("from-editor"));
+    EXPECT_TRUE(text.contains("from-sync"));
+    EXPECT_TRUE(saved.value("settings").toObject().value("agentAccess").toBool());
+    EXPECT_EQ(saved.value("settings").toObject().value("producerAssets").toArray().size(), 1);
 }

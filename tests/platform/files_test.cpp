@@ -1,5 +1,8 @@
+#include "platform/file_watcher.h"
 #include "platform/files.h"
+#include "spin_until.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
@@ -48,4 +51,89 @@ TEST(Files, AppendCreatesAndNeverTruncates)
     EXPECT_TRUE(files::appendLine(path, "two\n"));
     EXPECT_EQ(files::read(path).value(), QByteArray("one\ntwo\n"));
     EXPECT_FALSE(files::appendLine(dir.filePath("no/such/folder/log"), "x\n"));
+}
+
+TEST(Files, AFailedWriteSaysWhyAndLeavesTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("presets.json");
+    ASSERT_FALSE(files::replaceWhole(path, "kept"));
+    files::failWholeWrites(QStringLiteral("No space left on device"));
+    EXPECT_EQ(files::replaceWhole(path, "lost"), QStringLiteral("No space left on device"));
+    EXPECT_FALSE(files::writeAtomically(path, "lost"));
+    files::failWholeWrites(std::nullopt);
+    EXPECT_EQ(files::read(path).value(), QByteArray("kept"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { "presets.json" });
+    // A real failure names the system's reason.
+    const std::optional<QString> missing = files::replaceWhole(dir.filePath("missing/file"), "x");
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(missing->isEmpty());
+}
+
+// Any other content is another version: the same size written in place, a file renamed over the
+// name, a file gone. The version of what was just written is the one a read finds.
+TEST(Files, VersionsTellEveryChange)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("presets.json");
+    EXPECT_FALSE(files::readVersioned(path).version.exists);
+    ASSERT_TRUE(files::writeAtomically(path, "aaaa"));
+    const files::FileVersion written = files::versionOfWritten(path, "aaaa");
+    const files::VersionedRead read = files::readVersioned(path);
+    EXPECT_EQ(read.version, written);
+    EXPECT_EQ(read.bytes, QByteArray("aaaa"));
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.write("bbbb"); // same size, in place
+    file.close();
+    const files::FileVersion rewritten = files::readVersioned(path).version;
+    EXPECT_NE(rewritten, written);
+    EXPECT_EQ(rewritten.size, 4);
+
+    ASSERT_TRUE(files::writeAtomically(dir.filePath("other"), "bbbb"));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(dir.filePath("other"), path));
+    EXPECT_EQ(files::readVersioned(path).version.digest, rewritten.digest);
+
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(files::readVersioned(path).version, files::FileVersion {});
+}
+
+// Each way another program changes the file is noticed, again and again: a file renamed over the
+// name, a rewrite in place of the new file, removing it.
+TEST(Files, TheWatcherSeesReplacementsAndRewrites)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("presets.json");
+    ASSERT_TRUE(files::writeAtomically(path, "one"));
+    platform::FileWatcher watcher(path);
+    int changes = 0;
+    QObject::connect(&watcher, &platform::FileWatcher::changed, [&] { ++changes; });
+
+    const std::vector<std::pair<const char*, std::function<void()>>> steps {
+        { "renamed over", [&] { ASSERT_TRUE(files::writeAtomically(path, "two")); } },
+        { "rewritten in place",
+            [&] {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                file.write("three");
+            } },
+        { "renamed over again", [&] { ASSERT_TRUE(files::writeAtomically(path, "four")); } },
+        { "rewritten in place again",
+            [&] {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+                file.write("!");
+            } },
+        { "removed", [&] { ASSERT_TRUE(QFile::remove(path)); } },
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        // What is still on its way from the step before is counted first.
+        larkspan::testing::spinUntil(0.1, [] { return false; });
+        changes = 0;
+        step();
+        EXPECT_TRUE(larkspan::testing::spinUntil(10, [&] { return changes > 0; }));
+    }
 }

@@ -209,3 +209,25 @@ TEST(ActionRunnerState, QuitIsAnsweredAfterFiveSecondsWhileASendBlocks)
     h.settle();
     EXPECT_EQ(h.ui->terminateReplies.size(), 1);
 }
+
+// The failure banner tells of a failed save once per spell, in the words the host reads, and
+// again only once saving worked in between.
+TEST(ActionRunnerState, AFailedSaveShowsTheBannerOncePerSpell)
+{
+    RunnerHarness h;
+    const QString banner
+        = QString::fromUtf8("red:Couldn't save your messages and vault: No space left on device. "
+                            "Your changes are kept while Larkspan runs — free some space.");
+    files::failWholeWrites(QStringLiteral("No space left on device"));
+    h.store->save();
+    h.runner->commitVault({ Asset { "A1", "Slides", "https://example.org", {}, {} } });
+    EXPECT_EQ(h.ui->calls, QStringList { banner });
+
+    files::failWholeWrites(std::nullopt);
+    EXPECT_FALSE(h.runner->commitVault({}));
+    files::failWholeWrites(QStringLiteral("No space left on device"));
+    EXPECT_EQ(h.runner->commitVault({ Asset { "A2", "Notes", "Bring pens", {}, {} } }),
+        QStringLiteral("No space left on device"));
+    files::failWholeWrites(std::nullopt);
+    EXPECT_EQ(h.ui->calls, (QStringList { banner, banner }));
+}

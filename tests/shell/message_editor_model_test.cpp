@@ -1,7 +1,12 @@
+#include "engine/preset_store.h"
+#include "engine/settings_codec.h"
+#include "platform/files.h"
 #include "platform/user_session.h"
 #include "platform/user_session_recording.h"
 #include "runner_fixture.h"
 #include "shell/message_editor_model.h"
+#include "shell/messages_tab_model.h"
+#include "spin_until.h"
 
 #include <gtest/gtest.h>
 #include <QSignalSpy>
@@ -81,6 +86,46 @@ TEST_F(MessageEditorModelTest, TestIsADryRunSendIsRealAndCopyPutsTheLinkOnTheCli
     platform::installUserSession(previous);
     EXPECT_EQ(
         session->pasteboard().string(), std::optional<QString>(QStringLiteral("larkspan://send/a%20b%3Fc")));
+}
+
+} // namespace
+} // namespace larkspan
+
+namespace larkspan {
+namespace {
+
+// An edit in the message editor whose write fails (it lands a moment after the keystroke): the
+// file stays whole, the host sees the failure banner and the log says why; with room again the
+// next edit's write holds both edits.
+TEST(MessageEditorSaving, AnEditThatCannotBeSavedIsToldAndKept)
+{
+    RunnerHarness h;
+    h.store->save();
+    const QByteArray before = *files::read(h.store->filePath());
+    MessagesTabModel tab(*h.runner);
+    const QString id = QStringLiteral("hello");
+    MessageEditorModel editor({ [&] { return tab.read(id); }, [&](const Preset& p) { tab.write(id, p); } },
+        sendLink(id), *h.runner);
+
+    files::failWholeWrites(QStringLiteral("No space left on device"));
+    editor.setText(QStringLiteral("Hi everyone"));
+    const bool told = larkspan::testing::spinUntil(10, [&] { return h.store->saveProblem().has_value(); });
+    files::failWholeWrites(std::nullopt);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(*files::read(h.store->filePath()), before);
+    EXPECT_EQ(h.ui->calls,
+        QStringList {
+            QString::fromUtf8("red:Couldn't save your messages and vault: No space left on device. Your "
+                              "changes are kept while Larkspan runs — free some space.") });
+    EXPECT_TRUE(h.logLines().last().startsWith(
+        QStringLiteral("settings\tFAIL\t0\tpresets.json could not be saved (No "
+                       "space left on device)")));
+
+    editor.setLabel(QStringLiteral("Hello all"));
+    ASSERT_TRUE(larkspan::testing::spinUntil(10, [&] { return !h.store->saveProblem().has_value(); }));
+    const auto saved = settingsCodec::decode(*files::read(h.store->filePath()));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->presets[0], (Preset { id, QStringLiteral("Hello all"), QStringLiteral("Hi everyone") }));
 }
 
 } // namespace

@@ -274,5 +274,23 @@ TEST(SendLinks, EncodedAsThePlugInEncodes)
     EXPECT_EQ(sendLink("café/1"), "larkspan://send/caf%C3%A9%2F1");
 }
 
+// Another program's version of presets.json taken in while the editor is open: the list and the
+// open editor show the message as it now stands.
+TEST_F(MessagesTabTest, AnOpenEditorFollowsTheStoredMessage)
+{
+    open();
+    tab->model().select(QStringLiteral("hello"));
+    MessageEditor* editor = tab->editor();
+    ASSERT_NE(editor, nullptr);
+    QList<Preset> outside = h.store->presets();
+    outside[0] = { "hello", "Hello, all", "Welcome from the sync tool" };
+    h.store->setPresets(outside);
+    EXPECT_EQ(tab->editor(), editor);
+    EXPECT_EQ(editor->labelField()->text(), "Hello, all");
+    EXPECT_EQ(editor->textField()->storedText(), "Welcome from the sync tool");
+    EXPECT_EQ(tab->list()->item(0)->text(), "Hello, all");
+    EXPECT_EQ(editor->countText(), "26 characters");
+}
+
 } // namespace
 } // namespace larkspan

@@ -1,7 +1,11 @@
 #include "endpoint/updater.h"
+#include "engine/preset_store.h"
 #include "fake_window_platform.h"
+#include "platform/files.h"
 #include "runner_fixture.h"
+#include "screenshot.h"
 #include "shell/about_window.h"
+#include "shell/general_tab_model.h"
 #include "shell/settings_tabs.h"
 #include "shell/settings_view.h"
 #include "shell/settings_window.h"
@@ -9,6 +13,8 @@
 
 #include <gtest/gtest.h>
 #include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
 #include <QTabBar>
 
 namespace larkspan {
@@ -103,6 +109,56 @@ TEST_F(SettingsWindowTest, RegisteredTabContentGetsTheApplicationsRunner)
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("General settings"));
     EXPECT_EQ(label->objectName(), QStringLiteral("general"));
+}
+
+// A settings change that cannot be saved: a line above the tabs says so while it lasts, and it
+// goes with the next save that works.
+TEST_F(SettingsWindowTest, ALineAboveTheTabsTellsOfAFailedSave)
+{
+    testing::RunnerHarness harness;
+    SettingsWindow::show(harness.runner.get(), presenter, nav);
+    QWidget* window = presenter.window(SettingsWindow::id);
+    auto* line = window->findChild<QLabel*>(QStringLiteral("saveProblem"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isHidden());
+    const QSize before = window->size();
+    GeneralTabModel general(harness.runner->store());
+
+    files::failWholeWrites(QStringLiteral("No space left on device"));
+    general.setRecipient(QStringLiteral("Hosts"));
+    files::failWholeWrites(std::nullopt);
+    const QString sentence
+        = QString::fromUtf8("Couldn't save your messages and vault: No space left on device. Your "
+                            "changes are kept while Larkspan runs — free some space.");
+    EXPECT_FALSE(line->isHidden());
+    EXPECT_EQ(line->text(), sentence);
+    EXPECT_EQ(harness.ui->calls, QStringList { QStringLiteral("red:") + sentence });
+    // Above the tabs, in a window that keeps the size it had: the tabs scroll under the line.
+    window->layout()->activate();
+    line->parentWidget()->layout()->activate();
+    const auto* tabs = window->findChild<QScrollArea*>(QStringLiteral("settingsScroll"));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_LE(line->geometry().bottom(), tabs->geometry().top());
+    EXPECT_EQ(window->size(), before);
+    for (const bool dark : { false, true }) {
+        // A window built in the appearance, as the host opens it while the failure lasts.
+        testing::Appearance appearance(dark);
+        testing::FakeWindowPlatform platform;
+        WindowPresenter windows(platform.services());
+        SettingsNav navigation;
+        SettingsWindow::show(harness.runner.get(), windows, navigation);
+        // Opened while the failure lasts, it shows the line from the start.
+        EXPECT_FALSE(windows.window(SettingsWindow::id)
+                         ->findChild<QLabel*>(QStringLiteral("saveProblem"))
+                         ->isHidden());
+        testing::saveScreenshot(windows.window(SettingsWindow::id),
+            QStringLiteral("settings_save_problem_") + testing::Appearance::name(dark));
+    }
+
+    general.setRecipient(QStringLiteral("Panelists"));
+    EXPECT_TRUE(line->isHidden());
+    EXPECT_EQ(PresetStore(harness.clock, PresetStore::Locations::standard()).settings().recipient,
+        QStringLiteral("Panelists"));
 }
 
 TEST(AboutWindowTest, OneWindowShowingTheVersion)

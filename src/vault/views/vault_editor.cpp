@@ -82,6 +82,12 @@ VaultEditor::VaultEditor(VaultAssetBinding binding, ActionRunner& runner, QWidge
     layout->addWidget(preview_);
 
     layout->addStretch(1);
+    saveProblem_ = new TintedLabel(
+        QString(), Typography::font(TextStyle::callout), TintedLabel::brand(BrandRole::warnText), this);
+    saveProblem_->setObjectName(QStringLiteral("saveProblem"));
+    saveProblem_->setWordWrap(true);
+    saveProblem_->setTextFormat(Qt::PlainText);
+    layout->addWidget(saveProblem_);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
     send_ = new QPushButton(QStringLiteral("Send now"), this);
@@ -110,6 +116,11 @@ QLabel* VaultEditor::previewText() const
 QLabel* VaultEditor::warningLine() const
 {
     return warning_;
+}
+
+QLabel* VaultEditor::saveProblemLine() const
+{
+    return saveProblem_;
 }
 
 bool VaultEditor::previewShown() const
@@ -160,6 +171,8 @@ void VaultEditor::applyState()
     chatBox_->setHidden(state.chatText.isEmpty());
     warning_->setHidden(!state.chatText.isEmpty());
     send_->setEnabled(state.sendEnabled);
+    saveProblem_->setText(state.saveProblem);
+    saveProblem_->setHidden(state.saveProblem.isEmpty());
 }
 
 void VaultEditor::fitBody()

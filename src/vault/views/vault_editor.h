@@ -40,6 +40,8 @@ public:
     // The preview's chat text (shown while it is not empty) and its warning line.
     QLabel* previewText() const;
     QLabel* warningLine() const;
+    // Shown while the vault cannot be saved.
+    QLabel* saveProblemLine() const;
     bool previewShown() const;
 
 protected:
@@ -62,6 +64,7 @@ private:
     RoundedBox* chatBox_;
     TintedLabel* chatText_;
     TintedLabel* warning_;
+    TintedLabel* saveProblem_ = nullptr;
     QPushButton* send_;
 };
 

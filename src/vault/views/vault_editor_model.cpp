@@ -1,16 +1,19 @@
 #include "vault/views/vault_editor_model.h"
 
+#include "engine/preset_store.h"
 #include "runner/action_runner.h"
 #include "vault/vault_logic.h"
 
 namespace larkspan {
 
-VaultEditorState vaultEditorState(const Asset& asset)
+VaultEditorState vaultEditorState(const Asset& asset, const std::optional<QString>& saveProblem)
 {
     VaultEditorState state;
     state.showsPreview = !asset.isBlank();
     state.chatText = vaultLogic::chatText(asset);
     state.sendEnabled = !state.chatText.isEmpty();
+    if (saveProblem)
+        state.saveProblem = saveFailureSentence(*saveProblem);
     return state;
 }
 
@@ -18,8 +21,10 @@ VaultEditorModel::VaultEditorModel(VaultAssetBinding binding, ActionRunner& runn
     : QObject(parent)
     , binding_(std::move(binding))
     , runner_(runner)
-    , state_(vaultEditorState(binding_.get()))
+    , state_(vaultEditorState(binding_.get(), runner.store().saveProblem()))
 {
+    // Each keystroke's write lands a moment later: a failure shows here once it is known.
+    connect(&runner_.store(), &PresetStore::saveProblemChanged, this, &VaultEditorModel::reload);
 }
 
 void VaultEditorModel::write(Field field, const QString& value)
@@ -46,7 +51,7 @@ void VaultEditorModel::write(Field field, const QString& value)
 
 void VaultEditorModel::reload()
 {
-    VaultEditorState next = vaultEditorState(binding_.get());
+    VaultEditorState next = vaultEditorState(binding_.get(), runner_.store().saveProblem());
     if (next == state_)
         return;
     state_ = std::move(next);

@@ -3,6 +3,7 @@
 #include "engine/asset.h"
 #include "vault/views/vault_tab_model.h"
 
+#include <optional>
 #include <QObject>
 #include <QString>
 
@@ -16,11 +17,15 @@ struct VaultEditorState {
     bool showsPreview = false; // a blank item shows no preview at all
     QString chatText; // what "Send now" posts; empty: the warning line shows instead
     bool sendEnabled = false;
+    // What the host reads while the vault cannot be saved; empty otherwise.
+    QString saveProblem;
 
     friend bool operator==(const VaultEditorState&, const VaultEditorState&) = default;
 };
 
-VaultEditorState vaultEditorState(const Asset& asset);
+// `saveProblem`: why presets.json cannot be written now, when it cannot.
+VaultEditorState vaultEditorState(
+    const Asset& asset, const std::optional<QString>& saveProblem = std::nullopt);
 
 // The logic behind the item editor. Holds no copy: each edit reads the item through the
 // binding and writes it back with only that field changed, so the body stays as stored apart

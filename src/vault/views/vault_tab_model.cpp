@@ -227,9 +227,13 @@ void VaultTabModel::deleteSelected()
 void VaultTabModel::importItems(const QList<Asset>& items, bool update)
 {
     const VaultMergeResult merged = vaultLogic::merge(vault(), items, update);
+    std::optional<QString> saveProblem;
     if (merged.added > 0 || merged.updated > 0)
-        runner_.commitVault(merged.assets);
+        saveProblem = runner_.commitVault(merged.assets);
     status_ = vaultCopy::outcome(merged);
+    // The items are in the vault for this run only: the host must not read the outcome as saved.
+    if (saveProblem)
+        status_ += u' ' + saveFailureSentence(*saveProblem);
     Q_EMIT statusChanged();
 }
 

@@ -1,4 +1,7 @@
+#include "platform/files.h"
+#include "spin_until.h"
 #include "vault/vault_search.h"
+#include "vault/views/vault_editor_model.h"
 #include "vault/views/vault_tab_model.h"
 #include "vault_views_fixture.h"
 
@@ -236,6 +239,34 @@ TEST(VaultTabModel, FollowsChangesMadeElsewhere)
     // The selected item is gone: the overview shows, and the editor has nothing to edit.
     EXPECT_EQ(model.detail(), VaultTabModel::Detail::overview);
     EXPECT_EQ(model.editedId(), QString());
+}
+
+// While presets.json cannot be written, an import says so beside its outcome and the item editor
+// shows the same sentence (its keystrokes reach the file a moment later); once the disk takes
+// writes again, the next edit's write holds the import and every edit.
+TEST(VaultTabModel, ImportsAndEditsThatCannotBeSavedSaySo)
+{
+    VaultHarness h(sampleVault());
+    VaultTabModel model(*h.runner);
+    VaultEditorModel editor(model.binding("intro"), *h.runner);
+    const QList<Asset> before = h.savedVault();
+    const QString sentence
+        = QString::fromUtf8("Couldn't save your messages and vault: No space left on device. "
+                            "Your changes are kept while Larkspan runs — free some space.");
+
+    files::failWholeWrites(QStringLiteral("No space left on device"));
+    model.importItems({ item("z", "Zoom tips", "https://example.com/zoom") }, false);
+    EXPECT_EQ(model.status(), QStringLiteral("Added 1. ") + sentence);
+    EXPECT_EQ(editor.state().saveProblem, sentence);
+    editor.write(VaultEditorModel::Field::title, QStringLiteral("Intro, revised"));
+    h.store->flush();
+    EXPECT_EQ(h.savedVault(), before);
+    files::failWholeWrites(std::nullopt);
+
+    editor.write(VaultEditorModel::Field::note, QStringLiteral("first thing"));
+    ASSERT_TRUE(larkspan::testing::spinUntil(10, [&] { return editor.state().saveProblem.isEmpty(); }));
+    EXPECT_EQ(h.savedVault(), h.vault());
+    EXPECT_TRUE(idsOf(h.savedVault()).contains("z"));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "manual_scheduler.h"
+#include "platform/files.h"
 #include "platform/user_session_recording.h"
 #include "scoped_appearance.h"
 #include "screenshot.h"
@@ -409,6 +410,37 @@ TEST_F(VaultTabViewTest, Screenshots)
         sheet->cancelButton()->click();
         QApplication::processEvents();
         h.runner->commitVault(sampleVault());
+    }
+}
+
+// While the vault cannot be saved, the open item editor says so under its fields, and the line
+// goes once a save works again.
+TEST_F(VaultTabViewTest, TheEditorSaysWhenTheVaultCannotBeSaved)
+{
+    for (const bool dark : { false, true }) {
+        testing::ScopedAppearance appearance(dark);
+        auto tab = makeTab();
+        tab->show();
+        select(*tab, { "p" });
+        VaultEditor* editor = tab->editor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(editor->saveProblemLine()->isHidden());
+
+        files::failWholeWrites(QStringLiteral("No space left on device"));
+        h.store->save();
+        files::failWholeWrites(std::nullopt);
+        EXPECT_FALSE(editor->saveProblemLine()->isHidden());
+        EXPECT_EQ(editor->saveProblemLine()->text(),
+            QString::fromUtf8(
+                "Couldn't save your messages and vault: No space left on device. Your changes are "
+                "kept while Larkspan runs — free some space."));
+        EXPECT_FALSE(testing::saveScreenshot(tab.get(),
+            QStringLiteral("vault-editor-save-problem")
+                + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")))
+                         .isEmpty());
+
+        h.store->save();
+        EXPECT_TRUE(editor->saveProblemLine()->isHidden());
     }
 }
 

@@ -1,0 +1,164 @@
+// Another program's change to presets.json: noticed, read, merged with this copy's own changes,
+// and what cannot be merged or read is kept beside the file.
+
+#include "engine/preset_store.h"
+
+#include "engine/event_log.h"
+#include "engine/preset_merge.h"
+#include "engine/settings_codec.h"
+#include "platform/file_watcher.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+#include <cerrno>
+#include <cstring>
+#include <QFileInfo>
+
+namespace larkspan {
+
+namespace {
+
+// At most three names, then how many more: a banner stays a few lines long.
+QString namedForHost(const QStringList& names)
+{
+    if (names.size() <= 3)
+        return names.join(QStringLiteral(", "));
+    return names.mid(0, 3).join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(names.size() - 3);
+}
+
+} // namespace
+
+PresetStore::Intake PresetStore::takeInOutsideVersion()
+{
+    const QString path = filePath();
+    files::VersionedRead read;
+    Disk seen;
+    writer().sync([&] {
+        read = files::readVersioned(path);
+        seen = disk_;
+    });
+    if (read.version == seen.version)
+        return Intake::unchanged;
+    if (!read.version.exists) {
+        // Removed by another program: nothing to take in, and the next write makes it anew.
+        writer().sync([&] { disk_.version = read.version; });
+        return Intake::taken;
+    }
+    const std::optional<PresetFile> theirs = read.bytes ? settingsCodec::decode(*read.bytes) : std::nullopt;
+    if (!theirs) {
+        setAsideUnreadable(read.version);
+        return Intake::blocked;
+    }
+    unreadableSeen_.reset();
+    const PresetFile mine = current();
+    const PresetMerge merged = presetMerge::merge(seen.file, *theirs, mine);
+    // Should this copy's version not find a place beside it, the outside version is not taken in
+    // yet: the file keeps it, memory keeps this copy's, and the failure is told.
+    if (!merged.bothChanged.isEmpty() && !keepOwnVersionAside(mine, merged.bothChanged))
+        return Intake::blocked;
+    writer().sync([&] {
+        disk_.version = read.version;
+        disk_.file = *theirs;
+    });
+    apply(merged.merged);
+    Q_EMIT outsideChangeTaken();
+    return Intake::taken;
+}
+
+bool PresetStore::keepOwnVersionAside(const PresetFile& mine, const QStringList& bothChanged)
+{
+    const QString folder = QFileInfo(filePath()).absolutePath();
+    const QString stem = QStringLiteral("presets.json.unsaved-") + text::isoUtcForFileName(clock_.wallNow());
+    QString name = stem;
+    for (int n = 2; QFileInfo::exists(folder + u'/' + name); ++n)
+        name = stem + u'-' + QString::number(n);
+    if (std::optional<QString> problem
+        = files::replaceWhole(folder + u'/' + name, settingsCodec::encode(mine))) {
+        settle({ WriteStatus::failed, *problem });
+        return false;
+    }
+    eventLog::log(QStringLiteral("settings"), QStringLiteral("WARN"), 0,
+        QStringLiteral("presets.json changed by another program: its version kept for ")
+            + bothChanged.join(", ") + QStringLiteral("; Larkspan's kept as ") + name);
+    Q_EMIT notice(QStringLiteral("Another program changed ") + namedForHost(bothChanged)
+            + QString::fromUtf8(" while Larkspan had changes of its own. Its version is in presets.json; "
+                                "Larkspan's is kept beside it as “")
+            + name + QString::fromUtf8("”."),
+        false);
+    return true;
+}
+
+void PresetStore::setAsideUnreadable(const files::FileVersion& version)
+{
+    if (unreadableSeen_ != version) {
+        // It may be half written: it is looked at again once it has stayed as it is for a moment.
+        unreadableSeen_ = version;
+        if (outsideCheck_)
+            outsideCheck_->cancel();
+        outsideCheck_ = schedule(unreadableSettleDelay, [this] { checkOutside(); });
+        return;
+    }
+    unreadableSeen_.reset();
+    const QString path = filePath();
+    const QString asideName = QStringLiteral("presets.unreadable-")
+        + text::isoUtcForFileName(clock_.wallNow()) + QStringLiteral(".json");
+    if (files::renameNoReplace(path, QFileInfo(path).absolutePath() + u'/' + asideName)) {
+        writer().sync([&] { disk_.version = {}; });
+        eventLog::log(QStringLiteral("settings"), QStringLiteral("WARN"), 0,
+            QString::fromUtf8("presets.json changed by another program could not be read — kept as ")
+                + asideName + QStringLiteral(", Larkspan's copy saved in its place"));
+        Q_EMIT notice(QString::fromUtf8("Another program left presets.json unreadable. It was kept as “")
+                + asideName
+                + QString::fromUtf8(
+                    "” and Larkspan saved its own copy of your messages and vault in its place."),
+            false);
+        save();
+        return;
+    }
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    saveDisabled_ = true;
+    eventLog::log(QStringLiteral("settings"), QStringLiteral("FAIL"), 0,
+        QStringLiteral("presets.json changed by another program could not be read and could not be moved (")
+            + reason + QString::fromUtf8(") — saving disabled"));
+    Q_EMIT notice(
+        QString::fromUtf8("Another program left presets.json unreadable, and Larkspan couldn't set it aside. "
+                          "Nothing more will be saved this session so that file stays untouched — quit "
+                          "Larkspan and contact support."),
+        true);
+}
+
+void PresetStore::apply(const PresetFile& file)
+{
+    if (file.presets != presets_)
+        setPresets(file.presets);
+    if (file.settings != settings_)
+        setSettings(file.settings);
+}
+
+void PresetStore::watchForOutsideChanges()
+{
+    if (watcher_)
+        return;
+    watcher_ = std::make_unique<platform::FileWatcher>(filePath());
+    connect(watcher_.get(), &platform::FileWatcher::changed, this, &PresetStore::noticeOutsideChange);
+}
+
+void PresetStore::noticeOutsideChange()
+{
+    // One read for a burst of notices; a read already waiting covers this one too.
+    if (!outsideCheck_)
+        outsideCheck_ = schedule(outsideReadDelay, [this] { checkOutside(); });
+}
+
+void PresetStore::checkOutside()
+{
+    outsideCheck_.reset();
+    if (saveDisabled_)
+        return;
+    // The store's own writes read back as unchanged. What another program wrote is taken in, and
+    // this copy's changes on top of it go to the file at once.
+    if (takeInOutsideVersion() == Intake::taken && hasUnsavedChanges())
+        save();
+}
+
+} // namespace larkspan

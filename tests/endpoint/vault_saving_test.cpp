@@ -1,0 +1,62 @@
+// POST "/vault" while presets.json cannot be written: the caller learns it, and the items reach
+// the file with the next write that works.
+
+#include "endpoint/application_backend.h"
+#include "endpoint/vault_routes.h"
+#include "engine/settings_codec.h"
+#include "meeting/question_radar.h"
+#include "platform/files.h"
+#include "producer/producer_test_run.h"
+#include "producer/staging_center.h"
+#include "runner_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace larkspan;
+using namespace larkspan::testing;
+
+namespace {
+
+QList<Asset> savedVault(PresetStore& store)
+{
+    return settingsCodec::decode(files::read(store.filePath()).value_or(""))->settings.producerAssets;
+}
+
+} // namespace
+
+TEST(VaultRoutesSaving, AWriteThatCannotBeSavedAnswersAnError)
+{
+    RunnerHarness h;
+    StagingCenter staging;
+    ProducerTestRun connectionTest;
+    QuestionRadar radar(h.clock);
+    ApplicationBackend backend({ h.runner.get(), &staging, &connectionTest, &radar, &h.link });
+    h.store->save();
+    const QByteArray before = *files::read(h.store->filePath());
+
+    files::failWholeWrites(QStringLiteral("No space left on device"));
+    const QByteArray refused
+        = vaultRoutes::write(R"({"items":[{"title":"Slides","url":"https://example.org/slides"}]})", backend);
+    files::failWholeWrites(std::nullopt);
+
+    const QString sentence
+        = QString::fromUtf8("Couldn't save your messages and vault: No space left on device. Your "
+                            "changes are kept while Larkspan runs — free some space.");
+    EXPECT_EQ(refused, QStringLiteral(R"({"error":"%1"})").arg(sentence).toUtf8());
+    EXPECT_EQ(*files::read(h.store->filePath()), before);
+    EXPECT_EQ(h.logLines().last(),
+        QStringLiteral(
+            "vault\tFAIL\t0\tlocal endpoint: added 1, updated 0, skipped 0, not saved (No space left on "
+            "device)"));
+    EXPECT_EQ(h.ui->calls, QStringList { QStringLiteral("red:") + sentence });
+
+    // Room again: the next write holds the earlier item and its own.
+    const QByteArray accepted
+        = vaultRoutes::write(R"({"items":[{"title":"Notes","text":"Bring pens"}]})", backend);
+    EXPECT_EQ(accepted, R"({"added":1,"skipped":0,"total":2,"updated":0})");
+    const QList<Asset> saved = savedVault(*h.store);
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved[0].title, "Slides");
+    EXPECT_EQ(saved[1].title, "Notes");
+    EXPECT_EQ(h.logLines().last(), "vault\tOK\t0\tlocal endpoint: added 1, updated 0, skipped 0");
+}
