@@ -97,6 +97,9 @@ QuickPanelTabModel::QuickPanelTabModel(ActionRunner& runner, Services services, 
     , services_(std::move(services))
 {
     connect(&runner_.store(), &PresetStore::settingsChanged, this, &QuickPanelTabModel::settingsChanged);
+    // The table is read when the tab comes on screen; another program's version of presets.json,
+    // taken in while it shows, is read at once, so an edit here never writes older rows back.
+    connect(&runner_.store(), &PresetStore::outsideChangeTaken, this, &QuickPanelTabModel::reload);
 }
 
 QuickPanelTabModel::QuickPanelTabModel(ActionRunner& runner, QObject* parent)

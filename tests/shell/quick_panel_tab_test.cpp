@@ -1,8 +1,10 @@
 #include "engine/preset_store.h"
+#include "engine/settings_codec.h"
 #include "manual_scheduler.h"
 #include "meeting/question_radar.h"
 #include "panels/hotkey_manager.h"
 #include "panels/shortcut_recorder.h"
+#include "platform/files.h"
 #include "runner_fixture.h"
 #include "shell/quick_panel_tab.h"
 
@@ -280,6 +282,21 @@ TEST_F(QuickPanelTabTest, TheTableIsReadAgainEachTimeTheTabComesOnScreen)
     EXPECT_EQ(tab->model().items().size(), rows);
     tab->hide();
     tab->show();
+    EXPECT_EQ(tab->model().items().size(), rows + 1);
+    EXPECT_NE(tab->panelKeyRecorder(int(rows)), nullptr);
+}
+
+// Another program's presets.json, taken in while the tab shows (here by the next save), is in the
+// table at once.
+TEST_F(QuickPanelTabTest, TheTableFollowsAnotherProgramsChange)
+{
+    open();
+    const qsizetype rows = tab->model().items().size();
+    h.store->save();
+    PresetFile outside = *settingsCodec::decode(*files::read(h.store->filePath()));
+    outside.presets.append({ "synced", "Synced", "From the sync tool" });
+    ASSERT_TRUE(files::writeAtomically(h.store->filePath(), settingsCodec::encode(outside)));
+    h.store->save();
     EXPECT_EQ(tab->model().items().size(), rows + 1);
     EXPECT_NE(tab->panelKeyRecorder(int(rows)), nullptr);
 }
