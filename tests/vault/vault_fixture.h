@@ -4,6 +4,7 @@
 // realistic synthetic vault.
 
 #include "engine/asset.h"
+#include "synthetic_vault.h"
 #include "vault/vault_search.h"
 
 #include <ostream>
@@ -20,10 +21,6 @@ inline Asset item(const QString& id, const QString& title, const QString& body, 
 {
     return Asset { id, title, body, tags, note };
 }
-
-// A vault of `count` items shaped like a host's: about a third links, the rest canned answers,
-// with titles, tags and notes drawn from a workshop vocabulary. The same seed gives the same vault.
-QList<Asset> syntheticVault(int count, unsigned seed = 7);
 
 void PrintTo(const Asset& asset, std::ostream* os);
 void PrintTo(const VaultHit& hit, std::ostream* os);
