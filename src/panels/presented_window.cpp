@@ -3,6 +3,7 @@
 #include "panels/window_presenter.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLineF>
 #include <QMouseEvent>
 #include <QPainterPath>
@@ -103,6 +104,15 @@ void PresentedWindow::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && presenter_)
         presenter_->windowActivationChanged(this);
+}
+
+void PresentedWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (keyIntake_ && keyIntake_(event)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace larkspan

@@ -30,6 +30,11 @@ public:
     // a screen without a compositor, where the corners cannot be see-through.
     void setRoundedMask(qreal radius);
 
+    // What the window's owner does with a key pressed in it that nothing inside took (no
+    // shortcut, no focused control): true when it acted on it.
+    using KeyIntake = std::function<bool(QKeyEvent*)>;
+    void setKeyIntake(KeyIntake intake) { keyIntake_ = std::move(intake); }
+
 protected:
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -38,12 +43,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool panel_;
     WindowPresenter* presenter_;
     qreal maskRadius_ = 0;
     std::optional<QPointF> pressedAt_; // global, while the left button is held on the background
+    KeyIntake keyIntake_;
 };
 
 } // namespace larkspan

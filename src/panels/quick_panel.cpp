@@ -1,11 +1,16 @@
 #include "panels/quick_panel.h"
 
+#include "engine/event_log.h"
 #include "engine/preset_store.h"
+#include "panels/panel_shortcut.h"
+#include "panels/presented_window.h"
 #include "panels/quick_panel_view.h"
 #include "panels/window_presenter.h"
 #include "producer/staging_center.h"
 #include "runner/action_runner.h"
 #include "zoomlink/people_finder_query.h"
+
+#include <QKeyEvent>
 
 namespace larkspan {
 
@@ -29,6 +34,41 @@ void bringUpToDate()
         return;
     view->refreshNow();
     view->measure();
+}
+
+// A key pressed in the panel that no row's shortcut took. Qt answers a window's shortcuts only
+// once it counts that window as the active one, and on a busy machine the window manager can
+// hand the panel the keyboard (and the host press a row's key) before Qt has caught up: the
+// press is the host's all the same, so the row it names fires here. A bare key that names no
+// row, or comes while the rows wait for an edit, is written down rather than lost.
+bool takeRowKey(QKeyEvent* event)
+{
+    QWidget* window = WindowPresenter::shared().window(QuickPanel::id);
+    auto* view = window ? window->findChild<QuickPanelView*>() : nullptr;
+    if (!view || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    const QKeySequence pressed(event->key());
+    const QuickPanelState s = view->model().state();
+    for (const QuickRowState& row : s.rows) {
+        const QKeySequence key = panelShortcut(row.item, true);
+        if (key.isEmpty() || key != pressed)
+            continue;
+        if (!s.rowKeysArmed) {
+            eventLog::log(QStringLiteral("panel"), QStringLiteral("SKIP"), 0,
+                QStringLiteral("key %1 pressed while a text in the panel is being edited")
+                    .arg(key.toString()));
+            return true;
+        }
+        view->model().pressRow(row.item);
+        return true;
+    }
+    const QString text = event->text();
+    if (text.size() == 1 && text.at(0).isPrint() && !text.at(0).isSpace()) {
+        eventLog::log(QStringLiteral("panel"), QStringLiteral("SKIP"), 0,
+            QStringLiteral("key %1 pressed in the panel: no row has it").arg(text));
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -62,6 +102,8 @@ void QuickPanel::show(ActionRunner& runner, bool animated, bool takeKeyboard)
     bringUpToDate();
     presenter.showPanel(id, s.size, s.anchor, build,
         { .animated = animated, .selfSizing = false, .takeKeyboard = takeKeyboard });
+    if (auto* window = qobject_cast<PresentedWindow*>(presenter.window(id)))
+        window->setKeyIntake(takeRowKey);
     if (!animated)
         bringUpToDate();
 }
@@ -74,7 +116,9 @@ void QuickPanel::preload(ActionRunner& runner)
 void QuickPanel::toggle(ActionRunner& runner)
 {
     WindowPresenter& presenter = WindowPresenter::shared();
-    if (presenter.isVisible(id)) {
+    // Each press goes by what the screen shows. A show the window manager has not carried out
+    // yet shows nothing, so a press meanwhile brings the panel up rather than taking it away.
+    if (presenter.isOnScreen(id)) {
         // Every press toggles, whatever animation runs: a panel given the keyboard a moment ago
         // counts as having it, though the window manager may not have handed it over yet.
         if (presenter.holdsKeyboard(id))

@@ -16,6 +16,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace larkspan {
 
@@ -554,6 +555,12 @@ bool WindowPresenter::isVisible(const QString& id) const
 {
     PresentedWindow* w = windows_.value(id);
     return w && w->isVisible() && !hiding_.contains(id);
+}
+
+bool WindowPresenter::isOnScreen(const QString& id) const
+{
+    PresentedWindow* w = windows_.value(id);
+    return isVisible(id) && w->windowHandle() && w->windowHandle()->isExposed();
 }
 
 QWidget* WindowPresenter::window(const QString& id) const

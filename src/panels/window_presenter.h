@@ -74,6 +74,9 @@ public:
     bool isOpen(const QString& id) const;
     bool isKey(const QString& id) const;
     bool isVisible(const QString& id) const;
+    // Visible and on the screen: the window server has mapped it, and it is not fading out. A
+    // show the window manager has not carried out yet leaves the screen as it was.
+    bool isOnScreen(const QString& id) const;
 
     // The available area of the screen windows go on now; none without a screen.
     std::optional<QRectF> workArea() const { return screenArea(); }

@@ -1,0 +1,249 @@
+// The Quick Panel on a real X server and window manager while every core of the machine is kept
+// busy, as a host's is during a call: the hotkey goes through the real key grab, a row's key
+// through the X server to whatever window has the keyboard, and the panel's state is read back
+// from the server.
+#include "engine/shortcut_keys.h"
+#include "panels/hotkey_manager.h"
+#include "panels/quick_panel.h"
+#include "panels/quick_panel_view.h"
+#include "panels/window_presenter.h"
+#include "platform/hotkeys.h"
+#include "platform/window_system.h"
+#include "quick_panel_fixture.h"
+#include "runner/action_runner.h"
+#include "x_display.h"
+
+#include <atomic>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QWindow>
+#include <thread>
+#include <vector>
+
+namespace larkspan {
+namespace {
+
+using testing::eventually;
+using testing::xdotool;
+
+// Threads spinning on every core for as long as it lives.
+class BusyMachine {
+public:
+    BusyMachine()
+    {
+        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < cores; ++i) {
+            threads_.emplace_back([this] {
+                std::uint64_t x = 1;
+                while (!stop_.load(std::memory_order_relaxed))
+                    x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+                sink_.fetch_add(x, std::memory_order_relaxed);
+            });
+        }
+    }
+    ~BusyMachine()
+    {
+        stop_ = true;
+        for (std::thread& t : threads_)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stop_ { false };
+    std::atomic<std::uint64_t> sink_ { 0 };
+    std::vector<std::thread> threads_;
+};
+
+// Holds the window manager still for as long as it lives: whatever a window asks of it waits,
+// as it does on a machine too busy to run it.
+class WindowManagerHeld {
+public:
+    WindowManagerHeld()
+        : pid_(qEnvironmentVariableIntValue("LARKSPAN_TEST_WM_PID"))
+    {
+        if (pid_ > 0)
+            ::kill(pid_, SIGSTOP);
+    }
+    ~WindowManagerHeld()
+    {
+        if (pid_ > 0)
+            ::kill(pid_, SIGCONT);
+    }
+    bool held() const { return pid_ > 0; }
+
+private:
+    int pid_;
+};
+
+// Whether the X server has the window mapped and viewable: what the screen shows.
+bool viewable(QWidget* window)
+{
+    QProcess p;
+    p.start(QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(window->winId()) });
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("Map State: IsViewable"));
+}
+
+class QuickPanelUnderLoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        WindowPresenter::installShared(WindowPresenter::defaultServices());
+        QuickPanel::setContent([this](ActionRunner&, bool compact) -> QWidget* {
+            QuickPanelModelServices s = w.services();
+            s.mainAfter = realTimeScheduler();
+            s.hidePanel = [] { WindowPresenter::shared().hide(QuickPanel::id); };
+            s.makeKey = [] { WindowPresenter::shared().makeKey(QuickPanel::id); };
+            s.resizePanel = [](double h) { WindowPresenter::shared().resizePanel(QuickPanel::id, h); };
+            s.screenAvailableHeight = [] {
+                return std::optional<double>(QGuiApplication::primaryScreen()->availableGeometry().height());
+            };
+            return new QuickPanelView(new QuickPanelModel(
+                { *w.h.runner, w.radar, *w.staging, w.zoom, w.edit, w.finder }, compact, s));
+        });
+        w.setItems({ QuickItem::preset(QStringLiteral("hello"), QStringLiteral("1")),
+            QuickItem::preset(QStringLiteral("break"), QStringLiteral("2")) });
+        const auto code = keyCodes::code(QStringLiteral("s"));
+        ASSERT_TRUE(code);
+        ASSERT_TRUE(hotkeys.add(*code,
+            shortcutModifier::carbonModifiers({ ShortcutModifier::command, ShortcutModifier::option }),
+            [this] { QuickPanel::toggle(*w.h.runner); }))
+            << "Ctrl+Alt+S is free on the test's own server";
+        QuickPanel::preload(*w.h.runner);
+
+        meeting.setWindowTitle(QStringLiteral("Meeting"));
+        meeting.setGeometry(60, 60, 700, 500);
+        meeting.show();
+        meeting.activateWindow();
+        system->activate(meeting.winId());
+        ASSERT_TRUE(eventually([&] { return system->activeWindow() == meeting.winId(); }));
+    }
+
+    void TearDown() override
+    {
+        hotkeys.unregisterAll();
+        QuickPanel::invalidate();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QuickPanel::setContent({});
+    }
+
+    QWidget* panel() { return WindowPresenter::shared().window(QuickPanel::id); }
+    // Mapped by the server, as the program last heard.
+    bool mapped() { return panel()->isVisible() && panel()->windowHandle()->isExposed(); }
+    qsizetype posted() { return w.h.engines.zoom->sent().size(); }
+
+    void pressHotkey() { xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+s") }); }
+
+    testing::QuickPanelWorld w;
+    HotkeyManager hotkeys { platform::makeSystemHotkeyBackend() };
+    std::shared_ptr<platform::WindowSystem> system = platform::makeWindowSystem();
+    QWidget meeting;
+};
+
+// The host opens the panel with the hotkey and presses a row's key as soon as it shows, between
+// 50 and 600 ms after the panel is mapped: every press posts, whatever the fade, the layout and
+// the window manager are still doing.
+TEST_F(QuickPanelUnderLoad, ARowKeyPressedAsThePanelAppearsAlwaysPosts)
+{
+    BusyMachine busy;
+    constexpr int trials = 50;
+    int postedCount = 0;
+    QStringList missed;
+    for (int trial = 0; trial < trials; ++trial) {
+        // Far apart on the runner's clock, so no press is taken for a repeat of the last.
+        w.advance(120);
+        pressHotkey();
+        ASSERT_TRUE(eventually([&] { return mapped(); })) << "trial " << trial << ": the panel never mapped";
+        const int delay = 50 + (trial * 211) % 551;
+        testing::settleFor(delay);
+        // The key goes where the server has the keyboard; a window manager slower than the
+        // host's finger gives it to the panel a moment later.
+        int waitedForTheKeyboard = 0;
+        while (system->activeWindow() != panel()->winId() && waitedForTheKeyboard < 5000) {
+            testing::settleFor(20);
+            waitedForTheKeyboard += 20;
+        }
+        const bool panelHadKeyboard = system->activeWindow() == panel()->winId();
+        const qsizetype before = posted();
+        xdotool({ QStringLiteral("key"), QStringLiteral("1") });
+        if (eventually([&] { return posted() == before + 1; }, 8000))
+            ++postedCount;
+        else
+            missed << QStringLiteral("trial %1 at %2 ms (the window manager %3 the panel active)")
+                          .arg(trial)
+                          .arg(delay)
+                          .arg(
+                              panelHadKeyboard ? QStringLiteral("had made") : QStringLiteral("had not made"));
+        // The right-edge panel stays after a row: the hotkey closes it and the meeting gets the
+        // keyboard back before the next trial.
+        pressHotkey();
+        ASSERT_TRUE(eventually([&] { return !panel()->isVisible(); })) << "trial " << trial;
+        ASSERT_TRUE(eventually([&] { return system->activeWindow() == meeting.winId(); }))
+            << "trial " << trial << ": the meeting never got the keyboard back";
+    }
+    EXPECT_EQ(postedCount, trials) << missed.join(QStringLiteral("; ")).toStdString();
+}
+
+// A press that comes before the window manager has put the panel on the screen finds the screen
+// without it, and brings it up rather than taking away a panel the host never saw.
+TEST_F(QuickPanelUnderLoad, APressBeforeTheWindowManagerShowsThePanelBringsItUp)
+{
+    {
+        WindowManagerHeld held;
+        if (!held.held())
+            GTEST_SKIP() << "the window manager's process is not known";
+        pressHotkey();
+        ASSERT_TRUE(eventually([&] { return panel()->isVisible(); }));
+        testing::settleFor(300);
+        ASSERT_FALSE(panel()->windowHandle()->isExposed()) << "nothing maps while the window manager waits";
+        pressHotkey();
+        testing::settleFor(300);
+    }
+    EXPECT_TRUE(eventually([&] { return mapped(); }));
+    testing::settleFor(500);
+    EXPECT_TRUE(mapped());
+    EXPECT_TRUE(viewable(panel()));
+    // The window manager hands it the keyboard, and the next press closes it.
+    ASSERT_TRUE(eventually([&] { return system->activeWindow() == panel()->winId(); }));
+    pressHotkey();
+    EXPECT_TRUE(eventually([&] { return !panel()->isVisible(); }));
+}
+
+// Each press of the hotkey turns over what the screen shows, however soon after the last one it
+// comes: a hidden panel shows, a shown one hides.
+TEST_F(QuickPanelUnderLoad, EachHotkeyPressTogglesThePanelAsTheScreenShowsIt)
+{
+    BusyMachine busy;
+    constexpr int presses = 100;
+    bool shown = false;
+    QStringList wrong;
+    for (int press = 0; press < presses; ++press) {
+        pressHotkey();
+        shown = !shown;
+        // What the program shows settles, then the server confirms it.
+        const bool settled = eventually([&] { return mapped() == shown; }, 8000);
+        if (!settled || viewable(panel()) != shown) {
+            wrong << QStringLiteral("press %1 left it %2").arg(press).arg(shown ? "hidden" : "shown");
+            // Carry on from what the screen shows.
+            testing::settleFor(500);
+            shown = viewable(panel());
+        }
+        // The next press comes soon after, as a host's quick second press does: before the
+        // window manager may have handed the panel the keyboard or finished with the last change.
+        testing::settleFor((press * 37) % 160);
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " of " << presses << ": "
+                                 << wrong.join(QStringLiteral("; ")).toStdString();
+    if (shown) {
+        pressHotkey();
+        eventually([&] { return !panel()->isVisible(); });
+    }
+}
+
+} // namespace
+} // namespace larkspan
