@@ -8,6 +8,7 @@
 #include "panels/quick_panel_view.h"
 #include "panels/window_presenter.h"
 #include "platform/hotkeys.h"
+#include "platform/linux/x11_session.h"
 #include "platform/window_system.h"
 #include "quick_panel_fixture.h"
 #include "runner/action_runner.h"
@@ -16,9 +17,8 @@
 #include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <QApplication>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QWindow>
 #include <thread>
@@ -28,7 +28,6 @@ namespace larkspan {
 namespace {
 
 using testing::eventually;
-using testing::xdotool;
 
 // Threads spinning on every core for as long as it lives.
 class BusyMachine {
@@ -79,20 +78,12 @@ private:
     int pid_;
 };
 
-// Whether the X server has the window mapped and viewable: what the screen shows.
-bool viewable(QWidget* window)
-{
-    QProcess p;
-    p.start(QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(window->winId()) });
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("Map State: IsViewable"));
-}
-
 class QuickPanelUnderLoad : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        ASSERT_TRUE(x) << "the test's X server answers, with its test extension";
         WindowPresenter::installShared(WindowPresenter::defaultServices());
         QuickPanel::setContent([this](ActionRunner&, bool compact) -> QWidget* {
             QuickPanelModelServices s = w.services();
@@ -137,9 +128,31 @@ protected:
     bool mapped() { return panel()->isVisible() && panel()->windowHandle()->isExposed(); }
     qsizetype posted() { return w.h.engines.zoom->sent().size(); }
 
-    void pressHotkey() { xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+s") }); }
+    // Keys pressed through the server's test extension, as xdotool presses them, without a
+    // process started for each.
+    void press(std::initializer_list<quint32> keysyms)
+    {
+        for (const quint32 k : keysyms)
+            x->fakeKeysym(k, true);
+        for (auto k = std::rbegin(keysyms); k != std::rend(keysyms); ++k)
+            x->fakeKeysym(*k, false);
+    }
+    void pressHotkey() { press({ controlKey, altKey, quint32('s') }); }
+    // Whether the window manager has the panel on the screen, asked of the server.
+    bool viewable()
+    {
+        for (const platform::X11Window& window : x->windows()) {
+            if (window.id == panel()->winId())
+                return true;
+        }
+        return false;
+    }
+
+    static constexpr quint32 controlKey = 0xffe3; // Control_L
+    static constexpr quint32 altKey = 0xffe9; // Alt_L
 
     testing::QuickPanelWorld w;
+    std::shared_ptr<platform::X11Session> x = platform::X11Session::open();
     HotkeyManager hotkeys { platform::makeSystemHotkeyBackend() };
     std::shared_ptr<platform::WindowSystem> system = platform::makeWindowSystem();
     QWidget meeting;
@@ -153,6 +166,7 @@ TEST_F(QuickPanelUnderLoad, ARowKeyPressedAsThePanelAppearsAlwaysPosts)
     BusyMachine busy;
     constexpr int trials = 50;
     int postedCount = 0;
+    int lateKeyboard = 0;
     QStringList missed;
     for (int trial = 0; trial < trials; ++trial) {
         // Far apart on the runner's clock, so no press is taken for a repeat of the last.
@@ -169,8 +183,10 @@ TEST_F(QuickPanelUnderLoad, ARowKeyPressedAsThePanelAppearsAlwaysPosts)
             waitedForTheKeyboard += 20;
         }
         const bool panelHadKeyboard = system->activeWindow() == panel()->winId();
+        if (waitedForTheKeyboard > 0)
+            ++lateKeyboard;
         const qsizetype before = posted();
-        xdotool({ QStringLiteral("key"), QStringLiteral("1") });
+        press({ quint32('1') });
         if (eventually([&] { return posted() == before + 1; }, 8000))
             ++postedCount;
         else
@@ -186,6 +202,8 @@ TEST_F(QuickPanelUnderLoad, ARowKeyPressedAsThePanelAppearsAlwaysPosts)
         ASSERT_TRUE(eventually([&] { return system->activeWindow() == meeting.winId(); }))
             << "trial " << trial << ": the meeting never got the keyboard back";
     }
+    std::cout << "[ figures  ] " << postedCount << " of " << trials << " presses posted; the window manager "
+              << "handed the panel the keyboard after the chosen delay in " << lateKeyboard << " trials\n";
     EXPECT_EQ(postedCount, trials) << missed.join(QStringLiteral("; ")).toStdString();
 }
 
@@ -207,7 +225,7 @@ TEST_F(QuickPanelUnderLoad, APressBeforeTheWindowManagerShowsThePanelBringsItUp)
     EXPECT_TRUE(eventually([&] { return mapped(); }));
     testing::settleFor(500);
     EXPECT_TRUE(mapped());
-    EXPECT_TRUE(viewable(panel()));
+    EXPECT_TRUE(viewable());
     // The window manager hands it the keyboard, and the next press closes it.
     ASSERT_TRUE(eventually([&] { return system->activeWindow() == panel()->winId(); }));
     pressHotkey();
@@ -222,20 +240,19 @@ TEST_F(QuickPanelUnderLoad, EachHotkeyPressTogglesThePanelAsTheScreenShowsIt)
     constexpr int presses = 100;
     bool shown = false;
     QStringList wrong;
-    for (int press = 0; press < presses; ++press) {
+    for (int n = 0; n < presses; ++n) {
         pressHotkey();
         shown = !shown;
-        // What the program shows settles, then the server confirms it.
-        const bool settled = eventually([&] { return mapped() == shown; }, 8000);
-        if (!settled || viewable(panel()) != shown) {
-            wrong << QStringLiteral("press %1 left it %2").arg(press).arg(shown ? "hidden" : "shown");
+        // The program and the window manager both come to show it so.
+        if (!eventually([&] { return mapped() == shown && viewable() == shown; }, 8000)) {
+            wrong << QStringLiteral("press %1 left it %2").arg(n).arg(shown ? "hidden" : "shown");
             // Carry on from what the screen shows.
             testing::settleFor(500);
-            shown = viewable(panel());
+            shown = viewable();
         }
         // The next press comes soon after, as a host's quick second press does: before the
         // window manager may have handed the panel the keyboard or finished with the last change.
-        testing::settleFor((press * 37) % 160);
+        testing::settleFor((n * 37) % 160);
     }
     EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " of " << presses << ": "
                                  << wrong.join(QStringLiteral("; ")).toStdString();
