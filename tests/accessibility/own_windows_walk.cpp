@@ -210,7 +210,7 @@ TEST(OwnWindowsWalk, VaultRowsReadAsTheirTitlesAndAnAgentsPostArrivesInTheOpenLi
     VaultTab tab(*h.runner, VaultTab::Options { testing::manualScheduler(h.clock), {} });
     tab.resize(640, 480);
     tab.setWindowTitle(QStringLiteral("Vault"));
-    tab.list()->setCurrentRow(1);
+    tab.list()->setCurrentIndex(tab.list()->model()->index(1, 0));
     std::optional<BusNode> tree = walkWindow(tab, QStringLiteral("Vault tab"));
     ASSERT_TRUE(tree);
     const BusNode* refund = tree->find(busRole::listItem, QStringLiteral("Refund policy"));
@@ -361,7 +361,7 @@ TEST(OwnWindowsWalk, MessageEditorVaultEditorAndImportSheet)
     nav.setTab(QStringLiteral("vault"));
     auto* vault = view.findChild<VaultTab*>();
     ASSERT_NE(vault, nullptr);
-    vault->list()->setCurrentRow(0);
+    vault->list()->setCurrentIndex(vault->list()->model()->index(0, 0));
     ASSERT_NE(vault->editor(), nullptr);
     walkWindow(view, QStringLiteral("Vault editor"));
 

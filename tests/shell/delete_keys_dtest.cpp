@@ -66,7 +66,7 @@ TEST(DeleteKeys, ReturnInTheVaultTabsConfirmationDeletesNothing)
     tab.resize(640, 480);
     tab.show();
     ASSERT_TRUE(testing::activated(&tab));
-    tab.list()->item(0)->setSelected(true);
+    tab.list()->selectionModel()->select(tab.list()->model()->index(0, 0), QItemSelectionModel::Select);
     tab.removeButton()->click();
     QMessageBox* box = tab.confirmation();
     ASSERT_NE(box, nullptr);

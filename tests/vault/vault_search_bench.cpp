@@ -32,18 +32,24 @@ void keystrokeSearch(benchmark::State& state)
 }
 BENCHMARK(keystrokeSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Typing "onboarding checklist" one character at a time, as the command bar sees it.
+// Typing "onboarding checklist" one character at a time over an index made once, as the command
+// bar (limit 6) and the Vault tab's filter (limit 200) see it.
 void typingSearch(benchmark::State& state)
 {
-    const VaultIndex index(syntheticVault(fullVault));
+    const VaultIndex index(syntheticVault(int(state.range(0))));
+    const auto limit = int(state.range(1));
     const QString typed = QStringLiteral("onboarding checklist");
     qsizetype n = 1;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(index.search(typed.left(n), 6));
+        benchmark::DoNotOptimize(index.search(typed.left(n), limit));
         n = n % typed.size() + 1;
     }
 }
-BENCHMARK(typingSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(typingSearch)
+    ->Args({ fullVault, 6 })
+    ->Args({ 10 * fullVault, 200 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // What the endpoint's vault search does per request: build the index, search it once, throw it
 // away. Both run on several threads for a large vault, so these rows time the wall clock.

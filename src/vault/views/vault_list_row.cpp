@@ -3,6 +3,7 @@
 #include "ui/brand.h"
 #include "ui/symbols.h"
 #include "ui/typography.h"
+#include "vault/views/vault_list_model.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -30,9 +31,14 @@ VaultListRow::VaultListRow(VaultRow row)
 
 QSize VaultListRow::sizeHint() const
 {
+    return sizeHint(!row_.subtitle.isEmpty());
+}
+
+QSize VaultListRow::sizeHint(bool twoLines)
+{
     const QFontMetrics title(Typography::font(TextStyle::body));
     int height = title.height();
-    if (!row_.subtitle.isEmpty())
+    if (twoLines)
         height += 1 + QFontMetrics(Typography::font(TextStyle::caption)).height();
     return { 200, height + 2 * verticalPadding };
 }
@@ -87,13 +93,16 @@ void VaultRowDelegate::paint(
     QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    VaultListRow(index.data(rowRole).value<VaultRow>())
+    VaultListRow(index.data(VaultListModel::rowRole).value<VaultRow>())
         .paint(*painter, option.rect, option.state & QStyle::State_Selected, ratio);
 }
 
 QSize VaultRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
-    return VaultListRow(index.data(rowRole).value<VaultRow>()).sizeHint();
+    QSize& size = index.data(VaultListModel::twoLinesRole).toBool() ? twoLines_ : oneLine_;
+    if (size.isEmpty())
+        size = VaultListRow::sizeHint(&size == &twoLines_);
+    return size;
 }
 
 } // namespace larkspan

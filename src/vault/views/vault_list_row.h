@@ -17,22 +17,28 @@ public:
 
     const VaultRow& row() const { return row_; }
     QSize sizeHint() const;
+    // The size of a row with or without its second line.
+    static QSize sizeHint(bool twoLines);
     void paint(QPainter& painter, const QRect& rect, bool selected, qreal pixelRatio) const;
 
 private:
     VaultRow row_;
 };
 
-// Draws the list's rows from the VaultRow each item carries under rowRole.
+// Draws the list's rows from the VaultRow each item carries under VaultListModel::rowRole. The
+// list asks every row's size to lay them out, so the size comes from whether the row has a second
+// line alone, and the two sizes are measured once.
 class VaultRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    static constexpr int rowRole = Qt::UserRole + 1;
-
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(
         QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    mutable QSize oneLine_;
+    mutable QSize twoLines_;
 };
 
 } // namespace larkspan

@@ -6,7 +6,9 @@
 #include "ui/edit_button.h"
 #include "vault/views/file_picker.h"
 #include "vault/views/vault_editor.h"
+#include "vault/views/vault_filter_search.h"
 #include "vault/views/vault_import_sheet.h"
+#include "vault/views/vault_list_model.h"
 #include "vault/views/vault_list_row.h"
 #include "vault/views/vault_overview.h"
 #include "vault/views/vault_selection_pane.h"
@@ -16,7 +18,7 @@
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -28,7 +30,11 @@ namespace larkspan {
 
 namespace {
 
-constexpr int idRole = Qt::UserRole;
+// After the vault changes, the filter's index is made again this long after the last change, so
+// a burst of edits makes it once.
+constexpr double prepareDelay = 1.0;
+
+constexpr int listBatch = 200;
 
 // The split view's divider: a hairline that can be dragged.
 class HairlineHandle : public QSplitterHandle {
@@ -94,12 +100,19 @@ VaultTab::VaultTab(ActionRunner& runner, Options options, QWidget* parent)
     filterLayout->addWidget(filter_);
     column->addWidget(filterBox);
 
-    list_ = new QListWidget(column_);
+    rows_ = new VaultListModel(this);
+    search_ = new VaultFilterSearch(this);
+    list_ = new QListView(column_);
     list_->setObjectName(QStringLiteral("vaultList"));
+    list_->setModel(rows_);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setUniformItemSizes(false);
+    // Rows are laid out a batch at a time: the first screenful is drawn at once, the rest of a
+    // long vault follows between the next frames.
+    list_->setLayoutMode(QListView::Batched);
+    list_->setBatchSize(listBatch);
     list_->setItemDelegate(new VaultRowDelegate(list_));
     QPalette quiet = list_->palette();
     quiet.setColor(QPalette::Base, Qt::transparent);
@@ -136,13 +149,18 @@ VaultTab::VaultTab(ActionRunner& runner, Options options, QWidget* parent)
     splitter_->setSizes({ 230, 410 });
 
     connect(filter_, &QLineEdit::textEdited, &model_, &VaultTabModel::setFilter);
-    connect(list_, &QListWidget::itemSelectionChanged, this, &VaultTab::followListSelection);
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &VaultTab::followListSelection);
+    connect(search_, &VaultFilterSearch::rowsReady, this, [this](const QString&, const QList<Asset>& rows) {
+        if (!text::trimSpacesTabs(model_.filter()).isEmpty())
+            showHits(rows);
+    });
     connect(add_, &EditButton::clicked, &model_, [this] { model_.addItem(); });
     connect(remove_, &EditButton::clicked, &model_, [this] { model_.setConfirmingDelete(true); });
     connect(import_, &QPushButton::clicked, &model_, [this] { model_.setShowImport(true); });
 
     connect(&model_, &VaultTabModel::vaultChanged, this, [this] {
-        rebuildList();
+        followVault();
         showDetail();
     });
     connect(&model_, &VaultTabModel::filterChanged, this, [this] {
@@ -151,7 +169,7 @@ VaultTab::VaultTab(ActionRunner& runner, Options options, QWidget* parent)
         rebuildList();
     });
     connect(&model_, &VaultTabModel::selectionChanged, this, [this] {
-        showRows(rows_);
+        syncSelection();
         showDetail();
     });
     connect(&model_, &VaultTabModel::statusChanged, this, &VaultTab::showDetail);
@@ -159,6 +177,9 @@ VaultTab::VaultTab(ActionRunner& runner, Options options, QWidget* parent)
     connect(&model_, &VaultTabModel::showImportChanged, this, &VaultTab::followShowImport);
 
     applyAppearance();
+    const QList<Asset> vault = model_.vault();
+    rows_->setVault(vault);
+    search_->setVault(vault);
     rebuildList();
     showDetail();
 }
@@ -178,6 +199,7 @@ void VaultTab::applyAppearance()
 
 VaultTab::~VaultTab()
 {
+    prepareSoon_.cancel();
     // The detail pane's views hold bindings into the model; they go first.
     clearDetail();
 }
@@ -210,66 +232,64 @@ VaultImportSheet* VaultTab::importSheet() const
 QStringList VaultTab::rowIds() const
 {
     QStringList ids;
-    for (int i = 0; i < list_->count(); ++i)
-        ids << list_->item(i)->data(idRole).toString();
+    ids.reserve(rows_->rowCount());
+    for (int i = 0; i < rows_->rowCount(); ++i)
+        ids << rows_->idAt(i);
     return ids;
+}
+
+void VaultTab::followVault()
+{
+    const QList<Asset> vault = model_.vault();
+    rows_->setVault(vault);
+    search_->setVault(vault);
+    rebuildList();
+    prepareSoon_.cancel();
+    if (isVisible())
+        prepareSoon_ = options_.scheduler(prepareDelay, [this] { search_->prepare(); });
 }
 
 void VaultTab::rebuildList()
 {
-    const quint64 generation = ++searchGeneration_;
-    const QString filter = model_.filter();
-    if (text::trimSpacesTabs(filter).isEmpty()) {
-        showRows(model_.vault());
+    const QString filter = text::trimSpacesTabs(model_.filter());
+    if (filter.isEmpty()) {
+        search_->cancel();
+        rows_->showHits(false);
+        syncSelection();
         return;
     }
-    // Searching a large vault takes longer than a keystroke may wait: the letter shows at once,
-    // the rows when the search lands. Only the newest filter's rows are drawn.
-    QPointer<VaultTab> self(this);
-    dispatch::global([self, generation, filter, vault = model_.vault()] {
-        QList<Asset> rows = VaultTabModel::shownFor(filter, vault);
-        dispatch::main().async([self, generation, rows = std::move(rows)] {
-            if (self && self->searchGeneration_ == generation)
-                self->showRows(rows);
-        });
-    });
+    // Searching a large vault can take longer than a keystroke may wait: the letter shows at
+    // once, the rows when the search lands, and only the newest filter's rows are drawn.
+    if (const std::optional<QList<Asset>> rows = search_->request(filter))
+        showHits(*rows);
 }
 
-void VaultTab::showRows(const QList<Asset>& rows)
+void VaultTab::showHits(const QList<Asset>& rows)
 {
-    rows_ = rows;
+    rows_->setHits(rows);
+    rows_->showHits(true);
+    syncSelection();
+}
+
+void VaultTab::syncSelection()
+{
     syncing_ = true;
-    // The same items in the same order (an edit, a commit elsewhere): each row is redrawn in
-    // place, so typing in the editor never rebuilds the list.
-    bool sameOrder = list_->count() == rows.size();
-    for (int i = 0; sameOrder && i < rows.size(); ++i)
-        sameOrder = list_->item(i)->data(idRole).toString() == rows[i].id;
-    if (!sameOrder) {
-        list_->clear();
-        for (const Asset& asset : rows) {
-            auto* item = new QListWidgetItem(list_);
-            item->setData(idRole, asset.id);
-        }
+    QItemSelection selection;
+    int current = -1;
+    for (const QString& id : model_.selection()) {
+        const int row = rows_->rowOf(id);
+        if (row < 0)
+            continue;
+        const QModelIndex at = rows_->index(row);
+        selection.select(at, at);
+        if (current < 0 || row < current)
+            current = row;
     }
-    QListWidgetItem* current = nullptr;
-    for (int i = 0; i < rows.size(); ++i) {
-        QListWidgetItem* item = list_->item(i);
-        const VaultRow row = vaultRow(rows[i]);
-        if (item->data(VaultRowDelegate::rowRole).value<VaultRow>() != row) {
-            item->setData(VaultRowDelegate::rowRole, QVariant::fromValue(row));
-            item->setToolTip(row.subtitle.isEmpty() ? row.title : row.title + u'\n' + row.subtitle);
-            // The delegate paints the row from rowRole; a screen reader reads these.
-            item->setData(Qt::AccessibleTextRole, row.title);
-            item->setData(Qt::AccessibleDescriptionRole, row.subtitle);
-        }
-        const bool selected = model_.selection().contains(row.id);
-        if (item->isSelected() != selected)
-            item->setSelected(selected);
-        if (selected && !current)
-            current = item;
-    }
-    if (current && list_->currentItem() != current)
-        list_->setCurrentItem(current, QItemSelectionModel::NoUpdate);
+    QItemSelectionModel* selected = list_->selectionModel();
+    if (selected->selection() != selection)
+        selected->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (current >= 0 && list_->currentIndex().row() != current)
+        selected->setCurrentIndex(rows_->index(current), QItemSelectionModel::NoUpdate);
     remove_->setEnabled(!model_.selection().isEmpty());
     syncing_ = false;
 }
@@ -279,15 +299,14 @@ void VaultTab::followListSelection()
     if (syncing_)
         return;
     QSet<QString> ids;
-    for (QListWidgetItem* item : list_->selectedItems())
-        ids.insert(item->data(idRole).toString());
+    for (const QModelIndex& index : list_->selectionModel()->selectedIndexes())
+        ids.insert(rows_->idAt(index.row()));
     model_.setSelection(ids);
 }
 
 VaultRow VaultTab::rowAt(int index) const
 {
-    QListWidgetItem* item = list_->item(index);
-    return item ? item->data(VaultRowDelegate::rowRole).value<VaultRow>() : VaultRow {};
+    return rows_->rowAt(index);
 }
 
 void VaultTab::clearDetail()
@@ -374,6 +393,13 @@ void VaultTab::followShowImport()
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this] { model_.setShowImport(false); });
     sheet->open();
+}
+
+void VaultTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The host is looking at the list: the filter's index is made meanwhile, ready for a key.
+    search_->prepare();
 }
 
 void VaultTab::hideEvent(QHideEvent* event)

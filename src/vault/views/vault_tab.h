@@ -8,7 +8,7 @@
 #include <QWidget>
 
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QMessageBox;
 class QPushButton;
 class QSplitter;
@@ -20,7 +20,9 @@ class ActionRunner;
 class EditButton;
 class FilePicker;
 class VaultEditor;
+class VaultFilterSearch;
 class VaultImportSheet;
+class VaultListModel;
 class VaultOverview;
 class VaultSelectionPane;
 
@@ -47,7 +49,7 @@ public:
 
     QSplitter* splitter() const { return splitter_; }
     QLineEdit* filterField() const { return filter_; }
-    QListWidget* list() const { return list_; }
+    QListView* list() const { return list_; }
     EditButton* addButton() const { return add_; }
     EditButton* removeButton() const { return remove_; }
     QPushButton* importButton() const { return import_; }
@@ -62,14 +64,20 @@ public:
     VaultRow rowAt(int index) const;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
-    // Draws the rows under the filter: at once when there is no filter, else when the search
-    // for the newest filter lands from its worker.
+    // The stored vault changed: the whole list follows it in place, and a filter is searched
+    // again over it.
+    void followVault();
+    // Shows the rows under the filter: the whole vault at once when there is none, else the
+    // filter's rows once they are known (the last filter's rows stay meanwhile).
     void rebuildList();
-    void showRows(const QList<Asset>& rows);
+    void showHits(const QList<Asset>& rows);
+    // Selects the rows of the selected ids.
+    void syncSelection();
     void followListSelection();
     void showDetail();
     void followConfirming();
@@ -80,12 +88,13 @@ private:
     VaultTabModel model_;
     Options options_;
     bool syncing_ = false;
-    QList<Asset> rows_; // what the list shows
-    quint64 searchGeneration_ = 0;
+    VaultListModel* rows_;
+    VaultFilterSearch* search_;
+    dispatch::Cancellable prepareSoon_;
     QSplitter* splitter_;
     QWidget* column_;
     QLineEdit* filter_;
-    QListWidget* list_;
+    QListView* list_;
     EditButton* add_;
     EditButton* remove_;
     QPushButton* import_;

@@ -24,6 +24,15 @@ VaultRow vaultRow(const Asset& asset)
     return row;
 }
 
+bool vaultRowHasSubtitle(const Asset& asset)
+{
+    for (const QChar c : asset.body) {
+        if (!c.isSpace())
+            return true;
+    }
+    return false;
+}
+
 VaultTabModel::VaultTabModel(ActionRunner& runner, QObject* parent)
     : QObject(parent)
     , runner_(runner)

@@ -31,6 +31,9 @@ struct VaultRow {
 };
 
 VaultRow vaultRow(const Asset& asset);
+// Whether vaultRow(asset) has a second line, without working the line out: the body holds more
+// than white space.
+bool vaultRowHasSubtitle(const Asset& asset);
 
 // The item an editor works on: read it afresh, write it back whole.
 struct VaultAssetBinding {

@@ -34,9 +34,14 @@ TEST(VaultTabModel, RowsReadLikeTheItems)
         { item("c", "", "Thanks for joining!\nSee you next week."),
             { "c", "text.alignleft", "Untitled", "Thanks for joining! See you next week." } },
         { item("d", "Intro", ""), { "d", "text.alignleft", "Intro", "" } },
+        { item("e", "Gap", " \t\u00a0\n"), { "e", "text.alignleft", "Gap", "" } },
+        { item("f", "Odd link", "https:// "), { "f", "link", "Odd link", "https://" } },
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(vaultRow(c.asset), c.row) << c.asset.id.toStdString();
+        // The list lays rows out by this, without working the second line out.
+        EXPECT_EQ(vaultRowHasSubtitle(c.asset), !c.row.subtitle.isEmpty()) << c.asset.id.toStdString();
+    }
 }
 
 TEST(VaultTabModel, FilterOfSpacesListsTheWholeVaultAndAWordListsRankedHitsOnly)

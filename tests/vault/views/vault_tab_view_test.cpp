@@ -25,7 +25,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -91,13 +91,18 @@ struct VaultTabViewTest : ::testing::Test {
     }
     void select(VaultTab& tab, const QStringList& ids)
     {
-        tab.list()->clearSelection();
-        for (int i = 0; i < tab.list()->count(); ++i) {
-            if (ids.contains(tab.list()->item(i)->data(Qt::UserRole).toString()))
-                tab.list()->item(i)->setSelected(true);
+        QItemSelection selection;
+        QAbstractItemModel* rows = tab.list()->model();
+        for (int i = 0; i < rows->rowCount(); ++i) {
+            if (ids.contains(rows->index(i, 0).data(Qt::UserRole).toString()))
+                selection.select(rows->index(i, 0), rows->index(i, 0));
         }
+        tab.list()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     }
-    bool rowSelected(VaultTab& tab, int index) { return tab.list()->item(index)->isSelected(); }
+    bool rowSelected(VaultTab& tab, int index)
+    {
+        return tab.list()->selectionModel()->isRowSelected(index, QModelIndex());
+    }
 
     std::shared_ptr<platform::RecordingUserSession> session
         = std::make_shared<platform::RecordingUserSession>();
@@ -159,7 +164,7 @@ TEST_F(VaultTabViewTest, PlusWithAFilterOpensAFocusedEditorOnANewItemThatLeavesW
 
     // Clicking another row while it is still empty removes it with one commit (the list is
     // rebuilt under the pointer's press).
-    const QRect introRect = tab->list()->visualItemRect(tab->list()->item(2));
+    const QRect introRect = tab->list()->visualRect(tab->list()->model()->index(2, 0));
     testing::click(tab->list()->viewport(), introRect.center());
     EXPECT_EQ(h.commits, 2);
     EXPECT_EQ(tab->rowIds(), idsOf(sampleVault()));
@@ -192,9 +197,18 @@ TEST_F(VaultTabViewTest, EditorPreviewsTheChatTextAndSendsTheItemAsEdited)
 
     // Typing a link commits at once and the preview follows the keystroke; the list redraws
     // the row in place.
-    QListWidgetItem* introRow = tab->list()->item(1);
+    int resets = 0;
+    QList<int> redrawn;
+    QAbstractItemModel* rows = tab->list()->model();
+    QObject::connect(rows, &QAbstractItemModel::modelReset, tab.get(), [&] { ++resets; });
+    QObject::connect(rows, &QAbstractItemModel::dataChanged, tab.get(),
+        [&](const QModelIndex& from, const QModelIndex& to) {
+            for (int row = from.row(); row <= to.row(); ++row)
+                redrawn << row;
+        });
     editor->bodyField()->setPlainText(QStringLiteral("https://example.com/intro"));
-    EXPECT_EQ(tab->list()->item(1), introRow);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(redrawn, QList<int> { 1 });
     EXPECT_EQ(tab->rowAt(1), (VaultRow { "intro", "link", "Intro", "example.com" }));
     EXPECT_EQ(h.commits, 1);
     EXPECT_EQ(h.vault().at(1).body, QStringLiteral("https://example.com/intro"));
