@@ -94,9 +94,14 @@ foreach(dir IN LISTS TEST_DIRS)
         if(kind STREQUAL "dtest")
             set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/with-x)
         endif()
+        # A folder named "load" holds tests that load the machine on purpose: each runs alone.
+        set(serial FALSE)
+        if(dir MATCHES "/load$")
+            set(serial TRUE)
+        endif()
         gtest_discover_tests(${target}
             DISCOVERY_MODE PRE_TEST
-            PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=${platform}"
+            PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=${platform}" RUN_SERIAL ${serial}
             DISCOVERY_TIMEOUT 30
             # Suites named *ChildProcess are the bodies of helper processes that a test starts
             # itself; they are not tests of their own.

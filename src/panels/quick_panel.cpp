@@ -36,8 +36,8 @@ void bringUpToDate()
     view->measure();
 }
 
-// A key pressed in the panel that no row's shortcut took. Qt answers a window's shortcuts only
-// once it counts that window as the active one, and on a busy machine the window manager can
+// A key pressed in the panel that no row's shortcut (nor the view, for Escape) took. Qt answers a window's
+// shortcuts only once it counts that window as the active one, and on a busy machine the window manager can
 // hand the panel the keyboard (and the host press a row's key) before Qt has caught up: the
 // press is the host's all the same, so the row it names fires here. A bare key that names no
 // row, or comes while the rows wait for an edit, is written down rather than lost.
@@ -47,6 +47,10 @@ bool takeRowKey(QKeyEvent* event)
     auto* view = window ? window->findChild<QuickPanelView*>() : nullptr;
     if (!view || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
+    if (event->key() == Qt::Key_Escape) {
+        view->model().escape();
+        return true;
+    }
     const QKeySequence pressed(event->key());
     const QuickPanelState s = view->model().state();
     for (const QuickRowState& row : s.rows) {

@@ -55,7 +55,8 @@ protected:
 
 // A key that reaches the panel's window without passing through the rows' shortcuts (Qt does not
 // count the panel as the active window yet) is the host's press all the same: a row's key fires
-// the row, any other key is written down, and nothing is lost without a trace.
+// the row, Escape closes the panel, any other key is written down, and nothing is lost without a
+// trace.
 TEST_F(QuickPanelKeysTest, AKeyTheShortcutsMissedStillReachesItsRow)
 {
     struct Case {
@@ -64,6 +65,7 @@ TEST_F(QuickPanelKeysTest, AKeyTheShortcutsMissedStillReachesItsRow)
         bool editing;
         QStringList posted;
         QString logged; // a SKIP line that contains this; empty: none
+        bool hides = false;
     };
     const QList<Case> cases {
         { Qt::Key_1, QStringLiteral("1"), false, { QStringLiteral("  Hi all 👋🏽 ") }, {} },
@@ -72,6 +74,7 @@ TEST_F(QuickPanelKeysTest, AKeyTheShortcutsMissedStillReachesItsRow)
             QStringLiteral("key 7 pressed in the panel: no row has it") },
         { Qt::Key_1, QStringLiteral("1"), true, {},
             QStringLiteral("key 1 pressed while a text in the panel is being edited") },
+        { Qt::Key_Escape, QString(), false, {}, {}, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString() + (c.editing ? " while editing" : ""));
@@ -80,6 +83,7 @@ TEST_F(QuickPanelKeysTest, AKeyTheShortcutsMissedStillReachesItsRow)
         w.advance(120); // far from the last send: no repeat guard
         const qsizetype sentBefore = w.h.engines.zoom->sent().size();
         const qsizetype skipsBefore = skipLines().size();
+        w.calls.clear();
         QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier, c.text);
         QApplication::sendEvent(panel(), &press);
         EXPECT_TRUE(press.isAccepted());
@@ -91,6 +95,7 @@ TEST_F(QuickPanelKeysTest, AKeyTheShortcutsMissedStillReachesItsRow)
             ASSERT_EQ(skips.size(), 1);
             EXPECT_TRUE(skips.first().contains(c.logged)) << skips.first().toStdString();
         }
+        EXPECT_EQ(w.calls.contains(QStringLiteral("hide")), c.hides) << w.calls.join(u',').toStdString();
     }
     w.edit.setEditing(false);
 }

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QWindow>
 
 namespace larkspan {
 namespace {
@@ -394,6 +395,8 @@ TEST_F(QuickPanelOnWindowManager, ClicksNeverMoveThePanelADragDoes)
 
 // Presses of the hotkey in a quick burst each toggle the panel, whatever animation runs: an even
 // number leaves it hidden, an odd one shown — with a compositor (fades) and without (at once).
+// Each press goes by what the screen shows, so the next comes once the window manager has put a
+// shown panel up (a press before that finds the screen without it and brings it up).
 TEST_F(QuickPanelOnWindowManager, EveryPressOfABurstToggles)
 {
     QuickPanel::preload(runner());
@@ -407,6 +410,8 @@ TEST_F(QuickPanelOnWindowManager, EveryPressOfABurstToggles)
             for (const int presses : { 4, 5 }) {
                 for (int i = 0; i < presses; ++i) {
                     QuickPanel::toggle(runner());
+                    ASSERT_TRUE(eventually(
+                        [&] { return !panel()->isVisible() || panel()->windowHandle()->isExposed(); }));
                     testing::settleFor(150);
                 }
                 testing::settleFor(400);
