@@ -396,7 +396,8 @@ TEST_F(QuickPanelOnWindowManager, ClicksNeverMoveThePanelADragDoes)
 // Presses of the hotkey in a quick burst each toggle the panel, whatever animation runs: an even
 // number leaves it hidden, an odd one shown — with a compositor (fades) and without (at once).
 // Each press goes by what the screen shows, so the next comes once the window manager has put a
-// shown panel up (a press before that finds the screen without it and brings it up).
+// shown panel up and handed it the keyboard (a press before the map finds the screen without it
+// and brings it up; one after the keyboard went elsewhere gives it back to the panel).
 TEST_F(QuickPanelOnWindowManager, EveryPressOfABurstToggles)
 {
     QuickPanel::preload(runner());
@@ -410,8 +411,13 @@ TEST_F(QuickPanelOnWindowManager, EveryPressOfABurstToggles)
             for (const int presses : { 4, 5 }) {
                 for (int i = 0; i < presses; ++i) {
                     QuickPanel::toggle(runner());
-                    ASSERT_TRUE(eventually(
-                        [&] { return !panel()->isVisible() || panel()->windowHandle()->isExposed(); }));
+                    ASSERT_TRUE(eventually([&] {
+                        if (!panel()->isVisible())
+                            return true;
+                        if (!panel()->windowHandle()->isExposed())
+                            return false;
+                        return presenter().isHiding(QuickPanel::id) || panel()->isActiveWindow();
+                    }));
                     testing::settleFor(150);
                 }
                 testing::settleFor(400);
