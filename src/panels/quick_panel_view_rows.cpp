@@ -3,7 +3,7 @@
 #include "panels/panel_shortcut.h"
 #include "panels/quick_panel_view_parts.h"
 #include "ui/brand.h"
-#include "ui/ellipsis_label.h"
+#include "ui/eliding_label.h"
 #include "ui/motion_effect.h"
 #include "ui/panel_icon_button.h"
 #include "ui/panel_labels.h"
@@ -61,9 +61,11 @@ QWidget* QuickPanelView::rowWidget(const QuickRowState& r)
     QHBoxLayout* row = button->row();
     row->setSpacing(6);
     // A label longer than the row ends in "…" at the row's width; the tooltip then shows it whole.
-    auto* label = new EllipsisLabel(r.label);
+    auto* label = new ElidingLabel(r.label);
+    // The row, not the label, decides the width: the whole label never widens the panel.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // Followed from before the font is set: every change of width or font after this is seen.
-    connect(label, &EllipsisLabel::elidedChanged, button,
+    connect(label, &ElidingLabel::elidedChanged, button,
         [button, r](bool cut) { button->setToolTip(plainTooltip(quickRowTooltip(r, cut))); });
     label->setFont(Typography::font(model_->compact() ? TextStyle::callout : TextStyle::body));
     setLabelColor(label, Typography::foreground(Foreground::primary));

@@ -12,13 +12,17 @@ namespace {
 // What a label shrinks to at least: room for a short word and its "…".
 constexpr int minimumCharacters = 6;
 
+QString oneLine(const QString& text)
+{
+    QString line = text;
+    return line.replace(u'\n', u' ').replace(u'\r', u' ').replace(QChar::LineSeparator, u' ');
+}
+
 } // namespace
 
 QString elideToWidth(const QString& text, const QFontMetrics& metrics, int width)
 {
-    QString line = text;
-    line.replace(u'\n', u' ').replace(u'\r', u' ').replace(QChar::LineSeparator, u' ');
-    return metrics.elidedText(line, Qt::ElideRight, width);
+    return metrics.elidedText(oneLine(text), Qt::ElideRight, width);
 }
 
 ElidingLabel::ElidingLabel(const QString& text, TextStyle style, Foreground level, QWidget* parent)
@@ -27,18 +31,33 @@ ElidingLabel::ElidingLabel(const QString& text, TextStyle style, Foreground leve
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    updateToolTip();
+    // Whether it is cut is told from the first change of width or font on, while it is laid out.
+    setToolTip(isElided() ? text : QString());
+}
+
+ElidingLabel::ElidingLabel(const QString& text, QWidget* parent)
+    : TintedLabel(text, QFont(), {}, parent)
+{
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setToolTip(isElided() ? text : QString());
 }
 
 void ElidingLabel::setFullText(const QString& text)
 {
     setText(text);
-    updateToolTip();
+    noteElided();
 }
 
 QString ElidingLabel::shownText() const
 {
     return elideToWidth(text(), fontMetrics(), contentsRect().width());
+}
+
+bool ElidingLabel::isElided() const
+{
+    // A line break drawn as a space is not a cut.
+    return shownText() != oneLine(text());
 }
 
 QSize ElidingLabel::minimumSizeHint() const
@@ -52,27 +71,33 @@ void ElidingLabel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QRect area = contentsRect();
-    style()->drawItemText(&p, area, int(alignment()) | Qt::TextSingleLine, palette(), isEnabled(),
-        shownText(), foregroundRole());
+    style()->drawItemText(&p, area,
+        int(QStyle::visualAlignment(layoutDirection(), alignment())) | Qt::TextSingleLine, palette(),
+        isEnabled(), shownText(), foregroundRole());
 }
 
 void ElidingLabel::resizeEvent(QResizeEvent* event)
 {
     TintedLabel::resizeEvent(event);
-    updateToolTip();
+    noteElided();
 }
 
 bool ElidingLabel::event(QEvent* event)
 {
     const bool handled = TintedLabel::event(event);
     if (event->type() == QEvent::FontChange)
-        updateToolTip();
+        noteElided();
     return handled;
 }
 
-void ElidingLabel::updateToolTip()
+void ElidingLabel::noteElided()
 {
-    setToolTip(isElided() ? text() : QString());
+    const bool now = isElided();
+    setToolTip(now ? text() : QString());
+    if (now == elided_)
+        return;
+    elided_ = now;
+    Q_EMIT elidedChanged(now);
 }
 
 } // namespace larkspan

@@ -8,7 +8,7 @@
 #include "scoped_appearance.h"
 #include "screen_pixels.h"
 #include "ui/brand.h"
-#include "ui/ellipsis_label.h"
+#include "ui/eliding_label.h"
 #include "ui/keyboard_focus_ring.h"
 #include "x_display.h"
 
@@ -377,7 +377,7 @@ TEST_F(QuickPanelByKeyboard, LongLabelsEndInAnEllipsisAndShowWholeInTheTooltip)
             ASSERT_NO_FATAL_FAILURE(open());
             QAbstractButton* row = view()->findChild<QAbstractButton*>(QStringLiteral("row:preset:long"));
             ASSERT_NE(row, nullptr);
-            auto* label = row->findChild<EllipsisLabel*>();
+            auto* label = row->findChild<ElidingLabel*>();
             ASSERT_NE(label, nullptr);
             EXPECT_TRUE(label->isElided());
             EXPECT_TRUE(label->shownText().endsWith(QStringLiteral("…"))) << label->shownText().toStdString();
@@ -391,7 +391,7 @@ TEST_F(QuickPanelByKeyboard, LongLabelsEndInAnEllipsisAndShowWholeInTheTooltip)
 
             auto* shortLabel = view()
                                    ->findChild<QAbstractButton*>(QStringLiteral("row:preset:hello"))
-                                   ->findChild<EllipsisLabel*>();
+                                   ->findChild<ElidingLabel*>();
             EXPECT_FALSE(shortLabel->isElided());
             EXPECT_EQ(shortLabel->shownText(), QStringLiteral("Hello"));
 

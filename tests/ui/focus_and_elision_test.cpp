@@ -101,6 +101,47 @@ TEST(ElidingLabel, GivesWayToTheColumnsBesideItAndKeepsTheWholeText)
     EXPECT_TRUE(text->toolTip().isEmpty());
 }
 
+// A label whose owner shows the whole text elsewhere hears each change between cut and whole
+// once, from a change of width or of text; a line break drawn as a space is no cut.
+TEST(ElidingLabel, TellsItsOwnerWhenItStartsAndStopsBeingCut)
+{
+    QWidget row;
+    row.resize(420, 40);
+    row.show();
+    auto& label = *new ElidingLabel(QStringLiteral("Q&A\ntime"), &row);
+    QList<bool> heard;
+    QObject::connect(&label, &ElidingLabel::elidedChanged, [&](bool cut) { heard << cut; });
+    label.show();
+    label.resize(400, 30);
+    QApplication::processEvents();
+    EXPECT_FALSE(label.isElided());
+    EXPECT_TRUE(label.toolTip().isEmpty());
+    EXPECT_EQ(label.textFormat(), Qt::PlainText) << "markup shows as typed";
+    heard.clear();
+
+    struct Step {
+        const char* what;
+        int width;
+        QString text;
+        QList<bool> heard;
+    };
+    const QString longText = QStringLiteral("<b>Welcome</b> everyone, cameras on please");
+    const Step steps[] = {
+        { "narrowed", 30, {}, { true } },
+        { "narrower still", 20, {}, { true } },
+        { "widened", 400, {}, { true, false } },
+        { "a longer text", 400, longText.repeated(4), { true, false, true } },
+        { "a short text", 400, QStringLiteral("Hello"), { true, false, true, false } },
+    };
+    for (const Step& step : steps) {
+        if (!step.text.isEmpty())
+            label.setFullText(step.text);
+        label.resize(step.width, 30);
+        EXPECT_EQ(heard, step.heard) << step.what;
+        EXPECT_EQ(label.toolTip(), label.isElided() ? label.text() : QString()) << step.what;
+    }
+}
+
 // A form that needs more width than the window gives (a large desktop font) makes its scrolling
 // area ask for that width, so the window grows instead of cutting the right edge off.
 TEST(FormScrollArea, AsksForTheWidthItsFormNeedsAndTakesNoTabStop)
