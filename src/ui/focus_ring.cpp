@@ -135,9 +135,15 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             auto* widget = static_cast<QWidget*>(watched);
             // A window coming forward gives its first control the focus: the ring waits for the
-            // keyboard, unless it already showed there.
-            const bool keyboard = reason == Qt::ActiveWindowFocusReason ? widget == target_ && keyboard_
-                                                                        : reason != Qt::MouseFocusReason;
+            // keyboard, unless it already showed there. A focus the program moves (a new page after
+            // a click) shows the ring only while the host is using the keyboard.
+            bool keyboard = keyboardInUse_;
+            if (reason == Qt::ActiveWindowFocusReason)
+                keyboard = widget == target_ && keyboard_;
+            else if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+                keyboard = true;
+            else if (reason == Qt::MouseFocusReason)
+                keyboard = false;
             follow(widget, keyboard);
         }
         break;
@@ -149,7 +155,13 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
                 follow(nullptr, false);
         }
         break;
+    case QEvent::MouseButtonPress:
+        if (isInside(host_, watched))
+            keyboardInUse_ = false;
+        break;
     case QEvent::KeyPress: {
+        if (isInside(host_, watched))
+            keyboardInUse_ = true;
         if (watched != target_)
             break;
         auto* key = static_cast<QKeyEvent*>(event);

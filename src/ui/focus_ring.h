@@ -46,6 +46,8 @@ private:
     QWidget* host_;
     QPointer<QWidget> target_;
     bool keyboard_ = false;
+    // Whether the host's last press in this window was a key rather than the pointer.
+    bool keyboardInUse_ = false;
 };
 
 } // namespace larkspan
