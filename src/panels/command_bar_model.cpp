@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "producer/dispatch_from_ui.h"
 #include "runner/action_runner.h"
+#include "ui/desktop_offers.h"
 #include "vault/vault_logic.h"
 
 #include <algorithm>
@@ -104,7 +105,8 @@ QString caption(const CaptionInputs& in)
                 + QString::number(in.readiness.steps.size()) + QStringLiteral(" done · ")
                 + (next ? next->detail : QString());
         }
-        return QStringLiteral("Save your links and answers once — then ") + in.barCombo
+        return QStringLiteral("Save your links and answers once — then ")
+            + (in.globalHotkeys ? in.barCombo : QStringLiteral("this bar"))
             + QStringLiteral(" finds them as you type.");
     }
     if (!q.isEmpty()) {
@@ -192,8 +194,9 @@ QList<commandBarLogic::Row> CommandBarModel::rows() const
 
 QString CommandBarModel::caption() const
 {
-    return commandBarLogic::caption({ index_.count(), readiness(), agentAccess(), text_,
-        static_cast<int>(hits_.size()), selection_, runner_.barComboText() });
+    return commandBarLogic::caption(
+        { index_.count(), readiness(), agentAccess(), text_, static_cast<int>(hits_.size()), selection_,
+            runner_.barComboText(), DesktopOffers::of(runner_).globalHotkeys });
 }
 
 void CommandBarModel::prepare()

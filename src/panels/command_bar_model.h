@@ -64,6 +64,8 @@ struct CaptionInputs {
     int hits = 0;
     int selection = -1;
     QString barCombo; // the command-bar hotkey's label
+    // The desktop gives Larkspan global hotkeys: only then does the caption name the combination.
+    bool globalHotkeys = true;
 };
 // One line under the results that always says what Return will do.
 QString caption(const CaptionInputs& input);

@@ -11,6 +11,7 @@
 #include "producer/producer_setup.h"
 #include "producer/staging_center.h"
 #include "runner/action_runner.h"
+#include "ui/desktop_offers.h"
 #include "ui/panel_editing.h"
 #include "zoomlink/people_finder_query.h"
 #include "zoomlink/person_match.h"
@@ -83,7 +84,8 @@ QuickPanelModel::QuickPanelModel(
     ActionRunner* r = &o_.runner;
     for (auto signal : { &ActionRunner::lastStatusChanged, &ActionRunner::platformStatusChanged,
              &ActionRunner::meetingLiveChanged, &ActionRunner::axTrustedChanged,
-             &ActionRunner::inFlightChanged, &ActionRunner::showPanelWelcomeChanged })
+             &ActionRunner::inFlightChanged, &ActionRunner::showPanelWelcomeChanged,
+             &ActionRunner::hotkeyConflictsChanged })
         connect(r, signal, this, &QuickPanelModel::changed);
     connect(r, &ActionRunner::lastResultChanged, this, [this] {
         restartClearing();
@@ -134,6 +136,7 @@ QuickPanelState QuickPanelModel::state() const
     in.inFlight = r.inFlight();
     in.showPanelWelcome = r.showPanelWelcome();
     in.panelComboText = r.panelComboText();
+    in.globalHotkeys = DesktopOffers::of(r).globalHotkeys;
     in.quickItems = store.effectiveQuickItems();
     in.presets = store.presets();
     for (const QuickItem& item : in.quickItems)

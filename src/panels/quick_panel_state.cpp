@@ -1,6 +1,7 @@
 #include "panels/quick_panel_state.h"
 
 #include "engine/preset_store.h"
+#include "ui/desktop_offers.h"
 
 #include <algorithm>
 
@@ -140,7 +141,8 @@ QuickPanelState quickPanelState(const QuickPanelInputs& in)
     s.compact = in.compact;
     s.width = in.compact ? 240 : 400;
     s.showHeader = !in.compact;
-    s.comboText = in.panelComboText;
+    // Without global hotkeys no combination opens the panel, so the header names none.
+    s.comboText = in.globalHotkeys ? in.panelComboText : QString();
     s.dot = statusDot(in);
     s.controlsAlwaysVisible = in.screenReader;
 
@@ -155,8 +157,11 @@ QuickPanelState quickPanelState(const QuickPanelInputs& in)
     if (in.lastResult && !in.lastResult->ok && !in.lastStatus.isEmpty())
         s.footnote = in.lastStatus;
     if (in.showPanelWelcome) {
-        s.welcomeHint = QStringLiteral("Press ") + in.panelComboText
-            + QStringLiteral(" any time — in any app — to summon or dismiss.");
+        s.welcomeHint = in.globalHotkeys ? QStringLiteral("Press ") + in.panelComboText
+                + QStringLiteral(" any time — in any app — to summon or dismiss.")
+                                         : QStringLiteral("Bind ") + desktopCommand::panel
+                + QStringLiteral(" to a key in your desktop's keyboard settings to summon or dismiss it "
+                                 "in any app.");
     }
     return s;
 }

@@ -31,6 +31,8 @@ struct QuickPanelInputs {
     QSet<QString> inFlight;
     bool showPanelWelcome = false;
     QString panelComboText;
+    // The desktop gives Larkspan global hotkeys: only then does the panel name its combination.
+    bool globalHotkeys = true;
 
     // the store: the host's ordered items, the presets and each item's label by item id
     QList<QuickItem> quickItems;

@@ -164,6 +164,11 @@ TEST(CommandBarLogic, TheCaptionSaysWhatReturnDoes)
         SCOPED_TRACE(c.caption.toStdString());
         EXPECT_EQ(caption({ c.vault, c.readiness, c.access, c.text, c.hits, c.selection, "Ctrl+Alt+K" }),
             c.caption);
+        // Where the desktop binds no global hotkeys the same line points at the bar itself; the
+        // bar's own keys still work once it is open.
+        EXPECT_EQ(
+            caption({ c.vault, c.readiness, c.access, c.text, c.hits, c.selection, "Ctrl+Alt+K", false }),
+            QString(c.caption).replace(QStringLiteral("Ctrl+Alt+K"), QStringLiteral("this bar")));
     }
 }
 

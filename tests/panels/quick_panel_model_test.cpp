@@ -1,6 +1,7 @@
 #include "panels/interface_links.h"
 #include "panels/quick_panel_model.h"
 #include "quick_panel_fixture.h"
+#include "ui/desktop_offers.h"
 
 #include <gtest/gtest.h>
 
@@ -384,6 +385,54 @@ TEST_F(QuickPanelModelTest, WelcomeHintNamesTheShortcutAndEndsWithGotIt)
     m.dismissWelcome();
     EXPECT_EQ(m.state().welcomeHint, QString());
     EXPECT_FALSE(w.h.runner->showPanelWelcome());
+}
+
+TEST(QuickPanelState, OnlyADesktopWithGlobalHotkeysHearsTheCombination)
+{
+    struct Case {
+        bool hotkeys;
+        bool compact;
+        QString comboText;
+        QString welcomeHint;
+    };
+    const QString pressHint
+        = QStringLiteral("Press Ctrl+Alt+S any time — in any app — to summon or dismiss.");
+    const QString bindHint
+        = QStringLiteral("Bind larkspan larkspan://panel to a key in your desktop's keyboard "
+                         "settings to summon or dismiss it in any app.");
+    const Case cases[] = {
+        { true, false, QStringLiteral("Ctrl+Alt+S"), pressHint },
+        { true, true, QStringLiteral("Ctrl+Alt+S"), pressHint },
+        { false, false, QString(), bindHint },
+        { false, true, QString(), bindHint },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "hotkeys " << c.hotkeys << " compact " << c.compact);
+        QuickPanelInputs in;
+        in.compact = c.compact;
+        in.panelComboText = QStringLiteral("Ctrl+Alt+S");
+        in.globalHotkeys = c.hotkeys;
+        in.showPanelWelcome = true;
+        const QuickPanelState s = quickPanelState(in);
+        EXPECT_EQ(s.comboText, c.comboText);
+        EXPECT_EQ(s.welcomeHint, c.welcomeHint);
+        in.showPanelWelcome = false;
+        EXPECT_EQ(quickPanelState(in).welcomeHint, QString());
+    }
+}
+
+TEST_F(QuickPanelModelTest, TheDesktopsAnswerOnHotkeysReachesAnOpenPanel)
+{
+    w.h.runner->setShowPanelWelcome(true);
+    QuickPanelModel& m = w.makeModel(false);
+    EXPECT_EQ(m.state().comboText, w.h.runner->panelComboText());
+    Counter changed(&m, &QuickPanelModel::stateChanged);
+    w.h.runner->rebuildHotkeys();
+    ASSERT_FALSE(w.h.ui->hotkeyRequests.isEmpty());
+    w.h.ui->hotkeyRequests.last().settled({}, true);
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(m.state().comboText, QString());
+    EXPECT_TRUE(m.state().welcomeHint.contains(desktopCommand::panel));
 }
 
 TEST_F(QuickPanelModelTest, BadgeShowsProgressThenTheResultUntilItIsCleared)

@@ -11,6 +11,7 @@
 #include "producer/skill_catalog.h"
 #include "producer/token_store.h"
 #include "runner/action_runner.h"
+#include "ui/desktop_offers.h"
 #include "ui/settings_nav.h"
 
 #include <memory>
@@ -27,13 +28,17 @@ const QString kimiKind = QStringLiteral("kimi");
 const QString customKind = QStringLiteral("custom");
 const QString connected = QStringLiteral("connected");
 
-void fillReadiness(ProducerTabState& v, const AppSettings& settings, const QString& barCombo)
+void fillReadiness(
+    ProducerTabState& v, const AppSettings& settings, const QString& barCombo, bool globalHotkeys)
 {
     const ProducerReadiness readiness = producerReadiness(settings);
     v.ready = readiness.ready();
     if (v.ready) {
         v.readyTitle = QStringLiteral("Ready for live asks");
-        v.readySubtitle = QStringLiteral("Press ") + barCombo + QStringLiteral(" during a meeting.");
+        v.readySubtitle = globalHotkeys
+            ? QStringLiteral("Press ") + barCombo + QStringLiteral(" during a meeting.")
+            : QStringLiteral("Bind ") + desktopCommand::ask
+                + QStringLiteral(" to a key in your desktop's keyboard settings to ask during a meeting.");
         return;
     }
     v.progress = QStringLiteral("%1 of %2 steps done").arg(readiness.doneCount()).arg(readiness.steps.size());
@@ -100,7 +105,7 @@ ProducerTabState view(const AppSettings& settings, const ProducerTestSnapshot& t
     const ProducerTabInputs& state, const QString& barCombo)
 {
     ProducerTabState v;
-    fillReadiness(v, settings, barCombo);
+    fillReadiness(v, settings, barCombo, state.globalHotkeys);
 
     const QString command = effectiveCommand(settings);
     v.agentAccess = settings.agentAccess;
@@ -134,7 +139,7 @@ ProducerTabState view(const AppSettings& settings, const ProducerTestSnapshot& t
     v.serverPath = producerSetup::mcpServerPath();
     v.customCommand = settings.agentCommand;
     v.showRunsLine = settings.agentKind == claudeKind && state.claudeInstalled == true;
-    v.runsLabel = barCombo + QStringLiteral(" runs:");
+    v.runsLabel = state.globalHotkeys ? barCombo + QStringLiteral(" runs:") : QStringLiteral("An ask runs:");
     v.runsCommand = command;
     v.missingTools = agentProviders::missingTools(command);
 
@@ -222,6 +227,8 @@ ProducerTabModel::ProducerTabModel(
     });
     connect(&runner_.store(), &PresetStore::settingsChanged, this, &ProducerTabModel::changed);
     connect(&test_, &ProducerTestRun::changed, this, &ProducerTabModel::changed);
+    // The desktop's answer about global hotkeys can come after the tab opened.
+    connect(&runner_, &ActionRunner::hotkeyConflictsChanged, this, &ProducerTabModel::changed);
 }
 
 ProducerTabModel::~ProducerTabModel()
@@ -231,7 +238,9 @@ ProducerTabModel::~ProducerTabModel()
 
 ProducerTabState ProducerTabModel::state() const
 {
-    return producerTab::view(runner_.store().settings(), testSnapshot(), inputs_, runner_.barComboText());
+    ProducerTabInputs in = inputs_;
+    in.globalHotkeys = DesktopOffers::of(runner_).globalHotkeys;
+    return producerTab::view(runner_.store().settings(), testSnapshot(), in, runner_.barComboText());
 }
 
 ProducerTestSnapshot ProducerTabModel::testSnapshot() const

@@ -37,6 +37,8 @@ struct ProducerTabInputs {
     QString providerKeyField;
     bool providerKeySaved = false;
     bool savingKey = false; // a save is on its way to the keyring
+    // The desktop gives Larkspan global hotkeys: only then do texts name the ask bar's combination.
+    bool globalHotkeys = true;
 };
 
 // What the connection test publishes, as a copy.
@@ -54,7 +56,7 @@ struct ProducerTabState {
     // ---- readiness banner
     bool ready = false;
     QString readyTitle; // "Ready for live asks"
-    QString readySubtitle; // "Press <combo> during a meeting."
+    QString readySubtitle; // "Press <combo> during a meeting.", or the command to bind
     QString progress; // "<done> of <steps> steps done"
     struct Row {
         QString title;
@@ -84,7 +86,7 @@ struct ProducerTabState {
     QString serverPath;
     QString customCommand;
     bool showRunsLine = false;
-    QString runsLabel; // "<combo> runs:"
+    QString runsLabel; // "<combo> runs:", or "An ask runs:" without global hotkeys
     QString runsCommand;
     QStringList missingTools;
     StatusMark testMark = StatusMark::circle;

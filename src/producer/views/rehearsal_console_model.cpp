@@ -8,6 +8,7 @@
 #include "producer/skill_file.h"
 #include "producer/staging_center.h"
 #include "runner/action_runner.h"
+#include "ui/desktop_offers.h"
 
 #include <algorithm>
 #include <QUrl>
@@ -99,6 +100,8 @@ RehearsalConsoleModel::RehearsalConsoleModel(
     connect(&staging_, &StagingCenter::pendingChanged, this, &RehearsalConsoleModel::changed);
     connect(&runner_, &ActionRunner::meetingLiveChanged, this, &RehearsalConsoleModel::changed);
     connect(&runner_.store(), &PresetStore::settingsChanged, this, &RehearsalConsoleModel::changed);
+    // The desktop's answer about global hotkeys can come after the room opened.
+    connect(&runner_, &ActionRunner::hotkeyConflictsChanged, this, &RehearsalConsoleModel::changed);
 }
 
 RehearsalConsoleModel::~RehearsalConsoleModel()
@@ -120,11 +123,16 @@ bool RehearsalConsoleModel::skipped() const
 RehearsalState RehearsalConsoleModel::state() const
 {
     RehearsalState v;
+    // Combinations are named only where the desktop binds them for Larkspan.
+    const bool hotkeys = DesktopOffers::of(runner_).globalHotkeys;
     v.meetingLive = runner_.meetingLive();
     if (v.meetingLive) {
         v.bannerSymbol = QStringLiteral("dot.radiowaves.left.and.right");
-        v.bannerText = QStringLiteral("Meeting live. This room still can't post — but in the Quick Panel (")
-            + runner_.panelComboText() + QStringLiteral("), Send to chat is real.");
+        const QString panel = hotkeys
+            ? QStringLiteral("in the Quick Panel (") + runner_.panelComboText() + u')'
+            : QStringLiteral("in the Quick Panel");
+        v.bannerText = QStringLiteral("Meeting live. This room still can't post — but ") + panel
+            + QStringLiteral(", Send to chat is real.");
     } else {
         v.bannerSymbol = QStringLiteral("checkmark.shield.fill");
         v.bannerText = QStringLiteral("Nothing can post from this room — approving here is pure practice.");
@@ -140,7 +148,7 @@ RehearsalState RehearsalConsoleModel::state() const
                 v.phrases[i].label, done });
     }
 
-    const QString combo = runner_.barComboText();
+    const QString combo = hotkeys ? runner_.barComboText() : QStringLiteral("the ask bar");
     v.placeholder = QStringLiteral("Ask your producer — same as ") + combo + QStringLiteral(" live");
     v.rehearseEnabled = !text::trimSpacesTabs(text_).isEmpty();
     v.hintIsAccent = refineHint_;

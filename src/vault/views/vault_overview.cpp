@@ -3,6 +3,7 @@
 #include "engine/preset_store.h"
 #include "runner/action_runner.h"
 #include "ui/clickable_disclosure.h"
+#include "ui/desktop_offers.h"
 #include "vault/views/vault_copy.h"
 #include "vault/views/vault_view_parts.h"
 
@@ -30,8 +31,7 @@ TintedLabel* heading(const QString& text, QWidget* parent)
 
 QString leadText(const ActionRunner& runner)
 {
-    return QStringLiteral("Every link, answer and snippet you might want mid-meeting. Press ")
-        + runner.barComboText() + QStringLiteral(", type a few letters, press Return — it's in the chat.");
+    return VaultOverviewModel::leadText(runner.barComboText(), DesktopOffers::of(runner).globalHotkeys);
 }
 
 } // namespace
@@ -183,6 +183,8 @@ VaultOverview::VaultOverview(ActionRunner& runner, int savedCount, const QString
         [this](bool open) { model_.setShowAdvanced(open); });
     connect(&model_, &VaultOverviewModel::copiedChanged, this, &VaultOverview::followModel);
     connect(&model_, &VaultOverviewModel::agentAccessChanged, this, &VaultOverview::followModel);
+    // The desktop's answer about global hotkeys can come after the overview opened.
+    connect(&runner_, &ActionRunner::hotkeyConflictsChanged, this, &VaultOverview::followModel);
 
     setSavedCount(savedCount);
     setStatus(status);
@@ -219,7 +221,7 @@ void VaultOverview::followModel()
 {
     copyPrompt_->setText(model_.promptButtonTitle());
     copyRequest_->setText(model_.requestButtonTitle());
-    // The shortcut may have changed with the settings.
+    // The shortcut may have changed with the settings, or the desktop answered about hotkeys.
     lead_->setText(leadText(runner_));
     if (agentSwitch_->isChecked() != model_.agentAccess()) {
         const QSignalBlocker quiet(agentSwitch_);

@@ -2,6 +2,7 @@
 
 #include "engine/preset_store.h"
 #include "platform/user_session.h"
+#include "ui/desktop_offers.h"
 
 #include <QPointer>
 
@@ -18,6 +19,16 @@ VaultOverviewModel::VaultOverviewModel(PresetStore& store, ViewScheduler schedul
 QString VaultOverviewModel::savedText(int savedCount)
 {
     return savedCount > 0 ? QStringLiteral("%1 saved").arg(savedCount) : QStringLiteral("Nothing saved yet");
+}
+
+QString VaultOverviewModel::leadText(const QString& barCombo, bool globalHotkeys)
+{
+    const QString lead = QStringLiteral("Every link, answer and snippet you might want mid-meeting. ");
+    const QString rest = QStringLiteral(", type a few letters, press Return — it's in the chat.");
+    if (globalHotkeys)
+        return lead + QStringLiteral("Press ") + barCombo + rest;
+    return lead + QStringLiteral("Bind ") + desktopCommand::ask
+        + QStringLiteral(" to a key in your desktop's keyboard settings, press it") + rest;
 }
 
 void VaultOverviewModel::copy(const QString& text, const QString& tag)

@@ -24,6 +24,9 @@ public:
 
     // "3 saved", or "Nothing saved yet" for none.
     static QString savedText(int savedCount);
+    // The header's line on using the vault mid-meeting: the ask bar's combination where the
+    // desktop gives global hotkeys, the command to bind for it where not.
+    static QString leadText(const QString& barCombo, bool globalHotkeys);
 
     // Puts the text on the person's own clipboard and marks the tag copied; 1.6 s later the mark
     // goes, unless another copy has taken it meanwhile.

@@ -294,6 +294,50 @@ TEST(ProducerTabModel, ReadinessBanner)
     EXPECT_TRUE(v.rows.isEmpty());
 }
 
+TEST(ProducerTabModel, TheAskBarsCombinationIsNamedOnlyWhereTheDesktopBindsIt)
+{
+    AppSettings s;
+    s.agentAccess = true;
+    s.agentCommand = claudeTemplate();
+    s.agentConnState = QStringLiteral("connected");
+    s.producerSkills = skillCatalog::defaultConfigs();
+    s.producerRehearsed = true;
+    struct Case {
+        bool hotkeys;
+        QString readySubtitle;
+        QString runsLabel;
+    };
+    const Case cases[] = {
+        { true, "Press Ctrl+Alt+K during a meeting.", "Ctrl+Alt+K runs:" },
+        { false,
+            "Bind larkspan larkspan://ask to a key in your desktop's keyboard settings to ask during a "
+            "meeting.",
+            "An ask runs:" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hotkeys);
+        ProducerTabInputs in;
+        in.globalHotkeys = c.hotkeys;
+        const ProducerTabState v = producerTab::view(s, {}, in, "Ctrl+Alt+K");
+        ASSERT_TRUE(v.ready);
+        EXPECT_EQ(v.readySubtitle, c.readySubtitle);
+        EXPECT_EQ(v.runsLabel, c.runsLabel);
+    }
+
+    // The tab follows the desktop's answer, which can come after it opened.
+    TabFixture f;
+    f.setSettings([&](AppSettings& stored) { stored = s; });
+    auto model = f.makeModel(shell({}));
+    EXPECT_EQ(model->state().readySubtitle, cases[0].readySubtitle);
+    int changes = 0;
+    QObject::connect(model.get(), &ProducerTabModel::changed, [&] { ++changes; });
+    f.h.runner->rebuildHotkeys();
+    ASSERT_FALSE(f.h.ui->hotkeyRequests.isEmpty());
+    f.h.ui->hotkeyRequests.last().settled({}, true);
+    EXPECT_GE(changes, 1);
+    EXPECT_EQ(model->state().readySubtitle, cases[1].readySubtitle);
+}
+
 TEST(ProducerTabModel, MoonshotKey)
 {
     TabFixture f;

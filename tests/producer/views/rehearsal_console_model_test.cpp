@@ -214,5 +214,46 @@ TEST(RehearsalConsole, BannerNamesTheQuickPanelWhileAMeetingIsLive)
             + room.h.runner->panelComboText() + QStringLiteral("), Send to chat is real."));
 }
 
+TEST(RehearsalConsole, CombinationsAreNamedOnlyWhereTheDesktopBindsThem)
+{
+    struct Case {
+        bool hotkeys;
+        QString banner;
+        QString placeholder;
+        QString hint;
+    };
+    const Case cases[] = {
+        { true,
+            "Meeting live. This room still can't post — but in the Quick Panel (%1), Send to chat is real.",
+            "Ask your producer — same as %2 live",
+            "Return runs it. Live, %2 checks your vault first, then asks the same way." },
+        { false, "Meeting live. This room still can't post — but in the Quick Panel, Send to chat is real.",
+            "Ask your producer — same as the ask bar live",
+            "Return runs it. Live, the ask bar checks your vault first, then asks the same way." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hotkeys);
+        Room room({});
+        room.h.runner->refreshPlatformStatus();
+        room.h.settle();
+        ASSERT_TRUE(room.h.runner->meetingLive());
+        int changes = 0;
+        QObject::connect(room.model.get(), &RehearsalConsoleModel::changed, [&] { ++changes; });
+        room.h.runner->rebuildHotkeys();
+        ASSERT_FALSE(room.h.ui->hotkeyRequests.isEmpty());
+        room.h.ui->hotkeyRequests.last().settled({}, !c.hotkeys);
+        EXPECT_GE(changes, 1) << "the desktop's answer can come after the room opened";
+        const auto filled = [&](const QString& text) {
+            return QString(text)
+                .replace(QStringLiteral("%1"), room.h.runner->panelComboText())
+                .replace(QStringLiteral("%2"), room.h.runner->barComboText());
+        };
+        const RehearsalState v = room.model->state();
+        EXPECT_EQ(v.bannerText, filled(c.banner));
+        EXPECT_EQ(v.placeholder, filled(c.placeholder));
+        EXPECT_EQ(v.hint, filled(c.hint));
+    }
+}
+
 } // namespace
 } // namespace larkspan

@@ -21,6 +21,25 @@ struct VaultOverviewModelTest : ::testing::Test {
     VaultOverviewModel model { *h.store, testing::manualScheduler(h.clock) };
 };
 
+TEST(VaultOverviewLead, NamesTheAskBarsCombinationOnlyWhereTheDesktopBindsIt)
+{
+    struct Case {
+        bool hotkeys;
+        QString lead;
+    };
+    const Case cases[] = {
+        { true,
+            "Every link, answer and snippet you might want mid-meeting. Press Ctrl+Alt+K, type a few "
+            "letters, press Return — it's in the chat." },
+        { false,
+            "Every link, answer and snippet you might want mid-meeting. Bind larkspan larkspan://ask to "
+            "a key in your desktop's keyboard settings, press it, type a few letters, press Return — "
+            "it's in the chat." },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VaultOverviewModel::leadText(QStringLiteral("Ctrl+Alt+K"), c.hotkeys), c.lead) << c.hotkeys;
+}
+
 TEST_F(VaultOverviewModelTest, EachCopyButtonReadsCopiedForItsOwnSpell)
 {
     EXPECT_EQ(model.promptButtonTitle(), QStringLiteral("Copy the prompt"));

@@ -300,10 +300,20 @@ TEST_F(VaultTabViewTest, OverviewTextsCopyAndAgentSwitch)
     EXPECT_FALSE(overview->advanced()->isExpanded());
     const QString lead = QStringLiteral("Every link, answer and snippet you might want mid-meeting. Press ")
         + h.runner->barComboText() + QStringLiteral(", type a few letters, press Return — it's in the chat.");
-    bool leadShown = false;
-    for (QLabel* label : overview->findChildren<QLabel*>())
-        leadShown = leadShown || label->text() == lead;
-    EXPECT_TRUE(leadShown);
+    const auto shown = [overview](const QString& text) {
+        for (QLabel* label : overview->findChildren<QLabel*>()) {
+            if (label->text() == text)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(shown(lead));
+    // The desktop's answer that it binds no global hotkeys can come after the overview opened.
+    h.runner->rebuildHotkeys();
+    ASSERT_FALSE(h.ui->hotkeyRequests.isEmpty());
+    h.ui->hotkeyRequests.last().settled({}, true);
+    EXPECT_FALSE(shown(lead));
+    EXPECT_TRUE(shown(VaultOverviewModel::leadText(h.runner->barComboText(), false)));
 
     overview->copyPromptButton()->click();
     EXPECT_EQ(overview->copyPromptButton()->text(), QStringLiteral("Copied"));
