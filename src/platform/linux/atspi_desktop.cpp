@@ -215,18 +215,12 @@ public:
     {
         if (!x11_)
             return false;
-        const auto keysym = keySymbols::forVirtualKey(virtualKey);
-        if (!keysym || !targetHoldsFocus())
+        const auto chord = keySymbols::chordFor(virtualKey, flags);
+        if (!chord || !targetHoldsFocus())
             return false;
         if (!x11_->waitForKeysUp(keysUpWait) || !targetHoldsFocus())
             return false;
-        QList<quint32> chord;
-        if (flags.command)
-            chord << keySymbols::control;
-        if (flags.shift)
-            chord << keySymbols::shift;
-        chord << *keysym;
-        return x11_->fakeChord(chord);
+        return x11_->fakeChord(*chord);
     }
 
     bool waitForKeysQuiet(double quietSeconds, double timeoutSeconds) override

@@ -22,4 +22,18 @@ std::optional<quint32> forVirtualKey(quint16 virtualKey)
     }
 }
 
+std::optional<QList<quint32>> chordFor(quint16 virtualKey, KeyFlags flags)
+{
+    const auto keysym = forVirtualKey(virtualKey);
+    if (!keysym)
+        return std::nullopt;
+    QList<quint32> chord;
+    if (flags.command)
+        chord << control;
+    if (flags.shift)
+        chord << shift;
+    chord << *keysym;
+    return chord;
+}
+
 } // namespace larkspan::platform::keySymbols

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <optional>
+#include <QList>
 #include <QtGlobal>
+
+namespace larkspan::platform {
+struct KeyFlags;
+}
 
 namespace larkspan::platform::keySymbols {
 
@@ -12,5 +17,9 @@ std::optional<quint32> forVirtualKey(quint16 virtualKey);
 // Command is this desktop's Control.
 constexpr quint32 control = 0xffe3;
 constexpr quint32 shift = 0xffe1;
+
+// The keysyms of a chord in the order they go down: its modifiers, then the key; none for a key
+// without a keysym.
+std::optional<QList<quint32>> chordFor(quint16 virtualKey, KeyFlags flags);
 
 } // namespace larkspan::platform::keySymbols

@@ -54,15 +54,10 @@ bool WaylandEventPoster::postChord(quint16 virtualKey, KeyFlags flags)
 {
     if (!holder_ || !holder_())
         return false;
-    const auto keysym = keySymbols::forVirtualKey(virtualKey);
-    if (!keysym)
+    const auto keys = keySymbols::chordFor(virtualKey, flags);
+    if (!keys)
         return false;
-    QList<quint32> chord;
-    if (flags.command)
-        chord << keySymbols::control;
-    if (flags.shift)
-        chord << keySymbols::shift;
-    chord << *keysym;
+    const QList<quint32>& chord = *keys;
     // Pressed in order, released in reverse at once. A press the desktop refuses ends the presses;
     // it and everything before it are still released (a refusal may come after the key went down).
     qsizetype pressed = 0;
