@@ -176,9 +176,13 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
     }
 
     // Taking the keyboard from a host who is typing sends their next letters into the browser:
-    // into the chat box, or into its shortcuts with a Ctrl of the send. The send waits for a pause.
+    // into the chat box, or into its shortcuts with a Ctrl of the send. Where the desktop can hold
+    // the host's keys, they wait and go to their own window once it has the keyboard back (the
+    // hold ends as the send returns, after every path has given the keyboard back); elsewhere the
+    // send waits for a pause in their typing.
     auto& events = desktop_->events();
-    if (!dryRun && !events.waitForKeysQuiet(typingPause, typingWait))
+    const auto hostsKeys = events.holdPersonsKeys();
+    if (!dryRun && !hostsKeys && !events.waitForKeysQuiet(typingPause, typingWait))
         return EngineResult::failure(ResultCode::sendFailed, stillTyping);
 
     auto& workspace = desktop_->workspace();
@@ -233,10 +237,21 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
     // activation did not take, or the host clicked elsewhere), the next key would erase or type
     // into that application: the front is checked before every key, and the send stops there.
     PasteboardLoan loan(desktop_->pasteboard());
+    // Where keys could not bring the box back to what the host left in it (their own typing kept
+    // reaching it while the browser had the keyboard), its text is set without keys once the
+    // keyboard is theirs again, so none of their next letters lands after it.
+    auto putBackWithoutKeys = [&] {
+        if (asHostLeftIt())
+            return true;
+        giveFocusBack(front);
+        if (ax::setAttributeValue(box, QStringLiteral("AXValue"), ax::Value(draft)) != ax::Error::success)
+            return false;
+        return waitUntil(*clock_, emptiedWait, pollInterval, asHostLeftIt);
+    };
     // When no key may reach the box any more, the sentence says what is left there; the host's
     // own text, when the box lost it, goes on the pasteboard.
     auto failLeaving = [&](const QString& head) {
-        if (asHostLeftIt()) {
+        if (putBackWithoutKeys()) {
             loan.giveBack();
             return fail(ResultCode::sendFailed, head == couldNotFocus ? head : head + nothingSent);
         }
@@ -344,7 +359,7 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
             ResultCode::notConfirmed, QStringLiteral("Send not confirmed — the Meet chat box did not clear"));
     }
     // The host's text goes back in, unsent.
-    const bool restored = settle();
+    const bool restored = settle() || putBackWithoutKeys();
     if (!restored && !draftNormal.isEmpty())
         loan.leave(draft);
     giveFocusBack(front);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <QPointF>
 #include <QString>
 #include <QtGlobal>
@@ -22,6 +23,12 @@ constexpr quint16 returnKey = 36;
 constexpr quint16 deleteKey = 51;
 constexpr quint16 escape = 53;
 } // namespace keys
+
+// Keeps the person's own keys from every window while it lives (see EventPoster::holdPersonsKeys).
+class PersonsKeysHold {
+public:
+    virtual ~PersonsKeysHold() = default;
+};
 
 // Synthesized keyboard and mouse events, delivered as if the user made them: a click goes to
 // whatever is on screen at that point, keys go to the focused element of the front application.
@@ -50,6 +57,12 @@ public:
         Q_UNUSED(timeoutSeconds);
         return true;
     }
+    // While the returned hold lives, the keys the person types reach no window: the engine can give
+    // an application the keyboard without their typing going into it. Keys posted meanwhile still
+    // reach the application in front. When the hold ends, the person's keys are typed, in order, into
+    // the window that has the keyboard then, unless it is the one the keys were posted to. None where
+    // the desktop cannot hold the keyboard (or another program holds it).
+    virtual std::unique_ptr<PersonsKeysHold> holdPersonsKeys() { return nullptr; }
     // True where a click cannot be placed at a point (a Wayland window's frames are its own, not
     // the screen's): an element is then pressed by its default action, and a box to type in is
     // given the focus instead of clicked.

@@ -1,7 +1,7 @@
 // What a send must leave to the host on a real X11 desktop with a real Chromium: the line they had
 // half-typed in the chat box, a minimised call window brought back, a sentence naming what is in
-// the way of the call, and their own typing in another window never turned into the browser's
-// shortcuts nor left in the chat box.
+// the way of the call, and their own typing in another window kept from the browser and delivered
+// to their window.
 
 #include "desktop_session.h"
 #include "meeting/meet_engine.h"
@@ -157,10 +157,11 @@ TEST(HostsWork, ADialogOnThePageAndABackgroundTabAreNamed)
     browser().kill();
 }
 
-// The host keeps typing in their own window, a key every 40 ms or every 110 ms, while sends run:
-// a send waits for a pause, and while the browser has the keyboard some letters reach it. None may
-// turn into a shortcut with the send's Ctrl (a new window, the address bar, a closed tab), none may
-// be posted, and a chat box they are left in is named in the send's sentence.
+// The host keeps typing in their own window, a key every 40 ms or every 110 ms, while sends run.
+// Their keys are held from the browser while it has the keyboard and typed into their window once
+// it has it back: every letter arrives there, in order; none reaches the chat box or, with the
+// send's Ctrl, the browser's shortcuts (a new window, the address bar, a closed tab); every
+// message posts exactly.
 TEST(HostsWork, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortcutsOrTheChat)
 {
     ASSERT_TRUE(browser().ensureRunning());
@@ -177,72 +178,58 @@ TEST(HostsWork, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortcut
     const int loads = pageServer().pageLoads();
     const qsizetype postedBefore = pageServer().posted().size();
 
-    struct Tally {
-        int posted = 0;
-        int failed = 0;
-        int toldOfLetters = 0;
-        QStringList sentences;
-    } tallies[2];
+    int posted[2] = {};
     QStringList texts;
     for (int round = 0; round < 10; ++round) {
         const int every = round % 2 == 0 ? 40 : 110;
-        Tally& tally = tallies[round % 2];
         hostWorksIn(host.window, host.field);
-        // n, w, l and t with Ctrl would open a window, close the tab, enter the address bar or open a tab.
-        // Each key is held for half the time between two, as fingers do.
+        // n, w, l and t with Ctrl would open a window, close the tab, enter the address bar or open
+        // a tab. Each key is held for half the time between two, as fingers do; the typing lasts
+        // about four seconds, longer than a send.
+        const int count = 4000 / every;
         QStringList keys;
+        QString typing;
         const QString half = QString::number(every / 2000.0);
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < count; ++i) {
             const QString key = QStringLiteral("nwlt").mid(i % 4, 1);
+            typing += key;
             keys << QStringLiteral("keydown") << key << QStringLiteral("sleep") << half
                  << QStringLiteral("keyup") << key << QStringLiteral("sleep") << half;
         }
+        const QString before = valueOf(host.field);
         QProcess typist;
         typist.start(QStringLiteral("xdotool"), keys);
         ASSERT_TRUE(typist.waitForStarted(5000));
         // The send starts while the host is typing: their letters arrive in their window.
-        const qsizetype typed = valueOf(host.field).size();
-        ASSERT_TRUE(waitFor(10, [&] { return valueOf(host.field).size() > typed + 3; }));
+        ASSERT_TRUE(waitFor(10, [&] { return valueOf(host.field).size() > before.size() + 3; }));
         const QString text = QStringLiteral("Round %1, the host typing every %2 ms").arg(round).arg(every);
         texts << text;
         MeetEngine engine(SelectorStore::load(), realDesktop());
         const EngineResult result = engine.send(text, {}, false);
-        typist.kill();
-        typist.waitForFinished(5000);
+        ASSERT_TRUE(typist.waitForFinished(20000));
 
-        SCOPED_TRACE(result.message.toStdString());
-        if (result.ok) {
-            ++tally.posted;
-            EXPECT_TRUE(waitFor(3, [&] { return pageServer().posted().contains(text); })) << round;
-        } else {
-            ++tally.failed;
-            tally.sentences << result.message;
-        }
-        // Letters that reached the box while the browser had the keyboard are either gone, or the
-        // sentence tells the host the box holds text they did not leave there.
-        const bool clean = waitFor(2, [&] { return valueOf(box).isEmpty(); });
-        if (!clean) {
-            ++tally.toldOfLetters;
-            EXPECT_TRUE(result.message.contains(QStringLiteral("holds text you did not leave there")))
-                << "round " << round << ": the chat box holds " << valueOf(box).toStdString();
-        }
-        for (const QString& posted : pageServer().posted().mid(postedBefore))
-            EXPECT_TRUE(texts.contains(posted)) << "posted: " << posted.toStdString();
-        EXPECT_EQ(shownBrowserWindows(), windows) << "round " << round;
-        EXPECT_EQ(valueOf(addressBar), address) << "round " << round;
-        EXPECT_EQ(pageServer().pageLoads(), loads) << "round " << round;
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + result.message.toStdString());
+        EXPECT_TRUE(result.ok);
+        if (result.ok && waitFor(3, [&] { return pageServer().posted().contains(text); }))
+            ++posted[round % 2];
+        EXPECT_TRUE(waitFor(3, [&] { return valueOf(host.field) == before + typing; }))
+            << "the host's window holds " << valueOf(host.field).mid(before.size()).toStdString();
+        EXPECT_EQ(valueOf(box), QString());
+        for (const QString& message : pageServer().posted().mid(postedBefore))
+            EXPECT_TRUE(texts.contains(message)) << "posted: " << message.toStdString();
+        EXPECT_EQ(shownBrowserWindows(), windows);
+        EXPECT_EQ(valueOf(addressBar), address);
+        EXPECT_EQ(pageServer().pageLoads(), loads);
         ASSERT_TRUE(setup.connect() && setup.meetWindow()) << "the call's tab is no longer in front";
-        // Whatever reached the box is the host's to clear, as they would: by its keys.
+        // Whatever reached the box is cleared as the host would, by its keys.
         if (!valueOf(box).isEmpty()) {
             hostWorksIn(setup.meetWindow(), box);
             xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace") });
         }
     }
     for (int i = 0; i < 2; ++i)
-        std::printf("[measured] the host typing every %d ms in another window: %d of 5 posted, %d failed, "
-                    "%d left letters in the chat box and said so (%s)\n",
-            i == 0 ? 40 : 110, tallies[i].posted, tallies[i].failed, tallies[i].toldOfLetters,
-            qPrintable(tallies[i].sentences.join(QStringLiteral(" | "))));
+        std::printf("[measured] the host typing every %d ms in another window: %d of 5 posted\n",
+            i == 0 ? 40 : 110, posted[i]);
     host.process.closeWriteChannel();
     host.process.waitForFinished(10000);
 }

@@ -6,12 +6,15 @@
 #include "platform/linux/clipboard_pasteboard.h"
 #include "platform/linux/key_symbols.h"
 #include "platform/linux/wayland_input.h"
+#include "platform/linux/x11_key_hold.h"
 #include "platform/linux/x11_session.h"
 
+#include <atomic>
 #include <csignal>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
+#include <thread>
 
 namespace larkspan::platform {
 
@@ -134,7 +137,9 @@ private:
 // Synthesized input goes only to the window the engines brought forward (AXRaise on it): before
 // every press, that window must still be the active one and hold the focus, and for a click it
 // must be the window on top at the point. Anything else refuses the event before it is made. A
-// release follows only a press that was made, so no key or button is left held.
+// release follows only a press that was made, so no key or button is left held. While the
+// person's keys are held, keys go to that window alone, addressed to it rather than made on the
+// keyboard.
 class XTestEventPoster : public EventPoster {
 public:
     explicit XTestEventPoster(std::shared_ptr<X11Session> x11)
@@ -169,48 +174,27 @@ public:
             if (!targetHoldsFocus())
                 return false;
             bool ok = true;
-            for (char32_t codePoint : text.toUcs4()) {
-                const quint32 keysym = keysymForCodePoint(codePoint);
-                ok = x11_->fakeKeysym(keysym, true) && x11_->fakeKeysym(keysym, false) && ok;
-            }
+            for (char32_t codePoint : text.toUcs4())
+                ok = tap(keysymForCodePoint(codePoint)) && ok;
             return ok;
         }
         const auto keysym = keySymbols::forVirtualKey(virtualKey);
         if (!keysym)
             return false;
-        // Command is this desktop's Control.
         if (down) {
-            if (!targetHoldsFocus())
+            if (!targetHoldsFocus() || !press(*keysym, flags, true))
                 return false;
-            if (flags.command)
-                x11_->fakeKeysym(keySymbols::control, true);
-            if (flags.shift)
-                x11_->fakeKeysym(keySymbols::shift, true);
-            const bool ok = x11_->fakeKeysym(*keysym, true);
-            if (ok) {
-                held_.insert(virtualKey);
-                return true;
-            }
-            // No modifier stays down after a press that did not happen.
-            if (flags.shift)
-                x11_->fakeKeysym(keySymbols::shift, false);
-            if (flags.command)
-                x11_->fakeKeysym(keySymbols::control, false);
-            return false;
+            held_.insert(virtualKey);
+            return true;
         }
         if (!held_.remove(virtualKey))
             return false;
-        const bool ok = x11_->fakeKeysym(*keysym, false);
-        if (flags.shift)
-            x11_->fakeKeysym(keySymbols::shift, false);
-        if (flags.command)
-            x11_->fakeKeysym(keySymbols::control, false);
-        return ok;
+        return press(*keysym, flags, false);
     }
 
     // Control pressed through XTest is the keyboard's own: a letter the person types while it is
     // down becomes a shortcut (Ctrl+N, Ctrl+W). The chord waits for the person's keys to be up and
-    // then goes as one burst.
+    // then goes as one burst; while their keys are held, it is addressed to the window instead.
     bool postChord(quint16 virtualKey, KeyFlags flags) override
     {
         if (!x11_)
@@ -218,6 +202,9 @@ public:
         const auto chord = keySymbols::chordFor(virtualKey, flags);
         if (!chord || !targetHoldsFocus())
             return false;
+        if (holding_)
+            return x11_->sendKeysymToTarget(chord->back(), true, flags.command, flags.shift)
+                && x11_->sendKeysymToTarget(chord->back(), false, flags.command, flags.shift);
         if (!x11_->waitForKeysUp(keysUpWait) || !targetHoldsFocus())
             return false;
         return x11_->fakeChord(*chord);
@@ -226,14 +213,60 @@ public:
     bool waitForKeysQuiet(double quietSeconds, double timeoutSeconds) override
     {
         using std::chrono::milliseconds;
-        return !x11_
+        // Keys the person types while theirs are held reach nothing to wait for.
+        return !x11_ || holding_
             || x11_->waitForQuiet(
                 milliseconds(qint64(quietSeconds * 1000)), milliseconds(qint64(timeoutSeconds * 1000)));
+    }
+
+    std::unique_ptr<PersonsKeysHold> holdPersonsKeys() override
+    {
+        if (!x11_ || holding_)
+            return nullptr;
+        auto grab = X11KeyHold::start();
+        if (!grab)
+            return nullptr;
+        return std::make_unique<Hold>(*this, std::move(grab));
     }
 
 private:
     // How long a chord waits for keys the person holds down; a key held longer refuses it.
     static constexpr std::chrono::milliseconds keysUpWait { 2000 };
+
+    // The person's keys held. When it ends they go to the window with the keyboard once the window
+    // manager has moved it away from the window the engine typed into (the focus given back is
+    // asked for, not yet carried out); where it never does, they go nowhere: there they would be
+    // what the hold kept them from.
+    class Hold : public PersonsKeysHold {
+    public:
+        Hold(XTestEventPoster& poster, std::unique_ptr<X11KeyHold> grab)
+            : poster_(poster)
+            , grab_(std::move(grab))
+        {
+            poster_.holding_ = true;
+        }
+        ~Hold() override
+        {
+            const auto& x11 = poster_.x11_;
+            grab_->end([&] {
+                const auto deadline = std::chrono::steady_clock::now() + handBackWait;
+                for (;;) {
+                    const auto focus = x11->keyboardWindow();
+                    if (focus && focus->id != x11->lastInputTarget() && x11->holdsFocus(focus->id))
+                        return true;
+                    if (std::chrono::steady_clock::now() >= deadline)
+                        return false;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            });
+            poster_.holding_ = false;
+        }
+
+    private:
+        static constexpr std::chrono::milliseconds handBackWait { 1500 };
+        XTestEventPoster& poster_;
+        std::unique_ptr<X11KeyHold> grab_;
+    };
 
     bool targetHoldsFocus()
     {
@@ -241,7 +274,44 @@ private:
         return target && x11_->holdsFocus(*target);
     }
 
+    bool tap(quint32 keysym)
+    {
+        if (holding_)
+            return x11_->sendKeysymToTarget(keysym, true, false)
+                && x11_->sendKeysymToTarget(keysym, false, false);
+        return x11_->fakeKeysym(keysym, true) && x11_->fakeKeysym(keysym, false);
+    }
+
+    // Command is this desktop's Control. No modifier stays down after a press that did not happen.
+    bool press(quint32 keysym, KeyFlags flags, bool down)
+    {
+        if (holding_)
+            return x11_->sendKeysymToTarget(keysym, down, flags.command, flags.shift);
+        if (!down) {
+            const bool ok = x11_->fakeKeysym(keysym, false);
+            releaseModifiers(flags);
+            return ok;
+        }
+        if (flags.command)
+            x11_->fakeKeysym(keySymbols::control, true);
+        if (flags.shift)
+            x11_->fakeKeysym(keySymbols::shift, true);
+        if (x11_->fakeKeysym(keysym, true))
+            return true;
+        releaseModifiers(flags);
+        return false;
+    }
+
+    void releaseModifiers(KeyFlags flags)
+    {
+        if (flags.shift)
+            x11_->fakeKeysym(keySymbols::shift, false);
+        if (flags.command)
+            x11_->fakeKeysym(keySymbols::control, false);
+    }
+
     std::shared_ptr<X11Session> x11_;
+    std::atomic<bool> holding_ = false;
     bool buttonDown_ = false;
     QSet<quint16> held_;
 };

@@ -53,6 +53,7 @@ struct X11Session::Impl {
     // A window of our own, never mapped, whose property changes tell the server's time.
     xcb_window_t clockWindow = 0;
     std::optional<xcb_window_t> target;
+    std::optional<xcb_window_t> lastTarget;
 
     // The keyboard map as last read (or as changed by us), keysymsPerKeycode columns a keycode.
     xcb_keycode_t minKeycode = 8;
@@ -365,6 +366,23 @@ struct X11Session::Impl {
         return keycode;
     }
 
+    // A key event addressed to that window alone, with the modifiers `state` names: the server's
+    // keyboard takes no part, so no key the person holds changes it and it reaches no other window.
+    void sendKey(xcb_window_t window, xcb_keycode_t keycode, bool down, uint16_t state)
+    {
+        xcb_key_press_event_t event {};
+        event.response_type = down ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+        event.detail = keycode;
+        event.time = XCB_CURRENT_TIME;
+        event.root = root;
+        event.event = window;
+        event.child = XCB_WINDOW_NONE;
+        event.state = state;
+        event.same_screen = 1;
+        xcb_send_event(connection, 0, window, down ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+            reinterpret_cast<const char*>(&event));
+    }
+
     void fake(uint8_t type, uint8_t detail, int16_t x = 0, int16_t y = 0)
     {
         xcb_test_fake_input(connection, type, detail, XCB_CURRENT_TIME, root, x, y, XCB_NONE);
@@ -438,17 +456,21 @@ bool X11Session::activate(qint32 pid)
 {
     std::lock_guard lock(d->mutex);
     const QList<X11Window> windows = d->windows();
+    const auto bringForward = [&](const X11Window& window) {
+        d->lastTarget = window.id;
+        return d->activate(window);
+    };
     // The front-most window of a process with two windows may be the wrong one (and the stacking
     // list lags behind a restack): the window brought forward on purpose comes first.
     if (d->target) {
         for (const X11Window& window : windows) {
             if (window.id == *d->target && window.pid == pid)
-                return d->activate(window);
+                return bringForward(window);
         }
     }
     for (const X11Window& window : windows) {
         if (window.pid == pid)
-            return d->activate(window);
+            return bringForward(window);
     }
     return false;
 }
@@ -501,18 +523,29 @@ bool X11Session::sendKeyTo(quint32 window, quint32 keysym)
     const auto found = d->lookUp(keysym);
     if (!found || found->second)
         return false;
-    for (const bool down : { true, false }) {
-        xcb_key_press_event_t event {};
-        event.response_type = down ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
-        event.detail = found->first;
-        event.time = XCB_CURRENT_TIME;
-        event.root = d->root;
-        event.event = window;
-        event.child = XCB_WINDOW_NONE;
-        event.same_screen = 1;
-        xcb_send_event(d->connection, 0, window, down ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
-            reinterpret_cast<const char*>(&event));
+    d->sendKey(window, found->first, true, 0);
+    d->sendKey(window, found->first, false, 0);
+    d->sync();
+    return true;
+}
+
+bool X11Session::sendKeysymToTarget(quint32 keysym, bool down, bool control, bool shift)
+{
+    std::lock_guard lock(d->mutex);
+    if (!d->target)
+        return false;
+    auto focus = reply(xcb_get_input_focus_reply(d->connection, xcb_get_input_focus(d->connection), nullptr));
+    if (!focus || !d->isInside(focus->focus, *d->target))
+        return false;
+    auto found = d->lookUp(keysym);
+    if (!found) {
+        if (!down)
+            return false;
+        found = std::pair { d->remap(keysym), false };
     }
+    const uint16_t state
+        = (found->second || shift ? XCB_MOD_MASK_SHIFT : 0) | (control ? XCB_MOD_MASK_CONTROL : 0);
+    d->sendKey(focus->focus, found->first, down, state);
     d->sync();
     return true;
 }
@@ -529,6 +562,7 @@ bool X11Session::activateWindow(quint32 window, std::chrono::milliseconds timeou
     for (;;) {
         if (d->holdsFocus(window)) {
             d->target = window;
+            d->lastTarget = window;
             return true;
         }
         if (std::chrono::steady_clock::now() >= deadline)
@@ -575,6 +609,12 @@ std::optional<quint32> X11Session::inputTarget()
 {
     std::lock_guard lock(d->mutex);
     return d->target;
+}
+
+std::optional<quint32> X11Session::lastInputTarget()
+{
+    std::lock_guard lock(d->mutex);
+    return d->lastTarget;
 }
 
 bool X11Session::holdsFocus(quint32 window)

@@ -61,6 +61,9 @@ public:
     bool activateWindow(quint32 window, std::chrono::milliseconds timeout);
     // The window synthesized input may go to: the last one activateWindow brought forward.
     std::optional<quint32> inputTarget();
+    // The window activate or activateWindow last brought forward, also once the keyboard went
+    // elsewhere.
+    std::optional<quint32> lastInputTarget();
     // Whether the window is the active one (where a window manager runs) and holds the input focus.
     bool holdsFocus(quint32 window);
     // Whether the window on top at that point of the screen is that window.
@@ -73,6 +76,12 @@ public:
     // A press and release of the key making `keysym`, addressed to that window alone: it reaches
     // no other window, whichever has the keyboard.
     bool sendKeyTo(quint32 window, quint32 keysym);
+
+    // Presses or releases the key making `keysym` (with Control and Shift as asked), addressed to the
+    // window holding the input focus when that lies inside the input target: it reaches that window
+    // alone, and the keyboard's own modifiers play no part. False when the focus is elsewhere. A
+    // keysym the keymap lacks is put on a spare keycode first.
+    bool sendKeysymToTarget(quint32 keysym, bool down, bool control, bool shift = false);
 
     // Moves the pointer there and presses or releases the first button.
     bool fakeButton(bool down, QPoint at);

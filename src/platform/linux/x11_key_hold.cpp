@@ -1,0 +1,203 @@
+#include "platform/linux/x11_key_hold.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+namespace larkspan::platform {
+
+namespace {
+
+// A program that grabbed the keyboard for a moment (a hotkey still held, a menu closing) lets go
+// soon; one that holds it longer keeps the send from holding the person's keys.
+constexpr auto grabWait = std::chrono::milliseconds(600);
+constexpr auto grabRetry = std::chrono::milliseconds(20);
+// A hold outliving every wait of a send is a fault of ours: the person gets their keyboard back.
+constexpr auto longestHold = std::chrono::seconds(20);
+
+struct KeptKey {
+    bool press = false;
+    xcb_keycode_t keycode = 0;
+};
+
+} // namespace
+
+struct X11KeyHold::Impl {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool held = false;
+    std::thread watchdog;
+
+    ~Impl()
+    {
+        if (connection)
+            xcb_disconnect(connection);
+    }
+
+    // The grab is made on the window that has the focus: a grab elsewhere would tell that window
+    // it lost the focus, and a toolkit may then drop the key it was still handling.
+    xcb_window_t focusWindow()
+    {
+        auto* focus = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+        const xcb_window_t window = focus && focus->focus > 1 ? focus->focus : root;
+        std::free(focus);
+        return window;
+    }
+
+    bool grab()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + grabWait;
+        for (;;) {
+            auto* answer = xcb_grab_keyboard_reply(connection,
+                xcb_grab_keyboard(
+                    connection, 0, focusWindow(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                nullptr);
+            const bool grabbed = answer && answer->status == XCB_GRAB_STATUS_SUCCESS;
+            std::free(answer);
+            if (grabbed || std::chrono::steady_clock::now() >= deadline)
+                return grabbed;
+            std::this_thread::sleep_for(grabRetry);
+        }
+    }
+
+    void roundTrip()
+    {
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+
+    // The keys the grab kept, in the order the person typed them.
+    std::vector<KeptKey> drain()
+    {
+        std::vector<KeptKey> kept;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE)
+                kept.push_back(
+                    { type == XCB_KEY_PRESS, reinterpret_cast<xcb_key_press_event_t*>(event)->detail });
+            std::free(event);
+        }
+        return kept;
+    }
+
+    // Keys down on the keyboard right now: a kept key another program still holds down through
+    // the same synthetic keyboard would swallow the replayed press.
+    std::set<xcb_keycode_t> keysDownNow()
+    {
+        std::set<xcb_keycode_t> down;
+        auto* keymap = xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
+        for (int keycode = 0; keymap && keycode < 256; ++keycode) {
+            if (keymap->keys[keycode / 8] & (1 << (keycode % 8)))
+                down.insert(xcb_keycode_t(keycode));
+        }
+        std::free(keymap);
+        return down;
+    }
+
+    void fake(uint8_t type, xcb_keycode_t keycode)
+    {
+        xcb_test_fake_input(connection, type, keycode, XCB_CURRENT_TIME, root, 0, 0, XCB_NONE);
+    }
+
+    // Types the kept keys as they came. A key that is down as the replay starts is let up first
+    // (a key the person holds on their own keyboard is not touched by it); a release whose press
+    // came before the hold is left out, and a key still down at the end is released: the replay
+    // leaves no key held.
+    void replay(const std::vector<KeptKey>& kept)
+    {
+        const std::set<xcb_keycode_t> heldNow = keysDownNow();
+        for (const KeptKey& key : kept) {
+            if (key.press && heldNow.count(key.keycode))
+                fake(XCB_KEY_RELEASE, key.keycode);
+        }
+        std::set<xcb_keycode_t> down;
+        for (const KeptKey& key : kept) {
+            if (!key.press && !down.erase(key.keycode))
+                continue;
+            if (key.press)
+                down.insert(key.keycode);
+            fake(key.press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key.keycode);
+        }
+        for (const xcb_keycode_t keycode : down)
+            fake(XCB_KEY_RELEASE, keycode);
+    }
+
+    // Ungrabs and replays with the server held, so no other program's input request comes between
+    // the end of the grab and the replay and overtakes the kept keys.
+    void release(bool replayKept)
+    {
+        xcb_grab_server(connection);
+        xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+        roundTrip();
+        const std::vector<KeptKey> kept = drain();
+        if (replayKept)
+            replay(kept);
+        xcb_ungrab_server(connection);
+        roundTrip();
+    }
+};
+
+X11KeyHold::X11KeyHold(std::unique_ptr<Impl> impl)
+    : d(std::move(impl))
+{
+}
+
+std::unique_ptr<X11KeyHold> X11KeyHold::start()
+{
+    auto impl = std::make_unique<Impl>();
+    int screenNumber = 0;
+    impl->connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(impl->connection))
+        return nullptr;
+    const auto* xtest = xcb_get_extension_data(impl->connection, &xcb_test_id);
+    if (!xtest || !xtest->present)
+        return nullptr;
+    auto screens = xcb_setup_roots_iterator(xcb_get_setup(impl->connection));
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    if (!screens.rem)
+        return nullptr;
+    impl->root = screens.data->root;
+    if (!impl->grab())
+        return nullptr;
+    impl->held = true;
+    Impl* d = impl.get();
+    impl->watchdog = std::thread([d] {
+        std::unique_lock lock(d->mutex);
+        if (!d->ended.wait_for(lock, longestHold, [d] { return !d->held; })) {
+            d->held = false;
+            d->release(false);
+        }
+    });
+    return std::unique_ptr<X11KeyHold>(new X11KeyHold(std::move(impl)));
+}
+
+void X11KeyHold::end(const std::function<bool()>& mayReplay)
+{
+    // Asked before the server is held: the answer may need the server.
+    const bool replay = mayReplay();
+    {
+        std::lock_guard lock(d->mutex);
+        if (!d->held)
+            return;
+        d->held = false;
+        d->release(replay);
+    }
+    d->ended.notify_all();
+}
+
+X11KeyHold::~X11KeyHold()
+{
+    end([] { return false; });
+    if (d->watchdog.joinable())
+        d->watchdog.join();
+}
+
+} // namespace larkspan::platform
