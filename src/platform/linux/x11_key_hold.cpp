@@ -42,23 +42,16 @@ struct X11KeyHold::Impl {
             xcb_disconnect(connection);
     }
 
-    // The grab is made on the window that has the focus: a grab elsewhere would tell that window
-    // it lost the focus, and a toolkit may then drop the key it was still handling.
-    xcb_window_t focusWindow()
-    {
-        auto* focus = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
-        const xcb_window_t window = focus && focus->focus > 1 ? focus->focus : root;
-        std::free(focus);
-        return window;
-    }
-
+    // The grab is made on the root window, which stays viewable whatever happens to the window
+    // that had the keyboard (a panel of ours hides as the send begins; an ended grab would let
+    // the person's keys through).
     bool grab()
     {
         const auto deadline = std::chrono::steady_clock::now() + grabWait;
         for (;;) {
             auto* answer = xcb_grab_keyboard_reply(connection,
                 xcb_grab_keyboard(
-                    connection, 0, focusWindow(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                    connection, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
                 nullptr);
             const bool grabbed = answer && answer->status == XCB_GRAB_STATUS_SUCCESS;
             std::free(answer);
