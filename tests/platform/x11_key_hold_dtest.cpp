@@ -1,0 +1,137 @@
+// The person's keys held on a real X server: typed while the hold lives they reach no window; they
+// follow, in order, into the window with the keyboard once it ends, or go nowhere where they may
+// not go, and no key is left down either way.
+
+#include "platform/linux/x11_key_hold.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <QProcess>
+#include <thread>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace larkspan::platform {
+namespace {
+
+// The keycodes of the letters typed here in the X server's default keymap.
+constexpr xcb_keycode_t n = 57, w = 25, l = 46, t = 28;
+
+void xdotool(const QStringList& args)
+{
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0) << args.join(' ').toStdString();
+}
+
+// A window of the test's own with the keyboard, recording the keys pressed in it.
+class KeyWindow {
+public:
+    KeyWindow()
+    {
+        connection_ = xcb_connect(nullptr, nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        root_ = screen->root;
+        window_ = xcb_generate_id(connection_);
+        const uint32_t events = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 300, 100, 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
+        xcb_map_window(connection_, window_);
+        xcb_flush(connection_);
+    }
+    ~KeyWindow() { xcb_disconnect(connection_); }
+
+    void takeKeyboard()
+    {
+        xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window_) });
+    }
+
+    // The keys pressed in the window so far, waiting a moment for more to arrive.
+    std::vector<xcb_keycode_t> pressed(size_t atLeast = 0)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        do {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+                if ((event->response_type & 0x7f) == XCB_KEY_PRESS)
+                    pressed_.push_back(reinterpret_cast<xcb_key_press_event_t*>(event)->detail);
+                std::free(event);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (pressed_.size() < atLeast && std::chrono::steady_clock::now() < deadline);
+        return pressed_;
+    }
+
+    bool anyKeyDown()
+    {
+        auto* keymap = xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr);
+        bool down = false;
+        for (int i = 0; keymap && i < 32; ++i)
+            down = down || keymap->keys[i] != 0;
+        std::free(keymap);
+        return down;
+    }
+
+    xcb_connection_t* connection() const { return connection_; }
+    xcb_window_t root() const { return root_; }
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+    xcb_window_t window_ = 0;
+    std::vector<xcb_keycode_t> pressed_;
+};
+
+TEST(X11KeyHold, KeysTypedDuringTheHoldFollowInOrderOnceItEnds)
+{
+    KeyWindow window;
+    window.takeKeyboard();
+    xdotool({ QStringLiteral("key"), QStringLiteral("n") });
+    ASSERT_EQ(window.pressed(1), std::vector<xcb_keycode_t> { n });
+
+    auto hold = X11KeyHold::start();
+    ASSERT_TRUE(hold);
+    // The last key is still down as the hold ends, pressed through the same synthetic keyboard the
+    // replay types with: its replayed press must not be swallowed as a repeat.
+    xdotool({ QStringLiteral("key"), QStringLiteral("w"), QStringLiteral("l"), QStringLiteral("keydown"),
+        QStringLiteral("t") });
+    EXPECT_EQ(window.pressed(), std::vector<xcb_keycode_t> { n }) << "a key reached the window";
+
+    hold->end([] { return true; });
+    EXPECT_EQ(window.pressed(4), (std::vector<xcb_keycode_t> { n, w, l, t }));
+    xdotool({ QStringLiteral("keyup"), QStringLiteral("t") });
+    EXPECT_FALSE(window.anyKeyDown());
+}
+
+TEST(X11KeyHold, KeysThatMayNotGoWhereTheKeyboardIsGoNowhere)
+{
+    KeyWindow window;
+    window.takeKeyboard();
+    auto hold = X11KeyHold::start();
+    ASSERT_TRUE(hold);
+    xdotool({ QStringLiteral("key"), QStringLiteral("w"), QStringLiteral("keydown"), QStringLiteral("l") });
+    hold->end([] { return false; });
+    xdotool({ QStringLiteral("keyup"), QStringLiteral("l") });
+    EXPECT_TRUE(window.pressed().empty());
+    EXPECT_FALSE(window.anyKeyDown());
+    // Ending it again, as its destructor does, changes nothing.
+    hold.reset();
+    EXPECT_TRUE(window.pressed().empty());
+}
+
+TEST(X11KeyHold, AKeyboardAnotherProgramHoldsIsNotTaken)
+{
+    KeyWindow window;
+    auto* grab = xcb_grab_keyboard_reply(window.connection(),
+        xcb_grab_keyboard(window.connection(), 0, window.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+            XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
+    std::free(grab);
+    EXPECT_FALSE(X11KeyHold::start());
+
+    xcb_ungrab_keyboard(window.connection(), XCB_CURRENT_TIME);
+    xcb_flush(window.connection());
+    EXPECT_TRUE(X11KeyHold::start());
+}
+
+} // namespace
+} // namespace larkspan::platform
