@@ -95,7 +95,7 @@ TEST(X11KeyHold, KeysTypedDuringTheHoldFollowInOrderOnceItEnds)
         QStringLiteral("t") });
     EXPECT_EQ(window.pressed(), std::vector<xcb_keycode_t> { n }) << "a key reached the window";
 
-    hold->end([] { return true; });
+    hold->end([](bool keysKept) { return keysKept; });
     EXPECT_EQ(window.pressed(4), (std::vector<xcb_keycode_t> { n, w, l, t }));
     xdotool({ QStringLiteral("keyup"), QStringLiteral("t") });
     EXPECT_FALSE(window.anyKeyDown());
@@ -108,7 +108,7 @@ TEST(X11KeyHold, KeysThatMayNotGoWhereTheKeyboardIsGoNowhere)
     auto hold = X11KeyHold::start();
     ASSERT_TRUE(hold);
     xdotool({ QStringLiteral("key"), QStringLiteral("w"), QStringLiteral("keydown"), QStringLiteral("l") });
-    hold->end([] { return false; });
+    hold->end([](bool) { return false; });
     xdotool({ QStringLiteral("keyup"), QStringLiteral("l") });
     EXPECT_TRUE(window.pressed().empty());
     EXPECT_FALSE(window.anyKeyDown());

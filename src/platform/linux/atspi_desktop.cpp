@@ -248,8 +248,9 @@ private:
         ~Hold() override
         {
             const auto& x11 = poster_.x11_;
-            grab_->end([&] {
-                const auto deadline = std::chrono::steady_clock::now() + handBackWait;
+            grab_->end([&](bool keysKept) {
+                const auto deadline = std::chrono::steady_clock::now()
+                    + (keysKept ? handBackWait : std::chrono::milliseconds(0));
                 for (;;) {
                     const auto focus = x11->keyboardWindow();
                     if (focus && focus->id != x11->lastInputTarget() && x11->holdsFocus(focus->id))

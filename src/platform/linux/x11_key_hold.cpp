@@ -1,5 +1,6 @@
 #include "platform/linux/x11_key_hold.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -34,6 +35,7 @@ struct X11KeyHold::Impl {
     std::mutex mutex;
     std::condition_variable ended;
     bool held = false;
+    std::vector<KeptKey> kept;
     std::thread watchdog;
 
     ~Impl()
@@ -66,10 +68,10 @@ struct X11KeyHold::Impl {
         std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     }
 
-    // The keys the grab kept, in the order the person typed them.
-    std::vector<KeptKey> drain()
+    // Adds the keys the grab kept since the last look, in the order the person typed them.
+    void collect()
     {
-        std::vector<KeptKey> kept;
+        roundTrip();
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
             const uint8_t type = event->response_type & 0x7f;
             if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE)
@@ -77,7 +79,11 @@ struct X11KeyHold::Impl {
                     { type == XCB_KEY_PRESS, reinterpret_cast<xcb_key_press_event_t*>(event)->detail });
             std::free(event);
         }
-        return kept;
+    }
+
+    bool anyPressKept() const
+    {
+        return std::any_of(kept.begin(), kept.end(), [](const KeptKey& key) { return key.press; });
     }
 
     // Keys down on the keyboard right now: a kept key another program still holds down through
@@ -103,7 +109,7 @@ struct X11KeyHold::Impl {
     // (a key the person holds on their own keyboard is not touched by it); a release whose press
     // came before the hold is left out, and a key still down at the end is released: the replay
     // leaves no key held.
-    void replay(const std::vector<KeptKey>& kept)
+    void replay()
     {
         const std::set<xcb_keycode_t> heldNow = keysDownNow();
         for (const KeptKey& key : kept) {
@@ -128,10 +134,9 @@ struct X11KeyHold::Impl {
     {
         xcb_grab_server(connection);
         xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
-        roundTrip();
-        const std::vector<KeptKey> kept = drain();
+        collect();
         if (replayKept)
-            replay(kept);
+            replay();
         xcb_ungrab_server(connection);
         roundTrip();
     }
@@ -172,10 +177,19 @@ std::unique_ptr<X11KeyHold> X11KeyHold::start()
     return std::unique_ptr<X11KeyHold>(new X11KeyHold(std::move(impl)));
 }
 
-void X11KeyHold::end(const std::function<bool()>& mayReplay)
+void X11KeyHold::end(const std::function<bool(bool keysKept)>& mayReplay)
 {
-    // Asked before the server is held: the answer may need the server.
-    const bool replay = mayReplay();
+    bool keysKept = false;
+    {
+        std::lock_guard lock(d->mutex);
+        if (!d->held)
+            return;
+        d->collect();
+        keysKept = d->anyPressKept();
+    }
+    // Asked while the keyboard is still held and before the server is: the answer may take a
+    // moment and need the server.
+    const bool replay = mayReplay(keysKept);
     {
         std::lock_guard lock(d->mutex);
         if (!d->held)
@@ -188,7 +202,7 @@ void X11KeyHold::end(const std::function<bool()>& mayReplay)
 
 X11KeyHold::~X11KeyHold()
 {
-    end([] { return false; });
+    end([](bool) { return false; });
     if (d->watchdog.joinable())
         d->watchdog.join();
 }

@@ -15,9 +15,11 @@ public:
     // None when the keyboard cannot be grabbed within a moment (another program holds it).
     static std::unique_ptr<X11KeyHold> start();
     // Ends the hold, replaying the kept keys only when `mayReplay` answers true just before: it
-    // decides whether the window with the keyboard is one they may go to.
+    // decides whether the window with the keyboard is one they may go to, and learns whether any
+    // key was kept (an answer worth waiting for only then). Ending it again does nothing; the
+    // destructor ends it without a replay.
     ~X11KeyHold();
-    void end(const std::function<bool()>& mayReplay);
+    void end(const std::function<bool(bool keysKept)>& mayReplay);
 
 private:
     struct Impl;
