@@ -43,8 +43,9 @@ void installStagingCallbacks(StagingCenter& center, StagingCenterHooks hooks)
             return;
         }
         const QString label = shared->quickPanelShortcutLabel ? shared->quickPanelShortcutLabel() : QString();
-        shared->showInfoBanner(
-            QStringLiteral("Your producer replied — ") + label + QStringLiteral(" to review"));
+        shared->showInfoBanner(label.isEmpty()
+                ? QStringLiteral("Your producer replied — open the Quick Panel to review")
+                : QStringLiteral("Your producer replied — ") + label + QStringLiteral(" to review"));
     };
 }
 

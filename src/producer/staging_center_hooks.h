@@ -18,7 +18,8 @@ struct StagingCenterHooks {
     std::function<QString()> agentConnState;
     std::function<bool()> producerRehearsed;
     std::function<bool()> surfaceOnArrival;
-    std::function<QString()> quickPanelShortcutLabel; // e.g. "Ctrl+Alt+S"
+    // e.g. "Ctrl+Alt+S"; empty where the desktop gives the panel no key of ours.
+    std::function<QString()> quickPanelShortcutLabel;
     // The Quick Panel is on screen, so it already shows the newest reply.
     std::function<bool()> quickPanelVisible;
 

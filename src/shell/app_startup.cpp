@@ -51,6 +51,7 @@
 #include "shell/url_scheme.h"
 #include "shell/view_entry_points.h"
 #include "shell/view_hooks.h"
+#include "ui/desktop_offers.h"
 #include "ui/settings_nav.h"
 #include "ui/symbols.h"
 #include "zoomlink/zoom_link.h"
@@ -354,7 +355,9 @@ void AppStartup::wireProducer()
     hooks.agentConnState = [] { return runner().store().settings().agentConnState; };
     hooks.producerRehearsed = [] { return runner().store().settings().producerRehearsed; };
     hooks.surfaceOnArrival = [] { return runner().store().settings().surfaceOnArrival; };
-    hooks.quickPanelShortcutLabel = [] { return runner().panelComboText(); };
+    // Where the desktop offers no global hotkeys, no combination opens the panel.
+    hooks.quickPanelShortcutLabel
+        = [] { return DesktopOffers::of(runner()).globalHotkeys ? runner().panelComboText() : QString(); };
     hooks.quickPanelVisible
         = [interface = services_.interface] { return interface->isVisible(quickPanelWindowId); };
     hooks.markConnected = [](const QString& detail) {

@@ -11,6 +11,7 @@ struct FakeApp {
     QString connState = "untested";
     bool rehearsed = false;
     bool surface = true;
+    QString panelKey = "Super+Shift+J";
     bool panelShown = false;
     QStringList calls;
 
@@ -21,7 +22,7 @@ struct FakeApp {
         h.agentConnState = [this] { return connState; };
         h.producerRehearsed = [this] { return rehearsed; };
         h.surfaceOnArrival = [this] { return surface; };
-        h.quickPanelShortcutLabel = [] { return QString("Super+Shift+J"); };
+        h.quickPanelShortcutLabel = [this] { return panelKey; };
         h.quickPanelVisible = [this] { return panelShown; };
         h.markConnected = [this](const QString& detail) {
             connState = "connected";
@@ -78,7 +79,7 @@ TEST(StagingCenterHooks, AttentionSurfacesThePanelOrShowsTheBanner)
 }
 
 // The panel's key would hide a panel that already shows the reply: with the panel on screen the
-// banner sends the host to the panel, not to the key.
+// banner sends the host to the panel, not to the key, and names no key where there is none.
 TEST(StagingCenterHooks, TheBannerNamesThePanelsKeyOnlyWhileThePanelIsHidden)
 {
     StagingCenter center;
@@ -90,9 +91,13 @@ TEST(StagingCenterHooks, TheBannerNamesThePanelsKeyOnlyWhileThePanelIsHidden)
     center.onNeedsAttention(false);
     app.panelShown = false;
     center.onNeedsAttention(false);
+    // A desktop that gives the panel no key: the banner names none.
+    app.panelKey.clear();
+    center.onNeedsAttention(false);
     EXPECT_EQ(app.calls,
         QStringList({ "banner:Your producer replied — it’s in the Quick Panel",
-            "banner:Your producer replied — Super+Shift+J to review" }));
+            "banner:Your producer replied — Super+Shift+J to review",
+            "banner:Your producer replied — open the Quick Panel to review" }));
 }
 
 } // namespace
