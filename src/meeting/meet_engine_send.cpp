@@ -25,6 +25,7 @@ constexpr double emptiedWait = 0.5;
 constexpr int settleAttempts = 3;
 constexpr double typingPause = 0.3;
 constexpr double typingWait = 3.0;
+constexpr double betweenErasingKeys = 0.012;
 constexpr int transcriptProbeLength = 40;
 
 const QString couldNotFocus = QStringLiteral("Could not focus the Meet chat box");
@@ -237,21 +238,10 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
     // activation did not take, or the host clicked elsewhere), the next key would erase or type
     // into that application: the front is checked before every key, and the send stops there.
     PasteboardLoan loan(desktop_->pasteboard());
-    // Where keys could not bring the box back to what the host left in it (their own typing kept
-    // reaching it while the browser had the keyboard), its text is set without keys once the
-    // keyboard is theirs again, so none of their next letters lands after it.
-    auto putBackWithoutKeys = [&] {
-        if (asHostLeftIt())
-            return true;
-        giveFocusBack(front);
-        if (ax::setAttributeValue(box, QStringLiteral("AXValue"), ax::Value(draft)) != ax::Error::success)
-            return false;
-        return waitUntil(*clock_, emptiedWait, pollInterval, asHostLeftIt);
-    };
     // When no key may reach the box any more, the sentence says what is left there; the host's
     // own text, when the box lost it, goes on the pasteboard.
     auto failLeaving = [&](const QString& head) {
-        if (putBackWithoutKeys()) {
+        if (asHostLeftIt()) {
             loan.giveBack();
             return fail(ResultCode::sendFailed, head == couldNotFocus ? head : head + nothingSent);
         }
@@ -263,13 +253,37 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
         return fail(ResultCode::sendFailed, head + nothingSent + otherTextInBox);
     };
     auto stopped = [&] { return failLeaving(couldNotFocus); };
-    auto key = [&](quint16 virtualKey, bool command = false) {
-        return browserInFront() && pressKey(virtualKey, command);
+    auto key = [&](quint16 virtualKey, bool command = false, bool shift = false) {
+        return browserInFront() && pressKey(virtualKey, command, shift);
     };
-    // Select-all and delete erase whatever holds the focus: they go only into the chat box the
-    // engine clicked, never into a field the focus moved to meanwhile.
+    // Where the send's Control is the keyboard's own and the host's keys cannot be told apart, a
+    // letter they type during a chord becomes a browser shortcut (Ctrl+W closes the call's tab,
+    // Ctrl+T opens one): there no Control is pressed at all. The box is emptied key by key and the
+    // text pasted with Shift+Insert, with which a letter of theirs is only a capital.
+    const bool withoutControl = events.modifiersMeetPersonsKeys();
+    auto paste = [&] {
+        return withoutControl ? key(platform::keys::insert, false, true) : key(platform::keys::v, true);
+    };
+    // Erasing goes only into the chat box the engine clicked, never into a field the focus moved to
+    // meanwhile. Key by key, the text before and after the caret goes, wherever the caret is.
+    auto eraseKeyByKey = [&] {
+        const qsizetype count = composerText(box).size();
+        for (const quint16 erase : { platform::keys::deleteKey, platform::keys::forwardDelete }) {
+            for (qsizetype i = 0; i < count; ++i) {
+                if (!browserInFront() || !boxFocused(box) || !events.postChord(erase, {}))
+                    return false;
+                clock_->sleepFor(betweenErasingKeys);
+            }
+        }
+        return true;
+    };
+    // Select-all and delete erase whatever holds the focus: the same care.
     auto clearBox = [&](double pause) {
-        if (!boxFocused(box) || !key(platform::keys::a, true))
+        if (!boxFocused(box))
+            return false;
+        if (withoutControl)
+            return eraseKeyByKey();
+        if (!key(platform::keys::a, true))
             return false;
         clock_->sleepFor(pause);
         return key(platform::keys::deleteKey);
@@ -283,7 +297,7 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
         if (!browserInFront())
             return Placing::stopped;
         loan.put(wanted);
-        if (!key(platform::keys::v, true))
+        if (!paste())
             return Placing::stopped;
         bool isPlaced = waitUntil(*clock_, placedWait, pollInterval, landed);
         // A key the desktop refuses, or a browser no longer in front, stops the send at once. A
@@ -359,7 +373,7 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
             ResultCode::notConfirmed, QStringLiteral("Send not confirmed — the Meet chat box did not clear"));
     }
     // The host's text goes back in, unsent.
-    const bool restored = settle() || putBackWithoutKeys();
+    const bool restored = settle();
     if (!restored && !draftNormal.isEmpty())
         loan.leave(draft);
     giveFocusBack(front);

@@ -22,6 +22,8 @@ constexpr quint16 v = 9;
 constexpr quint16 returnKey = 36;
 constexpr quint16 deleteKey = 51;
 constexpr quint16 escape = 53;
+constexpr quint16 insert = 114;
+constexpr quint16 forwardDelete = 117;
 } // namespace keys
 
 // Keeps the person's own keys from every window while it lives (see EventPoster::holdPersonsKeys).
@@ -57,6 +59,10 @@ public:
         Q_UNUSED(timeoutSeconds);
         return true;
     }
+    // True where a modifier the engine presses is the keyboard's own and the person's keys cannot be
+    // told apart from the engine's: a letter they type while it is down takes it, however short
+    // the chord.
+    virtual bool modifiersMeetPersonsKeys() const { return false; }
     // While the returned hold lives, the keys the person types reach no window: the engine can give
     // an application the keyboard without their typing going into it. Keys posted meanwhile still
     // reach the application in front. When the hold ends, the person's keys are typed, in order, into

@@ -168,6 +168,50 @@ TEST(MeetSendHost, TheHostTypingDuringASendNeverPostsAMix)
     }
 }
 
+// Where the send's Control would be the keyboard's own (a Wayland desktop's portal), a letter the
+// host types during a chord would take it: no Control is pressed at all. The box is emptied key by
+// key and pasted into with Shift+Insert, and the host's draft still comes back.
+TEST(MeetSendHost, WhereModifiersMeetTheHostsKeysNoControlIsPressed)
+{
+    struct Case {
+        const char* name;
+        QString draft;
+        bool pasteWorks;
+        bool hostTypes;
+    };
+    const Case cases[] = {
+        { "an empty box", {}, true, false },
+        { "the host's draft", QStringLiteral("my draft — 日本語"), true, false },
+        { "the text typed where the paste does not land", QStringLiteral("my draft"), false, false },
+        { "the host typing through the send", QStringLiteral("my draft"), true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeetFixture f(options([&](auto& o) {
+            o.draft = c.draft;
+            o.pasteWorks = c.pasteWorks;
+        }));
+        f.world().setModifiersShared(true);
+        if (c.hostTypes)
+            hostTypes(f.world(), 0.5, 12.0, 0.04, QStringLiteral("nwl"));
+        auto engine = f.engine();
+        const QString text = QStringLiteral("Break until 11:00");
+        const EngineResult result = engine.send(text, {}, false);
+        f.clock().advance(15);
+
+        for (const auto& key : f.world().postedKeys())
+            EXPECT_FALSE(key.flags.command) << "Control pressed with key " << key.key;
+        if (c.hostTypes) {
+            for (const QString& posted : f.call().posted())
+                EXPECT_EQ(posted, text) << "posted a mix: " << posted.toStdString();
+        } else {
+            EXPECT_EQ(result, EngineResult::success(sent));
+            EXPECT_EQ(f.call().posted(), QStringList { text });
+            EXPECT_EQ(f.call().composerText(), c.draft);
+        }
+    }
+}
+
 // Larkspan's own panel had the keyboard when the send began: it goes back to the window the panel
 // took it from, never to the panel and never left with the call.
 TEST(MeetSendHost, TheKeyboardGoesBackToWhereThePanelTookItFrom)

@@ -211,8 +211,7 @@ TEST(MeetSend, TheWholePasteboardComesBackOnlyWhileItStillHoldsTheEnginesText)
 }
 
 // If the browser loses the front during a send, the next keys would go to another application:
-// the engine stops before each burst of keys instead. A box it can set without keys is put back
-// as the host left it; one it cannot, the sentence says what the box was left holding.
+// the engine stops before each burst of keys instead, and says what the chat box was left holding.
 TEST(MeetSend, TheFocusStolenMidSendTypesNothingIntoTheOtherApplication)
 {
     const QString messageInBox = couldNotFocus
@@ -226,23 +225,17 @@ TEST(MeetSend, TheFocusStolenMidSendTypesNothingIntoTheOtherApplication)
         double stealAt; // virtual seconds after the send starts
         QString draft;
         QString message;
-        bool boxSettable = true;
     };
-    const QString draft = QStringLiteral("my draft");
     const Case cases[] = {
         { "before the box is cleared", true, 1.0, {}, couldNotFocus },
         { "between select-all and delete", true, 1.3, {}, couldNotFocus },
         { "before the paste", true, 1.5, {}, couldNotFocus },
-        { "before Return", true, 1.58, {}, couldNotFocus },
-        { "before Return, a box that takes no text without keys", true, 1.58, {}, messageInBox, false },
+        { "before Return", true, 1.58, {}, messageInBox },
         { "while waiting for the paste to land", false, 2.5, {}, couldNotFocus },
         { "before the typing", false, 3.85, {}, couldNotFocus },
-        { "during the typing", false, 3.97, {}, couldNotFocus },
-        { "during the typing, a box that takes no text without keys", false, 3.97, {}, messageInBox, false },
-        { "the host's text still in the box", true, 1.3, draft, couldNotFocus },
-        { "the host's text cleared", true, 1.5, draft, couldNotFocus },
-        { "the host's text cleared from a box that takes no text without keys", true, 1.5, draft,
-            draftOnClipboard, false },
+        { "during the typing", false, 3.97, {}, messageInBox },
+        { "the host's text still in the box", true, 1.3, QStringLiteral("my draft"), couldNotFocus },
+        { "the host's text cleared", true, 1.5, QStringLiteral("my draft"), draftOnClipboard },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,7 +243,6 @@ TEST(MeetSend, TheFocusStolenMidSendTypesNothingIntoTheOtherApplication)
             o.chatOpen = true;
             o.pasteWorks = c.pasteWorks;
             o.draft = c.draft;
-            o.boxSettable = c.boxSettable;
         }));
         f.world().pasteboard().setItems(plainText(QStringLiteral("the host's own copy")));
         f.world().after(c.stealAt, [&] { f.world().activate(f.notes()); });
@@ -261,8 +253,6 @@ TEST(MeetSend, TheFocusStolenMidSendTypesNothingIntoTheOtherApplication)
         EXPECT_EQ(f.notesText(), QStringLiteral("agenda"));
         EXPECT_TRUE(f.call().posted().isEmpty());
         EXPECT_EQ(f.front(), f.notes());
-        if (c.message == couldNotFocus)
-            EXPECT_EQ(f.call().composerText(), c.draft);
         // Lost from the box, the host's own text waits on the pasteboard instead of their copy.
         EXPECT_EQ(f.world().pasteboard().string(),
             c.message == draftOnClipboard ? c.draft : QStringLiteral("the host's own copy"));

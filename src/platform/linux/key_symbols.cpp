@@ -17,6 +17,10 @@ std::optional<quint32> forVirtualKey(quint16 virtualKey)
         return 0xff08;
     case keys::escape:
         return 0xff1b;
+    case keys::insert:
+        return 0xff63;
+    case keys::forwardDelete:
+        return 0xffff;
     default:
         return std::nullopt;
     }

@@ -30,6 +30,8 @@ public:
     // The portal's modifiers are the seat's own: a Control held between two calls would turn the
     // person's next letter into a shortcut of whatever has the keyboard. A chord goes as one burst.
     bool postChord(quint16 virtualKey, KeyFlags flags) override;
+    // Whatever the burst, the person's key can land between two of the portal's calls.
+    bool modifiersMeetPersonsKeys() const override { return true; }
     bool pressesByAction() const override { return true; }
 
 private:

@@ -137,13 +137,13 @@ void MeetCall::openPanel()
         panel_, NodeSpec::of(QStringLiteral("AXList")).withTag(QStringLiteral("meet.transcript")));
     for (const QString& m : options_.messages)
         world_.add(transcript_, NodeSpec::of(QStringLiteral("AXStaticText")).withValue(ax::Value(m)));
-    NodeSpec box = NodeSpec::of(QStringLiteral("AXTextArea"))
-                       .withDescription(words_.first(QStringLiteral("meet"), QStringLiteral("composerLabels"),
-                           QStringLiteral("Send a message")))
-                       .withValue(ax::Value(options_.draft))
-                       .withFrame(QRectF(1010, 740, 320, 50))
-                       .withTag(QStringLiteral("meet.composer"));
-    composer_ = world_.add(panel_, options_.boxSettable ? box.settable() : box);
+    composer_ = world_.add(panel_,
+        NodeSpec::of(QStringLiteral("AXTextArea"))
+            .withDescription(words_.first(
+                QStringLiteral("meet"), QStringLiteral("composerLabels"), QStringLiteral("Send a message")))
+            .withValue(ax::Value(options_.draft))
+            .withFrame(QRectF(1010, 740, 320, 50))
+            .withTag(QStringLiteral("meet.composer")));
     world_.update(composer_, [this](Node& n) {
         n.faults.pasteIgnored = !options_.pasteWorks;
         n.onReturn = [this] { pressReturn(); };

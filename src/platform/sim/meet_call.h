@@ -31,7 +31,6 @@ struct MeetCallOptions {
     bool transcriptJoinsLines = false; // it shows there with its line breaks as spaces (as Chromium does)
     QStringList messages; // already in the transcript
     QString draft; // what the host has typed in the chat box and not sent
-    bool boxSettable = true; // the box takes a text set through accessibility, as Chromium's does
     bool pageDialog = false; // a dialog of the page is open over it, which hides the page meanwhile
     bool behindAnotherTab = false; // the call's tab is behind another tab of its window
 };

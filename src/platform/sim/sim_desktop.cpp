@@ -296,6 +296,7 @@ public:
     {
         return world_.postKey(key, down, flags, text);
     }
+    bool modifiersMeetPersonsKeys() const override { return world_.modifiersShared(); }
 
 private:
     World& world_;

@@ -214,6 +214,10 @@ public:
         platform::KeyFlags flags;
     };
     std::vector<PostedKey> postedKeys() const;
+    // Whether a modifier a program presses is the keyboard's own, meeting the person's keys (as
+    // through a Wayland desktop's portal); off by default.
+    void setModifiersShared(bool shared) { modifiersShared_ = shared; }
+    bool modifiersShared() const { return modifiersShared_; }
 
     // Keeps a simulated application's own state alive as long as the world.
     void keep(std::shared_ptr<void> owned);
@@ -279,6 +283,7 @@ private:
     std::optional<NodeId> mouseDown_;
     std::vector<NodeId> clicks_;
     std::vector<PostedKey> postedKeys_;
+    bool modifiersShared_ = false;
     bool trusted_ = true;
     int trustPrompts_ = 0;
     bool windowListReadable_ = true;

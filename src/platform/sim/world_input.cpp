@@ -146,6 +146,18 @@ bool World::postKey(quint16 key, bool down, platform::KeyFlags flags, const QStr
         target->selectAll = false;
         return true;
     }
+    case platform::keys::insert:
+        if (flags.shift && !target->faults.pasteIgnored) {
+            if (auto pasted = pasteboard_.string())
+                insertText(*target, *pasted);
+        }
+        return true;
+    case platform::keys::forwardDelete:
+        // The caret is at the end: a selection is all there is to erase forward.
+        if (target->selectAll)
+            target->spec.value = ax::Value(QString());
+        target->selectAll = false;
+        return true;
     case platform::keys::returnKey:
         if (flags.shift) {
             insertText(*target, QStringLiteral("\n"));
