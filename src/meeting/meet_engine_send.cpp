@@ -25,7 +25,8 @@ constexpr double emptiedWait = 0.5;
 constexpr int settleAttempts = 3;
 constexpr double typingPause = 0.3;
 constexpr double typingWait = 3.0;
-constexpr double betweenErasingKeys = 0.012;
+constexpr double erasedWait = 0.5;
+constexpr double handBackWait = 1.0;
 constexpr int transcriptProbeLength = 40;
 
 const QString couldNotFocus = QStringLiteral("Could not focus the Meet chat box");
@@ -196,6 +197,15 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
         giveFocusBack(front);
         return EngineResult::failure(code, message);
     };
+    // Until the keyboard is back with the host, letters they type still land in the chat box: what
+    // the box holds is judged only once it is.
+    auto handBack = [&] {
+        giveFocusBack(front);
+        if (front)
+            waitUntil(*clock_, handBackWait, pollInterval,
+                [&] { return desktop_->workspace().keyboardFocus() == front; });
+        clock_->sleepFor(pollInterval);
+    };
 
     if (!box) {
         const ax::Element toggle = chatToggle(window);
@@ -241,6 +251,7 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
     // When no key may reach the box any more, the sentence says what is left there; the host's
     // own text, when the box lost it, goes on the pasteboard.
     auto failLeaving = [&](const QString& head) {
+        handBack();
         if (asHostLeftIt()) {
             loan.giveBack();
             return fail(ResultCode::sendFailed, head == couldNotFocus ? head : head + nothingSent);
@@ -265,24 +276,36 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
         return withoutControl ? key(platform::keys::insert, false, true) : key(platform::keys::v, true);
     };
     // Erasing goes only into the chat box the engine clicked, never into a field the focus moved to
-    // meanwhile. Key by key, the text before and after the caret goes, wherever the caret is.
-    auto eraseKeyByKey = [&] {
-        const qsizetype count = composerText(box).size();
-        for (const quint16 erase : { platform::keys::deleteKey, platform::keys::forwardDelete }) {
-            for (qsizetype i = 0; i < count; ++i) {
-                if (!browserInFront() || !boxFocused(box) || !events.postChord(erase, {}))
+    // meanwhile. Line by line, Shift+Home selects what lies before the caret and Backspace takes
+    // it; where nothing is left there, Shift+End and Delete take what lies after it.
+    auto eraseLineByLine = [&] {
+        auto textNow = [&] { return composerText(box); };
+        for (qsizetype round = 0, rounds = textNow().size() + 2; round < rounds; ++round) {
+            const QString before = textNow();
+            if (before.isEmpty())
+                return true;
+            auto changed = [&] { return textNow() != before; };
+            bool erased = false;
+            for (const auto& [select, erase] :
+                { std::pair { platform::keys::home, platform::keys::deleteKey },
+                    std::pair { platform::keys::end, platform::keys::forwardDelete } }) {
+                if (!browserInFront() || !boxFocused(box) || !events.postChord(select, { false, true })
+                    || !events.postChord(erase, {}))
                     return false;
-                clock_->sleepFor(betweenErasingKeys);
+                if ((erased = waitUntil(*clock_, erasedWait, pollInterval, changed)))
+                    break;
             }
+            if (!erased)
+                return false;
         }
-        return true;
+        return textNow().isEmpty();
     };
     // Select-all and delete erase whatever holds the focus: the same care.
     auto clearBox = [&](double pause) {
         if (!boxFocused(box))
             return false;
         if (withoutControl)
-            return eraseKeyByKey();
+            return eraseLineByLine();
         if (!key(platform::keys::a, true))
             return false;
         clock_->sleepFor(pause);
@@ -299,7 +322,20 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
         loan.put(wanted);
         if (!paste())
             return Placing::stopped;
-        bool isPlaced = waitUntil(*clock_, placedWait, pollInterval, landed);
+        // Once the pasted text is in with other text, waiting longer changes nothing.
+        auto landedAmongOthers = [&] {
+            const QString now = ZoomEngine::normalize(composerText(box));
+            return now != wantedNormal && now.contains(wantedNormal);
+        };
+        waitUntil(*clock_, placedWait, pollInterval, [&] { return landed() || landedAmongOthers(); });
+        bool isPlaced = landed();
+        // Where the host's keys can be neither held nor seen, a box holding other text than the
+        // pasted one means they are typing into it: typing the text key by key would only mix
+        // more of their letters in, and keep the keyboard from them longer.
+        if (!isPlaced && withoutControl && !ZoomEngine::normalize(composerText(box)).isEmpty()) {
+            loan.giveBack();
+            return Placing::missed;
+        }
         // A key the desktop refuses, or a browser no longer in front, stops the send at once. A
         // chat box that lost the focus to another field of the page only ends the placing: nothing
         // more is typed, and nothing is selected or erased where the engine did not type.
@@ -319,8 +355,10 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
     // Brings the box back to what the host left in it: emptied, and their text put back. Letters
     // the host typed while the browser had the keyboard land in the box too; they go, so one
     // Return never posts a mix. False when the box could not be made so.
+    // Where the host's keys can be neither held nor seen, a second try would meet the same typing.
+    const int attempts = withoutControl ? 1 : settleAttempts;
     auto settle = [&] {
-        for (int attempt = 0; attempt < settleAttempts; ++attempt) {
+        for (int attempt = 0; attempt < attempts; ++attempt) {
             if (asHostLeftIt())
                 return true;
             if (!events.waitForKeysQuiet(typingPause, typingWait) || !browserInFront())
@@ -376,13 +414,15 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
     const bool restored = settle();
     if (!restored && !draftNormal.isEmpty())
         loan.leave(draft);
-    giveFocusBack(front);
+    handBack();
 
     QString message = shown
         ? QStringLiteral("Sent to Google Meet chat")
         : QStringLiteral("Sent to Google Meet chat — worth a glance to confirm it posted");
     if (!restored && !draftNormal.isEmpty())
         message += draftNotBack;
+    else if (!asHostLeftIt())
+        message += otherTextInBox;
     return EngineResult::success(message);
 }
 

@@ -23,7 +23,9 @@ constexpr quint16 returnKey = 36;
 constexpr quint16 deleteKey = 51;
 constexpr quint16 escape = 53;
 constexpr quint16 insert = 114;
+constexpr quint16 home = 115;
 constexpr quint16 forwardDelete = 117;
+constexpr quint16 end = 119;
 } // namespace keys
 
 // Keeps the person's own keys from every window while it lives (see EventPoster::holdPersonsKeys).

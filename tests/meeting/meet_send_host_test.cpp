@@ -142,8 +142,6 @@ TEST(MeetSendHost, TheHostTypingDuringASendNeverPostsAMix)
         { "a key every 110 ms through the whole send", true, 0.5, 6.0, 0.11 },
         { "a key every 40 ms while the message is typed", false, 3.5, 4.5, 0.04 },
         { "after Return, before the keyboard is handed back", true, 1.63, 1.9, 0.04 },
-        { "a key every 40 ms through the whole send and after it", true, 0.5, 12.0, 0.04 },
-        { "a key every 40 ms through a failed send and after it", false, 0.5, 12.0, 0.04 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 // Another program's window in front, holding a draft the host is writing: a line edit with the
 // keyboard. It prints "ready" once shown, and its text when standard input ends, then quits.
+// With --echo it also prints its text, after "text: ", every time it changes.
 
 #include "../desktop/stdin_lifeline.h"
 
@@ -18,6 +19,12 @@ int main(int argc, char** argv)
     edit.show();
     edit.activateWindow();
     edit.setFocus();
+    if (app.arguments().contains(QStringLiteral("--echo"))) {
+        QObject::connect(&edit, &QLineEdit::textChanged, [](const QString& text) {
+            std::printf("text: %s\n", text.toUtf8().constData());
+            std::fflush(stdout);
+        });
+    }
 
     larkspan::testing::whenStdinCloses(&app, [&] {
         std::printf("%s\n", edit.text().toUtf8().constData());

@@ -2,10 +2,18 @@
  * offers only to a program named in a desktop entry's X-KDE-Wayland-Interfaces:
  *   fake-keys ctrl+alt+s 1 ...
  * Each argument is one chord: its keys go down in order and come up in reverse. Keys are
- * modifiers (ctrl, alt, shift, super) and letters or digits, by their position on the keyboard. */
+ * modifiers (ctrl, alt, shift, super), return, backspace, and letters or digits, by their position
+ * on the keyboard.
+ *   fake-keys --every 40 [--count 100] nwlt
+ * types as a person keeps typing: the letters in turn, one every 40 ms, each held for half of that,
+ * until the count is reached or the program is stopped (SIGTERM or SIGINT: the key held then comes
+ * up first). On the way out it prints "typed <keys>". */
 #include "fake-input-client-protocol.h"
 
+#include <errno.h>
+#include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 #include <wayland-client.h>
@@ -45,6 +53,8 @@ static int code_of(const char* key)
         return 125;
     if (strcmp(key, "return") == 0)
         return 28;
+    if (strcmp(key, "backspace") == 0)
+        return 14;
     if (strlen(key) != 1)
         return -1;
     if (key[0] >= '1' && key[0] <= '9')
@@ -67,6 +77,83 @@ static void pause_ms(long ms)
     nanosleep(&t, NULL);
 }
 
+static volatile sig_atomic_t stopping;
+
+static void stop(int signal_number)
+{
+    (void)signal_number;
+    stopping = 1;
+}
+
+/* Sleeps until `at` on the monotonic clock; false when a stop came first. */
+static int sleep_until(const struct timespec* at)
+{
+    while (!stopping) {
+        const int failed = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, at, NULL);
+        if (failed == 0)
+            return 1;
+        if (failed != EINTR)
+            return 0;
+    }
+    return 0;
+}
+
+static struct timespec after(struct timespec start, long ms)
+{
+    start.tv_sec += ms / 1000;
+    start.tv_nsec += (ms % 1000) * 1000000L;
+    if (start.tv_nsec >= 1000000000L) {
+        start.tv_sec += 1;
+        start.tv_nsec -= 1000000000L;
+    }
+    return start;
+}
+
+/* Key i goes down at start + i * every and comes up half an interval later, on a steady beat
+ * however long the compositor takes to answer. */
+static int type_steadily(struct wl_display* display, long every, long count, const char* letters)
+{
+    int codes[64];
+    int kinds = 0;
+    for (const char* c = letters; *c && kinds < 64; ++c) {
+        const char key[2] = { *c, 0 };
+        if ((codes[kinds++] = code_of(key)) < 0) {
+            fprintf(stderr, "fake-keys: unknown key %s\n", key);
+            return 2;
+        }
+    }
+    if (every < 2 || kinds == 0) {
+        fprintf(stderr, "fake-keys: --every needs an interval of 2 ms or more and letters\n");
+        return 2;
+    }
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = stop;
+    sigaction(SIGTERM, &action, NULL);
+    sigaction(SIGINT, &action, NULL);
+
+    struct timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    long typed = 0;
+    for (long i = 0; (count <= 0 || i < count) && !stopping; ++i) {
+        const struct timespec down = after(start, i * every);
+        const struct timespec up = after(start, i * every + every / 2);
+        if (!sleep_until(&down))
+            break;
+        const uint32_t code = (uint32_t)codes[i % kinds];
+        org_kde_kwin_fake_input_keyboard_key(fake, code, 1);
+        wl_display_flush(display);
+        sleep_until(&up);
+        org_kde_kwin_fake_input_keyboard_key(fake, code, 0);
+        wl_display_flush(display);
+        ++typed;
+    }
+    wl_display_roundtrip(display);
+    printf("typed %ld\n", typed);
+    fflush(stdout);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     struct wl_display* display = wl_display_connect(NULL);
@@ -82,6 +169,22 @@ int main(int argc, char** argv)
         return 2;
     }
     org_kde_kwin_fake_input_authenticate(fake, "fake-keys", "test input");
+    if (argc >= 4 && strcmp(argv[1], "--every") == 0) {
+        const long every = atol(argv[2]);
+        long count = 0;
+        int next = 3;
+        if (argc >= 6 && strcmp(argv[3], "--count") == 0) {
+            count = atol(argv[4]);
+            next = 5;
+        }
+        if (next != argc - 1) {
+            fprintf(stderr, "usage: fake-keys --every <ms> [--count <keys>] <letters>\n");
+            return 2;
+        }
+        const int status = type_steadily(display, every, count, argv[next]);
+        wl_display_disconnect(display);
+        return status;
+    }
     for (int i = 1; i < argc; ++i) {
         int codes[8];
         int count = 0;

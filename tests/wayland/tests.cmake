@@ -41,4 +41,4 @@ add_test(NAME Wayland.HotkeysAndSendsOnKWin
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/wayland-session --fake-keys $<TARGET_FILE:wayland_fake_keys>
         $<TARGET_FILE:wayland_checks>)
 set_tests_properties(Wayland.HotkeysAndSendsOnKWin PROPERTIES
-    LABELS "wayland;integration" SKIP_RETURN_CODE 77 TIMEOUT 300)
+    LABELS "wayland;integration" SKIP_RETURN_CODE 77 TIMEOUT 900)

@@ -6,6 +6,7 @@
 #include "engine/event_log.h"
 #include "meeting/meet_engine.h"
 #include "meeting/selector_store.h"
+#include "meeting/zoom_engine.h"
 #include "panels/hotkey_manager.h"
 #include "platform/desktop.h"
 #include "platform/linux/atspi_backend.h"
@@ -33,6 +34,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <thread>
+
+// Readable failures for the texts the tests compare.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace larkspan::testing {
 
@@ -281,11 +288,13 @@ public:
                 QStringLiteral("--new-window"), page });
         return opener.waitForFinished(20000) && pumpUntil(30, [&] { return server->pageLoads() > loads; });
     }
-    ~Chromium()
+    qint64 pid() const { return process_.processId(); }
+    void stop()
     {
         process_.kill();
         process_.waitForFinished(10000);
     }
+    ~Chromium() { stop(); }
 
 private:
     QProcess process_;
@@ -581,6 +590,341 @@ TEST(WaylandSend, TheEngineKeepsOneKeyboardSessionAcrossSends)
             text == texts.first() ? 1 : 0);
         EXPECT_GT(
             calls.value(QStringLiteral("→ org.freedesktop.portal.RemoteDesktop.NotifyKeyboardKeysym")), 0);
+    }
+}
+
+namespace {
+
+// The first element under `in` (depth first, at most `depth` levels) that `match` accepts.
+ax::Element findUnder(const ax::Element& in, int depth, const std::function<bool(const ax::Element&)>& match)
+{
+    if (depth <= 0)
+        return {};
+    for (const ax::Element& child : ZoomEngine::childrenOf(in)) {
+        if (match(child))
+            return child;
+        if (auto found = findUnder(child, depth - 1, match))
+            return found;
+    }
+    return {};
+}
+
+bool isTextField(const ax::Element& e)
+{
+    const QString role = ZoomEngine::roleOf(e);
+    return role == QLatin1String("AXTextArea") || role == QLatin1String("AXTextField");
+}
+
+QString valueOf(const ax::Element& e)
+{
+    return ZoomEngine::stringOf(e, QStringLiteral("AXValue"));
+}
+
+// The call's chat box, the chat panel opened for it when it was closed.
+ax::Element chatBox(MeetEngine& engine)
+{
+    if (!engine.connect())
+        return {};
+    const ax::Element window = engine.meetWindow();
+    ax::Element box = engine.composer(window);
+    if (!box && engine.chatToggle(window)) {
+        ax::performAction(engine.chatToggle(window), QStringLiteral("AXPress"));
+        pumpUntil(5, [&] { return !(box = engine.composer(window)).isNull(); });
+    }
+    return box;
+}
+
+// The captions of the normal windows of `pid` that KWin has, minimised ones too, as a one-off
+// script of ours writes them to KWin's log; nothing when KWin did not answer.
+std::optional<QStringList> kwinWindowsOf(qint64 pid)
+{
+    static int runs = 0;
+    const QString name = QStringLiteral("larkspan-test-windows-%1").arg(++runs);
+    QFile log(qEnvironmentVariable("LARKSPAN_WAYLAND_LOGS") + QStringLiteral("/kwin.log"));
+    QTemporaryDir folder;
+    QFile script(folder.filePath(QStringLiteral("windows.js")));
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(log.size()) || !script.open(QIODevice::WriteOnly))
+        return std::nullopt;
+    script.write(
+        QStringLiteral("var all = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
+                       "var names = [];\n"
+                       "for (var i = 0; i < all.length; ++i)\n"
+                       "    if (all[i].pid == %1 && all[i].normalWindow) names.push(all[i].caption);\n"
+                       "print('%2: ' + JSON.stringify(names));\n")
+            .arg(pid)
+            .arg(name)
+            .toUtf8());
+    script.close();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusMessage load = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"),
+        QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("loadScript"));
+    load << script.fileName() << name;
+    const int id = bus.call(load).arguments().value(0).toInt();
+    bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/%1").arg(id),
+        QStringLiteral("org.kde.kwin.Script"), QStringLiteral("run")));
+    const QByteArray marker = (name + QStringLiteral(": ")).toUtf8();
+    QByteArray seen;
+    std::optional<QStringList> captions;
+    pumpUntil(5, [&] {
+        seen += log.readAll();
+        const qsizetype at = seen.indexOf(marker);
+        const qsizetype end = at < 0 ? -1 : seen.indexOf('\n', at);
+        if (end < 0)
+            return false;
+        captions = QStringList();
+        for (const QJsonValue& caption :
+            QJsonDocument::fromJson(seen.mid(at + marker.size(), end - at - marker.size())).array())
+            *captions << caption.toString();
+        return true;
+    });
+    QDBusMessage unload
+        = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+            QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("unloadScript"));
+    unload << name;
+    bus.call(unload);
+    return captions;
+}
+
+// The host's own window, a line edit they type in, whose text it reports at every change.
+class HostWindow {
+public:
+    ~HostWindow()
+    {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(10000))
+            process_.kill();
+    }
+    bool start()
+    {
+        QProcessEnvironment environment = home->environment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        process_.setProcessEnvironment(environment);
+        process_.start(binaryPath(QStringLiteral("wayland_draft_window")), { QStringLiteral("--echo") });
+        return process_.waitForStarted(10000) && pumpUntil(20, [&] {
+            readReports();
+            return ready_;
+        });
+    }
+    qint64 pid() const { return process_.processId(); }
+    QString text()
+    {
+        readReports();
+        return text_;
+    }
+
+private:
+    void readReports()
+    {
+        while (process_.canReadLine()) {
+            const QString line = QString::fromUtf8(process_.readLine()).chopped(1);
+            if (line == u"ready")
+                ready_ = true;
+            else if (line.startsWith(QLatin1String("text: ")))
+                text_ = line.mid(6);
+        }
+    }
+
+    QProcess process_;
+    bool ready_ = false;
+    QString text_ = QStringLiteral("My draft");
+};
+
+// The host typing steadily on the keyboard, a letter of "nwlt" every `every` ms, each held half of
+// that, until stopped. Stopped with a signal, never killed: a key it holds then comes up first, so
+// none stays down for the tests after.
+class HostTypist {
+public:
+    ~HostTypist() { stop(); }
+    bool start(int every)
+    {
+        process_.start(binaryPath(QStringLiteral("wayland_fake_keys")),
+            { QStringLiteral("--every"), QString::number(every), QStringLiteral("nwlt") });
+        return process_.waitForStarted(5000);
+    }
+    // The keys it typed.
+    long stop()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return 0;
+        process_.terminate();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+        const QByteArray said = process_.readAllStandardOutput();
+        return said.mid(said.indexOf("typed ") + 6).trimmed().toLong();
+    }
+
+private:
+    QProcess process_;
+};
+
+} // namespace
+
+// The host keeps typing in their own window, a key every 40 ms or every 110 ms, while sends run.
+// No program can keep the seat's keys from the window that has the keyboard, so while the browser
+// has it some of their letters reach it. None may turn into a shortcut with the send's Ctrl (a new
+// window, the address bar, a closed tab), none may be posted, and a chat box they are left in is
+// named in the send's sentence. The keyboard is given to the host's window through the engine's
+// own desktop and its report from KWin: the test comes before the ones that start the run's single
+// report (keyboardHolder), since two reports in one process would take the same bus path.
+TEST(WaylandSend, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortcutsOrTheChat)
+{
+    Chromium chromium;
+    ASSERT_TRUE(chromium.start());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::shared_ptr<platform::Desktop> desktop
+        = platform::chooseDesktop(QStringLiteral("atspi")).desktop;
+    ASSERT_TRUE(desktop);
+    struct Installed {
+        std::shared_ptr<platform::Desktop> before = platform::currentDesktop();
+        ~Installed() { platform::installDesktop(before); }
+    } installed;
+    platform::installDesktop(desktop);
+
+    // What the host sees of the call, as it was before a round.
+    struct Call {
+        ax::Element box;
+        ax::Element addressBar;
+        QString address;
+        std::optional<QStringList> windows;
+        int loads = 0;
+    } call;
+    MeetEngine setup(SelectorStore::load(), desktop);
+    const auto readCall = [&] {
+        call.box = chatBox(setup);
+        call.addressBar = findUnder(setup.meetWindow(), 20, [](const ax::Element& e) {
+            return isTextField(e) && ZoomEngine::titleOf(e).contains(u"Address");
+        });
+        call.address = valueOf(call.addressBar);
+        call.windows = kwinWindowsOf(chromium.pid());
+        call.loads = server->pageLoads();
+        return call.box && call.addressBar && call.windows && !call.windows->isEmpty();
+    };
+    ASSERT_TRUE(readCall());
+    const qsizetype postedBefore = server->posted().size();
+
+    HostWindow host;
+    ASSERT_TRUE(host.start());
+    platform::Workspace& workspace = desktop->workspace();
+    const auto holdsKeyboard = [&](qint64 pid) {
+        const auto front = workspace.frontmostApplication();
+        return front && front->pid == pid;
+    };
+    // A click into a window: the compositor may hold back a new window's own request a moment.
+    const auto giveKeyboardTo = [&](qint64 pid) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            workspace.activate(ax::ProcessId(pid));
+            if (pumpUntil(1, [&] { return holdsKeyboard(pid); }))
+                return true;
+        }
+        return false;
+    };
+
+    // What each pace of typing came to, printed however the rounds end.
+    struct Tally {
+        int posted = 0;
+        int failed = 0;
+        int leftLetters = 0;
+        int reachedShortcuts = 0;
+        int handedBack = 0;
+        QStringList sentences;
+    };
+    struct Tallies {
+        Tally at[2];
+        long keysTyped = 0;
+        HostWindow* host = nullptr;
+        ~Tallies()
+        {
+            for (int i = 0; i < 2; ++i)
+                std::printf(
+                    "[measured] Wayland, the host typing every %d ms in another window: %d posted, %d "
+                    "failed, %d left letters in the chat box, %d turned into a browser shortcut, %d gave "
+                    "the keyboard back (%s)\n",
+                    i == 0 ? 40 : 110, at[i].posted, at[i].failed, at[i].leftLetters, at[i].reachedShortcuts,
+                    at[i].handedBack, qPrintable(at[i].sentences.join(QStringLiteral(" | "))));
+            const QString kept = host->text();
+            std::printf("[measured] Wayland, the host's window got %lld of the %ld keys they typed: “%s”\n",
+                static_cast<long long>(kept.size() - QStringLiteral("My draft").size()), keysTyped,
+                qPrintable(kept));
+        }
+    } tallies;
+    tallies.host = &host;
+    QStringList texts;
+    for (int round = 0; round < 10; ++round) {
+        const int every = round % 2 == 0 ? 40 : 110;
+        Tally& tally = tallies.at[round % 2];
+        ASSERT_TRUE(giveKeyboardTo(host.pid()))
+            << "round " << round << ": the host's window never had the keyboard";
+        // n, w, l and t with Ctrl would open a window, close the tab, enter the address bar or open
+        // a tab.
+        HostTypist typist;
+        ASSERT_TRUE(typist.start(every));
+        // The send starts while the host is typing: their letters arrive in their window.
+        const qsizetype typed = host.text().size();
+        ASSERT_TRUE(pumpUntil(10, [&] { return host.text().size() > typed + 3; })) << "round " << round;
+        const QString text = QStringLiteral("Round %1, the host typing every %2 ms").arg(round).arg(every);
+        texts << text;
+        MeetEngine engine(SelectorStore::load(), desktop);
+        // The compositor's reports reach this thread while the engine works on its own.
+        const auto start = Steady::now();
+        auto sending = std::async(std::launch::async, [&] { return engine.send(text, {}, false); });
+        pumpUntil(90, [&] { return sending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        const EngineResult result = sending.get();
+        const double seconds = secondsSince(start);
+        // The host goes on typing: the keyboard is back in their window once the send is done.
+        const bool handedBack = pumpUntil(2, [&] { return holdsKeyboard(host.pid()); });
+        tallies.keysTyped += typist.stop();
+
+        SCOPED_TRACE(QStringLiteral("round %1: %2").arg(round).arg(result.message).toStdString());
+        EXPECT_TRUE(handedBack) << "the keyboard was not given back to the host's window";
+        tally.handedBack += handedBack ? 1 : 0;
+        if (result.ok) {
+            ++tally.posted;
+            EXPECT_TRUE(pumpUntil(3, [&] { return server->posted().contains(text); }));
+        } else {
+            ++tally.failed;
+        }
+        tally.sentences << QStringLiteral("%1 s: %2").arg(seconds, 0, 'f', 1).arg(result.message);
+        // Letters that reached the box while the browser had the keyboard are either gone, or the
+        // sentence tells the host the box holds text they did not leave there.
+        const bool clean = pumpUntil(2, [&] { return valueOf(call.box).isEmpty(); });
+        if (!clean) {
+            ++tally.leftLetters;
+            tally.sentences.last() += QStringLiteral(" [box: “%1”]").arg(valueOf(call.box));
+            EXPECT_TRUE(result.message.contains(QStringLiteral("holds text you did not leave there")))
+                << "the chat box holds " << valueOf(call.box).toStdString();
+        }
+        for (const QString& posted : server->posted().mid(postedBefore))
+            EXPECT_TRUE(texts.contains(posted)) << "posted: " << posted.toStdString();
+        const std::optional<QStringList> windowsNow = kwinWindowsOf(chromium.pid());
+        const QString addressNow = valueOf(call.addressBar);
+        const bool callInFront = setup.connect() && setup.meetWindow();
+        const int loads = server->pageLoads();
+        EXPECT_EQ(windowsNow, call.windows);
+        EXPECT_EQ(addressNow, call.address);
+        EXPECT_EQ(loads, call.loads);
+        EXPECT_TRUE(callInFront) << "the call's tab is no longer in front";
+        // A browser the host's keys turned around is started afresh, so every round counts.
+        if (windowsNow != call.windows || addressNow != call.address || loads != call.loads || !callInFront) {
+            ++tally.reachedShortcuts;
+            tally.sentences.last() += QStringLiteral(" [windows: %1; address bar: “%2”; page loads: %3]")
+                                          .arg(windowsNow.value_or(QStringList()).join(u", "), addressNow)
+                                          .arg(loads - call.loads);
+            chromium.stop();
+            ASSERT_TRUE(chromium.start());
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            ASSERT_TRUE(pumpUntil(20, readCall));
+            continue;
+        }
+        // Whatever reached the box is the host's to clear, as they would: by its keys.
+        if (!valueOf(call.box).isEmpty()) {
+            ASSERT_TRUE(giveKeyboardTo(chromium.pid()));
+            ax::setAttributeValue(call.box, QStringLiteral("AXFocused"), ax::Value(true));
+            pumpUntil(5, [&] {
+                return ax::copyAttributeValue(call.box, QStringLiteral("AXFocused")).value == ax::Value(true);
+            });
+            ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+a"), QStringLiteral("backspace") }));
+            ASSERT_TRUE(pumpUntil(3, [&] { return valueOf(call.box).isEmpty(); }));
+        }
     }
 }
 

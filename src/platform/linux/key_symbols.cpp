@@ -21,6 +21,10 @@ std::optional<quint32> forVirtualKey(quint16 virtualKey)
         return 0xff63;
     case keys::forwardDelete:
         return 0xffff;
+    case keys::home:
+        return 0xff50;
+    case keys::end:
+        return 0xff57;
     default:
         return std::nullopt;
     }

@@ -152,6 +152,13 @@ bool World::postKey(quint16 key, bool down, platform::KeyFlags flags, const QStr
                 insertText(*target, *pasted);
         }
         return true;
+    case platform::keys::home:
+        // The caret is at the end of one line: Shift+Home selects all there is.
+        target->selectAll = flags.shift;
+        return true;
+    case platform::keys::end:
+        target->selectAll = false;
+        return true;
     case platform::keys::forwardDelete:
         // The caret is at the end: a selection is all there is to erase forward.
         if (target->selectAll)
