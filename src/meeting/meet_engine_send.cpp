@@ -269,8 +269,8 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
     };
     // Where the send's Control is the keyboard's own and the host's keys cannot be told apart, a
     // letter they type during a chord becomes a browser shortcut (Ctrl+W closes the call's tab,
-    // Ctrl+T opens one): there no Control is pressed at all. The box is emptied key by key and the
-    // text pasted with Shift+Insert, with which a letter of theirs is only a capital.
+    // Ctrl+T opens one): there no Control is pressed at all. The box is emptied a line at a time
+    // and the text pasted with Shift+Insert, with which a letter of theirs is only a capital.
     const bool withoutControl = events.modifiersMeetPersonsKeys();
     auto paste = [&] {
         return withoutControl ? key(platform::keys::insert, false, true) : key(platform::keys::v, true);
@@ -352,11 +352,11 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
         return isPlaced ? Placing::placed : Placing::missed;
     };
 
+    // Where the host's keys can be neither held nor seen, a second try would meet the same typing.
+    const int attempts = withoutControl ? 1 : settleAttempts;
     // Brings the box back to what the host left in it: emptied, and their text put back. Letters
     // the host typed while the browser had the keyboard land in the box too; they go, so one
     // Return never posts a mix. False when the box could not be made so.
-    // Where the host's keys can be neither held nor seen, a second try would meet the same typing.
-    const int attempts = withoutControl ? 1 : settleAttempts;
     auto settle = [&] {
         for (int attempt = 0; attempt < attempts; ++attempt) {
             if (asHostLeftIt())

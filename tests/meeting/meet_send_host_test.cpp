@@ -167,8 +167,8 @@ TEST(MeetSendHost, TheHostTypingDuringASendNeverPostsAMix)
 }
 
 // Where the send's Control would be the keyboard's own (a Wayland desktop's portal), a letter the
-// host types during a chord would take it: no Control is pressed at all. The box is emptied key by
-// key and pasted into with Shift+Insert, and the host's draft still comes back.
+// host types during a chord would take it: no Control is pressed at all. The box is emptied a line
+// at a time and pasted into with Shift+Insert, and the host's draft still comes back.
 TEST(MeetSendHost, WhereModifiersMeetTheHostsKeysNoControlIsPressed)
 {
     struct Case {
