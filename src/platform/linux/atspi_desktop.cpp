@@ -264,7 +264,7 @@ private:
         }
 
     private:
-        static constexpr std::chrono::milliseconds handBackWait { 1500 };
+        static constexpr std::chrono::milliseconds handBackWait { 3000 };
         XTestEventPoster& poster_;
         std::unique_ptr<X11KeyHold> grab_;
     };
