@@ -313,6 +313,23 @@ void writePresets(const QString& text, const QJsonObject& settings = {})
                       .toJson());
 }
 
+// The real desktop, installed for as long as this lives: the engine reaches applications through
+// the installed desktop, as in the application.
+class InstalledRealDesktop {
+public:
+    InstalledRealDesktop()
+    {
+        if (desktop_)
+            platform::installDesktop(desktop_);
+    }
+    ~InstalledRealDesktop() { platform::installDesktop(before_); }
+    const std::shared_ptr<platform::Desktop>& desktop() const { return desktop_; }
+
+private:
+    std::shared_ptr<platform::Desktop> before_ = platform::currentDesktop();
+    std::shared_ptr<platform::Desktop> desktop_ = platform::chooseDesktop(QStringLiteral("atspi")).desktop;
+};
+
 struct CliRun {
     int exitCode = -1;
     QString out;
@@ -548,15 +565,9 @@ TEST(WaylandSend, TheEngineKeepsOneKeyboardSessionAcrossSends)
     Chromium chromium;
     ASSERT_TRUE(chromium.start());
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const std::shared_ptr<platform::Desktop> desktop
-        = platform::chooseDesktop(QStringLiteral("atspi")).desktop;
+    const InstalledRealDesktop installed;
+    const std::shared_ptr<platform::Desktop>& desktop = installed.desktop();
     ASSERT_TRUE(desktop);
-    // The engine reaches applications through the installed desktop, as in the application.
-    struct Installed {
-        std::shared_ptr<platform::Desktop> before = platform::currentDesktop();
-        ~Installed() { platform::installDesktop(before); }
-    } installed;
-    platform::installDesktop(desktop);
     auto& atspi = static_cast<platform::AtspiBackend&>(*desktop->accessibility());
     SessionBusCalls session;
     ASSERT_TRUE(session.start());
@@ -771,14 +782,9 @@ TEST(WaylandSend, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortc
     Chromium chromium;
     ASSERT_TRUE(chromium.start());
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const std::shared_ptr<platform::Desktop> desktop
-        = platform::chooseDesktop(QStringLiteral("atspi")).desktop;
+    const InstalledRealDesktop installed;
+    const std::shared_ptr<platform::Desktop>& desktop = installed.desktop();
     ASSERT_TRUE(desktop);
-    struct Installed {
-        std::shared_ptr<platform::Desktop> before = platform::currentDesktop();
-        ~Installed() { platform::installDesktop(before); }
-    } installed;
-    platform::installDesktop(desktop);
 
     // What the host sees of the call, as it was before a round.
     struct Call {
