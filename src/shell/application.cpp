@@ -56,9 +56,11 @@ int runApplication(int& argc, char** argv, const QString& openedUrl)
         = views ? AppStartupServices::withViews(alert.get()) : AppStartupServices::headless();
     services.instance = instance;
     AppStartup startup(std::move(services));
+    // Before the endpoint answers anyone: a quit asked for as soon as it does is a clean one. The
+    // quit itself runs from the event loop, once the start-up is done.
+    startup.quitOnSignals();
     if (const auto status = startup.launch(openedUrl))
         return *status;
-    startup.quitOnSignals();
     // Someone at a terminal (make run) learns where Larkspan went and how to end it.
     if (console::errIsTerminal())
         console::printErr(startup.startupNotice());
