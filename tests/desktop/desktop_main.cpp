@@ -74,30 +74,6 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-ax::Element findUnder(const ax::Element& in, int depth, const std::function<bool(const ax::Element&)>& match)
-{
-    if (depth <= 0)
-        return {};
-    for (const ax::Element& child : ZoomEngine::childrenOf(in)) {
-        if (match(child))
-            return child;
-        if (auto found = findUnder(child, depth - 1, match))
-            return found;
-    }
-    return {};
-}
-
-bool isTextField(const ax::Element& e)
-{
-    const QString role = ZoomEngine::roleOf(e);
-    return role == QLatin1String("AXTextArea") || role == QLatin1String("AXTextField");
-}
-
-QString valueOf(const ax::Element& e)
-{
-    return ZoomEngine::stringOf(e, QStringLiteral("AXValue"));
-}
-
 ax::Element windowTitled(ax::ProcessId pid, const QString& words)
 {
     ax::Element found;

@@ -3,6 +3,7 @@
 // What the tests on the real desktop share: the served call page, the browser showing it, and
 // small waits in real time (these tests drive real programs, so there is no virtual clock).
 
+#include "accessible_page.h"
 #include "meet_page_server.h"
 #include "platform/desktop.h"
 
@@ -23,11 +24,6 @@ bool waitFor(double seconds, const std::function<bool()>& test);
 
 double secondsSince(std::chrono::steady_clock::time_point start);
 
-// The first element under `in` (depth first, at most `depth` levels) that `match` accepts.
-ax::Element findUnder(const ax::Element& in, int depth, const std::function<bool(const ax::Element&)>& match);
-
-bool isTextField(const ax::Element& e);
-QString valueOf(const ax::Element& e);
 // The window of that process whose title contains `words`, once it shows.
 ax::Element windowTitled(ax::ProcessId pid, const QString& words);
 // Puts that window in front with the focus in its text field, as the host left it.

@@ -19,20 +19,6 @@ namespace {
 
 const QString sent = QStringLiteral("Sent to Google Meet chat");
 
-// The call's chat box, the chat panel opened for it when it was closed.
-ax::Element chatBox(MeetEngine& engine)
-{
-    if (!engine.connect())
-        return {};
-    const ax::Element window = engine.meetWindow();
-    ax::Element box = engine.composer(window);
-    if (!box && engine.chatToggle(window)) {
-        ax::performAction(engine.chatToggle(window), QStringLiteral("AXPress"));
-        waitFor(5, [&] { return !(box = engine.composer(window)).isNull(); });
-    }
-    return box;
-}
-
 QString xdotool(const QStringList& arguments)
 {
     QProcess tool;
@@ -77,7 +63,7 @@ TEST(HostsWork, AHalfTypedLineIsBackInTheBoxUnsentAfterAPresetPosts)
 {
     ASSERT_TRUE(browser().ensureRunning());
     MeetEngine engine(SelectorStore::load(), realDesktop());
-    const ax::Element box = chatBox(engine);
+    const ax::Element box = chatBox(engine, waitFor);
     ASSERT_FALSE(box.isNull());
     // Typed as the host types, with keys: characters no keymap holds, and trailing spaces.
     const QString draft = QStringLiteral("Half-typed reply — café ✓ 日本語  ");
@@ -168,7 +154,7 @@ TEST(HostsWork, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortcut
     HostWindow host;
     ASSERT_TRUE(startHostWindow(host));
     MeetEngine setup(SelectorStore::load(), realDesktop());
-    const ax::Element box = chatBox(setup);
+    const ax::Element box = chatBox(setup, waitFor);
     ASSERT_FALSE(box.isNull());
     const ax::Element addressBar = findUnder(setup.meetWindow(), 20,
         [](const ax::Element& e) { return isTextField(e) && ZoomEngine::titleOf(e).contains(u"Address"); });

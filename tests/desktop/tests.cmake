@@ -9,6 +9,8 @@ target_link_libraries(desktop_zoom_standin PRIVATE Qt6::Widgets)
 
 add_executable(desktop_checks
     ${CMAKE_CURRENT_LIST_DIR}/desktop_main.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/accessible_page.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/accessible_page.h
     ${CMAKE_CURRENT_LIST_DIR}/desktop_session.h
     ${CMAKE_CURRENT_LIST_DIR}/meet_page_server.cpp
     ${CMAKE_CURRENT_LIST_DIR}/meet_page_server.h

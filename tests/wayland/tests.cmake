@@ -32,6 +32,8 @@ target_link_libraries(wayland_draft_window PRIVATE Qt6::Widgets)
 
 add_executable(wayland_checks
     ${CMAKE_CURRENT_LIST_DIR}/wayland_checks.cpp
+    ${CMAKE_SOURCE_DIR}/tests/desktop/accessible_page.cpp
+    ${CMAKE_SOURCE_DIR}/tests/desktop/accessible_page.h
     ${CMAKE_SOURCE_DIR}/tests/desktop/meet_page_server.cpp
     ${CMAKE_SOURCE_DIR}/tests/desktop/meet_page_server.h)
 target_link_libraries(wayland_checks PRIVATE larkspan_views test_helpers Qt6::DBus Qt6::Widgets)

@@ -2,6 +2,7 @@
 // GlobalShortcuts portal pressed on KWin's own keyboard, and sends into a Wayland-native Chromium.
 // Outside such a session, or where Chromium is missing, the run skips (exit 77).
 
+#include "../desktop/accessible_page.h"
 #include "../desktop/meet_page_server.h"
 #include "engine/event_log.h"
 #include "meeting/meet_engine.h"
@@ -606,45 +607,6 @@ TEST(WaylandSend, TheEngineKeepsOneKeyboardSessionAcrossSends)
 
 namespace {
 
-// The first element under `in` (depth first, at most `depth` levels) that `match` accepts.
-ax::Element findUnder(const ax::Element& in, int depth, const std::function<bool(const ax::Element&)>& match)
-{
-    if (depth <= 0)
-        return {};
-    for (const ax::Element& child : ZoomEngine::childrenOf(in)) {
-        if (match(child))
-            return child;
-        if (auto found = findUnder(child, depth - 1, match))
-            return found;
-    }
-    return {};
-}
-
-bool isTextField(const ax::Element& e)
-{
-    const QString role = ZoomEngine::roleOf(e);
-    return role == QLatin1String("AXTextArea") || role == QLatin1String("AXTextField");
-}
-
-QString valueOf(const ax::Element& e)
-{
-    return ZoomEngine::stringOf(e, QStringLiteral("AXValue"));
-}
-
-// The call's chat box, the chat panel opened for it when it was closed.
-ax::Element chatBox(MeetEngine& engine)
-{
-    if (!engine.connect())
-        return {};
-    const ax::Element window = engine.meetWindow();
-    ax::Element box = engine.composer(window);
-    if (!box && engine.chatToggle(window)) {
-        ax::performAction(engine.chatToggle(window), QStringLiteral("AXPress"));
-        pumpUntil(5, [&] { return !(box = engine.composer(window)).isNull(); });
-    }
-    return box;
-}
-
 // The captions of the normal windows of `pid` that KWin has, minimised ones too, as a one-off
 // script of ours writes them to KWin's log; nothing when KWin did not answer.
 std::optional<QStringList> kwinWindowsOf(qint64 pid)
@@ -796,7 +758,7 @@ TEST(WaylandSend, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortc
     } call;
     MeetEngine setup(SelectorStore::load(), desktop);
     const auto readCall = [&] {
-        call.box = chatBox(setup);
+        call.box = chatBox(setup, pumpUntil);
         call.addressBar = findUnder(setup.meetWindow(), 20, [](const ax::Element& e) {
             return isTextField(e) && ZoomEngine::titleOf(e).contains(u"Address");
         });
