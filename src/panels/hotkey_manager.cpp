@@ -4,6 +4,7 @@
 #include "engine/host_action.h"
 #include "platform/dispatch.h"
 
+#include <algorithm>
 #include <QPointer>
 
 namespace larkspan {
@@ -77,6 +78,12 @@ std::optional<QString> HotkeyManager::liveCombination(const QString& name) const
             return e.outcome.trigger.isEmpty() ? e.display : e.outcome.trigger;
     }
     return std::nullopt;
+}
+
+bool HotkeyManager::answered() const
+{
+    return std::none_of(entries_.cbegin(), entries_.cend(),
+        [](const Entry& e) { return e.outcome.status == Status::pending; });
 }
 
 std::optional<HotkeyManager::Entry> HotkeyManager::comboEntry(const QString& name, const QString& description,

@@ -52,6 +52,9 @@ public:
     std::optional<QString> liveCombination(const QString& name) const;
     // This desktop offers no global hotkeys at all.
     bool unavailable() const { return unavailable_; }
+    // The desktop has answered for the current set: no combination waits on it any more (a
+    // shortcuts portal answers some time after the set was handed over). `changed` tells when.
+    bool answered() const;
 
     // The sentence the log and the Quick Panel tab show where the desktop offers no hotkeys.
     static QString unavailableSentence();

@@ -42,6 +42,7 @@
 #include "shell/app_url_targets.h"
 #include "shell/headless_hooks.h"
 #include "shell/message_box_alert.h"
+#include "shell/no_tray_notice.h"
 #include "shell/onboarding.h"
 #include "shell/settings_window.h"
 #include "shell/startup_alerts.h"
@@ -440,10 +441,8 @@ void AppStartup::createTray()
         std::move(actions), [] { return steadyClock().wallNow(); });
     // Shown even without a tray host: Qt puts it up should one appear later.
     tray_->icon().show();
-    if (services_.trayAvailable && !services_.trayAvailable()) {
-        eventLog::log(
-            QStringLiteral("tray"), QStringLiteral("INFO"), 0, noTrayLogLine(!runner().hotkeysUnavailable()));
-    }
+    if (services_.trayAvailable && !services_.trayAvailable())
+        new NoTrayNotice(HotkeyManager::shared(), tray_.get());
 }
 
 QString AppStartup::startupNotice() const
