@@ -36,7 +36,9 @@ QuickRowState row(const QuickItem& item, const QuickPanelInputs& in)
     if (item.hasPanelKey())
         r.keyChip = item.panelKey.toUpper();
     r.isControl = item.kind() == QuickItem::Kind::hostAction;
-    if (item.hasGlobal())
+    // Only a desktop that gives global hotkeys binds the combination; elsewhere naming it would
+    // send the host to keys that do nothing.
+    if (item.hasGlobal() && in.globalHotkeys)
         r.tooltip = QStringLiteral("Also works anywhere: ") + item.globalDisplay();
     const QString target = item.targetId();
     const bool hasResult = in.lastResult && in.lastResult->id == target;

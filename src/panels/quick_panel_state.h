@@ -71,7 +71,7 @@ struct QuickRowState {
     QString label;
     QString keyChip; // the panel key upper-cased; empty: no chip
     bool isControl = false; // host controls carry the control mark
-    QString tooltip; // "Also works anywhere: …" or empty
+    QString tooltip; // "Also works anywhere: …" where the desktop gives global hotkeys, or empty
     RowBadge badge = RowBadge::none;
     bool washed = false; // the faint wash behind a row with a result
     bool washOk = false;

@@ -62,8 +62,9 @@ QuickPanelTab::QuickPanelTab(ActionRunner& runner, Services services, QWidget* p
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(12);
     column->addWidget(buildHotkeyRows());
-    column->addWidget(TintedLabel::caption(
-        QStringLiteral("Click a box and press keys — Delete resets the default."), this));
+    recorderHint_ = TintedLabel::caption(
+        QStringLiteral("Click a box and press keys — Delete resets the default."), this);
+    column->addWidget(recorderHint_);
     column->addWidget(dividerLine(this));
 
     auto* styleRow = new QHBoxLayout;
@@ -370,6 +371,8 @@ void QuickPanelTab::syncHotkeyOffer()
     barRecorder_->setVisible(offered);
     panelCommand_->setVisible(!offered);
     barCommand_->setVisible(!offered);
+    // The hint is about the two recorders, which the commands replace here.
+    recorderHint_->setVisible(offered);
     const QList<QuickItem>& items = model_.items();
     for (int i = 0; i < rows_.size() && i < items.size(); ++i) {
         ShortcutRecorder* global = rows_[i].global;

@@ -47,6 +47,8 @@ public:
     // application hotkeys' recorders.
     QLabel* panelCommand() const { return panelCommand_; }
     QLabel* barCommand() const { return barCommand_; }
+    // "Click a box and press keys — …", shown only beside the two recorders it is about.
+    QLabel* recorderHint() const { return recorderHint_; }
     // A row's item label.
     ElidingLabel* itemLabel(int row) const;
 
@@ -83,6 +85,7 @@ private:
     ShortcutRecorder* barRecorder_ = nullptr;
     QLabel* panelCommand_ = nullptr;
     QLabel* barCommand_ = nullptr;
+    QLabel* recorderHint_ = nullptr;
     QComboBox* style_ = nullptr;
     QCheckBox* surface_ = nullptr;
     QCheckBox* radar_ = nullptr;

@@ -421,11 +421,18 @@ TEST(QuickPanelState, OnlyADesktopWithGlobalHotkeysHearsTheCombination)
     }
 }
 
+// The header, the welcome hint and a row's "Also works anywhere" (its tooltip, which the
+// accessibility bus reads as its description) all drop the combination once the desktop says it
+// gives no global hotkeys, though the panel was already open.
 TEST_F(QuickPanelModelTest, TheDesktopsAnswerOnHotkeysReachesAnOpenPanel)
 {
+    w.setItems({ QuickItem::make(QStringLiteral("preset:hello"), true, QStringLiteral("1"),
+        QStringLiteral("1"), { ShortcutModifier::command, ShortcutModifier::option }) });
     w.h.runner->setShowPanelWelcome(true);
     QuickPanelModel& m = w.makeModel(false);
     EXPECT_EQ(m.state().comboText, w.h.runner->panelComboText());
+    const QString hello = QStringLiteral("preset:hello");
+    EXPECT_EQ(rowFor(m.state(), hello).tooltip, QStringLiteral("Also works anywhere: Ctrl+Alt+1"));
     Counter changed(&m, &QuickPanelModel::stateChanged);
     w.h.runner->rebuildHotkeys();
     ASSERT_FALSE(w.h.ui->hotkeyRequests.isEmpty());
@@ -433,6 +440,8 @@ TEST_F(QuickPanelModelTest, TheDesktopsAnswerOnHotkeysReachesAnOpenPanel)
     EXPECT_GE(changed.count(), 1);
     EXPECT_EQ(m.state().comboText, QString());
     EXPECT_TRUE(m.state().welcomeHint.contains(desktopCommand::panel));
+    EXPECT_EQ(rowFor(m.state(), hello).tooltip, QString());
+    EXPECT_EQ(quickRowTooltip(rowFor(m.state(), hello), false), QString());
 }
 
 TEST_F(QuickPanelModelTest, BadgeShowsProgressThenTheResultUntilItIsCleared)

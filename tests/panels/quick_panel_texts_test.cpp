@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
@@ -87,6 +88,42 @@ TEST(QuickPanelTexts, ACutLabelReadsWholeInItsTooltip)
     auto* uncut = view.findChild<QAbstractButton*>(QStringLiteral("row:preset:bye"));
     ASSERT_NE(uncut, nullptr);
     EXPECT_EQ(uncut->toolTip(), QString()) << "a whole label needs no tooltip";
+}
+
+// A row with a global shortcut names it in its tooltip and, through that, in the description a
+// screen reader reads, only while the desktop gives global hotkeys: once the desktop answers that
+// it gives none, the open panel's rows name nothing there, as the Quick Panel tab shows "none".
+TEST(QuickPanelTexts, ARowNamesItsGlobalShortcutOnlyWhereTheDesktopBindsIt)
+{
+    testing::QuickPanelWorld w;
+    QuickItem hello = QuickItem::preset(QStringLiteral("hello"), QStringLiteral("1"));
+    hello.globalKey = QStringLiteral("1");
+    hello.globalModifiers = { ShortcutModifier::command, ShortcutModifier::option };
+    w.setItems({ hello });
+    w.makeModel(true);
+    QuickPanelView view(w.model.release());
+    w.pump();
+    view.measure();
+    view.show();
+    w.pump();
+    auto description = [&] {
+        auto* row = view.findChild<QAbstractButton*>(QStringLiteral("row:preset:hello"));
+        EXPECT_NE(row, nullptr);
+        QAccessibleInterface* node = row ? QAccessible::queryAccessibleInterface(row) : nullptr;
+        return row && node ? std::pair { row->toolTip(), node->text(QAccessible::Description) }
+                           : std::pair<QString, QString> {};
+    };
+    EXPECT_EQ(description().first, QStringLiteral("Also works anywhere: Ctrl+Alt+1"));
+    EXPECT_EQ(description().second, QStringLiteral("Also works anywhere: Ctrl+Alt+1"));
+
+    w.h.runner->rebuildHotkeys();
+    ASSERT_FALSE(w.h.ui->hotkeyRequests.isEmpty());
+    w.h.ui->hotkeyRequests.last().settled({}, true);
+    w.pump();
+    const auto [tooltip, read] = description();
+    EXPECT_FALSE(tooltip.contains(QStringLiteral("Ctrl+Alt"))) << tooltip.toStdString();
+    EXPECT_FALSE(read.contains(QStringLiteral("Ctrl+Alt"))) << read.toStdString();
+    EXPECT_FALSE(read.contains(QStringLiteral("anywhere"))) << read.toStdString();
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // A session like stock GNOME before 48 on a real X server: no tray (nothing holds the tray
-// selection here) and no global hotkeys (the desktop answered that it offers none). No text of
-// the first run, Home or the Quick Panel tab names a combination as bound or the tray as where
-// Larkspan lives; the commands to bind show instead. The windows are kept to look at.
+// selection here) and no global hotkeys (the desktop answered that it offers none, after the
+// windows opened, as a portal does). No text of the first run, Home or the Quick Panel tab, nor
+// a tooltip or what the accessibility bus reads, names a combination as bound or the tray as
+// where Larkspan lives; the commands to bind show instead. The windows are kept to look at.
 #include "manual_scheduler.h"
 #include "panels/shortcut_recorder.h"
 #include "runner_fixture.h"
@@ -34,7 +35,7 @@ QStringList shownTexts(QWidget* root)
             texts << button->text();
         else if (auto* recorder = qobject_cast<ShortcutRecorder*>(w))
             texts << recorder->display();
-        texts << w->toolTip();
+        texts << w->toolTip() << w->accessibleName() << w->accessibleDescription();
     }
     return texts;
 }
@@ -45,8 +46,9 @@ void expectNoPromise(QWidget* root, const std::string& where)
     EXPECT_GT(texts.size(), 3) << where;
     for (const QString& text : texts) {
         EXPECT_FALSE(text.contains(QStringLiteral("Ctrl+Alt"))) << where << ": " << text.toStdString();
-        EXPECT_FALSE(text.contains(QStringLiteral("lives in the tray")))
-            << where << ": " << text.toStdString();
+        for (const char* promise :
+            { "lives in the tray", "Also works anywhere", "Click a box and press keys" })
+            EXPECT_FALSE(text.contains(QString::fromUtf8(promise))) << where << ": " << text.toStdString();
     }
 }
 
@@ -66,10 +68,15 @@ TEST(WithoutTrayOrHotkeys, TextsSendTheHostToWhatThisDesktopHas)
         testing::ScopedAppearance appearance(dark);
         const QString suffix = u'-' + testing::Appearance::name(dark);
         testing::RunnerHarness h;
+        QList<QuickItem> items = h.store->effectiveQuickItems();
+        ASSERT_FALSE(items.isEmpty());
+        items[0].globalKey = QStringLiteral("1");
+        items[0].globalModifiers = { ShortcutModifier::command, ShortcutModifier::option };
+        h.store->saveQuickItems(items);
+        // The portal answers once the windows are open: every text follows the later answer.
         h.runner->rebuildHotkeys();
         ASSERT_FALSE(h.ui->hotkeyRequests.isEmpty());
-        h.ui->hotkeyRequests.last().settled({}, true);
-        ASSERT_FALSE(DesktopOffers::of(*h.runner).globalHotkeys);
+        ASSERT_TRUE(DesktopOffers::of(*h.runner).globalHotkeys);
         ASSERT_FALSE(DesktopOffers::of(*h.runner).tray);
 
         OnboardingServices s;
@@ -82,6 +89,20 @@ TEST(WithoutTrayOrHotkeys, TextsSendTheHostToWhatThisDesktopHas)
         OnboardingView firstRun(*h.runner, s);
         firstRun.resize(Onboarding::size);
         firstRun.show();
+
+        HomeTabServices homeServices;
+        homeServices.after = testing::manualScheduler(h.clock);
+        homeServices.showOnboarding = [] {};
+        HomeTab home(*h.runner, homeServices);
+        home.resize(640, 520);
+        home.show();
+        QuickPanelTab quick(*h.runner);
+        quick.resize(640, 560);
+        quick.show();
+        QApplication::processEvents();
+
+        h.ui->hotkeyRequests.last().settled({}, true);
+        ASSERT_FALSE(DesktopOffers::of(*h.runner).globalHotkeys);
         for (int step = 2; step <= 4; ++step) {
             while (firstRun.model().inputs().step < step)
                 firstRun.model().advance();
@@ -93,12 +114,6 @@ TEST(WithoutTrayOrHotkeys, TextsSendTheHostToWhatThisDesktopHas)
         EXPECT_TRUE(shows(firstRun.currentPage(), QStringLiteral("run larkspan again")));
         EXPECT_TRUE(shows(firstRun.currentPage(), desktopCommand::panel));
 
-        HomeTabServices homeServices;
-        homeServices.after = testing::manualScheduler(h.clock);
-        homeServices.showOnboarding = [] {};
-        HomeTab home(*h.runner, homeServices);
-        home.resize(640, 520);
-        home.show();
         // The tab draws afresh once the status it asked for on showing comes in.
         h.settle();
         for (int i = 0; i < 3; ++i)
@@ -107,9 +122,6 @@ TEST(WithoutTrayOrHotkeys, TextsSendTheHostToWhatThisDesktopHas)
         EXPECT_TRUE(shows(&home, desktopCommand::ask));
         testing::saveScreenshot(&home, QStringLiteral("no-tray-home") + suffix);
 
-        QuickPanelTab quick(*h.runner);
-        quick.resize(640, 560);
-        quick.show();
         QApplication::processEvents();
         expectNoPromise(&quick, "quick panel tab");
         EXPECT_TRUE(shows(&quick, desktopCommand::panel));

@@ -264,12 +264,16 @@ TEST_F(QuickPanelTabTest, TheConflictsLineFollowsTheRefusedCombinations)
     h.runner->rebuildHotkeys();
     EXPECT_FALSE(tab->conflictsShown());
 
-    // A desktop without global hotkeys answers after the rebuild; the line says what to bind.
+    // A desktop without global hotkeys answers after the rebuild; the line says what to bind, and
+    // the hint about the recorders goes with them.
+    EXPECT_FALSE(tab->recorderHint()->isHidden());
     h.ui->hotkeyRequests.last().settled({}, true);
     EXPECT_TRUE(tab->conflictsShown());
     EXPECT_EQ(tab->conflictsLine()->text(), HotkeyManager::unavailableSentence());
+    EXPECT_TRUE(tab->recorderHint()->isHidden());
     h.ui->hotkeyRequests.last().settled({}, false);
     EXPECT_FALSE(tab->conflictsShown());
+    EXPECT_FALSE(tab->recorderHint()->isHidden());
 }
 
 TEST_F(QuickPanelTabTest, TheTableIsReadAgainEachTimeTheTabComesOnScreen)
