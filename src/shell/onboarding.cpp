@@ -19,6 +19,8 @@
 #include "ui/symbols.h"
 #include "ui/typography.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
@@ -97,7 +99,7 @@ public:
     explicit KeyCap(const QString& text)
         : QLabel(text)
     {
-        QFont f = Typography::system(34, QFont::DemiBold);
+        QFont f = Typography::system(Typography::scaled(34), QFont::DemiBold);
         setFont(f);
         setContentsMargins(16, 16, 16, 16);
         setAlignment(Qt::AlignCenter);
@@ -200,8 +202,15 @@ OnboardingView::OnboardingView(ActionRunner& runner, OnboardingServices services
     for (auto key : { Qt::Key_Return, Qt::Key_Enter }) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         connect(shortcut, &QShortcut::activated, this, [this] {
-            if (const auto b = model_.page().defaultButton(); b && b->enabled)
+            if (const auto b = model_.page().defaultButton(); b && b->enabled) {
                 model_.perform(b->command);
+                return;
+            }
+            // Where no primary button claims Return, it presses the button that has the keyboard,
+            // as Space does.
+            auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            if (focused && focused->isEnabled() && currentPage()->isAncestorOf(focused))
+                focused->animateClick();
         });
     }
     connect(&model_, &OnboardingModel::stepAdvanced, this, [this] { slideNext_ = true; });

@@ -2,6 +2,7 @@
 
 #include "producer/views/producer_view_parts.h"
 #include "producer/views/skill_card_model.h"
+#include "ui/focus_ring.h"
 #include "ui/stored_text_edit.h"
 #include "ui/typography.h"
 
@@ -58,6 +59,8 @@ CustomSkillSheet::CustomSkillSheet(std::function<void(const SkillConfig&)> onCre
     connect(name_, &QLineEdit::textChanged, this, &CustomSkillSheet::refresh);
     connect(phrase_, &QLineEdit::textChanged, this, &CustomSkillSheet::refresh);
     refresh();
+    // The sheet is a window of its own: the settings window's ring does not reach into it.
+    FocusRing::install(this);
 }
 
 void CustomSkillSheet::refresh()
