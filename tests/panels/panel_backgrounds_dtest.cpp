@@ -1,5 +1,6 @@
 #include "compositor.h"
 #include "fake_window_platform.h"
+#include "panels/banner_view.h"
 #include "panels/command_bar.h"
 #include "panels/failure_hud.h"
 #include "panels/hud_background.h"
@@ -12,9 +13,11 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -218,6 +221,123 @@ TEST_P(PanelBackgrounds, TheBannersCornersShowWhatLiesBeneath)
         const QRect inside(frame.left() + 3, frame.top() + 14, 8, frame.height() - 28);
         EXPECT_LE(furthestFromFill(screen, inside, HUDBackground::fill(dark)), 6)
             << "the text beneath shows through the banner";
+    }
+}
+
+// The opacity settings of picom's sample configuration, which desktops ship as their own: tooltips
+// at 75 %, inactive windows at 80 %, shadows. Fading is left off, so a picture holds still.
+constexpr char desktopPicomSettings[] = R"(shadow = true;
+shadow-radius = 7;
+shadow-offset-x = -7;
+shadow-offset-y = -7;
+fading = true;
+fade-in-step = 0.03;
+fade-out-step = 0.03;
+inactive-opacity = 0.8;
+frame-opacity = 0.7;
+inactive-opacity-override = false;
+mark-wmwin-focused = true;
+mark-ovredir-focused = true;
+detect-client-opacity = true;
+wintypes:
+{
+  tooltip = { fade = true; shadow = true; opacity = 0.75; focus = true; full-shadow = false; };
+  popup_menu = { opacity = 0.8; }
+  dropdown_menu = { opacity = 0.8; }
+};
+)";
+
+// A window of one plain colour over the screen, where the text page stood.
+class PlainPage : public QWidget {
+public:
+    PlainPage()
+        : QWidget(nullptr, Qt::FramelessWindowHint)
+    {
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, Qt::white);
+        setPalette(p);
+        setGeometry(QGuiApplication::primaryScreen()->geometry().adjusted(0, 8, 0, 0));
+    }
+};
+
+// The banner's inside on the screen, over whatever the page is: shown, faded in, held still.
+QImage bannerOver(QWidget& page, const QString& pageName, bool dark, QRect& frame)
+{
+    page.show();
+    EXPECT_TRUE(eventually([&] { return page.windowHandle() && page.windowHandle()->isExposed(); }));
+    testing::settledScreen(page.geometry());
+    // As the application shows it: in real time, fading in over 0.2 s.
+    FailureHUD hud(FailureHUD::defaultServices());
+    hud.show(QStringLiteral("Unknown message “warm-up” — it may have been deleted. Open Settings → Messages "
+                            "to check."));
+    testing::settleFor(600);
+    BannerView* banner = hud.banner();
+    EXPECT_TRUE(
+        banner && eventually([&] { return banner->windowHandle() && banner->windowHandle()->isExposed(); }));
+    if (!banner)
+        return {};
+    frame = banner->geometry();
+    const QImage screen = testing::settledScreen(frame.adjusted(-24, -24, 24, 24));
+    testing::saveScreenPicture(screen,
+        QStringLiteral("banner-desktop-picom-over-%1-%2").arg(pageName, testing::Appearance::name(dark)));
+    page.hide();
+    return screen;
+}
+
+// With a desktop's own compositor settings the banner stays opaque: its inside, message and
+// symbol included, is the same picture over a page of text as over a plain one. Nothing blurs
+// behind our windows, so anything see-through would show the text beneath as ghost lines.
+TEST(BannerWithADesktopsCompositor, ItsInsideIsTheSameOverTextAsOverAPlainPage)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString config = dir.filePath(QStringLiteral("picom.conf"));
+    {
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(desktopPicomSettings);
+    }
+    Compositor compositor(config);
+    ASSERT_TRUE(compositor.running());
+    ASSERT_TRUE(Compositor::drawsTheGrabs()) << "the grabs are not the compositor's picture";
+    testing::xdotool({ QStringLiteral("mousemove"), QStringLiteral("1270"), QStringLiteral("790") });
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(testing::Appearance::name(dark).toStdString());
+        testing::ScopedAppearance appearance(dark);
+        TextPage text;
+        PlainPage plain;
+        QRect overText, overPlain;
+        const QImage a = bannerOver(text, QStringLiteral("text"), dark, overText);
+        const QImage b = bannerOver(plain, QStringLiteral("plain"), dark, overPlain);
+        ASSERT_FALSE(a.isNull());
+        ASSERT_EQ(overText, overPlain);
+        ASSERT_EQ(a.size(), b.size());
+        // Inside the rounded shape, clear of its edge, whose blending with the page is the corners'.
+        const QRect frame = overText.translated(-overText.topLeft() + QPoint(24, 24));
+        const QRect innerFrame = frame.adjusted(2, 2, -2, -2);
+        const QRegion inside = QRegion(HUDBackground::shape(innerFrame.size(), banner::radius - 2))
+                                   .translated(innerFrame.topLeft());
+        int differing = 0, pixels = 0;
+        double furthest = 0;
+        for (const QRect& r : inside) {
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const double d = testing::colourDistance(QColor(a.pixel(x, y)), QColor(b.pixel(x, y)));
+                    furthest = std::max(furthest, d);
+                    differing += d > 4;
+
+                    ++pixels;
+                }
+            }
+        }
+        EXPECT_GT(pixels, 2000);
+        EXPECT_EQ(differing, 0) << "the page beneath shows through the banner (furthest " << furthest << ")";
+        // And the inside is the banner's own fill, not a blend of it with the page.
+        EXPECT_LE(testing::colourDistance(
+                      QColor(a.pixel(frame.left() + 6, frame.center().y())), HUDBackground::fill(dark)),
+            6);
     }
 }
 

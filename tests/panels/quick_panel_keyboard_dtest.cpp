@@ -3,6 +3,7 @@
 #include "panels/quick_panel_view.h"
 #include "panels/window_presenter.h"
 #include "platform/window_system.h"
+#include "producer/views/staged_card.h"
 #include "quick_panel_fixture.h"
 #include "runner/action_runner.h"
 #include "scoped_appearance.h"
@@ -10,12 +11,14 @@
 #include "ui/brand.h"
 #include "ui/eliding_label.h"
 #include "ui/keyboard_focus_ring.h"
+#include "ui/stored_text_edit.h"
 #include "x_display.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScreen>
@@ -341,6 +344,61 @@ TEST_F(QuickPanelByKeyboard, ReturnApprovesTheDraftUnlessAnotherControlHasTheKey
     key(QStringLiteral("Return"));
     EXPECT_TRUE(eventually([&] { return approved.size() == 2 && approved.last() == "Second draft"; }));
 }
+
+// Editing a draft in the panel, Tab leaves the editor for the next control and Shift+Tab comes
+// back, as in every other form; neither types into the draft.
+class DraftEditorTab : public QuickPanelByKeyboard, public ::testing::WithParamInterface<bool> { };
+
+// Opened by its hotkey, or surfaced by a reply without the keyboard (a click on the draft then
+// hands the panel the keyboard).
+TEST_P(DraftEditorTab, TabLeavesTheDraftEditorWithoutTyping)
+{
+    const QString draft = w.staging->staged().first().text;
+    if (GetParam()) {
+        meeting.field->setFocus();
+        QuickPanel::preload(*w.h.runner);
+        QuickPanel::surface(*w.h.runner);
+        ASSERT_TRUE(eventually([&] { return panel() && panel()->isVisible() && !view()->refreshPending(); }));
+        testing::settleFor(300);
+    } else {
+        ASSERT_NO_FATAL_FAILURE(open(false));
+    }
+    ASSERT_EQ(view()->stagedCards().size(), 1);
+    StagedCard* card = view()->stagedCards().first();
+    StoredTextEdit* editor = card->textEditor();
+    // A click on the draft's text opens it for editing, as a host does it.
+    QLabel* text = nullptr;
+    for (QLabel* label : card->findChildren<QLabel*>()) {
+        if (label->isVisible() && label->toolTip() == QStringLiteral("Tap to edit before sending"))
+            text = label;
+    }
+    ASSERT_NE(text, nullptr);
+    const QPoint at = text->mapToGlobal(QPoint(10, text->height() / 2));
+    xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+        QStringLiteral("click"), QStringLiteral("1") });
+    ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == editor; }));
+    key(QStringLiteral("End"));
+    xdotool({ QStringLiteral("type"), QStringLiteral(" Thanks") });
+    ASSERT_TRUE(eventually([&] { return editor->storedText() == draft + QStringLiteral(" Thanks"); }));
+    const QString typed = editor->storedText();
+
+    key(QStringLiteral("Tab"));
+    ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() != editor; }))
+        << "Tab stayed in the draft: " << editor->storedText().toStdString();
+    EXPECT_EQ(editor->storedText(), typed);
+    EXPECT_EQ(card->editor().editedText(), typed);
+    EXPECT_NE(view()->keyboard().focusedStop(), nullptr) << "the keyboard went nowhere one can see";
+
+    editor->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == editor; }));
+    key(QStringLiteral("shift+Tab"));
+    ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() != editor; }))
+        << "Shift+Tab stayed in the draft";
+    EXPECT_EQ(editor->storedText(), typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(HotkeyOrSurfaced, DraftEditorTab, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "surfaced" : "hotkey"; });
 
 // A panel brought up without the keyboard leaves it with the meeting: Tab stays in the meeting
 // and no ring shows in the panel.

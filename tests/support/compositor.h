@@ -15,11 +15,12 @@ namespace larkspan::testing {
 // picom beside the window manager for as long as it lives.
 class Compositor {
 public:
-    Compositor()
+    // `config` is a picom configuration file, as a desktop ships one; none: picom's own defaults.
+    explicit Compositor(const QString& config = QStringLiteral("/dev/null"))
     {
         process_.start(QStringLiteral("picom"),
             { QStringLiteral("--backend"), QStringLiteral("xrender"), QStringLiteral("--no-fading-openclose"),
-                QStringLiteral("--config"), QStringLiteral("/dev/null") });
+                QStringLiteral("--config"), config });
         auto system = platform::makeWindowSystem();
         running_ = eventually([&] { return system->compositing(); }, 5000);
     }
