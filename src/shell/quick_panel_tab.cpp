@@ -11,6 +11,9 @@
 #include "ui/panel_labels.h"
 #include "ui/symbols.h"
 #include "ui/tinted_label.h"
+#include "ui/typography.h"
+
+#include <algorithm>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,10 +28,18 @@ namespace larkspan {
 
 namespace {
 
-constexpr int showWidth = 34;
-constexpr int panelKeyWidth = 84;
-constexpr int globalWidth = 116;
-constexpr int orderWidth = 52;
+// A column's width: the design's for a 13 px body, wider in proportion at a larger desktop font,
+// so the header's words and the recorders' combinations fit (the buttons inside keep their size).
+int columnWidth(int design)
+{
+    return std::max(design, qRound(Typography::scaled(design)));
+}
+
+const int showWidth = 34;
+const int panelKeyWidth = 84;
+const int globalWidth = 116;
+const int orderWidth = 52;
+const int recorderWidth = 90;
 // Room at the sides of the table for the focus ring of the first and last columns.
 constexpr int ringRoom = FocusRing::gap + FocusRing::stroke;
 
@@ -131,7 +142,7 @@ ShortcutRecorder* QuickPanelTab::makeRecorder(bool requireModifiers, const QStri
     options.placeholder = placeholder;
     options.scheduler = scheduler_;
     auto* recorder = new ShortcutRecorder(options, this);
-    recorder->setFixedWidth(width);
+    recorder->setFixedWidth(columnWidth(width));
     // Our own grabs would swallow a combination we hold before it reached the recorder.
     connect(recorder, &ShortcutRecorder::recordingChanged, this, [this](bool recording) {
         if (recording)
@@ -153,7 +164,7 @@ QWidget* QuickPanelTab::buildHotkeyRows()
     panelRow->setSpacing(10);
     globalSwitch_ = new QCheckBox(QStringLiteral("Summon the panel from anywhere"), box);
     connect(globalSwitch_, &QCheckBox::toggled, this, [this](bool on) { model_.setGlobalHotkeyEnabled(on); });
-    panelRecorder_ = makeRecorder(true, QStringLiteral("—"), 90);
+    panelRecorder_ = makeRecorder(true, QStringLiteral("—"), recorderWidth);
     panelRecorder_->setAvailability([this](const QString& key, const QList<ShortcutModifier>& mods) {
         return model_.panelHotkeyAvailable(key, mods);
     });
@@ -168,7 +179,7 @@ QWidget* QuickPanelTab::buildHotkeyRows()
 
     auto* barRow = new QHBoxLayout;
     barRow->setSpacing(10);
-    barRecorder_ = makeRecorder(true, QStringLiteral("—"), 90);
+    barRecorder_ = makeRecorder(true, QStringLiteral("—"), recorderWidth);
     barRecorder_->setAvailability([this](const QString& key, const QList<ShortcutModifier>& mods) {
         return model_.barHotkeyAvailable(key, mods);
     });
@@ -201,7 +212,7 @@ QWidget* QuickPanelTab::buildTable()
         auto* label = new TintedLabel(text, TextStyle::caption2, Foreground::secondary, header);
         label->setAlignment(alignment | Qt::AlignVCenter);
         if (width > 0)
-            label->setFixedWidth(width);
+            label->setFixedWidth(columnWidth(width));
         label->setToolTip(tip);
         return label;
     };
@@ -257,7 +268,7 @@ QuickPanelTab::Row QuickPanelTab::makeRow(int index)
     cells->setSpacing(8);
 
     row.show = new QCheckBox(row.widget);
-    row.show->setFixedWidth(showWidth);
+    row.show->setFixedWidth(columnWidth(showWidth));
     row.show->setToolTip(QStringLiteral("Show in the Quick Panel"));
     connect(
         row.show, &QCheckBox::toggled, this, [this, index](bool on) { model_.setItemVisible(index, on); });
@@ -280,7 +291,7 @@ QuickPanelTab::Row QuickPanelTab::makeRow(int index)
     cells->addWidget(itemCell, 1);
 
     row.panelKey = new ShortcutRecorder({ false, QStringLiteral("—"), scheduler_ }, row.widget);
-    row.panelKey->setFixedWidth(panelKeyWidth);
+    row.panelKey->setFixedWidth(columnWidth(panelKeyWidth));
     row.panelKey->setAvailability([this, index](const QString& key, const QList<ShortcutModifier>&) {
         return model_.panelKeyAvailable(index, key);
     });
@@ -289,7 +300,7 @@ QuickPanelTab::Row QuickPanelTab::makeRow(int index)
     cells->addWidget(row.panelKey);
 
     row.global = new ShortcutRecorder({ true, QStringLiteral("none"), scheduler_ }, row.widget);
-    row.global->setFixedWidth(globalWidth);
+    row.global->setFixedWidth(columnWidth(globalWidth));
     row.global->setAvailability([this, index](const QString& key, const QList<ShortcutModifier>& mods) {
         return model_.itemShortcutAvailable(index, key, mods);
     });
@@ -306,7 +317,7 @@ QuickPanelTab::Row QuickPanelTab::makeRow(int index)
     }
 
     auto* order = new QWidget(row.widget);
-    order->setFixedWidth(orderWidth);
+    order->setFixedWidth(columnWidth(orderWidth));
     auto* buttons = new QHBoxLayout(order);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(2);

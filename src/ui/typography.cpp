@@ -5,10 +5,11 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QScreen>
 
 namespace larkspan {
 
-int Typography::pixelSize(TextStyle style)
+int designPixelSize(TextStyle style)
 {
     switch (style) {
     case TextStyle::largeTitle:
@@ -32,6 +33,40 @@ int Typography::pixelSize(TextStyle style)
         return 10;
     }
     return 13;
+}
+
+namespace {
+
+constexpr qreal designBody = 13;
+
+} // namespace
+
+int textStylePixelSize(TextStyle style, qreal bodyPixels)
+{
+    return qMax(1, qRound(designPixelSize(style) * bodyPixels / designBody));
+}
+
+qreal Typography::bodyPixelSize()
+{
+    const QFont f = QGuiApplication::font();
+    if (f.pixelSize() > 0)
+        return f.pixelSize();
+    // Points become pixels at the logical resolution Qt lays text out at (QT_FONT_DPI, the
+    // desktop's Xft.dpi), as for every stock control.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96;
+    const qreal points = f.pointSizeF() > 0 ? f.pointSizeF() : 9;
+    return points * dpi / 72;
+}
+
+qreal Typography::scaled(qreal designPixels)
+{
+    return designPixels * bodyPixelSize() / designBody;
+}
+
+int Typography::pixelSize(TextStyle style)
+{
+    return textStylePixelSize(style, bodyPixelSize());
 }
 
 QFont Typography::font(TextStyle style)

@@ -1,0 +1,121 @@
+// The panels at the desktop's font size, on a real X server: at Qt's default and at a 16 pt
+// desktop font, every text of the Quick Panel (a draft, questions, rows, the welcome hint), the
+// command bar and the failure banner is at least the size its style has at that font. Screenshots
+// of each, light and dark, are kept to look at.
+#include "fake_window_platform.h"
+#include "panels/command_bar.h"
+#include "panels/failure_hud.h"
+#include "panels/quick_panel_view.h"
+#include "panels/window_presenter.h"
+#include "quick_panel_fixture.h"
+#include "scoped_appearance.h"
+#include "screenshot.h"
+#include "text_sizes.h"
+#include "x_display.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <QScreen>
+
+namespace larkspan {
+namespace {
+
+using testing::DesktopFont;
+using testing::eventually;
+
+void expectNoSmallText(QWidget* root, const QString& where)
+{
+    QMap<int, int> seen;
+    const QStringList small = testing::textBelow(root, DesktopFont::smallest(), &seen);
+    EXPECT_TRUE(small.isEmpty()) << where.toStdString() << " (desktop " << DesktopFont::pixels()
+                                 << " px, smallest style " << DesktopFont::smallest() << " px):\n"
+                                 << small.join(u'\n').toStdString();
+    EXPECT_FALSE(seen.isEmpty()) << where.toStdString();
+}
+
+class DesktopFontPanels : public ::testing::TestWithParam<qreal> { };
+
+TEST_P(DesktopFontPanels, EveryTextGrowsWithTheDesktopsFont)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    const DesktopFont font(GetParam());
+    const QString size = GetParam() > 0 ? QStringLiteral("%1pt").arg(GetParam()) : QStringLiteral("default");
+    std::printf("desktop font %s: %d px\n", qPrintable(size), DesktopFont::pixels());
+    for (bool dark : { false, true }) {
+        SCOPED_TRACE(testing::Appearance::name(dark).toStdString());
+        testing::ScopedAppearance appearance(dark);
+        const QString suffix = u'-' + size + u'-' + testing::Appearance::name(dark);
+
+        for (bool compact : { true, false }) {
+            testing::QuickPanelWorld w;
+            w.h.changeSettings([](AppSettings& s) { s.agentConnState = QStringLiteral("connected"); });
+            QuickItem hello = QuickItem::preset(QStringLiteral("hello"), QStringLiteral("1"));
+            hello.globalKey = QStringLiteral("1");
+            hello.globalModifiers = { ShortcutModifier::command, ShortcutModifier::option };
+            w.setItems({ hello, QuickItem::preset(QStringLiteral("break")),
+                QuickItem::action(QStringLiteral("lock-on"), true) });
+            w.h.runner->setShowPanelWelcome(true);
+            w.staging->stage(QStringLiteral("The worksheet is at https://example.com/ws — page 3 for today."),
+                QStringLiteral("From the vault"), {}, StagedKind::draft);
+            w.questions(
+                { { QStringLiteral("Ann Lee"), QStringLiteral("Will the slides be shared afterwards?") },
+                    { QStringLiteral("Bo Chen"), QStringLiteral("Can we get the recording?") } });
+            w.makeModel(compact);
+            auto* view = new QuickPanelView(w.model.release());
+            w.pump();
+            if (!view->model().questionsExpanded())
+                view->model().toggleQuestions();
+            w.pump();
+            view->measure();
+            view->show();
+            w.pump();
+            QApplication::processEvents();
+            const QString style = compact ? QStringLiteral("edge") : QStringLiteral("floating");
+            expectNoSmallText(view, QStringLiteral("quick panel, ") + style);
+            testing::saveScreenshot(view, QStringLiteral("desktop-font-quick-panel-") + style + suffix);
+            delete view;
+        }
+
+        {
+            testing::RunnerHarness harness;
+            harness.changeSettings([](AppSettings& s) {
+                s.producerAssets
+                    = { { "workbook", "Course workbook", "https://example.com/workbook", "", "" } };
+            });
+            harness.makeRunner();
+            testing::FakeWindowPlatform fake;
+            WindowPresenter presenter(fake.services());
+            CommandBarEvents events;
+            CommandBar::installServices({ &presenter, &events, {}, {} });
+            CommandBar::toggle(*harness.runner);
+            QWidget* bar = presenter.window(CommandBar::id);
+            ASSERT_TRUE(eventually([&] { return bar && bar->isVisible(); }));
+            QApplication::processEvents();
+            expectNoSmallText(bar, QStringLiteral("command bar"));
+            testing::saveScreenshot(bar, QStringLiteral("desktop-font-command-bar") + suffix);
+            CommandBar::toggle(*harness.runner);
+            CommandBar::resetForTests();
+        }
+
+        {
+            testing::FakeWindowPlatform fake;
+            FailureHUD hud({ fake.mainAfter(), [&] { return fake.clock.now(); },
+                [] { return std::optional<QRectF>(QGuiApplication::primaryScreen()->availableGeometry()); },
+                {} });
+            hud.show(QStringLiteral("Couldn’t send “Welcome” — Zoom isn’t running."));
+            fake.advance(0.5);
+            ASSERT_NE(hud.banner(), nullptr);
+            expectNoSmallText(hud.banner(), QStringLiteral("banner"));
+            testing::saveScreenshot(hud.banner(), QStringLiteral("desktop-font-banner") + suffix);
+        }
+    }
+}
+
+// 0: the font Qt gives where no desktop sets one.
+INSTANTIATE_TEST_SUITE_P(DefaultAndSixteenPoints, DesktopFontPanels, ::testing::Values(0.0, 16.0),
+    [](const ::testing::TestParamInfo<qreal>& info) {
+        return info.param > 0 ? std::string("sixteen_points") : std::string("default");
+    });
+
+} // namespace
+} // namespace larkspan
