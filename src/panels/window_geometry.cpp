@@ -23,7 +23,10 @@ std::optional<Settled> settledFrame(
     const double difference = target - frame.height();
     if (std::abs(difference) <= settleThreshold)
         return std::nullopt;
-    double top = frame.top() - difference / 2;
+    // Half an odd difference is cut towards zero, the same way growing and shrinking, so a panel
+    // that grows and shrinks back by the same height (a list unfolded and folded) ends where it
+    // began instead of a pixel off each time.
+    double top = frame.top() - std::trunc(difference / 2);
     if (available) {
         // The bottom margin is applied last, so it wins over the top one.
         top = std::min(

@@ -51,6 +51,8 @@ TEST(PanelSettling, FollowsTheWantedHeightAboutTheCentreWithinTheMargins)
         // Taller than the screen allows: 8 above the bottom, its top beyond the top margin.
         { "taller than the screen", { 100, 300, 400, 200 }, 200, 900, screen, QRectF(100, -8, 400, 900) },
         { "no screen: no clamp", { 100, 40, 400, 200 }, 200, 300, std::nullopt, QRectF(100, -10, 400, 300) },
+        { "grows by an odd height", { 100, 279, 400, 160 }, 160, 221, screen, QRectF(100, 249, 400, 221) },
+        { "shrinks back by it", { 100, 249, 400, 221 }, 221, 160, screen, QRectF(100, 279, 400, 160) },
     };
     for (const auto& c : cases) {
         const auto settled = settledFrame(c.frame, c.content, c.wanted, c.area);
