@@ -1,6 +1,7 @@
 // The real application, without a display and on the test's X server, through every door an
-// agent or a script uses: every endpoint route and every MCP tool once, staged replies with the
-// Quick Panel coming up and with the banner instead. After each it must still run and answer.
+// agent, a script or the desktop uses: every endpoint route, every MCP tool and every link once,
+// staged replies with the Quick Panel coming up and with the banner instead. After each it must
+// still run and answer.
 #include "running_app.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,12 @@ const Door routes[] = {
     { "POST", "/stage", R"({"text":"Could not reach the poll","kind":"blocker"})" },
     { "POST", "/send", "not json" },
 };
+
+// The links a later start hands to the running copy (the desktop's opener, a Stream Deck key, a
+// command bound in the desktop's keyboard settings); the empty one is a plain second start.
+const char* const links[] = { "larkspan://send/welcome", "larkspan://dry/welcome", "larkspan://do/lock-off",
+    "larkspan://panel", "larkspan://ask?q=What%20next", "larkspan://spotlight?name=Ana", "larkspan://setup",
+    "larkspan://settings", "" };
 
 // What a tool is called with: its required arguments, each a plain value of its type.
 QJsonObject argumentsFor(const QJsonObject& tool)
@@ -102,6 +109,18 @@ TEST_P(EveryDoor, TheApplicationAnswersAfterEveryRouteAndEveryTool)
                 continue;
             EXPECT_TRUE(agent.call(name, argumentsFor(tool)).has_value()) << name.toStdString();
             if (!stillThere("MCP tool " + name))
+                return;
+        }
+        for (const char* link : links) {
+            if (surface)
+                break;
+            QProcess later;
+            later.setProcessEnvironment(environment);
+            later.start(binaryPath("larkspan"), *link ? QStringList { link } : QStringList {});
+            EXPECT_TRUE(later.waitForFinished(15000) && later.exitCode() == 0) << link;
+            // The copy acts on the link once the later start has ended, so a fault it meets may
+            // show only at the next check.
+            if (!stillThere(QString("the link \"") + link + "\" (or the one before)"))
                 return;
         }
         // The staged replies reached the host: announced, or the panel came up.
