@@ -381,7 +381,7 @@ void LocalAPI::start()
     if (now.state != Status::State::waitingForPort)
         return;
     // Only the first failure and the eventual success are logged, not every attempt.
-    logWarning(QStringLiteral("could not start local endpoint: ") + now.reason
+    logWarning(QStringLiteral("could not start local endpoint: ") + now.holderClause()
         + QStringLiteral(" — trying again every %1 s until it is free").arg(d->options.bindRetrySeconds));
     d->retryLater();
 }

@@ -287,8 +287,10 @@ TEST_F(LocalApiTest, ABusyPortIsTriedAgainUntilItComesFree)
     EXPECT_FALSE(second.isListening());
     QStringList lines = eventLog::tail(5);
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].contains(
-        "\tlocalapi\tWARN\t0\tcould not start local endpoint: The bound address is already in use"))
+    EXPECT_TRUE(
+        lines[0].contains("\tlocalapi\tWARN\t0\tcould not start local endpoint: another program listens on "
+                          "127.0.0.1:"
+            + QString::number(port()) + " — trying again every"))
         << lines[0].toStdString();
 
     // Starting the holder again changes nothing; once it lets go, the second one answers.
