@@ -20,6 +20,26 @@ namespace {
 const char* const usageLine
     = "usage: larkspan [list | version | send <id> | dry <id> | force <id> | do <action>]";
 
+// What --help prints: the usage line, then what each command and a start without one does.
+const char* const helpText = R"(
+Without arguments Larkspan starts in the tray (without windows where there is no display); a
+larkspan: link as the only argument goes to the copy that runs.
+
+  list          the saved messages: id, label and length
+  version       the version of Larkspan
+  send <id>     posts the saved message into the meeting's chat
+  dry <id>      finds the meeting and its chat, and posts nothing
+  force <id>    the same as send
+  do <action>   runs one host control ("larkspan do" names them)
+  diagnose      what Larkspan finds of Google Meet and Zoom
+  status        the meeting Larkspan would post into
+
+A command drives the meeting itself, whether or not Larkspan runs. Results go to standard
+output, failures to standard error, and the exit status is 0 on success.
+
+LARKSPAN_DESKTOP=sim:<scenario.json>   drive a simulated meeting instead of this desktop's
+LARKSPAN_ENDPOINT_PORT=<port>          Larkspan's endpoint listens there, not on 127.0.0.1:49317)";
+
 // One run of the command line: the store it made and where it writes.
 class Run {
 public:
@@ -180,6 +200,11 @@ private:
 
 int runCLI(const QStringList& arguments, const CommandLineIO& io)
 {
+    // Asked for help, the command line reads and writes nothing of the host's.
+    if (arguments.value(0) == u"--help") {
+        io.out(QString::fromLatin1(usageLine) + QString::fromUtf8(helpText));
+        return 0;
+    }
     Run run(io);
     const int status = run.dispatch(arguments);
     return run.reportUnsaved(status);

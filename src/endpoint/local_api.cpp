@@ -314,7 +314,8 @@ struct LocalAPI::Impl {
     // Binds and starts serving; false when it did not listen (the status says why).
     bool tryListen();
     void retryLater();
-    void setStatus(Status::State state, quint16 port, const QString& reason);
+    void setStatus(Status::State state, quint16 port, const QString& reason,
+        platform::PortUse holder = platform::PortUse::unknown);
 
     Options options;
     RouteTable routes;
@@ -380,7 +381,7 @@ void LocalAPI::start()
     if (now.state != Status::State::waitingForPort)
         return;
     // Only the first failure and the eventual success are logged, not every attempt.
-    logWarning(QStringLiteral("could not start local endpoint: ") + now.reason
+    logWarning(QStringLiteral("could not start local endpoint: ") + now.holderClause()
         + QStringLiteral(" — trying again every %1 s until it is free").arg(d->options.bindRetrySeconds));
     d->retryLater();
 }
@@ -429,8 +430,12 @@ bool LocalAPI::Impl::tryListen()
             logWarning(QStringLiteral("local endpoint unavailable: ") + reason);
         });
     if (!failure.isEmpty()) {
-        setStatus(made->addressInUse() ? Status::State::waitingForPort : Status::State::failed, options.port,
-            failure);
+        // What holds the port is looked up on every try: a closing connection's hold may end and
+        // another program may start listening meanwhile.
+        if (made->addressInUse())
+            setStatus(Status::State::waitingForPort, options.port, failure, platform::portUse(options.port));
+        else
+            setStatus(Status::State::failed, options.port, failure);
         if (!made->addressInUse())
             logWarning(QStringLiteral("could not start local endpoint: ") + failure);
         return false;
@@ -442,10 +447,11 @@ bool LocalAPI::Impl::tryListen()
     return true;
 }
 
-void LocalAPI::Impl::setStatus(Status::State state, quint16 port, const QString& reason)
+void LocalAPI::Impl::setStatus(
+    Status::State state, quint16 port, const QString& reason, platform::PortUse holder)
 {
     std::lock_guard lock(statusMutex);
-    status = { state, port, reason };
+    status = { state, port, reason, holder };
 }
 
 void LocalAPI::stop()
@@ -482,14 +488,33 @@ QString LocalAPI::Status::sentence() const
     case State::listening:
         return QStringLiteral("Listening on ") + address;
     case State::waitingForPort:
-        return QStringLiteral("Not listening — another program holds ") + address + QStringLiteral(" (")
-            + reason + QStringLiteral("); Larkspan tries again every few seconds");
+        return QStringLiteral("Not listening — ") + holderClause()
+            + QStringLiteral("; Larkspan tries again every few seconds");
     case State::failed:
         return QStringLiteral("Not listening — ") + reason;
     case State::stopped:
         break;
     }
     return QStringLiteral("Not listening — not started");
+}
+
+QString LocalAPI::Status::holderClause() const
+{
+    const QString number = QString::number(port);
+    const QString address = QStringLiteral("127.0.0.1:") + number;
+    switch (holder) {
+    case platform::PortUse::listening:
+        return QStringLiteral("another program listens on ") + address;
+    case platform::PortUse::connection:
+        return QStringLiteral("an outgoing connection from this computer uses port ") + number
+            + QStringLiteral(" for now (Linux lends ports in this range to outgoing connections)");
+    case platform::PortUse::closing:
+        return QStringLiteral("a connection that just closed holds port ") + number
+            + QStringLiteral(" for up to a minute more");
+    case platform::PortUse::unknown:
+        break;
+    }
+    return address + QStringLiteral(" is in use (") + reason + u')';
 }
 
 void LocalAPI::setApplicationEndpoint(LocalAPI* endpoint)

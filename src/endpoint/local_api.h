@@ -2,6 +2,7 @@
 
 #include "endpoint/routes.h"
 #include "engine/result_records.h"
+#include "platform/port_use.h"
 
 #include <memory>
 #include <optional>
@@ -36,9 +37,13 @@ public:
         State state = State::stopped;
         quint16 port = 0; // the port it listens on, or the one it asked for
         QString reason; // why it is not listening (waiting or failed)
+        platform::PortUse holder = platform::PortUse::unknown; // what holds the port (waiting)
 
         // "Listening on 127.0.0.1:49317", "Not listening — …": one sentence for the diagnostics.
         QString sentence() const;
+        // While waiting: what holds the port, as a clause ("another program listens on
+        // 127.0.0.1:49317").
+        QString holderClause() const;
     };
 
     // The application's endpoint, created on first use; never destroyed.

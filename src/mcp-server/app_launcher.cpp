@@ -1,6 +1,7 @@
 #include "app_launcher.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -9,6 +10,11 @@
 namespace larkspan::mcp {
 
 namespace {
+
+const QString displayKey = QStringLiteral("DISPLAY");
+const QString waylandKey = QStringLiteral("WAYLAND_DISPLAY");
+const QString authorityKey = QStringLiteral("XAUTHORITY");
+const QString busKey = QStringLiteral("DBUS_SESSION_BUS_ADDRESS");
 
 // The lowest-numbered "wayland-N" socket in the runtime folder: the compositor's default one.
 QString waylandDisplay(const QDir& runtime)
@@ -31,41 +37,147 @@ QString waylandDisplay(const QDir& runtime)
     return best;
 }
 
-} // namespace
-
-QString defaultRuntimeDir()
+// An X display on this machine whose server is up: ":0", ":1.0" or "unix:0" with its socket
+// present. A display on another host (an SSH forwarding's "localhost:10.0") is not the host's
+// desktop.
+bool isRunningLocalDisplay(const QString& display, const QStringList& xSockets)
 {
-    return QStringLiteral("/run/user/") + QString::number(::getuid());
+    static const QRegularExpression local(QStringLiteral("^(?:unix)?:(\\d+)(?:\\.\\d+)?$"));
+    const auto match = local.match(display);
+    return match.hasMatch() && xSockets.contains(QStringLiteral("X") + match.captured(1));
 }
 
-QProcessEnvironment launchEnvironment(const QProcessEnvironment& current, const QString& fallbackRuntimeDir)
+void adoptX(QProcessEnvironment& environment, const QProcessEnvironment& session)
 {
-    if (!current.value(QStringLiteral("DISPLAY")).isEmpty()
-        || !current.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty())
-        return current;
+    environment.insert(displayKey, session.value(displayKey));
+    for (const QString& key : { authorityKey, busKey }) {
+        if (environment.value(key).isEmpty() && !session.value(key).isEmpty())
+            environment.insert(key, session.value(key));
+    }
+}
 
-    QString runtimePath = current.value(QStringLiteral("XDG_RUNTIME_DIR"));
-    if (runtimePath.isEmpty() || !QFileInfo(runtimePath).isDir())
-        runtimePath = fallbackRuntimeDir;
-    if (runtimePath.isEmpty() || !QFileInfo(runtimePath).isDir())
+} // namespace
+
+std::optional<QProcessEnvironment> launchEnvironment(
+    const QProcessEnvironment& current, const SessionClues& clues)
+{
+    if (!current.value(displayKey).isEmpty() || !current.value(waylandKey).isEmpty())
         return current;
 
     QProcessEnvironment environment = current;
+    QString runtimePath = current.value(QStringLiteral("XDG_RUNTIME_DIR"));
+    if (runtimePath.isEmpty() || !QFileInfo(runtimePath).isDir())
+        runtimePath = clues.fallbackRuntimeDir;
+    const bool haveRuntime = !runtimePath.isEmpty() && QFileInfo(runtimePath).isDir();
     const QDir runtime(runtimePath);
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.absolutePath());
+    if (haveRuntime)
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.absolutePath());
 
-    const QString wayland = waylandDisplay(runtime);
-    if (!wayland.isEmpty()) {
-        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), wayland);
-        // Qt picks its Wayland backend from the session type.
-        if (environment.value(QStringLiteral("XDG_SESSION_TYPE")).isEmpty())
-            environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    bool found = false;
+    if (haveRuntime) {
+        QString wayland = waylandDisplay(runtime);
+        const QString named = clues.userManager.value(waylandKey);
+        if (wayland.isEmpty() && !named.isEmpty() && QFileInfo::exists(runtime.filePath(named)))
+            wayland = named;
+        if (!wayland.isEmpty()) {
+            environment.insert(waylandKey, wayland);
+            // Qt picks its Wayland backend from the session type.
+            if (environment.value(QStringLiteral("XDG_SESSION_TYPE")).isEmpty())
+                environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+            found = true;
+        }
     }
-    if (environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")).isEmpty()
+    if (!found && isRunningLocalDisplay(clues.userManager.value(displayKey), clues.xSockets)) {
+        adoptX(environment, clues.userManager);
+        found = true;
+    }
+    if (!found) {
+        for (const QProcessEnvironment& process : clues.processes) {
+            if (process.value(QStringLiteral("XDG_SESSION_TYPE")) == u"x11"
+                && isRunningLocalDisplay(process.value(displayKey), clues.xSockets)) {
+                adoptX(environment, process);
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found)
+        return std::nullopt;
+
+    if (haveRuntime && environment.value(busKey).isEmpty()
         && QFileInfo::exists(runtime.filePath(QStringLiteral("bus"))))
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-            QStringLiteral("unix:path=") + runtime.filePath(QStringLiteral("bus")));
+        environment.insert(busKey, QStringLiteral("unix:path=") + runtime.filePath(QStringLiteral("bus")));
     return environment;
+}
+
+QProcessEnvironment environmentFromLines(const QByteArray& text)
+{
+    QProcessEnvironment environment;
+    for (const QByteArray& line : text.split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals <= 0)
+            continue;
+        environment.insert(
+            QString::fromLocal8Bit(line.left(equals)), QString::fromLocal8Bit(line.mid(equals + 1)));
+    }
+    return environment;
+}
+
+QList<QProcessEnvironment> processEnvironments(const QString& procRoot, uint uid)
+{
+    QList<std::pair<qint64, QProcessEnvironment>> found;
+    const QDir root(procRoot);
+    for (const QString& entry : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid || QFileInfo(root.filePath(entry)).ownerId() != uid)
+            continue;
+        QFile file(root.filePath(entry) + QStringLiteral("/environ"));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QProcessEnvironment environment;
+        for (const QByteArray& pair : file.readAll().split('\0')) {
+            const qsizetype equals = pair.indexOf('=');
+            if (equals > 0)
+                environment.insert(
+                    QString::fromLocal8Bit(pair.left(equals)), QString::fromLocal8Bit(pair.mid(equals + 1)));
+        }
+        found.append({ pid, environment });
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<QProcessEnvironment> environments;
+    for (const auto& [pid, environment] : found)
+        environments.append(environment);
+    return environments;
+}
+
+SessionClues sessionCluesHere(const QProcessEnvironment& current)
+{
+    SessionClues clues;
+    clues.fallbackRuntimeDir = QStringLiteral("/run/user/") + QString::number(::getuid());
+
+    QProcess systemctl;
+    QProcessEnvironment environment = current;
+    // The user's service manager is found through the runtime folder.
+    if (environment.value(QStringLiteral("XDG_RUNTIME_DIR")).isEmpty())
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), clues.fallbackRuntimeDir);
+    systemctl.setProcessEnvironment(environment);
+    systemctl.setStandardInputFile(QProcess::nullDevice());
+    systemctl.setStandardErrorFile(QProcess::nullDevice());
+    systemctl.start(
+        QStringLiteral("systemctl"), { QStringLiteral("--user"), QStringLiteral("show-environment") });
+    if (systemctl.waitForStarted(2000)) {
+        if (systemctl.waitForFinished(2000) && systemctl.exitStatus() == QProcess::NormalExit
+            && systemctl.exitCode() == 0)
+            clues.userManager = environmentFromLines(systemctl.readAllStandardOutput());
+        else
+            systemctl.kill();
+        systemctl.waitForFinished(1000);
+    }
+
+    clues.processes = processEnvironments(QStringLiteral("/proc"), ::getuid());
+    clues.xSockets = QDir(QStringLiteral("/tmp/.X11-unix")).entryList(QDir::System | QDir::NoDotAndDotDot);
+    return clues;
 }
 
 bool launchApplication(const QString& program, const QProcessEnvironment& environment)

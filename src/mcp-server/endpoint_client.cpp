@@ -40,18 +40,19 @@ std::optional<QJsonObject> answerFromBody(const QByteArray& body)
     return std::nullopt;
 }
 
-bool EndpointClient::ensureAppRunning()
+EndpointClient::Reach EndpointClient::ensureAppRunning()
 {
     // Any answer at all, an error object included, means the application is up.
     if (http(QStringLiteral("GET"), QStringLiteral("/health")))
-        return true;
-    launchApp();
+        return Reach::running;
+    if (!launchApp())
+        return Reach::noSession;
     for (int probe = 0; probe < launchProbes; ++probe) {
         sleepFor(launchProbeInterval);
         if (http(QStringLiteral("GET"), QStringLiteral("/health")))
-            return true;
+            return Reach::running;
     }
-    return false;
+    return Reach::unreachable;
 }
 
 Outcome EndpointClient::awaitResult(const QString& id, double fired)

@@ -37,11 +37,16 @@ public:
     virtual void sleepFor(double seconds) = 0;
     // Seconds since 1970, fractional.
     virtual double now() const = 0;
-    // Starts the application in the background; failures are ignored.
-    virtual void launchApp() = 0;
+    // Starts the application in the background, in the host's desktop session. False when no
+    // session was found and so nothing was started; a start that fails is not reported (the
+    // probes that follow find it out).
+    virtual bool launchApp() = 0;
 
-    // True when the application answers, starting it first when it does not.
-    bool ensureAppRunning();
+    enum class Reach { running, noSession, unreachable };
+    // Whether the application answers, starting it first when it does not: running; noSession
+    // when there was no desktop session to start it in; unreachable when it was started and
+    // never answered.
+    Reach ensureAppRunning();
     // Polls the result record of a posted operation until one newer than `fired` shows up.
     Outcome awaitResult(const QString& id, double fired);
 };

@@ -156,7 +156,7 @@ HttpReply parseHttpReply(const QByteArray& raw, bool peerClosed)
     return reply;
 }
 
-HttpEndpointClient::HttpEndpointClient(std::uint16_t port, std::function<void()> launcher)
+HttpEndpointClient::HttpEndpointClient(std::uint16_t port, std::function<bool()> launcher)
     : port_(port)
     , launcher_(std::move(launcher))
 {
@@ -219,10 +219,9 @@ double HttpEndpointClient::now() const
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-void HttpEndpointClient::launchApp()
+bool HttpEndpointClient::launchApp()
 {
-    if (launcher_)
-        launcher_();
+    return launcher_ && launcher_();
 }
 
 } // namespace larkspan::mcp

@@ -35,17 +35,18 @@ HttpReply parseHttpReply(const QByteArray& raw, bool peerClosed);
 // The real client: plain HTTP over a loopback TCP socket, blocking the one thread.
 class HttpEndpointClient : public EndpointClient {
 public:
-    HttpEndpointClient(std::uint16_t port, std::function<void()> launcher);
+    // `launcher` starts the application; false when it found no session to start it in.
+    HttpEndpointClient(std::uint16_t port, std::function<bool()> launcher);
 
     std::optional<QJsonObject> http(const QString& method, const QString& path,
         const std::optional<QJsonObject>& json = std::nullopt, double timeoutSeconds = 10) override;
     void sleepFor(double seconds) override;
     double now() const override;
-    void launchApp() override;
+    bool launchApp() override;
 
 private:
     std::uint16_t port_;
-    std::function<void()> launcher_;
+    std::function<bool()> launcher_;
 };
 
 } // namespace larkspan::mcp

@@ -41,10 +41,34 @@ void writeReply(const QByteArray& line)
     writeAll("\n", 1);
 }
 
+const char helpText[] = R"(usage: larkspan-mcp
+
+The MCP tool server of Larkspan, which your AI agent starts: JSON-RPC 2.0 on standard input and
+output, one message per line, under the server name "larkspan". Every tool goes to Larkspan's
+endpoint on 127.0.0.1:49317 (LARKSPAN_ENDPOINT_PORT moves it). When Larkspan does not answer,
+it is started in your desktop session, even for an agent that runs outside it; where no session
+is found, the tool answers "start Larkspan first".
+
+Register it with Claude Code:  claude mcp add --scope user larkspan -- /path/to/larkspan-mcp
+)";
+
+bool asksForHelp(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--help") == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (asksForHelp(argc, argv)) {
+        writeAll(helpText, qsizetype(sizeof helpText - 1));
+        return 0;
+    }
     qInstallMessageHandler(discardMessage);
     // An agent that hangs up mid-reply must not kill the server with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
@@ -54,8 +78,12 @@ int main(int argc, char** argv)
     tools();
     const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("larkspan"));
     HttpEndpointClient client(endpointPort(QProcessEnvironment::systemEnvironment()), [program] {
-        launchApplication(
-            program, launchEnvironment(QProcessEnvironment::systemEnvironment(), defaultRuntimeDir()));
+        const QProcessEnvironment current = QProcessEnvironment::systemEnvironment();
+        const auto environment = launchEnvironment(current, sessionCluesHere(current));
+        if (!environment)
+            return false;
+        launchApplication(program, *environment);
+        return true;
     });
     MessageLoop loop(client);
 

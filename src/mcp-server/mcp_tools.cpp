@@ -332,8 +332,15 @@ QString vaultLine(const QJsonObject& row)
 
 QJsonObject callTool(const QString& name, const QJsonObject& arguments, EndpointClient& client)
 {
-    if (!client.ensureAppRunning())
+    switch (client.ensureAppRunning()) {
+    case EndpointClient::Reach::running:
+        break;
+    case EndpointClient::Reach::noSession:
+        return errorResult(QStringLiteral("Larkspan isn't running, and no desktop session was found to start "
+                                          "it in — start Larkspan first."));
+    case EndpointClient::Reach::unreachable:
         return errorResult(QStringLiteral("Larkspan isn't running and couldn't be launched."));
+    }
     return runTool(name, arguments, client);
 }
 

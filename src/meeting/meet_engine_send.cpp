@@ -35,8 +35,8 @@ const QString nothingSent = QStringLiteral(" — nothing sent");
 const QString stillTyping = QStringLiteral(
     "Nothing sent — keys were being typed the whole time, and the send would have taken the keyboard "
     "from you: send again after a pause");
-const QString unreadableBox = QStringLiteral(
-    "The Meet chat box holds unsent text Larkspan could not read — nothing sent, so it stays as it is");
+const QString unreadableBox
+    = QStringLiteral("Couldn't read the Meet chat box — nothing sent, in case it holds text you typed");
 // What a failure adds when the box no longer holds what the host left in it and no key may put
 // that right any more.
 const QString draftOnPasteboard

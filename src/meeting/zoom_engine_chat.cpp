@@ -69,8 +69,7 @@ EngineResult ZoomEngine::send(const QString& text, const QString& recipient, boo
     const auto reading = ax::copyAttributeValue(composer, axValue);
     if (!reading.ok() || !(reading.value.isNone() || reading.value.string())) {
         return EngineResult::failure(ResultCode::sendFailed,
-            QStringLiteral("Zoom's chat box holds unsent text Larkspan could not read — nothing sent, so it "
-                           "stays as it is"));
+            QStringLiteral("Couldn't read Zoom's chat box — nothing sent, in case it holds text you typed"));
     }
     const QString draft = reading.value.string().value_or(QString());
     auto restoreDraft = [&] { ax::setAttributeValue(composer, axValue, ax::Value(draft)); };

@@ -21,7 +21,7 @@ std::unique_ptr<QCoreApplication> makeApplicationObject(int& argc, char** argv)
 
 int runServingEvents(const std::function<int()>& work)
 {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (!hasGraphicalSession())
         return work();
     int status = 0;
     QThread* worker = QThread::create([&] { status = work(); });
@@ -47,6 +47,11 @@ bool hasDisplay()
             return true;
     }
     return false;
+}
+
+bool hasGraphicalSession()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
 } // namespace larkspan::platform

@@ -20,8 +20,15 @@ std::unique_ptr<QCoreApplication> makeApplicationObject(int& argc, char** argv);
 void chooseWindowPlatform();
 
 // Whether this start has a display to put windows on (DISPLAY, WAYLAND_DISPLAY or
-// QT_QPA_PLATFORM set).
+// QT_QPA_PLATFORM set). Asked once, before the application object is made; hasGraphicalSession()
+// answers from then on.
 bool hasDisplay();
+
+// Whether this process reached a display: its application object is a graphical one. Windows,
+// the tray, fonts, the screen and the clipboard exist only then, so every path that also runs
+// without a display (the endpoint's, a staged reply's, the command line's) asks this before it
+// touches one of them.
+bool hasGraphicalSession();
 
 // Runs `work` and answers its result. With a graphical application object the work runs on a
 // thread of its own while this (the main) thread serves the event loop, which is what answers

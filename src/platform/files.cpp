@@ -47,7 +47,9 @@ std::optional<QString> replaceWhole(const QString& path, const QByteArray& conte
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    if (file.write(contents) != contents.size()) {
+    // The bytes reach the disk at the flush. Its failure (a full disk) is checked here: commit()
+    // would go on to put the part that was written, often nothing, in the file's place.
+    if (file.write(contents) != contents.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         return reason;

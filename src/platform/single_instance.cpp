@@ -54,6 +54,8 @@ int connectToRunningCopy()
     return fd;
 }
 
+const QByteArray noDisplayNote = "no-display\n";
+
 } // namespace
 
 SingleInstance::SingleInstance(QObject* parent)
@@ -118,9 +120,50 @@ bool SingleInstance::claim()
         ::close(lock);
         return false;
     }
+    // What later starts read about this copy, for as long as it holds the lock.
+    // Unwritten, the note reads as a copy with a display: later starts forward to it.
+    const QByteArray note = hasDisplay_ ? QByteArray("display\n") : noDisplayNote;
+    [[maybe_unused]] const bool noted = ::ftruncate(lock, 0) == 0
+        && ::pwrite(lock, note.constData(), size_t(note.size()), 0) == note.size();
     lockFd_ = lock;
     listenFd_ = fd;
     return true;
+}
+
+void SingleInstance::setHasDisplay(bool hasDisplay)
+{
+    hasDisplay_ = hasDisplay;
+}
+
+bool SingleInstance::runningCopyHasNoDisplay()
+{
+    const int fd = ::open(QFile::encodeName(lockPath()).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // A note nobody holds the lock for is an ended copy's.
+    bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+    if (!held)
+        ::flock(fd, LOCK_UN);
+    char text[32];
+    const ssize_t size = held ? ::pread(fd, text, sizeof text, 0) : 0;
+    ::close(fd);
+    return size > 0 && QByteArray(text, size) == noDisplayNote;
+}
+
+SingleInstance::Start SingleInstance::replaceCopyWithoutDisplay(
+    const QString& quitMessage, const QString& message, double patience)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(patience);
+    forward(quitMessage);
+    for (;;) {
+        if (claim())
+            return Start::claimed;
+        if (!runningCopyHasNoDisplay() && forward(message))
+            return Start::forwarded;
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return Start::noAnswer;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 SingleInstance::Start SingleInstance::forwardOrClaim(const QString& message, double patience)

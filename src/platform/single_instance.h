@@ -26,11 +26,22 @@ public:
     // Needs no application object.
     bool claim();
 
+    // Whether this copy has a display, told to later starts while it runs (kept in the lock
+    // file). Before claim(); a copy that says nothing counts as having one.
+    void setHasDisplay(bool hasDisplay);
+    // Whether the running copy said it has no display. False when no copy runs.
+    static bool runningCopyHasNoDisplay();
+
     enum class Start { forwarded, claimed, noAnswer };
     // What a start does: hands `message` to the running copy, or becomes the running copy when
     // there is none. A copy that holds the lock but does not answer yet (it is still opening its
     // socket) is given up to `patience` seconds.
     Start forwardOrClaim(const QString& message, double patience);
+    // What a start with a display does when the running copy has none (a copy that is hidden
+    // from the host): asks it to quit with `quitMessage`, waits for it to end, and becomes the
+    // running copy. Should a copy with a display have started meanwhile, `message` goes to it
+    // instead. noAnswer when the lock is still held after `patience` seconds.
+    Start replaceCopyWithoutDisplay(const QString& quitMessage, const QString& message, double patience);
 
     // Becomes the running instance (claiming first when not done yet); messages from later starts
     // reach `onMessage` on this thread.
@@ -40,6 +51,7 @@ public:
     static QString lockPath();
 
 private:
+    bool hasDisplay_ = true;
     int lockFd_ = -1;
     int listenFd_ = -1;
     QLocalServer* server_ = nullptr;

@@ -279,7 +279,15 @@ void AppStartup::listenForLaterStarts()
 
 void AppStartup::handleMessage(const QString& message)
 {
-    if (message == u"reopen") {
+    if (message == quitForDisplayMessage && !services_.views) {
+        console::printErr(QStringLiteral(
+            "larkspan: Larkspan was started on the desktop, so this copy without a display quits"));
+        eventLog::log(QStringLiteral("quit"), QStringLiteral("INFO"), 0,
+            QStringLiteral("a start with a display took the place of this copy without one"));
+        dispatch::main().async([this] { requestQuit(); });
+        return;
+    }
+    if (message == u"reopen" || message == quitForDisplayMessage) {
         // Opening the application again brings up its settings, on the tab selected last.
         dispatch::main().async([show = services_.showSettings] {
             if (show)

@@ -23,6 +23,10 @@ class ActivationPolicy;
 class Notifier;
 } // namespace platform
 
+// What a start with a display sends a running copy without one: that copy quits so the start
+// can take its place; a copy with a display takes it as "reopen".
+inline const QString quitForDisplayMessage = QStringLiteral("quit-for-display");
+
 // What the launch reaches outside the engines. headless() is the application without a
 // display; withViews() the one with windows, the tray, banners and hotkeys. Tests replace parts.
 struct AppStartupServices {
@@ -87,7 +91,7 @@ public:
     QString startupNotice() const;
     Tray* tray() const { return tray_.get(); }
     bool listening() const;
-    // Handles a message of a later start: "reopen" or a link.
+    // Handles a message of a later start: "reopen", a link, or quitForDisplayMessage.
     void handleMessage(const QString& message);
 
 private:

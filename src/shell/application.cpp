@@ -19,13 +19,23 @@ int runApplication(int& argc, char** argv, const QString& openedUrl)
 {
     // Exactly one copy runs: the one that holds the lock. Every other start hands its link (or
     // "reopen") to it and ends, however many start in the same instant.
+    const bool views = platform::hasDisplay();
+    const QString message = openedUrl.isEmpty() ? QStringLiteral("reopen") : openedUrl;
     auto instance = std::make_shared<SingleInstance>();
-    switch (instance->forwardOrClaim(openedUrl.isEmpty() ? QStringLiteral("reopen") : openedUrl, 20.0)) {
+    instance->setHasDisplay(views);
+    // A copy without a display (started over SSH, or by an agent outside the desktop session)
+    // has no window or tray icon to hand anything to: a start from the desktop takes its place.
+    const bool replacing = views && SingleInstance::runningCopyHasNoDisplay();
+    const SingleInstance::Start start = replacing
+        ? instance->replaceCopyWithoutDisplay(quitForDisplayMessage, message, 20.0)
+        : instance->forwardOrClaim(message, 20.0);
+    switch (start) {
     case SingleInstance::Start::forwarded:
         return 0;
     case SingleInstance::Start::noAnswer:
-        console::printErr(
-            QStringLiteral("larkspan: another copy of Larkspan is running but does not answer"));
+        console::printErr(replacing
+                ? QStringLiteral("larkspan: a copy of Larkspan without a display is running and did not quit")
+                : QStringLiteral("larkspan: another copy of Larkspan is running but does not answer"));
         return 1;
     case SingleInstance::Start::claimed:
         break;
@@ -33,7 +43,6 @@ int runApplication(int& argc, char** argv, const QString& openedUrl)
 
     std::unique_ptr<QCoreApplication> app;
     std::unique_ptr<MessageBoxAlert> alert;
-    const bool views = platform::hasDisplay();
     if (views) {
         platform::chooseWindowPlatform();
         auto gui = std::make_unique<QApplication>(argc, argv);

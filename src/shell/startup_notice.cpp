@@ -2,6 +2,26 @@
 
 namespace larkspan {
 
+namespace {
+
+// Why the endpoint waits, after the address it waits for.
+QString waitingFor(platform::PortUse holder)
+{
+    switch (holder) {
+    case platform::PortUse::listening:
+        return QStringLiteral(", where another program listens");
+    case platform::PortUse::connection:
+        return QStringLiteral(", which an outgoing connection of this computer uses for now");
+    case platform::PortUse::closing:
+        return QStringLiteral(", which a connection that just closed holds for up to a minute");
+    case platform::PortUse::unknown:
+        break;
+    }
+    return QStringLiteral(", which is in use");
+}
+
+} // namespace
+
 QString startupNotice(const StartupNoticeInputs& in)
 {
     QString where;
@@ -21,8 +41,8 @@ QString startupNotice(const StartupNoticeInputs& in)
             endpoint = QStringLiteral(", its endpoint on ") + address;
             break;
         case LocalAPI::Status::State::waitingForPort:
-            endpoint = QStringLiteral(", its endpoint waiting for ") + address
-                + QStringLiteral(", which another program holds");
+            endpoint
+                = QStringLiteral(", its endpoint waiting for ") + address + waitingFor(in.endpoint->holder);
             break;
         case LocalAPI::Status::State::failed:
         case LocalAPI::Status::State::stopped:

@@ -1,5 +1,6 @@
 #include "ui/desktop_offers.h"
 
+#include "platform/application_object.h"
 #include "runner/action_runner.h"
 
 #include <QSystemTrayIcon>
@@ -19,6 +20,10 @@ std::function<bool()>& trayProbe()
 DesktopOffers DesktopOffers::of(const ActionRunner& runner)
 {
     DesktopOffers offers;
+    // Without a display there is no key of ours and no tray to send the host to, and the tray
+    // question itself would need the graphical application object that is not there.
+    if (!platform::hasGraphicalSession())
+        return { false, false };
     offers.globalHotkeys = !runner.hotkeysUnavailable();
     offers.tray = trayProbe() ? trayProbe()() : QSystemTrayIcon::isSystemTrayAvailable();
     return offers;

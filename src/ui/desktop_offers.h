@@ -18,7 +18,7 @@ struct DesktopOffers {
     bool tray = true;
 
     // As the running application finds them: the runner's last hotkey registration and the
-    // desktop's tray.
+    // desktop's tray. Without a display, neither.
     static DesktopOffers of(const ActionRunner& runner);
     // Replaces the tray question (QSystemTrayIcon::isSystemTrayAvailable); empty puts it back.
     static void setTrayProbe(std::function<bool()> probe);

@@ -45,6 +45,17 @@ TEST(CommandLine, UnknownCommandsGetTheUsageLineAndStatusOne)
     }
 }
 
+TEST(CommandLine, HelpPrintsTheUsageOnStandardOutputAndTouchesNothing)
+{
+    const CliRun r = runLarkspan({ "--help" });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.startsWith(
+        "usage: larkspan [list | version | send <id> | dry <id> | force <id> | do <action>]\n"));
+    EXPECT_TRUE(r.out.contains("  do <action>   runs one host control")) << r.out.constData();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+    EXPECT_FALSE(QFile::exists(childDataFolder() + "/presets.json"));
+}
+
 TEST(CommandLine, ListCountsCharactersNotBytes)
 {
     {

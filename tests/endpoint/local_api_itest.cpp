@@ -4,14 +4,19 @@
 #include "platform/clock.h"
 #include "spin_until.h"
 
+#include <arpa/inet.h>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <netinet/in.h>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QTcpSocket>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 
 using namespace larkspan;
 using namespace larkspan::testing;
@@ -273,14 +278,19 @@ TEST_F(LocalApiTest, ABusyPortIsTriedAgainUntilItComesFree)
     EXPECT_EQ(waiting.state, LocalAPI::Status::State::waitingForPort);
     EXPECT_EQ(waiting.port, port());
     EXPECT_EQ(waiting.reason, "The bound address is already in use");
+    EXPECT_EQ(waiting.sentence(),
+        "Not listening — another program listens on 127.0.0.1:" + QString::number(port())
+            + "; Larkspan tries again every few seconds");
 
     // Several tries go by; the log holds one line for all of them.
     spinUntil(0.2, [] { return false; });
     EXPECT_FALSE(second.isListening());
     QStringList lines = eventLog::tail(5);
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].contains(
-        "\tlocalapi\tWARN\t0\tcould not start local endpoint: The bound address is already in use"))
+    EXPECT_TRUE(
+        lines[0].contains("\tlocalapi\tWARN\t0\tcould not start local endpoint: another program listens on "
+                          "127.0.0.1:"
+            + QString::number(port()) + " — trying again every"))
         << lines[0].toStdString();
 
     // Starting the holder again changes nothing; once it lets go, the second one answers.
@@ -295,6 +305,71 @@ TEST_F(LocalApiTest, ABusyPortIsTriedAgainUntilItComesFree)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[1].contains("\tlocalapi\tINFO\t0\tlocal endpoint listening on 127.0.0.1:"))
         << lines[1].toStdString();
+}
+
+namespace {
+
+// A loopback connection whose own port is `port` (taken from the range the system lends to
+// outgoing connections, as an ordinary client's is), and the listener it went to.
+struct OutgoingConnection {
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int accepted = -1;
+    quint16 port = 0;
+
+    OutgoingConnection()
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(listener, 1), 0);
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        EXPECT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        accepted = ::accept(listener, nullptr, nullptr);
+        ::getsockname(client, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+    }
+    // The client closes first, so its port stays in TIME-WAIT.
+    void closeFromTheClient()
+    {
+        ::close(std::exchange(client, -1));
+        ::close(std::exchange(accepted, -1));
+    }
+    ~OutgoingConnection()
+    {
+        for (int fd : { client, accepted, listener }) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+};
+
+} // namespace
+
+// The port may be taken by no program at all: an outgoing connection of this computer's has it,
+// or had it and the system keeps it for a minute after. The diagnostics say which.
+TEST_F(LocalApiTest, APortHeldByAConnectionIsNotBlamedOnAnotherProgram)
+{
+    for (const bool closed : { false, true }) {
+        OutgoingConnection connection;
+        if (closed)
+            connection.closeFromTheClient();
+        LocalAPI endpoint(LocalAPI::Options { connection.port, 10.0, &records, 3600 });
+        endpoint.start();
+        ASSERT_FALSE(endpoint.isListening()) << closed;
+        const LocalAPI::Status status = endpoint.status();
+        EXPECT_EQ(status.state, LocalAPI::Status::State::waitingForPort);
+        const QString number = QString::number(connection.port);
+        EXPECT_EQ(status.sentence(),
+            closed ? "Not listening — a connection that just closed holds port " + number
+                    + " for up to a minute more; Larkspan tries again every few seconds"
+                   : "Not listening — an outgoing connection from this computer uses port " + number
+                    + " for now (Linux lends ports in this range to outgoing connections); Larkspan tries "
+                      "again every few seconds");
+        endpoint.stop();
+    }
 }
 
 // A stop while waiting for the port ends the waiting: nothing listens later.

@@ -48,6 +48,10 @@ public:
         environment.insert("STANDIN_LIFETIME_MS", "20000");
         environment.remove("DISPLAY");
         environment.remove("WAYLAND_DISPLAY");
+        // The desktop session the server finds to start the application in: a compositor's
+        // socket in the runtime folder (the stand-in needs no real one).
+        QFile socket(currentHome().runtimeDir() + "/wayland-0");
+        EXPECT_TRUE(socket.open(QIODevice::WriteOnly));
         return environment;
     }
 

@@ -32,11 +32,14 @@ std::optional<QJsonObject> FakeEndpoint::http(
     return (*handler)(request);
 }
 
-void FakeEndpoint::launchApp()
+bool FakeEndpoint::launchApp()
 {
     ++launches;
+    if (!sessionFound)
+        return false;
     if (upAfterLaunch)
         upAt = now_ + *upAfterLaunch;
+    return true;
 }
 
 QList<RecordedRequest> FakeEndpoint::requests() const

@@ -37,12 +37,14 @@ public:
     // Delay after a launch until /health answers; none = the launch never brings it up.
     std::optional<double> upAfterLaunch;
     int launches = 0;
+    // Whether a launch finds a desktop session to start the application in.
+    bool sessionFound = true;
 
     std::optional<QJsonObject> http(const QString& method, const QString& path,
         const std::optional<QJsonObject>& json = std::nullopt, double timeoutSeconds = 10) override;
     void sleepFor(double seconds) override { now_ += seconds; }
     double now() const override { return now_; }
-    void launchApp() override;
+    bool launchApp() override;
 
     // Every request but the /health probes.
     QList<RecordedRequest> requests() const;

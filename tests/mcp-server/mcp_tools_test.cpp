@@ -64,7 +64,7 @@ TEST(McpEnsureAppRunning, AnAnswerOfAnyKindMeansRunningAndNothingIsStarted)
 {
     FakeEndpoint endpoint;
     endpoint.appUp = true;
-    EXPECT_TRUE(endpoint.ensureAppRunning());
+    EXPECT_EQ(endpoint.ensureAppRunning(), EndpointClient::Reach::running);
     EXPECT_EQ(endpoint.launches, 0);
     EXPECT_EQ(endpoint.healthProbes(), 1);
 }
@@ -97,6 +97,20 @@ TEST(McpEnsureAppRunning, GivesUpAfterFortyProbesBeforeLookingAtTheToolOrItsArgu
         EXPECT_DOUBLE_EQ(endpoint.now() - FakeEndpoint::startTime, 10.0);
         EXPECT_TRUE(endpoint.requests().isEmpty());
     }
+}
+
+TEST(McpEnsureAppRunning, WithNoDesktopSessionToStartItInNothingIsStartedAndTheAgentIsToldAtOnce)
+{
+    FakeEndpoint endpoint;
+    endpoint.appUp = false;
+    endpoint.sessionFound = false;
+    const QJsonObject result = call(endpoint, "list_messages");
+    EXPECT_EQ(resultText(result),
+        "Larkspan isn't running, and no desktop session was found to start it in — start Larkspan first.");
+    EXPECT_TRUE(resultIsError(result));
+    EXPECT_EQ(endpoint.launches, 1) << "the launch was asked for once";
+    EXPECT_EQ(endpoint.healthProbes(), 1) << "nothing started, so nothing to wait for";
+    EXPECT_TRUE(endpoint.requests().isEmpty());
 }
 
 TEST(McpTools, BadArgumentsAreRefusedWithoutContactingTheEndpoint)

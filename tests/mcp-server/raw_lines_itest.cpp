@@ -170,3 +170,18 @@ TEST(McpServerProgram, PostedSendWaitsForItsOutcomeOverRealHttp)
     ASSERT_FALSE(polled.isEmpty());
     EXPECT_EQ(polled.first(), "/result?id=slides/day%201");
 }
+
+TEST(McpServerProgram, HelpPrintsTheUsageAndEndsWithoutWaitingForInput)
+{
+    QProcess server;
+    server.setProcessEnvironment(serverEnvironment(unusedPort()));
+    server.start(binaryPath("larkspan-mcp"), { "--help" });
+    // Standard input stays open: the answer must not wait for it to close.
+    ASSERT_TRUE(server.waitForFinished(10000));
+    EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(server.exitCode(), 0);
+    const QByteArray out = server.readAllStandardOutput();
+    EXPECT_TRUE(out.startsWith("usage: larkspan-mcp\n")) << out.constData();
+    EXPECT_TRUE(out.contains("LARKSPAN_ENDPOINT_PORT")) << out.constData();
+    EXPECT_TRUE(server.readAllStandardError().isEmpty());
+}

@@ -97,8 +97,8 @@ TEST(MeetSendHost, AChatBoxThatCannotBeReadIsNotTouched)
 
     EXPECT_EQ(engine.send(QStringLiteral("Hello"), {}, false),
         EngineResult::failure(ResultCode::sendFailed,
-            QStringLiteral("The Meet chat box holds unsent text Larkspan could not read — nothing sent, so "
-                           "it stays as it is")));
+            QStringLiteral(
+                "Couldn't read the Meet chat box — nothing sent, in case it holds text you typed")));
     EXPECT_TRUE(f.world().postedKeys().empty()) << "not a key was pressed";
     EXPECT_EQ(f.call().composerText(), QStringLiteral("my half-typed line"));
     EXPECT_EQ(f.front(), f.notes());

@@ -153,8 +153,7 @@ TEST(ZoomSend, AChatBoxThatCannotBeReadIsLeftAlone)
         [&](sim::Node& n) { n.onValueSet = [&valueSets] { ++valueSets; }; });
     EXPECT_EQ(sim.engine().send(QStringLiteral("Hello there"), everyone, false),
         EngineResult::failure(ResultCode::sendFailed,
-            QStringLiteral("Zoom's chat box holds unsent text Larkspan could not read — nothing sent, so it "
-                           "stays as it is")));
+            QStringLiteral("Couldn't read Zoom's chat box — nothing sent, in case it holds text you typed")));
     EXPECT_EQ(valueSets, 0);
     EXPECT_TRUE(sim.zoom().posted().isEmpty());
     EXPECT_EQ(sim.zoom().composerText(), QStringLiteral("my half-typed reply"));

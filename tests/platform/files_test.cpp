@@ -2,11 +2,13 @@
 #include "platform/files.h"
 #include "spin_until.h"
 
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -68,6 +70,28 @@ TEST(Files, AFailedWriteSaysWhyAndLeavesTheFile)
     const std::optional<QString> missing = files::replaceWhole(dir.filePath("missing/file"), "x");
     ASSERT_TRUE(missing);
     EXPECT_FALSE(missing->isEmpty());
+}
+
+// A disk that fills up during the write: the bytes leave at the flush, which fails, and the file
+// keeps what it held. (A limit on file size fails the write as a full disk does.)
+TEST(Files, AWriteThatRunsOutOfSpaceLeavesTheFileAsItWas)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("presets.json");
+    ASSERT_FALSE(files::replaceWhole(path, "kept"));
+    rlimit was {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = was;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::optional<QString> failure = files::replaceWhole(path, QByteArray(8 * 1024, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, previousHandler);
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->isEmpty());
+    EXPECT_EQ(files::read(path).value(), QByteArray("kept"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { "presets.json" });
 }
 
 // Any other content is another version: the same size written in place, a file renamed over the

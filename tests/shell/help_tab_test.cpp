@@ -97,9 +97,14 @@ TEST(DiagnosticRows, TellWhetherTheEndpointListensAndWhyNot)
         QString detail;
     } cases[] = {
         { { State::listening, 49317, {} }, true, "Listening on 127.0.0.1:49317" },
+        { { State::waitingForPort, 49317, "The bound address is already in use", platform::PortUse::closing },
+            false,
+            "Not listening — a connection that just closed holds port 49317 for up to a minute more; "
+            "Larkspan "
+            "tries again every few seconds" },
         { { State::waitingForPort, 49317, "The bound address is already in use" }, false,
-            "Not listening — another program holds 127.0.0.1:49317 (The bound address is already in use); "
-            "Larkspan tries again every few seconds" },
+            "Not listening — 127.0.0.1:49317 is in use (The bound address is already in use); Larkspan tries "
+            "again every few seconds" },
         { { State::failed, 49317, "The address is protected" }, false,
             "Not listening — The address is protected" },
     };

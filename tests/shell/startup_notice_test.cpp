@@ -10,7 +10,10 @@ using State = LocalAPI::Status::State;
 TEST(StartupNotice, SaysWhereLarkspanIsAndHowToStopItInOneLine)
 {
     const LocalAPI::Status listening { State::listening, 49317, {} };
-    const LocalAPI::Status waiting { State::waitingForPort, 49317, "The bound address is already in use" };
+    const LocalAPI::Status waiting { State::waitingForPort, 49317, "The bound address is already in use",
+        platform::PortUse::listening };
+    const LocalAPI::Status closing { State::waitingForPort, 49317, "The bound address is already in use",
+        platform::PortUse::closing };
     const struct {
         const char* what;
         StartupNoticeInputs in;
@@ -24,7 +27,12 @@ TEST(StartupNotice, SaysWhereLarkspanIsAndHowToStopItInOneLine)
             "open it, its endpoint on 127.0.0.1:49317. To stop it, press Ctrl+C here." },
         { "no display, port taken", { false, false, waiting },
             "Larkspan is running without a display, so no windows or tray icon, its endpoint waiting for "
-            "127.0.0.1:49317, which another program holds. To stop it, press Ctrl+C here." },
+            "127.0.0.1:49317, where another program listens. To stop it, press Ctrl+C here." },
+        { "no display, port kept for a closed connection", { false, false, closing },
+            "Larkspan is running without a display, so no windows or tray icon, its endpoint waiting for "
+            "127.0.0.1:49317, which a connection that just closed holds for up to a minute. To stop it, "
+            "press "
+            "Ctrl+C here." },
     };
     for (const auto& c : cases) {
         const QString line = startupNotice(c.in);

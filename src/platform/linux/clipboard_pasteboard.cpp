@@ -1,5 +1,6 @@
 #include "platform/linux/clipboard_pasteboard.h"
 
+#include "platform/application_object.h"
 #include "platform/dispatch.h"
 
 #include <algorithm>
@@ -16,8 +17,7 @@ constexpr qint64 snapshotBudgetMs = 200;
 
 QClipboard* clipboard()
 {
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard()
-                                                                        : nullptr;
+    return hasGraphicalSession() ? QGuiApplication::clipboard() : nullptr;
 }
 
 // The clipboard belongs to the main thread.

@@ -1,6 +1,7 @@
 // The person's own session on Linux: the clipboard, the desktop's default handlers and the file
 // manager, all of which need the graphical application object.
 
+#include "platform/application_object.h"
 #include "platform/dispatch.h"
 #include "platform/linux/clipboard_pasteboard.h"
 #include "platform/user_session.h"
@@ -20,11 +21,6 @@ namespace {
 
 const QString fileManagerService = QStringLiteral("org.freedesktop.FileManager1");
 const QString fileManagerPath = QStringLiteral("/org/freedesktop/FileManager1");
-
-bool hasGraphicalSession()
-{
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-}
 
 bool openOnMain(const QUrl& url)
 {

@@ -1,0 +1,149 @@
+// Where Larkspan starts when it is not started from the desktop: an agent outside the desktop
+// session has it start on the host's display, and a copy that started without a display makes
+// way for a start from the desktop. Runs on the test's own X server.
+#include "running_app.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <QTemporaryDir>
+
+using namespace larkspan::testing;
+
+namespace {
+
+// The environment of a start from the desktop: the X server's display, the same endpoint port
+// and demo meeting as `other`.
+QProcessEnvironment fromTheDesktop(const QProcessEnvironment& other)
+{
+    QProcessEnvironment environment = currentHome().environment();
+    for (const char* variable : { "LARKSPAN_ENDPOINT_PORT", "LARKSPAN_DESKTOP" })
+        environment.insert(variable, other.value(variable));
+    return environment;
+}
+
+// The windows of `pid` on the X server that are on screen.
+QByteArray visibleWindowsOf(qint64 pid)
+{
+    QProcess search;
+    search.start("xdotool", { "search", "--onlyvisible", "--pid", QString::number(pid) });
+    search.waitForFinished(5000);
+    return search.readAllStandardOutput().trimmed();
+}
+
+// A later start, as the host makes it from the desktop: it hands "reopen" over and ends.
+void startAgain(const QProcessEnvironment& environment)
+{
+    QProcess again;
+    again.setProcessEnvironment(environment);
+    again.start(binaryPath("larkspan"), {});
+    ASSERT_TRUE(again.waitForFinished(15000));
+    EXPECT_EQ(again.exitCode(), 0) << again.readAllStandardError().constData();
+}
+
+// The copies of larkspan running in this test's HOME, by process id.
+QList<qint64> copiesInThisHome()
+{
+    QList<qint64> copies;
+    const QByteArray home = "HOME=" + currentHome().path().toUtf8();
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        QFile command("/proc/" + entry + "/cmdline");
+        QFile environ("/proc/" + entry + "/environ");
+        if (!isPid || !command.open(QIODevice::ReadOnly) || !environ.open(QIODevice::ReadOnly))
+            continue;
+        if (command.readAll().split('\0').value(0) == binaryPath("larkspan").toUtf8()
+            && environ.readAll().split('\0').contains(home))
+            copies << pid;
+    }
+    return copies;
+}
+
+QByteArray variableOf(qint64 pid, const QByteArray& name)
+{
+    QFile environ(QString("/proc/%1/environ").arg(pid));
+    if (!environ.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& pair : environ.readAll().split('\0')) {
+        if (pair.startsWith(name + '='))
+            return pair.mid(name.size() + 1);
+    }
+    return {};
+}
+
+// Whatever copy a test left running in its HOME (a started copy is nobody's child here) ends
+// with it.
+struct EndCopiesInThisHome {
+    ~EndCopiesInThisHome()
+    {
+        for (const qint64 pid : copiesInThisHome())
+            ::kill(pid_t(pid), SIGKILL);
+    }
+};
+
+} // namespace
+
+// Started over SSH or by an agent outside the session, a copy has no window and no tray icon,
+// and used to swallow every later start. A start from the desktop now asks it to quit, waits for
+// it, and runs in its place, with windows.
+TEST(DesktopStart, ReplacesACopyThatRunsWithoutADisplay)
+{
+    seedPresets(false);
+    const QProcessEnvironment headless = appEnvironment(false);
+    RunningApp hidden(headless);
+    ASSERT_TRUE(hidden.answers()) << hidden.output().constData();
+
+    RunningApp shown(fromTheDesktop(headless));
+    ASSERT_TRUE(hidden.process().waitForFinished(15000)) << "the copy without a display is still running";
+    EXPECT_EQ(hidden.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(hidden.process().exitCode(), 0);
+    EXPECT_TRUE(hidden.output().contains(
+        "larkspan: Larkspan was started on the desktop, so this copy without a display quits"))
+        << hidden.output().constData();
+    ASSERT_TRUE(shown.answers()) << shown.output().constData();
+
+    // The copy on the desktop is the one that runs now: the next start opens its settings there.
+    EXPECT_TRUE(visibleWindowsOf(shown.process().processId()).isEmpty());
+    startAgain(fromTheDesktop(headless));
+    EXPECT_TRUE(pollUntil([&] { return !visibleWindowsOf(shown.process().processId()).isEmpty(); }))
+        << shown.output().constData();
+    EXPECT_TRUE(shown.running());
+    quitWithSigterm(shown.process(), 8000);
+}
+
+// An agent that runs outside the desktop session (no DISPLAY) reaches the host's X display
+// through the session's environment and starts Larkspan there, not hidden.
+TEST(DesktopStart, AnAgentOutsideTheSessionStartsLarkspanOnTheHostsDisplay)
+{
+    EndCopiesInThisHome leftOver;
+    seedPresets(false);
+    // The user's service manager, as an X session leaves it: it names the display.
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    QFile systemctl(tools.filePath("systemctl"));
+    ASSERT_TRUE(systemctl.open(QIODevice::WriteOnly));
+    systemctl.write(
+        "#!/bin/sh\n[ \"$1 $2\" = \"--user show-environment\" ] || exit 1\nprintf 'DISPLAY=%s\\n' '"
+        + qgetenv("DISPLAY") + "'\n");
+    systemctl.close();
+    systemctl.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcessEnvironment agentEnvironment = appEnvironment(false);
+    agentEnvironment.insert("PATH", tools.path() + ":" + agentEnvironment.value("PATH"));
+    qint64 started = 0;
+    {
+        McpSession agent(agentEnvironment);
+        agent.start();
+        EXPECT_EQ(agent.call("list_messages", {}), QString("welcome: Welcome"));
+        const QList<qint64> copies = copiesInThisHome();
+        ASSERT_EQ(copies.size(), 1);
+        started = copies.first();
+    }
+    EXPECT_EQ(variableOf(started, "DISPLAY"), qgetenv("DISPLAY"));
+
+    // It is on the host's display: a start from the desktop opens its settings there.
+    startAgain(fromTheDesktop(agentEnvironment));
+    EXPECT_TRUE(pollUntil([&] { return !visibleWindowsOf(started).isEmpty(); }));
+    ::kill(pid_t(started), SIGTERM);
+    EXPECT_TRUE(pollUntil([&] { return copiesInThisHome().isEmpty(); }));
+}
