@@ -2,6 +2,7 @@
 
 #include "platform/text.h"
 
+#include <algorithm>
 #include <QHash>
 
 namespace larkspan::meetPosts {
@@ -44,7 +45,8 @@ QString quote(const QString& text)
     return u'\'' + cut + (cut.size() < line.size() ? QStringLiteral("…") : QString()) + u'\'';
 }
 
-EngineResult told(const EngineResult& engine, const Posted& posted, const QString& boxTail)
+EngineResult told(
+    const EngineResult& engine, const Posted& posted, const QString& boxTail, const QString& message)
 {
     if (posted.others.isEmpty()) {
         if (posted.message > 0 && !engine.ok)
@@ -59,14 +61,20 @@ EngineResult told(const EngineResult& engine, const Posted& posted, const QStrin
         list = quotes.mid(0, quotes.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + list;
     QString sentence = QStringLiteral("Your own typing reached the Meet chat: ") + list
         + (quotes.size() > 1 ? QStringLiteral(" were posted") : QStringLiteral(" was posted"));
-    // The box cleared after Return, or the transcript shows the message: it went out.
-    const bool sent = posted.message > 0 || engine.ok;
-    if (!sent)
-        return { false, engine.code, sentence + QStringLiteral("; the message was not sent") + boxTail };
-    sentence += QStringLiteral("; the message was sent");
-    if (posted.message == 0)
-        sentence += QStringLiteral(" — worth a glance to confirm it posted");
-    return EngineResult::success(sentence + boxTail);
+    if (posted.message > 0)
+        return EngineResult::success(sentence + QStringLiteral("; the message was sent") + boxTail);
+    // The send's own Return can go off with a letter of theirs that came in just before it: the box
+    // cleared, but what left it was a mix.
+    if (std::any_of(posted.others.begin(), posted.others.end(),
+            [&](const QString& other) { return other.contains(message.simplified()); })) {
+        return { false, engine.ok ? toInt(ResultCode::notConfirmed) : engine.code,
+            sentence + QStringLiteral("; the message was not sent on its own") + boxTail };
+    }
+    // The box cleared after Return though the chat does not show the message.
+    if (engine.ok)
+        return EngineResult::success(sentence
+            + QStringLiteral("; the message was sent — worth a glance to confirm it posted") + boxTail);
+    return { false, engine.code, sentence + QStringLiteral("; the message was not sent") + boxTail };
 }
 
 } // namespace larkspan::meetPosts

@@ -32,7 +32,8 @@ QString quote(const QString& text);
 // the part of its sentence about the chat box and the clipboard (empty when none). Without other
 // posts the engine's result stands, except that a message the transcript shows was sent: then
 // "Sent to Google Meet chat". With other posts the sentence quotes them, says whether the message
-// was sent, and never says "nothing sent".
-EngineResult told(const EngineResult& engine, const Posted& posted, const QString& boxTail);
+// was sent (a post that holds it among other letters is no send), and never says "nothing sent".
+EngineResult told(
+    const EngineResult& engine, const Posted& posted, const QString& boxTail, const QString& message);
 
 } // namespace larkspan::meetPosts

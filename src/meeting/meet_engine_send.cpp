@@ -193,7 +193,7 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
     // Whatever was posted meanwhile is what the sentence says, whatever the send concluded.
     const meetPosts::Posted posted
         = meetPosts::since(*record.transcriptBefore, settledTranscript(record), text);
-    return meetPosts::told(result, posted, record.boxTail);
+    return meetPosts::told(result, posted, record.boxTail, text);
 }
 
 EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& record)

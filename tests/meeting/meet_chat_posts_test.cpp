@@ -80,8 +80,17 @@ TEST(MeetChatPosts, TheSentenceSaysWhatWasPostedAndNeverNothingSentWhenSomething
             boxTail,
             { false, 6,
                 QStringLiteral("Your own typing reached the Meet chat: 'zlBreak until 11:00' was posted; the "
-                               "message was not sent")
+                               "message was not sent on its own")
                     + boxTail } },
+        { "the send's own Return took a letter of theirs with it", sent,
+            { 0, { QStringLiteral("Break until 11:00a") } }, {},
+            { false, 7,
+                QStringLiteral("Your own typing reached the Meet chat: 'Break until 11:00a' was posted; the "
+                               "message was not sent on its own") } },
+        { "a cut message", notPlaced, { 0, { QStringLiteral("Break un") } }, {},
+            { false, 6,
+                QStringLiteral("Your own typing reached the Meet chat: 'Break un' was posted; the message "
+                               "was not sent") } },
         { "three posts of theirs", notPlaced,
             { 0, { QStringLiteral("pnz"), QStringLiteral("hmt"), QStringLiteral("ask Sam") } }, {},
             { false, 6,
@@ -95,7 +104,8 @@ TEST(MeetChatPosts, TheSentenceSaysWhatWasPostedAndNeverNothingSentWhenSomething
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const EngineResult told = meetPosts::told(c.engine, c.posted, c.tail);
+        const EngineResult told
+            = meetPosts::told(c.engine, c.posted, c.tail, QStringLiteral("Break until 11:00"));
         EXPECT_EQ(told, c.expected);
         if (c.posted.message > 0 || !c.posted.others.isEmpty())
             EXPECT_FALSE(told.message.contains(QStringLiteral("nothing sent")));
