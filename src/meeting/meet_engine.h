@@ -99,8 +99,9 @@ private:
     struct SendRecord;
     // The send itself; `record` keeps what the chat looked like before the browser had the keyboard.
     EngineResult deliver(const QString& text, bool dryRun, SendRecord& record);
-    // The transcript once the browser no longer has the keyboard and the chat stopped changing.
-    QStringList settledTranscript(const SendRecord& record);
+    // The transcript once the browser no longer has the keyboard and the chat stopped changing;
+    // none when the call's window no longer shows the call.
+    std::optional<QStringList> settledTranscript(const SendRecord& record);
     bool labelContains(const ax::Element& element, const QStringList& entries) const;
     bool liveOrWait(const ax::Element& window, bool useWarmed);
     // False when the key could not be pressed (nothing was posted).

@@ -160,13 +160,16 @@ void MeetEngine::giveFocusBack(const std::optional<platform::KeyboardFocus>& fro
     workspace.giveKeyboardTo(*front);
 }
 
-QStringList MeetEngine::settledTranscript(const SendRecord& record)
+std::optional<QStringList> MeetEngine::settledTranscript(const SendRecord& record)
 {
     // Letters the host types reach the browser until the keyboard is back with them, and a post
     // shows in the page a moment after its Return.
     if (record.front && browser_ && record.front->application.pid != browser_->pid)
         waitUntil(*clock_, handBackWait, eventPoll,
             [&] { return desktop_->workspace().keyboardFocus() == record.front; });
+    // A window that no longer shows the call shows another tab's page, not the chat.
+    if (meetWindow() != record.window)
+        return std::nullopt;
     QStringList now = transcriptTexts(record.window);
     for (int read = 0; read < settleReads; ++read) {
         clock_->sleepFor(pollInterval);
@@ -185,15 +188,15 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
     EngineResult result = deliver(text, dryRun, record);
     if (!record.transcriptBefore)
         return result;
-    // A tab the host's keys opened over the call hides it from then on: that is what stopped the
-    // send, not the meeting.
-    if (!result.ok && result.code != toInt(ResultCode::notConfirmed) && !meetWindow()
-        && meetTabBehindAnother())
-        result = EngineResult::failure(ResultCode(result.code), meetSentences::tabOpenedOver);
     // Whatever was posted meanwhile is what the sentence says, whatever the send concluded.
-    const meetPosts::Posted posted
-        = meetPosts::since(*record.transcriptBefore, settledTranscript(record), text);
-    return meetPosts::told(result, posted, record.boxTail, text);
+    if (const auto after = settledTranscript(record))
+        return meetPosts::told(
+            result, meetPosts::since(*record.transcriptBefore, *after, text), record.boxTail, text);
+    // A tab the host's keys opened over the call hides it from then on: that is what stopped the
+    // send, not the meeting. The chat cannot be read behind it.
+    if (!result.ok && result.code != toInt(ResultCode::notConfirmed) && meetTabBehindAnother())
+        return EngineResult::failure(ResultCode(result.code), meetSentences::tabOpenedOver);
+    return result;
 }
 
 EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& record)

@@ -14,10 +14,12 @@ inline const QString dialogOpen
 inline const QString tabBehind
     = QStringLiteral("The Meet tab is not the front tab of its window — bring it forward");
 // The call's tab was in front when the send began and is not any more: where the host's keys reach
-// the browser during a send, their Ctrl+T opens a tab over it.
+// the browser during a send, their Ctrl+T opens a tab over it. The chat cannot be read behind that
+// tab: the sentence says only what the send itself did not do.
 inline const QString tabOpenedOver
-    = QStringLiteral("A tab opened over the Meet call during the send — nothing sent: bring the call's tab "
-                     "forward, then try again");
+    = QStringLiteral("A tab opened over the Meet call during the send — the "
+                     "message was not sent: bring the call's tab forward, check "
+                     "the chat, then try again");
 
 // Text the chat box held when the send opened the chat panel, where letters the host typed
 // elsewhere may have reached it: it is not called theirs, only quoted.

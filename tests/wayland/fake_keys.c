@@ -8,8 +8,8 @@
  * types as a person keeps typing: the letters in turn, one every 40 ms, each held for half of that,
  * until the count is reached or the program is stopped (SIGTERM or SIGINT: the key held then comes
  * up first). The text may hold words as a person writes them: spaces, commas and full stops, a
- * capital (typed with Shift), a line feed (Return) and a backspace character (Backspace). On the
- * way out it prints "typed <keys>". */
+ * capital (typed with Shift), a line feed (Return), a backspace character (Backspace), and a
+ * letter after "^" typed with Ctrl. On the way out it prints "typed <keys>". */
 #include "fake-input-client-protocol.h"
 
 #include <errno.h>
@@ -145,8 +145,12 @@ static int type_steadily(struct wl_display* display, long every, long count, con
 {
     static int codes[4096];
     static int shifts[4096];
+    static int ctrls[4096];
     int kinds = 0;
     for (const char* c = letters; *c && kinds < 4096; ++c) {
+        ctrls[kinds] = *c == '^' && c[1];
+        if (ctrls[kinds])
+            ++c;
         if ((codes[kinds] = code_of_character(*c, &shifts[kinds])) < 0) {
             fprintf(stderr, "fake-keys: unknown key %c\n", *c);
             return 2;
@@ -173,6 +177,9 @@ static int type_steadily(struct wl_display* display, long every, long count, con
             break;
         const uint32_t code = (uint32_t)codes[i % kinds];
         const int shifted = shifts[i % kinds];
+        const int ctrl = ctrls[i % kinds];
+        if (ctrl)
+            org_kde_kwin_fake_input_keyboard_key(fake, 29, 1);
         if (shifted)
             org_kde_kwin_fake_input_keyboard_key(fake, 42, 1);
         org_kde_kwin_fake_input_keyboard_key(fake, code, 1);
@@ -181,6 +188,8 @@ static int type_steadily(struct wl_display* display, long every, long count, con
         org_kde_kwin_fake_input_keyboard_key(fake, code, 0);
         if (shifted)
             org_kde_kwin_fake_input_keyboard_key(fake, 42, 0);
+        if (ctrl)
+            org_kde_kwin_fake_input_keyboard_key(fake, 29, 0);
         wl_display_flush(display);
         ++typed;
     }

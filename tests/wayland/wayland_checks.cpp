@@ -1128,6 +1128,80 @@ TEST(WaylandSend, TheHostTakingNotesDuringSendsIsToldExactlyWhatReachedTheChat)
         held.value(held.size() / 2), held.value(held.size() - 1), matching, strayRounds);
 }
 
+// The host presses Ctrl+T in their own window again and again while messages are sent: while the
+// browser has the keyboard, one opens a tab over the call. From then on no key of the send goes
+// anywhere (the chat box has lost the focus), and the sentence says a tab opened over the call,
+// never that the meeting is at fault.
+TEST(WaylandSend, ATabTheHostsCtrlTOpensOverTheCallIsNamedAndGetsNoKey)
+{
+    const QString tabOpened
+        = QStringLiteral("A tab opened over the Meet call during the send — the message was not sent: bring "
+                         "the call's tab forward, check the chat, then try again");
+    const InstalledRealDesktop installed;
+    const std::shared_ptr<platform::Desktop>& desktop = installed.desktop();
+    ASSERT_TRUE(desktop);
+    HostWindow host;
+    ASSERT_TRUE(host.start());
+    platform::Workspace& workspace = desktop->workspace();
+    const auto holdsKeyboard = [&](qint64 pid) {
+        const auto front = workspace.frontmostApplication();
+        return front && front->pid == pid;
+    };
+    int tabRounds = 0;
+    for (int round = 0; round < 4; ++round) {
+        Chromium chromium;
+        ASSERT_TRUE(chromium.start());
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        MeetEngine setup(SelectorStore::load(), desktop);
+        ASSERT_TRUE(chatBox(setup, pumpUntil));
+        bool typing = false;
+        for (int attempt = 0; attempt < 10 && !typing; ++attempt) {
+            workspace.activate(ax::ProcessId(host.pid()));
+            typing = pumpUntil(1, [&] { return holdsKeyboard(host.pid()); });
+        }
+        ASSERT_TRUE(typing) << "round " << round;
+        NoteTaker typist;
+        ASSERT_TRUE(typist.start(45, QStringLiteral("^t")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+        const QString text = QStringLiteral("Round %1: back at :40").arg(round);
+        const qsizetype postedBefore = server->posted().size();
+        MeetEngine engine(SelectorStore::load(), desktop);
+        auto sending = std::async(std::launch::async, [&] { return engine.send(text, {}, false); });
+        pumpUntil(90, [&] { return sending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        const EngineResult result = sending.get();
+        pumpUntil(2, [&] { return holdsKeyboard(host.pid()); });
+        typist.stop();
+        pumpUntil(0.5, [] { return false; });
+
+        const bool callInFront = setup.connect() && setup.meetWindow();
+        const std::vector<ax::Element> windows = ZoomEngine::axArray(ax::copyAttributeValue(
+            ax::application(ax::ProcessId(chromium.pid())), QStringLiteral("AXWindows"))
+                                                                         .value);
+        ASSERT_FALSE(windows.empty());
+        const ax::Element addressBar = findUnder(windows.front(), 20, [](const ax::Element& e) {
+            return isTextField(e) && ZoomEngine::titleOf(e).contains(u"Address");
+        });
+        std::printf("[round %d] %s — call in front: %s, posted: [%s], address bar: “%s”\n", round,
+            qPrintable(result.message), callInFront ? "yes" : "no",
+            qPrintable(server->posted().mid(postedBefore).join(u" | ")), qPrintable(valueOf(addressBar)));
+        SCOPED_TRACE(QStringLiteral("round %1: %2").arg(round).arg(result.message).toStdString());
+        EXPECT_FALSE(result.message.contains(QStringLiteral("Couldn't find Meet's chat button")));
+        EXPECT_FALSE(valueOf(addressBar).contains(text)) << "the message went into the address bar";
+        if (result.ok) {
+            EXPECT_TRUE(server->posted().mid(postedBefore).contains(text));
+        } else {
+            EXPECT_TRUE(server->posted().mid(postedBefore).isEmpty());
+            if (!callInFront)
+                EXPECT_EQ(result.message, tabOpened);
+        }
+        tabRounds += !callInFront && !result.ok ? 1 : 0;
+    }
+    std::printf(
+        "[measured] Wayland, the host's Ctrl+T opened a tab over the call in %d of 4 sends\n", tabRounds);
+    EXPECT_GT(tabRounds, 0) << "no Ctrl+T reached the browser during a send: nothing was tried";
+}
+
 // What one program puts on the compositor's clipboard another reads, formats and all, and it
 // goes when the program that put it there does.
 TEST(WaylandClipboard, SetReadSnapshotAndRestoreAcrossPrograms)
