@@ -331,7 +331,8 @@ bool MeetEngine::typeText(const QString& text, const std::function<bool()>& keep
         if (!events.postKey(platform::keys::a, true, {}, character))
             return false;
         events.postKey(platform::keys::a, false, {}, character);
-        clock_->sleepFor(afterTypedCharacter);
+        if (!events.modifiersMeetPersonsKeys())
+            clock_->sleepFor(afterTypedCharacter);
     }
     return true;
 }

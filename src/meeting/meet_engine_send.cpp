@@ -438,7 +438,8 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
         if (!isPlaced && boxFocused(box)) {
             if (!clearBox(betweenSelectAllAndDelete))
                 return Placing::stopped;
-            clock_->sleepFor(beforeTyping);
+            if (!hostsKeysReachBrowser)
+                clock_->sleepFor(beforeTyping);
             if (typeText(wanted, [&] { return browserInFront() && boxFocused(box); }))
                 isPlaced = waitUntil(*clock_, placedWait, poll, landed);
             else if (!browserInFront() || boxFocused(box))

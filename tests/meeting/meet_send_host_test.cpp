@@ -271,8 +271,9 @@ TEST(MeetSendHost, WhereTheHostsKeysReachTheBrowserTheSentenceIsWhatTheChatShows
     };
     const Case cases[] = {
         { "their letters and Return before the paste", true, 0.32, QStringLiteral("zl\n"), true, true },
-        // A cut message: "— nothing sent" was a lie there.
-        { "their Return while the message is typed", false, 2.62, QStringLiteral("\n"), true, false },
+        // The send gives up on a box they are typing into: "— nothing sent" was a lie there.
+        { "their Return while the paste is awaited, then more letters", false, 1.0, QStringLiteral("nw\nzl"),
+            true, false },
         { "their typing ends before the send", true, 0.0, QStringLiteral("ab\n"), false, true },
     };
     for (const Case& c : cases) {

@@ -1289,10 +1289,12 @@ TEST(WaylandApp, AfterAQuickPanelSendTheHostsNextKeyLandsWhereTheyWereTyping)
     const QJsonObject item { { QStringLiteral("id"), QStringLiteral("preset:break") },
         { QStringLiteral("visible"), true }, { QStringLiteral("panelKey"), QStringLiteral("1") },
         { QStringLiteral("globalKey"), QString() }, { QStringLiteral("globalModifiers"), QJsonArray() } };
-    // The same message ten times in a minute is meant here, not a repeat to confirm.
+    // The same message ten times in a minute is meant here, not a repeat to confirm, and a send
+    // is over quicker than a bounce is held back.
     writePresets(text,
         { { QStringLiteral("onboarded"), true }, { QStringLiteral("quickItems"), QJsonArray { item } },
-            { QStringLiteral("duplicatePolicy"), QStringLiteral("allow") } });
+            { QStringLiteral("duplicatePolicy"), QStringLiteral("allow") },
+            { QStringLiteral("debounceSeconds"), 0 } });
     std::this_thread::sleep_for(std::chrono::seconds(2));
 
     QProcess draft;
@@ -1335,7 +1337,12 @@ TEST(WaylandApp, AfterAQuickPanelSendTheHostsNextKeyLandsWhereTheyWereTyping)
         ASSERT_TRUE(opened) << "round " << round << ": the Quick Panel never took the keyboard";
         const qsizetype before = server->posted().size();
         ASSERT_TRUE(pressKeys({ QStringLiteral("1") }));
-        EXPECT_TRUE(pumpUntil(20, [&] { return server->posted().size() > before; })) << "round " << round;
+        EXPECT_TRUE(pumpUntil(20, [&] { return server->posted().size() > before; }))
+            << "round " << round << [] {
+                   QFile log(home->dataHome() + QStringLiteral("/Larkspan/larkspan.log"));
+                   return log.open(QIODevice::ReadOnly) ? log.readAll().right(600).toStdString()
+                                                        : std::string("(no log)");
+               }();
         if (pumpUntil(5, draftHasKeyboard))
             ++handedBack;
         // The host's next key.
