@@ -34,6 +34,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <thread>
@@ -1032,8 +1033,9 @@ TEST(WaylandSend, TheHostTakingNotesDuringSendsIsToldExactlyWhatReachedTheChat)
         }
         return false;
     };
-    const QString notes = QStringLiteral("Ask Sam about the slides\nbreak at ten, then polls\n"
-                                         "follow up on the dmeo\b\b\bemo. Check the timer\n");
+    // Long lines and short ones: a quick "ok" and Return is what posts their own letters.
+    const QString notes = QStringLiteral("Ask Sam about the slides\nok\nbreak at ten, then polls\nyes\n"
+                                         "follow up on the dmeo\b\b\bemo. Check the timer\nno\n");
     QList<double> held;
     int matching = 0;
     int strayRounds = 0;
@@ -1051,7 +1053,7 @@ TEST(WaylandSend, TheHostTakingNotesDuringSendsIsToldExactlyWhatReachedTheChat)
         ASSERT_TRUE(giveKeyboardTo(host.pid())) << "round " << round;
         holds.takeHeldBy(chromium.pid());
         NoteTaker typist;
-        ASSERT_TRUE(typist.start(round % 2 == 0 ? 70 : 120, notes));
+        ASSERT_TRUE(typist.start(round % 2 == 0 ? 45 : 110, notes));
         const qsizetype typed = host.text().size();
         ASSERT_TRUE(pumpUntil(10, [&] { return host.text().size() > typed + 3; })) << "round " << round;
 
@@ -1078,7 +1080,11 @@ TEST(WaylandSend, TheHostTakingNotesDuringSendsIsToldExactlyWhatReachedTheChat)
             panelClosed ? ", panel closed" : "", held.last(), qPrintable(message),
             qPrintable(posts.join(QStringLiteral(" | "))));
 
-        QStringList others = posts;
+        // A space of theirs after the message is no other text: the send takes a message that
+        // differs only by trailing white space as placed.
+        QStringList others;
+        for (const QString& post : posts)
+            others << QString(post).remove(QRegularExpression(QStringLiteral("\\s+$")));
         const bool sent = others.removeAll(text) > 0;
         bool matches = result.ok == sent;
         EXPECT_EQ(result.ok, sent);
