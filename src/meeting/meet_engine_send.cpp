@@ -284,8 +284,13 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
                 QStringLiteral("Couldn't find Meet's chat button — make sure you've joined the call"));
         if (!safeClick(toggle, window))
             return fail(ResultCode::notFound, QStringLiteral("Could not click Meet's chat button"));
-        waitUntil(*clock_, composerWait, poll, [&] { return !composer(window).isNull(); });
+        waitUntil(*clock_, composerWait, poll, [&] { return !(box = composer(window)).isNull(); });
+        const bool appeared = !box.isNull();
         box = composer(window);
+        // Where the host's keys reach the browser, their Space or Return on the chat button the
+        // send just pressed closes the panel again: that is no fault of the meeting's.
+        if (!box && appeared && hostsKeysReachBrowser)
+            return fail(ResultCode::notFound, meetSentences::panelClosedAgain);
         if (!box)
             return fail(ResultCode::notFound, QStringLiteral("Meet chat composer not found"));
         // The panel's messages show only now that it is open: they were there before the send.
@@ -490,11 +495,15 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
     const Placing placing = place(text);
     if (placing == Placing::stopped)
         return stopped();
-    // Read once more just before Return: a letter the host typed meanwhile would go out with it.
-    if (placing == Placing::missed || ZoomEngine::normalize(composerText(box)) != wanted)
+    if (placing == Placing::missed)
         return notSent();
-
-    if (!key(platform::keys::returnKey))
+    // Read once more just before Return, after every other check: a letter the host typed meanwhile
+    // would go out with it.
+    if (!browserInFront() || (hostsKeysReachBrowser && !boxFocused(box)))
+        return stopped();
+    if (ZoomEngine::normalize(composerText(box)) != wanted)
+        return notSent();
+    if (!pressKey(platform::keys::returnKey))
         return stopped();
     // The message has left once the box no longer holds it (it may already hold a letter the host
     // typed after it).

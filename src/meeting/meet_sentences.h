@@ -21,6 +21,10 @@ inline const QString tabOpenedOver
                      "message was not sent: bring the call's tab forward, check "
                      "the chat, then try again");
 
+inline const QString panelClosedAgain = QStringLiteral(
+    "The Meet chat panel closed again as soon as it opened — nothing sent: a key typed into the "
+    "browser meanwhile can close it");
+
 // Text the chat box held when the send opened the chat panel, where letters the host typed
 // elsewhere may have reached it: it is not called theirs, only quoted.
 inline QString foundTextBack(const QString& text)

@@ -738,11 +738,12 @@ private:
 // The host keeps typing in their own window, a key every 40 ms or every 110 ms, while sends run.
 // No program can keep the seat's keys from the window that has the keyboard, so while the browser
 // has it some of their letters reach it. None may turn into a shortcut with the send's Ctrl (a new
-// window, the address bar, a closed tab), none may be posted, and a chat box they are left in is
-// named in the send's sentence. The keyboard is given to the host's window through the engine's
+// window, the address bar, a closed tab). One that lands in the instant before the send's Return
+// goes out with the message: the send's sentence quotes what was posted then, as it names a chat
+// box they are left in. The keyboard is given to the host's window through the engine's
 // own desktop and its report from KWin: the test comes before the ones that start the run's single
 // report (keyboardHolder), since two reports in one process would take the same bus path.
-TEST(WaylandSend, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortcutsOrTheChat)
+TEST(WaylandSend, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortcutsAndWhatPostsIsNamed)
 {
     Chromium chromium;
     ASSERT_TRUE(chromium.start());
@@ -771,7 +772,6 @@ TEST(WaylandSend, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortc
         return call.box && call.addressBar && call.windows && !call.windows->isEmpty();
     };
     ASSERT_TRUE(readCall());
-    const qsizetype postedBefore = server->posted().size();
 
     HostWindow host;
     ASSERT_TRUE(host.start());
@@ -819,7 +819,6 @@ TEST(WaylandSend, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortc
         }
     } tallies;
     tallies.host = &host;
-    QStringList texts;
     for (int round = 0; round < 10; ++round) {
         const int every = round % 2 == 0 ? 40 : 110;
         Tally& tally = tallies.at[round % 2];
@@ -833,8 +832,8 @@ TEST(WaylandSend, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortc
         const qsizetype typed = host.text().size();
         ASSERT_TRUE(pumpUntil(10, [&] { return host.text().size() > typed + 3; })) << "round " << round;
         const QString text = QStringLiteral("Round %1, the host typing every %2 ms").arg(round).arg(every);
-        texts << text;
         MeetEngine engine(SelectorStore::load(), desktop);
+        const qsizetype postedInRoundBefore = server->posted().size();
         // The compositor's reports reach this thread while the engine works on its own.
         const auto start = Steady::now();
         auto sending = std::async(std::launch::async, [&] { return engine.send(text, {}, false); });
@@ -864,8 +863,12 @@ TEST(WaylandSend, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortc
             EXPECT_TRUE(result.message.contains(QStringLiteral("holds text you did not leave there")))
                 << "the chat box holds " << valueOf(call.box).toStdString();
         }
-        for (const QString& posted : server->posted().mid(postedBefore))
-            EXPECT_TRUE(texts.contains(posted)) << "posted: " << posted.toStdString();
+        for (const QString& posted : server->posted().mid(postedInRoundBefore)) {
+            if (posted != text) {
+                EXPECT_TRUE(result.message.contains(u'\'' + posted + u'\''))
+                    << "posted: " << posted.toStdString();
+            }
+        }
         const std::optional<QStringList> windowsNow = kwinWindowsOf(chromium.pid());
         const QString addressNow = valueOf(call.addressBar);
         const bool callInFront = setup.connect() && setup.meetWindow();
@@ -988,11 +991,6 @@ public:
 private:
     QProcess process_;
 };
-
-QString quoted(const QString& text)
-{
-    return u'\'' + text + u'\'';
-}
 
 } // namespace
 
@@ -1198,8 +1196,9 @@ TEST(WaylandSend, ATabTheHostsCtrlTOpensOverTheCallIsNamedAndGetsNoKey)
             EXPECT_TRUE(server->posted().mid(postedBefore).contains(text));
         } else {
             EXPECT_TRUE(server->posted().mid(postedBefore).isEmpty());
-            if (!callInFront)
+            if (!callInFront) {
                 EXPECT_EQ(result.message, tabOpened);
+            }
         }
         tabRounds += !callInFront && !result.ok ? 1 : 0;
     }
