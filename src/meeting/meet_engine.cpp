@@ -206,6 +206,26 @@ bool MeetEngine::transcriptContains(const QString& text, const ax::Element& wind
     return !find(window, 1, holdsText, { staticText }, true).isNull();
 }
 
+QStringList MeetEngine::transcriptTexts(const ax::Element& window)
+{
+    const QString staticText = QStringLiteral("AXStaticText");
+    QStringList texts;
+    auto valueOf = [](const ax::Element& e) { return ZoomEngine::stringOf(e, QStringLiteral("AXValue")); };
+    if (auto* search = ax::searchOf(window)) {
+        if (auto found = search->descendantsWithRole(window.id(), { staticText })) {
+            for (const auto& e : *found)
+                texts << valueOf(e);
+            return texts;
+        }
+    }
+    find(window, 1, [&](const ax::Element& e) {
+        if (ZoomEngine::roleOf(e) == staticText)
+            texts << valueOf(e);
+        return false;
+    });
+    return texts;
+}
+
 // --- availability
 
 bool MeetEngine::liveOrWait(const ax::Element& window, bool useWarmed)
@@ -251,10 +271,10 @@ bool MeetEngine::safeClick(const ax::Element& element, const ax::Element& window
 {
     auto& events = desktop_->events();
     if (events.pressesByAction()) {
+        // What the press does is what the caller waits for next (the box's focus, the panel).
         const ax::Error done = focusing
             ? ax::setAttributeValue(element, QStringLiteral("AXFocused"), ax::Value(true))
             : ax::performAction(element, QStringLiteral("AXPress"));
-        clock_->sleepFor(2 * afterClickHalf);
         return done == ax::Error::success;
     }
     const auto frame = frameOf(element);
@@ -280,9 +300,13 @@ bool MeetEngine::pressKey(quint16 key, bool command, bool shift)
     // Press and release go together: a modifier held across a pause would meet the host's own
     // typing (Ctrl+N, Ctrl+W in the browser). The desktop refuses a key when the call's window no
     // longer holds the focus.
-    if (!desktop_->events().postChord(key, { command, shift }))
+    auto& events = desktop_->events();
+    if (!events.postChord(key, { command, shift }))
         return false;
-    clock_->sleepFor(afterKeyEvent);
+    // Where the send waits for what each key does, a pause after it only keeps the keyboard
+    // from the host longer.
+    if (!events.modifiersMeetPersonsKeys())
+        clock_->sleepFor(afterKeyEvent);
     return true;
 }
 
@@ -307,7 +331,8 @@ bool MeetEngine::typeText(const QString& text, const std::function<bool()>& keep
         if (!events.postKey(platform::keys::a, true, {}, character))
             return false;
         events.postKey(platform::keys::a, false, {}, character);
-        clock_->sleepFor(afterTypedCharacter);
+        if (!events.modifiersMeetPersonsKeys())
+            clock_->sleepFor(afterTypedCharacter);
     }
     return true;
 }

@@ -72,6 +72,8 @@ public:
     ax::Element chatToggle(const ax::Element& window);
     // Whether a static text under the window holds `text` (case-sensitive).
     bool transcriptContains(const QString& text, const ax::Element& window);
+    // Every static text under the window, in the walk's order: the chat's transcript among them.
+    QStringList transcriptTexts(const ax::Element& window);
 
     static std::vector<ax::Element> children(const ax::Element& element);
     static std::optional<QRectF> frameOf(const ax::Element& element);
@@ -94,6 +96,12 @@ public:
     static void resetWarmedBrowsersForTests();
 
 private:
+    struct SendRecord;
+    // The send itself; `record` keeps what the chat looked like before the browser had the keyboard.
+    EngineResult deliver(const QString& text, bool dryRun, SendRecord& record);
+    // The transcript once the browser no longer has the keyboard and the chat stopped changing;
+    // none when the call's window no longer shows the call.
+    std::optional<QStringList> settledTranscript(const SendRecord& record);
     bool labelContains(const ax::Element& element, const QStringList& entries) const;
     bool liveOrWait(const ax::Element& window, bool useWarmed);
     // False when the key could not be pressed (nothing was posted).

@@ -1,5 +1,6 @@
 #include "meeting/meet_engine.h"
 
+#include "meeting/meet_chat_posts.h"
 #include "meeting/meet_sentences.h"
 #include "meeting/zoom_engine.h"
 #include "platform/events.h"
@@ -12,6 +13,10 @@ namespace larkspan {
 namespace {
 
 constexpr double pollInterval = 0.12;
+// Where the host's keys reach the browser for as long as it has the keyboard, every step waits for
+// what it needs to see and no longer: the compositor's report that the browser has the keyboard,
+// the box's focus, its text. Checked this often.
+constexpr double eventPoll = 0.015;
 constexpr double afterActivate = 0.5;
 constexpr double composerWait = 5.0;
 constexpr double afterFocusingBox = 0.3;
@@ -28,6 +33,7 @@ constexpr double typingWait = 3.0;
 constexpr double erasedWait = 0.5;
 constexpr double handBackWait = 1.0;
 constexpr int transcriptProbeLength = 40;
+constexpr int settleReads = 4;
 
 const QString couldNotFocus = QStringLiteral("Could not focus the Meet chat box");
 const QString couldNotPlace = QStringLiteral("Message could not be placed in the Meet chat box");
@@ -93,6 +99,17 @@ private:
 
 } // namespace
 
+struct MeetEngine::SendRecord {
+    ax::Element window;
+    // Where the keyboard goes back to after the send.
+    std::optional<platform::KeyboardFocus> front;
+    // The chat as it was before the host's keys could reach it; none where they cannot (the
+    // desktop holds them) or the browser never had the keyboard.
+    std::optional<QStringList> transcriptBefore;
+    // What the sentence says about the chat box and the clipboard, after its head.
+    QString boxTail;
+};
+
 QString MeetEngine::composerText(const ax::Element& box)
 {
     return ZoomEngine::stringOf(box, QStringLiteral("AXValue"));
@@ -143,9 +160,47 @@ void MeetEngine::giveFocusBack(const std::optional<platform::KeyboardFocus>& fro
     workspace.giveKeyboardTo(*front);
 }
 
+std::optional<QStringList> MeetEngine::settledTranscript(const SendRecord& record)
+{
+    // Letters the host types reach the browser until the keyboard is back with them, and a post
+    // shows in the page a moment after its Return.
+    if (record.front && browser_ && record.front->application.pid != browser_->pid)
+        waitUntil(*clock_, handBackWait, eventPoll,
+            [&] { return desktop_->workspace().keyboardFocus() == record.front; });
+    // A window that no longer shows the call shows another tab's page, not the chat.
+    if (meetWindow() != record.window)
+        return std::nullopt;
+    QStringList now = transcriptTexts(record.window);
+    for (int read = 0; read < settleReads; ++read) {
+        clock_->sleepFor(pollInterval);
+        QStringList again = transcriptTexts(record.window);
+        if (again == now)
+            break;
+        now = std::move(again);
+    }
+    return now;
+}
+
 EngineResult MeetEngine::send(const QString& text, const QString& recipient, bool dryRun)
 {
     Q_UNUSED(recipient); // Meet's chat always goes to everyone.
+    SendRecord record;
+    EngineResult result = deliver(text, dryRun, record);
+    if (!record.transcriptBefore)
+        return result;
+    // Whatever was posted meanwhile is what the sentence says, whatever the send concluded.
+    if (const auto after = settledTranscript(record))
+        return meetPosts::told(
+            result, meetPosts::since(*record.transcriptBefore, *after, text), record.boxTail, text);
+    // A tab the host's keys opened over the call hides it from then on: that is what stopped the
+    // send, not the meeting. The chat cannot be read behind it.
+    if (!result.ok && result.code != toInt(ResultCode::notConfirmed) && meetTabBehindAnother())
+        return EngineResult::failure(ResultCode(result.code), meetSentences::tabOpenedOver);
+    return result;
+}
+
+EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& record)
+{
     if (!dryRun && text::trimWhitespace(text).isEmpty())
         return EngineResult::failure(
             ResultCode::nothingChanged, QStringLiteral("Refusing to send an empty message"));
@@ -186,12 +241,25 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
     const auto hostsKeys = events.holdPersonsKeys();
     if (!dryRun && !hostsKeys && !events.waitForKeysQuiet(typingPause, typingWait))
         return EngineResult::failure(ResultCode::sendFailed, stillTyping);
+    // Where the host's keys are neither held nor told apart from the send's (a Wayland desktop),
+    // what they type while the browser has the keyboard reaches it, their Return included: the
+    // chat is read now and again once the keyboard is theirs, and the sentence follows the chat.
+    const bool hostsKeysReachBrowser = !dryRun && !hostsKeys && events.modifiersMeetPersonsKeys();
+    if (hostsKeysReachBrowser) {
+        record.window = window;
+        record.transcriptBefore = transcriptTexts(window);
+    }
+    const double poll = hostsKeysReachBrowser ? eventPoll : pollInterval;
 
     auto& workspace = desktop_->workspace();
     const auto front = keyboardToGiveBack();
+    record.front = front;
     ax::performAction(window, QStringLiteral("AXRaise"));
     workspace.activate(browser_->pid);
-    clock_->sleepFor(afterActivate);
+    if (hostsKeysReachBrowser)
+        waitUntil(*clock_, afterActivate, poll, [&] { return browserInFront(); });
+    else
+        clock_->sleepFor(afterActivate);
 
     auto fail = [&](ResultCode code, const QString& message) {
         giveFocusBack(front);
@@ -216,10 +284,18 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
                 QStringLiteral("Couldn't find Meet's chat button — make sure you've joined the call"));
         if (!safeClick(toggle, window))
             return fail(ResultCode::notFound, QStringLiteral("Could not click Meet's chat button"));
-        waitUntil(*clock_, composerWait, pollInterval, [&] { return !composer(window).isNull(); });
+        waitUntil(*clock_, composerWait, poll, [&] { return !(box = composer(window)).isNull(); });
+        const bool appeared = !box.isNull();
         box = composer(window);
+        // Where the host's keys reach the browser, their Space or Return on the chat button the
+        // send just pressed closes the panel again: that is no fault of the meeting's.
+        if (!box && appeared && hostsKeysReachBrowser)
+            return fail(ResultCode::notFound, meetSentences::panelClosedAgain);
         if (!box)
             return fail(ResultCode::notFound, QStringLiteral("Meet chat composer not found"));
+        // The panel's messages show only now that it is open: they were there before the send.
+        if (hostsKeysReachBrowser)
+            record.transcriptBefore = transcriptTexts(window);
     }
 
     if (dryRun) {
@@ -228,17 +304,34 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
             "Test passed — found your Meet call and its chat (Meet chat always goes to everyone)"));
     }
 
+    auto afterFocusing = [&] {
+        if (hostsKeysReachBrowser)
+            waitUntil(*clock_, afterFocusingBox, poll, [&] { return boxFocused(box); });
+        else
+            clock_->sleepFor(afterFocusingBox);
+    };
     if (!safeClick(box, window, true))
         return fail(ResultCode::sendFailed, couldNotFocus);
-    clock_->sleepFor(afterFocusingBox);
+    afterFocusing();
 
-    // A chat panel the engine opened shows the box as the host left it.
+    // A chat panel the engine opened shows the box as the host left it, but only once the browser
+    // has the keyboard: where the host's keys reach it meanwhile, what it holds may be letters they
+    // typed elsewhere. Such text is put back as it was, but it is never called theirs, and never
+    // put on the clipboard in place of what they copied.
+    const bool draftReadLate = !readDraft;
     if (!readDraft)
         readDraft = readableText(box);
     if (!readDraft)
         return fail(ResultCode::sendFailed, unreadableBox);
     const QString draft = *readDraft;
     const QString draftNormal = ZoomEngine::normalize(draft);
+    const bool draftIsHosts = !(draftReadLate && hostsKeysReachBrowser);
+    // What the sentence says when such text could not go back: it is quoted, and anything else the
+    // box holds instead is named too.
+    auto foundTextNotBack = [&] {
+        return meetSentences::foundTextNotBack(draft)
+            + (ZoomEngine::normalize(composerText(box)).isEmpty() ? QString() : otherTextInBox);
+    };
     auto asHostLeftIt = [&] {
         const auto now = readableText(box);
         return now && ZoomEngine::normalize(*now) == draftNormal;
@@ -254,18 +347,26 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
         handBack();
         if (asHostLeftIt()) {
             loan.giveBack();
-            return fail(ResultCode::sendFailed, head == couldNotFocus ? head : head + nothingSent);
+            if (!draftNormal.isEmpty() && !draftIsHosts)
+                record.boxTail = meetSentences::foundTextBack(draft);
+            return fail(
+                ResultCode::sendFailed, (head == couldNotFocus ? head : head + nothingSent) + record.boxTail);
         }
-        if (!draftNormal.isEmpty()) {
+        if (!draftNormal.isEmpty() && draftIsHosts) {
             loan.leave(draft);
-            return fail(ResultCode::sendFailed, head + nothingSent + draftOnPasteboard);
+            record.boxTail = draftOnPasteboard;
+        } else {
+            loan.giveBack();
+            record.boxTail = draftNormal.isEmpty() ? otherTextInBox : foundTextNotBack();
         }
-        loan.giveBack();
-        return fail(ResultCode::sendFailed, head + nothingSent + otherTextInBox);
+        return fail(ResultCode::sendFailed, head + nothingSent + record.boxTail);
     };
     auto stopped = [&] { return failLeaving(couldNotFocus); };
+    // Where the host's keys reach the browser, theirs may have moved its focus (Ctrl+L, Ctrl+T): a
+    // key of the send goes only to the chat box.
     auto key = [&](quint16 virtualKey, bool command = false, bool shift = false) {
-        return browserInFront() && pressKey(virtualKey, command, shift);
+        return browserInFront() && (!hostsKeysReachBrowser || boxFocused(box))
+            && pressKey(virtualKey, command, shift);
     };
     // Where the send's Control is the keyboard's own and the host's keys cannot be told apart, a
     // letter they type during a chord becomes a browser shortcut (Ctrl+W closes the call's tab,
@@ -292,7 +393,7 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
                 if (!browserInFront() || !boxFocused(box) || !events.postChord(select, { false, true })
                     || !events.postChord(erase, {}))
                     return false;
-                if ((erased = waitUntil(*clock_, erasedWait, pollInterval, changed)))
+                if ((erased = waitUntil(*clock_, erasedWait, poll, changed)))
                     break;
             }
             if (!erased)
@@ -327,7 +428,7 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
             const QString now = ZoomEngine::normalize(composerText(box));
             return now != wantedNormal && now.contains(wantedNormal);
         };
-        waitUntil(*clock_, placedWait, pollInterval, [&] { return landed() || landedAmongOthers(); });
+        waitUntil(*clock_, placedWait, poll, [&] { return landed() || landedAmongOthers(); });
         bool isPlaced = landed();
         // Where the host's keys can be neither held nor seen, a box holding other text than the
         // pasted one means they are typing into it: typing the text key by key would only mix
@@ -342,9 +443,10 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
         if (!isPlaced && boxFocused(box)) {
             if (!clearBox(betweenSelectAllAndDelete))
                 return Placing::stopped;
-            clock_->sleepFor(beforeTyping);
+            if (!hostsKeysReachBrowser)
+                clock_->sleepFor(beforeTyping);
             if (typeText(wanted, [&] { return browserInFront() && boxFocused(box); }))
-                isPlaced = waitUntil(*clock_, placedWait, pollInterval, landed);
+                isPlaced = waitUntil(*clock_, placedWait, poll, landed);
             else if (!browserInFront() || boxFocused(box))
                 return Placing::stopped;
         }
@@ -366,11 +468,11 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
             if (!boxFocused(box)) {
                 if (!safeClick(box, window, true) || !boxFocused(box))
                     return false;
-                clock_->sleepFor(afterFocusingBox);
+                afterFocusing();
             }
             if (!clearBox(betweenSelectAllAndDeleteOnFailure))
                 return false;
-            waitUntil(*clock_, emptiedWait, pollInterval,
+            waitUntil(*clock_, emptiedWait, poll,
                 [&] { return ZoomEngine::normalize(composerText(box)).isEmpty(); });
             if (!draftNormal.isEmpty() && place(draft) == Placing::stopped)
                 return false;
@@ -385,26 +487,31 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
 
     if (!clearBox(betweenSelectAllAndDelete))
         return stopped();
-    clock_->sleepFor(beforePaste);
+    // Line-wise erasing has seen the box empty already.
+    if (!withoutControl)
+        clock_->sleepFor(beforePaste);
 
     const QString wanted = ZoomEngine::normalize(text);
     const Placing placing = place(text);
     if (placing == Placing::stopped)
         return stopped();
-    // Read once more just before Return: a letter the host typed meanwhile would go out with it.
-    if (placing == Placing::missed || ZoomEngine::normalize(composerText(box)) != wanted)
+    if (placing == Placing::missed)
         return notSent();
-
-    if (!key(platform::keys::returnKey))
+    // Read once more just before Return, after every other check: a letter the host typed meanwhile
+    // would go out with it.
+    if (!browserInFront() || (hostsKeysReachBrowser && !boxFocused(box)))
+        return stopped();
+    if (ZoomEngine::normalize(composerText(box)) != wanted)
+        return notSent();
+    if (!pressKey(platform::keys::returnKey))
         return stopped();
     // The message has left once the box no longer holds it (it may already hold a letter the host
     // typed after it).
-    const bool cleared = waitUntil(*clock_, clearedWait, pollInterval, [&] {
+    const bool cleared = waitUntil(*clock_, clearedWait, poll, [&] {
         const QString now = ZoomEngine::normalize(composerText(box));
         return now.isEmpty() || (now != wanted && !now.startsWith(wanted));
     });
 
-    const bool shown = transcriptContains(text::graphemePrefix(text, transcriptProbeLength), window);
     if (!cleared) {
         giveFocusBack(front);
         return EngineResult::failure(
@@ -412,18 +519,22 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
     }
     // The host's text goes back in, unsent.
     const bool restored = settle();
-    if (!restored && !draftNormal.isEmpty())
+    if (!restored && !draftNormal.isEmpty() && draftIsHosts)
         loan.leave(draft);
     handBack();
+    // Read with the keyboard back with the host: reading needs no keyboard.
+    const bool shown = transcriptContains(text::graphemePrefix(text, transcriptProbeLength), window);
 
     QString message = shown
         ? QStringLiteral("Sent to Google Meet chat")
         : QStringLiteral("Sent to Google Meet chat — worth a glance to confirm it posted");
     if (!restored && !draftNormal.isEmpty())
-        message += draftNotBack;
+        record.boxTail = draftIsHosts ? draftNotBack : foundTextNotBack();
     else if (!asHostLeftIt())
-        message += otherTextInBox;
-    return EngineResult::success(message);
+        record.boxTail = otherTextInBox;
+    else if (!draftNormal.isEmpty() && !draftIsHosts)
+        record.boxTail = meetSentences::foundTextBack(draft);
+    return EngineResult::success(message + record.boxTail);
 }
 
 } // namespace larkspan

@@ -231,3 +231,102 @@ TEST(MeetSendHost, TheKeyboardGoesBackToWhereThePanelTookItFrom)
     EXPECT_EQ(engine.send(QStringLiteral("Again"), {}, false), EngineResult::success(sent));
     EXPECT_EQ(f.front(), larkspan);
 }
+
+namespace {
+
+// The host writes notes into whatever has the keyboard, a line feed being their Return.
+void hostWritesNotes(sim::World& world, double from, double every, const QString& notes)
+{
+    double at = from;
+    for (const QChar c : notes) {
+        world.after(at, [&world, c] {
+            if (c == u'\n') {
+                world.postKey(platform::keys::returnKey, true, {}, {});
+                world.postKey(platform::keys::returnKey, false, {}, {});
+            } else {
+                world.postKey(platform::keys::a, true, {}, QString(c));
+                world.postKey(platform::keys::a, false, {}, QString(c));
+            }
+        });
+        at += every;
+    }
+}
+
+} // namespace
+
+// Where the host's keys reach the browser while it has the keyboard (a Wayland desktop), their own
+// Return can post what the chat box holds: their letters, or a mix with the message. Whatever the
+// send concluded, its sentence is what the chat shows: the message sent exactly when it posted,
+// every other post quoted, and "nothing sent" only when nothing went out.
+TEST(MeetSendHost, WhereTheHostsKeysReachTheBrowserTheSentenceIsWhatTheChatShows)
+{
+    const QString text = QStringLiteral("Break until 11:00");
+    struct Case {
+        const char* name;
+        bool pasteWorks;
+        double from;
+        QString notes;
+        bool theirsPosted;
+        bool ok;
+    };
+    const Case cases[] = {
+        { "their letters and Return before the paste", true, 0.32, QStringLiteral("zl\n"), true, true },
+        // The send gives up on a box they are typing into: "— nothing sent" was a lie there.
+        { "their Return while the paste is awaited, then more letters", false, 1.0, QStringLiteral("nw\nzl"),
+            true, false },
+        { "their typing ends before the send", true, 0.0, QStringLiteral("ab\n"), false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeetFixture f(options([&](auto& o) { o.pasteWorks = c.pasteWorks; }));
+        f.world().setModifiersShared(true);
+        f.world().pasteboard().setItems(plainText(QStringLiteral("the host's own copy")));
+        hostWritesNotes(f.world(), c.from, 0.03, c.notes);
+        auto engine = f.engine();
+        const EngineResult result = engine.send(text, {}, false);
+
+        QStringList others = f.call().posted();
+        EXPECT_EQ(others.removeAll(text), c.ok ? 1 : 0);
+        EXPECT_EQ(result.ok, c.ok) << result.message.toStdString();
+        EXPECT_EQ(!others.isEmpty(), c.theirsPosted);
+        for (const QString& other : std::as_const(others))
+            EXPECT_TRUE(result.message.contains(u'\'' + other + u'\''))
+                << result.message.toStdString() << " does not quote " << other.toStdString();
+        EXPECT_EQ(result.message.startsWith(QStringLiteral("Your own typing reached the Meet chat: ")),
+            !others.isEmpty())
+            << result.message.toStdString();
+        EXPECT_FALSE(result.message.contains(QStringLiteral("nothing sent"))) << result.message.toStdString();
+        EXPECT_EQ(f.world().pasteboard().string(), QStringLiteral("the host's own copy"));
+    }
+}
+
+// The chat panel was closed: the send opens it, and letters the host types meanwhile may reach the
+// box before the send reads it. They are not the host's draft: they are never called so, and never
+// put on the clipboard in place of what the host copied.
+TEST(MeetSendHost, LettersFoundInAChatTheSendOpenedAreNeverCalledTheHostsDraft)
+{
+    for (const bool pasteLands : { true, false }) {
+        SCOPED_TRACE(pasteLands ? "the message posts" : "the message cannot be placed");
+        MeetFixture f(options([&](auto& o) {
+            o.chatOpen = false;
+            o.pasteWorks = pasteLands;
+        }));
+        f.world().setModifiersShared(true);
+        f.world().pasteboard().setItems(plainText(QStringLiteral("the host's own copy")));
+        // From before the panel opens until after the send read the box.
+        hostTypes(f.world(), 0.5, 1.5, 0.02, QStringLiteral("pn"));
+        // And again while the message is typed, so the send fails there.
+        if (!pasteLands)
+            hostWritesNotes(f.world(), 2.0, 0.04, QStringLiteral("zzzzzzzzzzzzzzzzzzzzzzzzzzzzzz"));
+        auto engine = f.engine();
+        const EngineResult result = engine.send(QStringLiteral("Break until 11:00"), {}, false);
+
+        EXPECT_TRUE(result.message.contains(QStringLiteral(", in the chat box when the chat opened, ")))
+            << result.message.toStdString();
+        EXPECT_FALSE(result.message.contains(QStringLiteral("you had typed")))
+            << result.message.toStdString();
+        EXPECT_EQ(f.world().pasteboard().string(), QStringLiteral("the host's own copy"));
+        if (!f.call().composerText().isEmpty())
+            EXPECT_TRUE(result.message.contains(QStringLiteral("chat box"))) << result.message.toStdString();
+    }
+}

@@ -7,7 +7,9 @@
  *   fake-keys --every 40 [--count 100] nwlt
  * types as a person keeps typing: the letters in turn, one every 40 ms, each held for half of that,
  * until the count is reached or the program is stopped (SIGTERM or SIGINT: the key held then comes
- * up first). On the way out it prints "typed <keys>". */
+ * up first). The text may hold words as a person writes them: spaces, commas and full stops, a
+ * capital (typed with Shift), a line feed (Return), a backspace character (Backspace), and a
+ * letter after "^" typed with Ctrl. On the way out it prints "typed <keys>". */
 #include "fake-input-client-protocol.h"
 
 #include <errno.h>
@@ -55,6 +57,8 @@ static int code_of(const char* key)
         return 28;
     if (strcmp(key, "backspace") == 0)
         return 14;
+    if (strcmp(key, "space") == 0)
+        return 57;
     if (strlen(key) != 1)
         return -1;
     if (key[0] >= '1' && key[0] <= '9')
@@ -109,18 +113,49 @@ static struct timespec after(struct timespec start, long ms)
     return start;
 }
 
+/* The key a character of typed text is made with, and whether Shift goes with it; -1 for none. */
+static int code_of_character(char c, int* shifted)
+{
+    *shifted = 0;
+    switch (c) {
+    case ' ':
+        return 57;
+    case '\n':
+        return 28;
+    case '\b':
+        return 14;
+    case ',':
+        return 51;
+    case '.':
+        return 52;
+    default:
+        break;
+    }
+    if (c >= 'A' && c <= 'Z') {
+        *shifted = 1;
+        c = (char)(c - 'A' + 'a');
+    }
+    const char key[2] = { c, 0 };
+    return code_of(key);
+}
+
 /* Key i goes down at start + i * every and comes up half an interval later, on a steady beat
  * however long the compositor takes to answer. */
 static int type_steadily(struct wl_display* display, long every, long count, const char* letters)
 {
-    int codes[64];
+    static int codes[4096];
+    static int shifts[4096];
+    static int ctrls[4096];
     int kinds = 0;
-    for (const char* c = letters; *c && kinds < 64; ++c) {
-        const char key[2] = { *c, 0 };
-        if ((codes[kinds++] = code_of(key)) < 0) {
-            fprintf(stderr, "fake-keys: unknown key %s\n", key);
+    for (const char* c = letters; *c && kinds < 4096; ++c) {
+        ctrls[kinds] = *c == '^' && c[1];
+        if (ctrls[kinds])
+            ++c;
+        if ((codes[kinds] = code_of_character(*c, &shifts[kinds])) < 0) {
+            fprintf(stderr, "fake-keys: unknown key %c\n", *c);
             return 2;
         }
+        ++kinds;
     }
     if (every < 2 || kinds == 0) {
         fprintf(stderr, "fake-keys: --every needs an interval of 2 ms or more and letters\n");
@@ -141,10 +176,20 @@ static int type_steadily(struct wl_display* display, long every, long count, con
         if (!sleep_until(&down))
             break;
         const uint32_t code = (uint32_t)codes[i % kinds];
+        const int shifted = shifts[i % kinds];
+        const int ctrl = ctrls[i % kinds];
+        if (ctrl)
+            org_kde_kwin_fake_input_keyboard_key(fake, 29, 1);
+        if (shifted)
+            org_kde_kwin_fake_input_keyboard_key(fake, 42, 1);
         org_kde_kwin_fake_input_keyboard_key(fake, code, 1);
         wl_display_flush(display);
         sleep_until(&up);
         org_kde_kwin_fake_input_keyboard_key(fake, code, 0);
+        if (shifted)
+            org_kde_kwin_fake_input_keyboard_key(fake, 42, 0);
+        if (ctrl)
+            org_kde_kwin_fake_input_keyboard_key(fake, 29, 0);
         wl_display_flush(display);
         ++typed;
     }

@@ -14,8 +14,10 @@
 #include "platform/linux/data_control_pasteboard.h"
 #include "platform/linux/kwin_keyboard_holder.h"
 #include "platform/linux/portal_hotkeys.h"
+#include "platform/text.h"
 #include "temp_home.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -32,6 +34,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <thread>
@@ -735,11 +738,12 @@ private:
 // The host keeps typing in their own window, a key every 40 ms or every 110 ms, while sends run.
 // No program can keep the seat's keys from the window that has the keyboard, so while the browser
 // has it some of their letters reach it. None may turn into a shortcut with the send's Ctrl (a new
-// window, the address bar, a closed tab), none may be posted, and a chat box they are left in is
-// named in the send's sentence. The keyboard is given to the host's window through the engine's
+// window, the address bar, a closed tab). One that lands in the instant before the send's Return
+// goes out with the message: the send's sentence quotes what was posted then, as it names a chat
+// box they are left in. The keyboard is given to the host's window through the engine's
 // own desktop and its report from KWin: the test comes before the ones that start the run's single
 // report (keyboardHolder), since two reports in one process would take the same bus path.
-TEST(WaylandSend, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortcutsOrTheChat)
+TEST(WaylandSend, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortcutsAndWhatPostsIsNamed)
 {
     Chromium chromium;
     ASSERT_TRUE(chromium.start());
@@ -768,7 +772,6 @@ TEST(WaylandSend, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortc
         return call.box && call.addressBar && call.windows && !call.windows->isEmpty();
     };
     ASSERT_TRUE(readCall());
-    const qsizetype postedBefore = server->posted().size();
 
     HostWindow host;
     ASSERT_TRUE(host.start());
@@ -816,7 +819,6 @@ TEST(WaylandSend, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortc
         }
     } tallies;
     tallies.host = &host;
-    QStringList texts;
     for (int round = 0; round < 10; ++round) {
         const int every = round % 2 == 0 ? 40 : 110;
         Tally& tally = tallies.at[round % 2];
@@ -830,8 +832,8 @@ TEST(WaylandSend, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortc
         const qsizetype typed = host.text().size();
         ASSERT_TRUE(pumpUntil(10, [&] { return host.text().size() > typed + 3; })) << "round " << round;
         const QString text = QStringLiteral("Round %1, the host typing every %2 ms").arg(round).arg(every);
-        texts << text;
         MeetEngine engine(SelectorStore::load(), desktop);
+        const qsizetype postedInRoundBefore = server->posted().size();
         // The compositor's reports reach this thread while the engine works on its own.
         const auto start = Steady::now();
         auto sending = std::async(std::launch::async, [&] { return engine.send(text, {}, false); });
@@ -861,8 +863,12 @@ TEST(WaylandSend, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortc
             EXPECT_TRUE(result.message.contains(QStringLiteral("holds text you did not leave there")))
                 << "the chat box holds " << valueOf(call.box).toStdString();
         }
-        for (const QString& posted : server->posted().mid(postedBefore))
-            EXPECT_TRUE(texts.contains(posted)) << "posted: " << posted.toStdString();
+        for (const QString& posted : server->posted().mid(postedInRoundBefore)) {
+            if (posted != text) {
+                EXPECT_TRUE(result.message.contains(u'\'' + posted + u'\''))
+                    << "posted: " << posted.toStdString();
+            }
+        }
         const std::optional<QStringList> windowsNow = kwinWindowsOf(chromium.pid());
         const QString addressNow = valueOf(call.addressBar);
         const bool callInFront = setup.connect() && setup.meetWindow();
@@ -894,6 +900,311 @@ TEST(WaylandSend, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortc
             ASSERT_TRUE(pumpUntil(3, [&] { return valueOf(call.box).isEmpty(); }));
         }
     }
+}
+
+namespace {
+
+// When the browser had the keyboard, as KWin says: a script of ours writes every activation, with
+// KWin's time in ms and the window's process, to KWin's log.
+class KeyboardHolds {
+public:
+    ~KeyboardHolds()
+    {
+        QDBusMessage unload
+            = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+                QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("unloadScript"));
+        unload << QStringLiteral("larkspan-test-holds");
+        QDBusConnection::sessionBus().call(unload);
+    }
+    bool start()
+    {
+        log_.setFileName(qEnvironmentVariable("LARKSPAN_WAYLAND_LOGS") + QStringLiteral("/kwin.log"));
+        QFile script(folder_.filePath(QStringLiteral("holds.js")));
+        if (!log_.open(QIODevice::ReadOnly) || !log_.seek(log_.size()) || !script.open(QIODevice::WriteOnly))
+            return false;
+        script.write("(workspace.windowActivated || workspace.clientActivated).connect(function (w) {"
+                     " print('larkspan-held: ' + Date.now() + ' ' + (w ? w.pid : 0)); });\n");
+        script.close();
+        QDBusMessage load
+            = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+                QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("loadScript"));
+        load << script.fileName() << QStringLiteral("larkspan-test-holds");
+        const int id = QDBusConnection::sessionBus().call(load).arguments().value(0).toInt();
+        const QDBusMessage ran = QDBusConnection::sessionBus().call(
+            QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/%1").arg(id),
+                QStringLiteral("org.kde.kwin.Script"), QStringLiteral("run")));
+        return id >= 0 && ran.type() == QDBusMessage::ReplyMessage;
+    }
+    // The seconds `pid` held the keyboard since the last take: from each activation of one of its
+    // windows to the next activation of another program's window (or none).
+    double takeHeldBy(qint64 pid)
+    {
+        const QByteArray marker("larkspan-held: ");
+        pending_ += log_.readAll();
+        double held = 0;
+        const qsizetype lastLine = pending_.lastIndexOf('\n');
+        for (const QByteArray& line : pending_.left(lastLine + 1).split('\n')) {
+            const qsizetype at = line.indexOf(marker);
+            if (at < 0)
+                continue;
+            const QList<QByteArray> fields = line.mid(at + marker.size()).trimmed().split(' ');
+            const double ms = fields.value(0).toDouble();
+            const bool browser = fields.value(1).toLongLong() == pid;
+            if (browser && since_ < 0)
+                since_ = ms;
+            else if (!browser && since_ >= 0) {
+                held += (ms - since_) / 1000;
+                since_ = -1;
+            }
+        }
+        pending_ = pending_.mid(lastLine + 1);
+        return held;
+    }
+
+private:
+    QTemporaryDir folder_;
+    QFile log_;
+    QByteArray pending_;
+    double since_ = -1;
+};
+
+// A host writing notes as people do, one key every `every` ms: words, spaces, a Return after a
+// few words, a capital with Shift and a Backspace now and then.
+class NoteTaker {
+public:
+    ~NoteTaker() { stop(); }
+    bool start(int every, const QString& notes)
+    {
+        process_.start(binaryPath(QStringLiteral("wayland_fake_keys")),
+            { QStringLiteral("--every"), QString::number(every), notes });
+        return process_.waitForStarted(5000);
+    }
+    void stop()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+    }
+
+private:
+    QProcess process_;
+};
+
+} // namespace
+
+// The host keeps writing notes in their own window, Return and Backspace included, while ten
+// messages are sent. Whatever of their typing reaches the browser while it has the keyboard may
+// post there: that is the platform. What every round's sentence says must be what the chat shows:
+// the message sent exactly when it was posted, every other post quoted, "nothing sent" only when
+// nothing went out, never a word of a draft they did not leave there, and their clipboard theirs.
+// Some rounds start with the chat panel closed, so the send opens it while the host types.
+TEST(WaylandSend, TheHostTakingNotesDuringSendsIsToldExactlyWhatReachedTheChat)
+{
+    Chromium chromium;
+    ASSERT_TRUE(chromium.start());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const InstalledRealDesktop installed;
+    const std::shared_ptr<platform::Desktop>& desktop = installed.desktop();
+    ASSERT_TRUE(desktop);
+    MeetEngine setup(SelectorStore::load(), desktop);
+    ax::Element box = chatBox(setup, pumpUntil);
+    ASSERT_TRUE(box);
+    auto clipboard = platform::DataControlPasteboard::connect();
+    ASSERT_TRUE(clipboard);
+    KeyboardHolds holds;
+    ASSERT_TRUE(holds.start());
+
+    HostWindow host;
+    ASSERT_TRUE(host.start());
+    platform::Workspace& workspace = desktop->workspace();
+    const auto holdsKeyboard = [&](qint64 pid) {
+        const auto front = workspace.frontmostApplication();
+        return front && front->pid == pid;
+    };
+    const auto giveKeyboardTo = [&](qint64 pid) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            workspace.activate(ax::ProcessId(pid));
+            if (pumpUntil(1, [&] { return holdsKeyboard(pid); }))
+                return true;
+        }
+        return false;
+    };
+    // Long lines and short ones: a quick "ok" and Return is what posts their own letters.
+    const QString notes = QStringLiteral("Ask Sam about the slides\nok\nbreak at ten, then polls\nyes\n"
+                                         "follow up on the dmeo\b\b\bemo. Check the timer\nno\n");
+    QList<double> held;
+    int matching = 0;
+    int strayRounds = 0;
+    for (int round = 0; round < 10; ++round) {
+        // A third of the rounds find the chat panel closed.
+        const bool panelClosed = round % 3 == 2;
+        if (panelClosed) {
+            const ax::Element window = setup.connect() ? setup.meetWindow() : ax::Element();
+            ASSERT_TRUE(window && setup.chatToggle(window));
+            ax::performAction(setup.chatToggle(window), QStringLiteral("AXPress"));
+            ASSERT_TRUE(pumpUntil(5, [&] { return setup.composer(window).isNull(); }));
+        }
+        const QString hostsCopy = QStringLiteral("the host's own copy %1").arg(round);
+        ASSERT_TRUE(clipboard->setString(hostsCopy));
+        ASSERT_TRUE(giveKeyboardTo(host.pid())) << "round " << round;
+        holds.takeHeldBy(chromium.pid());
+        NoteTaker typist;
+        ASSERT_TRUE(typist.start(round % 2 == 0 ? 45 : 110, notes));
+        const qsizetype typed = host.text().size();
+        ASSERT_TRUE(pumpUntil(10, [&] { return host.text().size() > typed + 3; })) << "round " << round;
+
+        const QString text = QStringLiteral("Round %1: slides are at café-notes.pdf — page 3").arg(round);
+        const qsizetype postedBefore = server->posted().size();
+        MeetEngine engine(SelectorStore::load(), desktop);
+        auto sending = std::async(std::launch::async, [&] { return engine.send(text, {}, false); });
+        pumpUntil(90, [&] { return sending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        const EngineResult result = sending.get();
+        EXPECT_TRUE(pumpUntil(2, [&] { return holdsKeyboard(host.pid()); }))
+            << "round " << round << ": the keyboard was not given back";
+        // What posts reached the page's server by now, a moment after the send: the host's keys
+        // go to their own window again.
+        pumpUntil(0.5, [] { return false; });
+        typist.stop();
+        held << holds.takeHeldBy(chromium.pid());
+        const QStringList posts = server->posted().mid(postedBefore);
+        const QString message = result.message;
+        SCOPED_TRACE(QStringLiteral("round %1: “%2”, posted: [%3]")
+                         .arg(round)
+                         .arg(message, posts.join(QStringLiteral(" | ")))
+                         .toStdString());
+        std::printf("[round %d%s] %.2f s with the browser: %s — posted: [%s]\n", round,
+            panelClosed ? ", panel closed" : "", held.last(), qPrintable(message),
+            qPrintable(posts.join(QStringLiteral(" | "))));
+
+        // A space of theirs after the message is no other text: the send takes a message that
+        // differs only by trailing white space as placed.
+        QStringList others;
+        for (const QString& post : posts)
+            others << QString(post).remove(QRegularExpression(QStringLiteral("\\s+$")));
+        const bool sent = others.removeAll(text) > 0;
+        bool matches = result.ok == sent;
+        EXPECT_EQ(result.ok, sent);
+        for (const QString& other : std::as_const(others)) {
+            const QString start = larkspan::text::graphemePrefix(other.simplified(), 20);
+            EXPECT_TRUE(message.contains(u'\'' + start)) << "not quoted: " << other.toStdString();
+            matches = matches && message.contains(u'\'' + start);
+        }
+        const bool namesOwnTyping = message.contains(QStringLiteral("Your own typing reached the Meet chat"));
+        EXPECT_EQ(namesOwnTyping, !others.isEmpty());
+        matches = matches && namesOwnTyping == !others.isEmpty();
+        if (message.contains(QStringLiteral("nothing sent"))) {
+            EXPECT_TRUE(posts.isEmpty());
+            matches = matches && posts.isEmpty();
+        }
+        // Letters left in the box are named (spaces alone post nothing).
+        const QString left = valueOf(setup.composer(setup.meetWindow())).trimmed();
+        if (!left.isEmpty()) {
+            EXPECT_TRUE(message.contains(QStringLiteral("chat box")))
+                << "the box holds " << left.toStdString();
+            matches = matches && message.contains(QStringLiteral("chat box"));
+        }
+        // The host left no draft in the chat box: nothing there is theirs to keep, and what they
+        // copied stays on the clipboard.
+        EXPECT_FALSE(message.contains(QStringLiteral("you had typed")));
+        EXPECT_EQ(clipboard->string(), hostsCopy);
+        matches = matches && !message.contains(QStringLiteral("you had typed"))
+            && clipboard->string() == hostsCopy;
+        matching += matches ? 1 : 0;
+        strayRounds += others.isEmpty() ? 0 : 1;
+
+        // Whatever is left in the box is the host's to clear, as they would: by its keys.
+        box = setup.composer(setup.meetWindow());
+        if (box && !valueOf(box).isEmpty()) {
+            ASSERT_TRUE(giveKeyboardTo(chromium.pid()));
+            ax::setAttributeValue(box, QStringLiteral("AXFocused"), ax::Value(true));
+            pumpUntil(5, [&] {
+                return ax::copyAttributeValue(box, QStringLiteral("AXFocused")).value == ax::Value(true);
+            });
+            ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+a"), QStringLiteral("backspace") }));
+            ASSERT_TRUE(pumpUntil(3, [&] { return valueOf(box).isEmpty(); }));
+        }
+    }
+    std::sort(held.begin(), held.end());
+    std::printf("[measured] Wayland, the browser held the keyboard per send: median %.2f s, longest %.2f s; "
+                "%d of 10 sentences matched the chat, %d rounds posted the host's typing\n",
+        held.value(held.size() / 2), held.value(held.size() - 1), matching, strayRounds);
+}
+
+// The host presses Ctrl+T in their own window again and again while messages are sent: while the
+// browser has the keyboard, one opens a tab over the call. From then on no key of the send goes
+// anywhere (the chat box has lost the focus), and the sentence says a tab opened over the call,
+// never that the meeting is at fault.
+TEST(WaylandSend, ATabTheHostsCtrlTOpensOverTheCallIsNamedAndGetsNoKey)
+{
+    const QString tabOpened
+        = QStringLiteral("A tab opened over the Meet call during the send — the message was not sent: bring "
+                         "the call's tab forward, check the chat, then try again");
+    const InstalledRealDesktop installed;
+    const std::shared_ptr<platform::Desktop>& desktop = installed.desktop();
+    ASSERT_TRUE(desktop);
+    HostWindow host;
+    ASSERT_TRUE(host.start());
+    platform::Workspace& workspace = desktop->workspace();
+    const auto holdsKeyboard = [&](qint64 pid) {
+        const auto front = workspace.frontmostApplication();
+        return front && front->pid == pid;
+    };
+    int tabRounds = 0;
+    for (int round = 0; round < 4; ++round) {
+        Chromium chromium;
+        ASSERT_TRUE(chromium.start());
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        MeetEngine setup(SelectorStore::load(), desktop);
+        ASSERT_TRUE(chatBox(setup, pumpUntil));
+        bool typing = false;
+        for (int attempt = 0; attempt < 10 && !typing; ++attempt) {
+            workspace.activate(ax::ProcessId(host.pid()));
+            typing = pumpUntil(1, [&] { return holdsKeyboard(host.pid()); });
+        }
+        ASSERT_TRUE(typing) << "round " << round;
+        NoteTaker typist;
+        ASSERT_TRUE(typist.start(45, QStringLiteral("^t")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+        const QString text = QStringLiteral("Round %1: back at :40").arg(round);
+        const qsizetype postedBefore = server->posted().size();
+        MeetEngine engine(SelectorStore::load(), desktop);
+        auto sending = std::async(std::launch::async, [&] { return engine.send(text, {}, false); });
+        pumpUntil(90, [&] { return sending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        const EngineResult result = sending.get();
+        pumpUntil(2, [&] { return holdsKeyboard(host.pid()); });
+        typist.stop();
+        pumpUntil(0.5, [] { return false; });
+
+        const bool callInFront = setup.connect() && setup.meetWindow();
+        const std::vector<ax::Element> windows = ZoomEngine::axArray(ax::copyAttributeValue(
+            ax::application(ax::ProcessId(chromium.pid())), QStringLiteral("AXWindows"))
+                                                                         .value);
+        ASSERT_FALSE(windows.empty());
+        const ax::Element addressBar = findUnder(windows.front(), 20, [](const ax::Element& e) {
+            return isTextField(e) && ZoomEngine::titleOf(e).contains(u"Address");
+        });
+        std::printf("[round %d] %s — call in front: %s, posted: [%s], address bar: “%s”\n", round,
+            qPrintable(result.message), callInFront ? "yes" : "no",
+            qPrintable(server->posted().mid(postedBefore).join(u" | ")), qPrintable(valueOf(addressBar)));
+        SCOPED_TRACE(QStringLiteral("round %1: %2").arg(round).arg(result.message).toStdString());
+        EXPECT_FALSE(result.message.contains(QStringLiteral("Couldn't find Meet's chat button")));
+        EXPECT_FALSE(valueOf(addressBar).contains(text)) << "the message went into the address bar";
+        if (result.ok) {
+            EXPECT_TRUE(server->posted().mid(postedBefore).contains(text));
+        } else {
+            EXPECT_TRUE(server->posted().mid(postedBefore).isEmpty());
+            if (!callInFront) {
+                EXPECT_EQ(result.message, tabOpened);
+            }
+        }
+        tabRounds += !callInFront && !result.ok ? 1 : 0;
+    }
+    std::printf(
+        "[measured] Wayland, the host's Ctrl+T opened a tab over the call in %d of 4 sends\n", tabRounds);
+    EXPECT_GT(tabRounds, 0) << "no Ctrl+T reached the browser during a send: nothing was tried";
 }
 
 // What one program puts on the compositor's clipboard another reads, formats and all, and it
@@ -983,10 +1294,12 @@ TEST(WaylandApp, AfterAQuickPanelSendTheHostsNextKeyLandsWhereTheyWereTyping)
     const QJsonObject item { { QStringLiteral("id"), QStringLiteral("preset:break") },
         { QStringLiteral("visible"), true }, { QStringLiteral("panelKey"), QStringLiteral("1") },
         { QStringLiteral("globalKey"), QString() }, { QStringLiteral("globalModifiers"), QJsonArray() } };
-    // The same message ten times in a minute is meant here, not a repeat to confirm.
+    // The same message ten times in a minute is meant here, not a repeat to confirm, and a send
+    // is over quicker than a bounce is held back.
     writePresets(text,
         { { QStringLiteral("onboarded"), true }, { QStringLiteral("quickItems"), QJsonArray { item } },
-            { QStringLiteral("duplicatePolicy"), QStringLiteral("allow") } });
+            { QStringLiteral("duplicatePolicy"), QStringLiteral("allow") },
+            { QStringLiteral("debounceSeconds"), 0 } });
     std::this_thread::sleep_for(std::chrono::seconds(2));
 
     QProcess draft;
@@ -1029,7 +1342,12 @@ TEST(WaylandApp, AfterAQuickPanelSendTheHostsNextKeyLandsWhereTheyWereTyping)
         ASSERT_TRUE(opened) << "round " << round << ": the Quick Panel never took the keyboard";
         const qsizetype before = server->posted().size();
         ASSERT_TRUE(pressKeys({ QStringLiteral("1") }));
-        EXPECT_TRUE(pumpUntil(20, [&] { return server->posted().size() > before; })) << "round " << round;
+        EXPECT_TRUE(pumpUntil(20, [&] { return server->posted().size() > before; }))
+            << "round " << round << [] {
+                   QFile log(home->dataHome() + QStringLiteral("/Larkspan/larkspan.log"));
+                   return log.open(QIODevice::ReadOnly) ? log.readAll().right(600).toStdString()
+                                                        : std::string("(no log)");
+               }();
         if (pumpUntil(5, draftHasKeyboard))
             ++handedBack;
         // The host's next key.
