@@ -27,9 +27,12 @@ constexpr double typingPause = 0.3;
 constexpr double typingWait = 3.0;
 constexpr double erasedWait = 0.5;
 constexpr double handBackWait = 1.0;
+// A program that took the keyboard for a moment (a menu closing) lets go within this.
+constexpr double keyboardFreeWait = 2.0;
 constexpr int transcriptProbeLength = 40;
 
 const QString couldNotFocus = QStringLiteral("Could not focus the Meet chat box");
+const QString keyboardHeld = QStringLiteral("Another program is holding the keyboard");
 const QString couldNotPlace = QStringLiteral("Message could not be placed in the Meet chat box");
 const QString nothingSent = QStringLiteral(" — nothing sent");
 const QString stillTyping = QStringLiteral(
@@ -43,6 +46,10 @@ const QString draftOnPasteboard
     = QStringLiteral("; the text you had typed in the chat box is on the clipboard");
 const QString otherTextInBox = QStringLiteral(
     ", but the chat box holds text you did not leave there: clear it before pressing Return");
+const QString strayOne = QStringLiteral(
+    "; a character you typed while the send had the keyboard landed in the chat box and was removed");
+const QString strayMany = QStringLiteral(
+    "; %1 characters you typed while the send had the keyboard landed in the chat box and were removed");
 const QString draftNotBack = QStringLiteral(
     " — the text you had typed in the chat box could not be put back; it is on the clipboard");
 
@@ -182,13 +189,25 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
     // the host's keys, they wait and go to their own window once it has the keyboard back (the
     // hold ends as the send returns, after every path has given the keyboard back); elsewhere the
     // send waits for a pause in their typing.
+    // Kept keys are typed again as keys, and the browser that holds the call is never made to take
+    // such a burst: whatever goes wrong in it ends the call. While the host works in one of its
+    // windows (another window of it, or the call's own chat box), nothing is held.
     auto& events = desktop_->events();
-    const auto hostsKeys = events.holdPersonsKeys();
-    if (!dryRun && !hostsKeys && !events.waitForKeysQuiet(typingPause, typingWait))
-        return EngineResult::failure(ResultCode::sendFailed, stillTyping);
+    const auto front = keyboardToGiveBack();
+    const bool hostInBrowser = front && front->application.pid == browser_->pid;
+    const auto hostsKeys = hostInBrowser ? nullptr : events.holdPersonsKeys();
+    if (!dryRun && !hostsKeys) {
+        // A program holding the keyboard would take every key of the send: nothing is touched.
+        if (!events.waitForKeyboardFree(keyboardFreeWait))
+            return EngineResult::failure(ResultCode::sendFailed, keyboardHeld + nothingSent);
+        if (!events.waitForKeysQuiet(typingPause, typingWait))
+            return EngineResult::failure(ResultCode::sendFailed, stillTyping);
+        // What they typed in the box until the pause is their draft too.
+        if (box && !(readDraft = readableText(box)))
+            return EngineResult::failure(ResultCode::sendFailed, unreadableBox);
+    }
 
     auto& workspace = desktop_->workspace();
-    const auto front = keyboardToGiveBack();
     ax::performAction(window, QStringLiteral("AXRaise"));
     workspace.activate(browser_->pid);
     clock_->sleepFor(afterActivate);
@@ -248,22 +267,40 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
     // activation did not take, or the host clicked elsewhere), the next key would erase or type
     // into that application: the front is checked before every key, and the send stops there.
     PasteboardLoan loan(desktop_->pasteboard());
+    // Where the host's keys are not held on this desktop, what they type while the browser has
+    // the keyboard lands in the chat box, and goes with what the send erases there: beyond what
+    // the box should hold (`expected`), the sentence counts it.
+    const bool countsStrayKeys = !hostsKeys && !events.modifiersMeetPersonsKeys();
+    QString expected = draft;
+    qsizetype strayCharacters = 0;
+    auto noteErasing = [&] {
+        if (countsStrayKeys)
+            strayCharacters += qMax<qsizetype>(0, composerText(box).size() - expected.size());
+        expected.clear();
+    };
+    auto strayNote = [&] {
+        if (strayCharacters == 0)
+            return QString();
+        return strayCharacters == 1 ? strayOne : strayMany.arg(strayCharacters);
+    };
     // When no key may reach the box any more, the sentence says what is left there; the host's
     // own text, when the box lost it, goes on the pasteboard.
     auto failLeaving = [&](const QString& head) {
         handBack();
         if (asHostLeftIt()) {
             loan.giveBack();
-            return fail(ResultCode::sendFailed, head == couldNotFocus ? head : head + nothingSent);
+            return fail(
+                ResultCode::sendFailed, (head == couldNotFocus ? head : head + nothingSent) + strayNote());
         }
         if (!draftNormal.isEmpty()) {
             loan.leave(draft);
-            return fail(ResultCode::sendFailed, head + nothingSent + draftOnPasteboard);
+            return fail(ResultCode::sendFailed, head + nothingSent + draftOnPasteboard + strayNote());
         }
         loan.giveBack();
-        return fail(ResultCode::sendFailed, head + nothingSent + otherTextInBox);
+        return fail(ResultCode::sendFailed, head + nothingSent + otherTextInBox + strayNote());
     };
-    auto stopped = [&] { return failLeaving(couldNotFocus); };
+    // A key refused because another program took the keyboard meanwhile is named as such.
+    auto stopped = [&] { return failLeaving(events.waitForKeyboardFree(0) ? couldNotFocus : keyboardHeld); };
     auto key = [&](quint16 virtualKey, bool command = false, bool shift = false) {
         return browserInFront() && pressKey(virtualKey, command, shift);
     };
@@ -304,6 +341,7 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
     auto clearBox = [&](double pause) {
         if (!boxFocused(box))
             return false;
+        noteErasing();
         if (withoutControl)
             return eraseLineByLine();
         if (!key(platform::keys::a, true))
@@ -322,6 +360,7 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
         loan.put(wanted);
         if (!paste())
             return Placing::stopped;
+        expected = wanted;
         // Once the pasted text is in with other text, waiting longer changes nothing.
         auto landedAmongOthers = [&] {
             const QString now = ZoomEngine::normalize(composerText(box));
@@ -343,7 +382,9 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
             if (!clearBox(betweenSelectAllAndDelete))
                 return Placing::stopped;
             clock_->sleepFor(beforeTyping);
-            if (typeText(wanted, [&] { return browserInFront() && boxFocused(box); }))
+            const bool typed = typeText(wanted, [&] { return browserInFront() && boxFocused(box); });
+            expected = wanted;
+            if (typed)
                 isPlaced = waitUntil(*clock_, placedWait, pollInterval, landed);
             else if (!browserInFront() || boxFocused(box))
                 return Placing::stopped;
@@ -404,6 +445,8 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
         return now.isEmpty() || (now != wanted && !now.startsWith(wanted));
     });
 
+    if (cleared)
+        expected.clear();
     const bool shown = transcriptContains(text::graphemePrefix(text, transcriptProbeLength), window);
     if (!cleared) {
         giveFocusBack(front);
@@ -423,7 +466,7 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
         message += draftNotBack;
     else if (!asHostLeftIt())
         message += otherTextInBox;
-    return EngineResult::success(message);
+    return EngineResult::success(message + strayNote());
 }
 
 } // namespace larkspan

@@ -104,8 +104,8 @@ TEST(MeetSendHost, AChatBoxThatCannotBeReadIsNotTouched)
     EXPECT_EQ(f.front(), f.notes());
 }
 
-// A send whose text comes out mixed with the host's letters leaves the box as the host had it, and
-// says so only once it is.
+// A send whose text comes out mixed with the host's letters leaves the box as the host had it, says
+// so only once it is, and counts the letters of theirs that it removed.
 TEST(MeetSendHost, AFailedSendLeavesTheBoxAsTheHostHadIt)
 {
     for (const QString& draft : { QString(), QStringLiteral("keep this") }) {
@@ -121,7 +121,10 @@ TEST(MeetSendHost, AFailedSendLeavesTheBoxAsTheHostHadIt)
         const EngineResult result = engine.send(QStringLiteral("Accents: àéîõü"), {}, false);
         EXPECT_EQ(result,
             EngineResult::failure(ResultCode::sendFailed,
-                QStringLiteral("Message could not be placed in the Meet chat box — nothing sent")));
+                QStringLiteral(
+                    "Message could not be placed in the Meet chat box — nothing sent; 10 characters "
+                    "you typed while the send had the keyboard landed in the chat box and were "
+                    "removed")));
         EXPECT_TRUE(f.call().posted().isEmpty());
         EXPECT_EQ(f.call().composerText(), draft);
         EXPECT_EQ(f.front(), f.notes());

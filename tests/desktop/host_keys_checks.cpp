@@ -1,0 +1,151 @@
+// The host typing as people type (words, Return, capitals with Shift) while sends run on a real
+// X11 desktop with a real Chromium: in a second window of the call's own browser, in a terminal,
+// and in the call's chat box. The browser stays alive, every message posts exactly, and every
+// letter arrives where it was typed, or the send's sentence says what was lost.
+
+#include "desktop_session.h"
+#include "meeting/meet_engine.h"
+#include "meeting/selector_store.h"
+#include "meeting/zoom_engine.h"
+#include "temp_home.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <QProcess>
+#include <QRegularExpression>
+#include <thread>
+
+namespace larkspan::testing {
+
+namespace {
+
+constexpr int rounds = 10;
+
+// What the host types in one round, a key every 60 ms: words, capitals with Shift and, where
+// `withReturn`, a Return. With `pauseSeconds`, they stop for that long between two phrases, as
+// people do; without, they keep on through the whole send.
+struct Typing {
+    QString first;
+    QString second;
+    double pauseSeconds = 0;
+    QString all() const { return first + second; }
+};
+
+Typing hostsTyping(int round, bool withReturn, double pauseSeconds)
+{
+    return { QStringLiteral("Round %1 Notes From The Workshop").arg(round) + (withReturn ? u'\n' : u' '),
+        QStringLiteral("Ask Sam About Slides "), pauseSeconds };
+}
+
+// The keys of one character, as a person presses them: each held for 30 ms, Shift around a
+// capital.
+QStringList keysOf(QChar c)
+{
+    const QString sleep = QStringLiteral("sleep");
+    const QString held = QStringLiteral("0.03");
+    QString name = c == u' ' ? QStringLiteral("space")
+        : c == u'\n'         ? QStringLiteral("Return")
+                             : QString(c.toLower());
+    QStringList keys { QStringLiteral("keydown"), name, sleep, held, QStringLiteral("keyup"), name, sleep,
+        held };
+    if (c.isUpper())
+        keys = QStringList { QStringLiteral("keydown"), QStringLiteral("shift"), sleep, held } + keys
+            + QStringList { QStringLiteral("keyup"), QStringLiteral("shift"), sleep, held };
+    return keys;
+}
+
+// Types as the host would on their own keyboard, into whatever has the keyboard.
+std::unique_ptr<QProcess> startTyping(const Typing& typing)
+{
+    QStringList arguments;
+    for (const QChar c : typing.first)
+        arguments << keysOf(c);
+    if (typing.pauseSeconds > 0)
+        arguments << QStringLiteral("sleep") << QString::number(typing.pauseSeconds);
+    for (const QChar c : typing.second)
+        arguments << keysOf(c);
+    auto typist = std::make_unique<QProcess>();
+    typist->start(QStringLiteral("xdotool"), arguments);
+    typist->waitForStarted(5000);
+    return typist;
+}
+
+// How many characters the sentence says the host lost to the chat box.
+qsizetype strayCharacters(const QString& sentence)
+{
+    if (sentence.contains(QStringLiteral("; a character you typed while the send had the keyboard")))
+        return 1;
+    static const QRegularExpression many(
+        QStringLiteral("; (\\d+) characters you typed while the send had the keyboard"));
+    const auto match = many.match(sentence);
+    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+}
+
+ax::Element openNotesWindow(ax::Element& notes)
+{
+    QProcess opener;
+    opener.start(QStringLiteral("chromium"),
+        { QStringLiteral("--no-sandbox"),
+            QStringLiteral("--user-data-dir=") + currentHome().path() + QStringLiteral("/chromium"),
+            QStringLiteral("--new-window"), pageServer().url() + QStringLiteral("#draft") });
+    opener.waitForFinished(20000);
+    const ax::Element window = windowTitled(ax::ProcessId(browser().pid()), QStringLiteral("Draft notes"));
+    if (window.isNull())
+        return window;
+    auto isNotes = [](const ax::Element& e) { return isTextField(e) && ZoomEngine::titleOf(e) == u"Notes"; };
+    waitFor(20, [&] { return !(notes = findUnder(window, 20, isNotes)).isNull(); });
+    return window;
+}
+
+} // namespace
+
+// The call's browser has a second window, the host's notes, where they type through ten sends.
+// Keys typed again into that browser would put the call at risk, so none is held there: each
+// send waits for a pause in the host's typing, and whatever of theirs still reaches the call's
+// window is counted in the sentence.
+TEST(HostsKeys, TypingInTheCallsOwnBrowsersOtherWindowNeverPutsTheBrowserAtRisk)
+{
+    ASSERT_TRUE(browser().start(true));
+    ASSERT_TRUE(browser().ensureRunning());
+    MeetEngine setup(SelectorStore::load(), realDesktop());
+    const ax::Element box = chatBox(setup, waitFor);
+    ASSERT_FALSE(box.isNull());
+    ax::Element notes;
+    const ax::Element notesWindow = openNotesWindow(notes);
+    ASSERT_FALSE(notes.isNull());
+    const qsizetype postedBefore = pageServer().posted().size();
+
+    QStringList texts;
+    qsizetype lost = 0;
+    for (int round = 0; round < rounds; ++round) {
+        hostWorksIn(notesWindow, notes);
+        const QString before = valueOf(notes);
+        const Typing typing = hostsTyping(round, true, 3.0);
+        auto typist = startTyping(typing);
+        ASSERT_TRUE(waitFor(10, [&] { return valueOf(notes).size() > before.size() + 3; }));
+        const QString text = QStringLiteral("Round %1 while the host takes notes in the browser").arg(round);
+        texts << text;
+        const EngineResult result = MeetEngine(SelectorStore::load(), realDesktop()).send(text, {}, false);
+        ASSERT_TRUE(typist->waitForFinished(20000));
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + result.message.toStdString());
+        // A browser that dies takes the call with it, a moment after the send.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(browser().running()) << "the browser died";
+        EXPECT_TRUE(result.ok);
+        EXPECT_TRUE(waitFor(3, [&] { return pageServer().posted().mid(postedBefore) == texts; }));
+        const qsizetype stray = strayCharacters(result.message);
+        lost += stray;
+        EXPECT_TRUE(
+            waitFor(3, [&] { return valueOf(notes).size() + stray == before.size() + typing.all().size(); }))
+            << "the notes hold " << valueOf(notes).mid(before.size()).toStdString();
+        if (stray == 0)
+            EXPECT_EQ(valueOf(notes), before + typing.all());
+        EXPECT_EQ(valueOf(box), QString());
+    }
+    std::printf(
+        "[measured] the host taking notes in the call's browser: %lld characters lost to the chat box "
+        "over %d sends, each named\n",
+        static_cast<long long>(lost), rounds);
+}
+
+} // namespace larkspan::testing
