@@ -11,8 +11,10 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <thread>
 
 namespace larkspan::testing {
@@ -35,6 +37,14 @@ Typing hostsTyping(int round, bool withReturn, double pauseSeconds)
 {
     return { QStringLiteral("Round %1 Notes From The Workshop").arg(round) + (withReturn ? u'\n' : u' '),
         QStringLiteral("Ask Sam About Slides "), pauseSeconds };
+}
+
+QString xdotoolOut(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    tool.waitForFinished(10000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed().section(u'\n', 0, 0);
 }
 
 // The keys of one character, as a person presses them: each held for 30 ms, Shift around a
@@ -146,6 +156,115 @@ TEST(HostsKeys, TypingInTheCallsOwnBrowsersOtherWindowNeverPutsTheBrowserAtRisk)
         "[measured] the host taking notes in the call's browser: %lld characters lost to the chat box "
         "over %d sends, each named\n",
         static_cast<long long>(lost), rounds);
+}
+
+} // namespace larkspan::testing
+
+namespace larkspan::testing {
+
+namespace {
+
+// A terminal where everything the host types lands in a file as it is typed.
+struct Terminal {
+    QProcess process;
+    QString file;
+    QString window;
+
+    bool start(const QString& folder)
+    {
+        file = folder + QStringLiteral("/typed.txt");
+        process.start(QStringLiteral("xterm"),
+            { QStringLiteral("-title"), QStringLiteral("Host terminal"), QStringLiteral("-e"),
+                QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral("stty -icanon -echo; exec cat > \"$0\""), file });
+        if (!process.waitForStarted(10000))
+            return false;
+        return waitFor(20, [&] {
+            window = xdotoolOut({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                QStringLiteral("--name"), QStringLiteral("Host terminal") });
+            return !window.isEmpty() && QFile::exists(file);
+        });
+    }
+    void focus() { xdotoolOut({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window }); }
+    QByteArray typed() const
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    ~Terminal()
+    {
+        process.terminate();
+        process.waitForFinished(5000);
+    }
+};
+
+} // namespace
+
+// The host types steadily in a terminal through ten sends: their keys are held while the browser
+// has the keyboard and typed into the terminal once it is back, every one in order. A modifier
+// they held down as the send began still applies to what they typed before letting it go.
+TEST(HostsKeys, TypingInATerminalArrivesThereWholeThroughTenSends)
+{
+    ASSERT_TRUE(browser().ensureRunning());
+    MeetEngine setup(SelectorStore::load(), realDesktop());
+    const ax::Element box = chatBox(setup, waitFor);
+    ASSERT_FALSE(box.isNull());
+    QTemporaryDir folder;
+    Terminal terminal;
+    ASSERT_TRUE(terminal.start(folder.path()));
+    const qsizetype postedBefore = pageServer().posted().size();
+
+    QStringList texts;
+    QByteArray typedSoFar;
+    for (int round = 0; round < rounds; ++round) {
+        terminal.focus();
+        ASSERT_TRUE(waitFor(5, [&] { return terminal.typed() == typedSoFar; }));
+        const Typing typing = hostsTyping(round, true, 0);
+        auto typist = startTyping(typing);
+        ASSERT_TRUE(waitFor(10, [&] { return terminal.typed().size() > typedSoFar.size() + 3; }));
+        const QString text = QStringLiteral("Round %1 while the host types in a terminal").arg(round);
+        texts << text;
+        const EngineResult result = MeetEngine(SelectorStore::load(), realDesktop()).send(text, {}, false);
+        ASSERT_TRUE(typist->waitForFinished(20000));
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + result.message.toStdString());
+        EXPECT_TRUE(result.ok);
+        EXPECT_TRUE(waitFor(3, [&] { return pageServer().posted().mid(postedBefore) == texts; }));
+        typedSoFar += typing.all().toUtf8();
+        EXPECT_TRUE(waitFor(3, [&] { return terminal.typed() == typedSoFar; }))
+            << "the terminal got "
+            << terminal.typed().mid(typedSoFar.size() - typing.all().size()).toStdString();
+        typedSoFar = terminal.typed();
+        EXPECT_EQ(valueOf(box), QString());
+    }
+
+    // Shift, then Ctrl, held down as the send begins; the letters come while the keyboard is held,
+    // the modifier is let go before the hold ends.
+    struct Held {
+        QString modifier;
+        QStringList keys;
+        QByteArray arrives;
+    };
+    for (const Held& held : { Held { QStringLiteral("shift"),
+                                  { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }, "ABC" },
+             Held { QStringLiteral("ctrl"), { QStringLiteral("t") }, "\x14" } }) {
+        SCOPED_TRACE(held.modifier.toStdString());
+        terminal.focus();
+        const QByteArray before = terminal.typed();
+        QStringList arguments { QStringLiteral("keydown"), held.modifier, QStringLiteral("sleep"),
+            QStringLiteral("1.5") };
+        for (const QString& key : held.keys)
+            arguments << QStringLiteral("key") << key << QStringLiteral("sleep") << QStringLiteral("0.05");
+        arguments << QStringLiteral("keyup") << held.modifier;
+        QProcess typist;
+        typist.start(QStringLiteral("xdotool"), arguments);
+        ASSERT_TRUE(typist.waitForStarted(5000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const QString text = QStringLiteral("Sent while the host held %1").arg(held.modifier);
+        EXPECT_TRUE(MeetEngine(SelectorStore::load(), realDesktop()).send(text, {}, false).ok);
+        ASSERT_TRUE(typist.waitForFinished(20000));
+        EXPECT_TRUE(waitFor(3, [&] { return terminal.typed() == before + held.arrives; }))
+            << "the terminal got " << terminal.typed().mid(before.size()).toHex().toStdString();
+    }
 }
 
 } // namespace larkspan::testing

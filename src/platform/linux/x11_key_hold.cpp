@@ -136,10 +136,11 @@ struct X11KeyHold::Impl {
 
     // Types the kept keys as they came. A key that is down as the replay starts is let up first
     // (a key the person holds on their own keyboard is not touched by it); a release whose press
-    // came before the hold is left out, and a key still down at the end is released: the replay
-    // leaves no key held. A modifier that was down as the hold began and was let go during it
-    // still applied to the keys typed before it was let go (Shift for "ABC", Control for Ctrl+T):
-    // it is pressed again first and let go where the person let go of it.
+    // came before the hold is left out, and a key still down at the end is released unless the
+    // person still holds it (their Shift held across the end of the hold goes on making capitals):
+    // the replay leaves the keys as they are on the keyboard. A modifier that was down as the hold began and
+    // was let go during it still applied to the keys typed before it was let go (Shift for "ABC", Control for
+    // Ctrl+T): it is pressed again first and let go where the person let go of it.
     void replay()
     {
         const std::set<xcb_keycode_t> heldNow = keysDownNow();
@@ -164,8 +165,10 @@ struct X11KeyHold::Impl {
                 down.insert(key.keycode);
             fake(key.press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key.keycode);
         }
-        for (const xcb_keycode_t keycode : down)
-            fake(XCB_KEY_RELEASE, keycode);
+        for (const xcb_keycode_t keycode : down) {
+            if (!heldNow.count(keycode))
+                fake(XCB_KEY_RELEASE, keycode);
+        }
     }
 
     // Ungrabs and replays with the server held, so no other program's input request comes between
