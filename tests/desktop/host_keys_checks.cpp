@@ -9,13 +9,16 @@
 #include "meeting/zoom_engine.h"
 #include "temp_home.h"
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <thread>
+#include <xcb/xcb.h>
 
 namespace larkspan::testing {
 
@@ -264,6 +267,107 @@ TEST(HostsKeys, TypingInATerminalArrivesThereWholeThroughTenSends)
         ASSERT_TRUE(typist.waitForFinished(20000));
         EXPECT_TRUE(waitFor(3, [&] { return terminal.typed() == before + held.arrives; }))
             << "the terminal got " << terminal.typed().mid(before.size()).toHex().toStdString();
+    }
+}
+
+} // namespace larkspan::testing
+
+namespace larkspan::testing {
+
+namespace {
+
+// Another program holding the keyboard for a while, as a password prompt or a virtual machine's
+// viewer does, counting every key that reaches it.
+class KeyboardHolder {
+public:
+    explicit KeyboardHolder(double seconds)
+    {
+        connection_ = xcb_connect(nullptr, nullptr);
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        auto* grab = xcb_grab_keyboard_reply(connection_,
+            xcb_grab_keyboard(
+                connection_, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr);
+        held_ = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(grab);
+        thread_ = std::thread([this, seconds] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+            while (std::chrono::steady_clock::now() < until) {
+                count();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+            std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+            count();
+        });
+    }
+    ~KeyboardHolder()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        xcb_disconnect(connection_);
+    }
+    bool held() const { return held_; }
+    // Waits for the hold to end; answers how many keys reached the holder.
+    int keysReceived()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        return keys_;
+    }
+
+private:
+    void count()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            if ((event->response_type & 0x7f) == XCB_KEY_PRESS)
+                ++keys_;
+            std::free(event);
+        }
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+    bool held_ = false;
+    std::atomic<int> keys_ = 0;
+    std::thread thread_;
+};
+
+} // namespace
+
+// Another program holds the keyboard as a send begins, for 1, 3 and 10 seconds. Not one key
+// reaches it: a short hold is waited out and the message posts; a longer one fails the send
+// before anything is touched, and says why.
+TEST(HostsKeys, AKeyboardAnotherProgramHoldsGetsNoKey)
+{
+    ASSERT_TRUE(browser().ensureRunning());
+    MeetEngine setup(SelectorStore::load(), realDesktop());
+    const ax::Element box = chatBox(setup, waitFor);
+    ASSERT_FALSE(box.isNull());
+    QTemporaryDir folder;
+    Terminal terminal;
+    ASSERT_TRUE(terminal.start(folder.path()));
+    for (const double seconds : { 1.0, 3.0, 10.0 }) {
+        SCOPED_TRACE(std::to_string(seconds) + " s");
+        terminal.focus();
+        const qsizetype postedBefore = pageServer().posted().size();
+        const QString text
+            = QStringLiteral("Sent while another program held the keyboard for %1 s").arg(seconds);
+        KeyboardHolder holder(seconds);
+        ASSERT_TRUE(holder.held());
+        const EngineResult result = MeetEngine(SelectorStore::load(), realDesktop()).send(text, {}, false);
+        EXPECT_EQ(holder.keysReceived(), 0);
+        if (seconds < 2) {
+            EXPECT_EQ(result.message, QStringLiteral("Sent to Google Meet chat"));
+            EXPECT_TRUE(
+                waitFor(3, [&] { return pageServer().posted().mid(postedBefore) == QStringList { text }; }));
+        } else {
+            EXPECT_EQ(result,
+                EngineResult::failure(ResultCode::sendFailed,
+                    QStringLiteral("Another program is holding the keyboard — nothing sent")));
+            EXPECT_EQ(pageServer().posted().size(), postedBefore);
+            EXPECT_EQ(valueOf(box), QString());
+        }
     }
 }
 
