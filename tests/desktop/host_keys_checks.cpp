@@ -7,13 +7,16 @@
 #include "meeting/meet_engine.h"
 #include "meeting/selector_store.h"
 #include "meeting/zoom_engine.h"
+#include "platform/pasteboard.h"
 #include "temp_home.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -151,8 +154,9 @@ TEST(HostsKeys, TypingInTheCallsOwnBrowsersOtherWindowNeverPutsTheBrowserAtRisk)
         EXPECT_TRUE(
             waitFor(3, [&] { return valueOf(notes).size() + stray == before.size() + typing.all().size(); }))
             << "the notes hold " << valueOf(notes).mid(before.size()).toStdString();
-        if (stray == 0)
+        if (stray == 0) {
             EXPECT_EQ(valueOf(notes), before + typing.all());
+        }
         EXPECT_EQ(valueOf(box), QString());
     }
     std::printf(
@@ -369,6 +373,62 @@ TEST(HostsKeys, AKeyboardAnotherProgramHoldsGetsNoKey)
             EXPECT_EQ(valueOf(box), QString());
         }
     }
+}
+
+} // namespace larkspan::testing
+
+namespace larkspan::testing {
+
+namespace {
+
+// The processes keeping a clipboard for this build's command line.
+int clipboardKeepers()
+{
+    const QString program = QFileInfo(binaryPath(QStringLiteral("larkspan"))).canonicalFilePath();
+    int count = 0;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!commandLine.open(QIODevice::ReadOnly)
+            || commandLine.readAll() != QByteArray("larkspan\0keep-clipboard\0", 24))
+            continue;
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == program)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+// A send from the command line borrows the clipboard for its paste and puts the host's copy
+// back; that copy is still there once the command has exited, and the process keeping it leaves
+// as soon as another program copies something.
+TEST(HostsKeys, TheCommandLinesSendLeavesTheHostsClipboardAsItWas)
+{
+    ASSERT_TRUE(browser().ensureRunning());
+    auto& clipboard = realDesktop()->pasteboard();
+    const QString copied = QStringLiteral("The host's own copy — a link to the slides");
+    ASSERT_TRUE(clipboard.setString(copied));
+    ASSERT_EQ(clipboardKeepers(), 0);
+
+    const QString text = QStringLiteral("Sent from the command line");
+    writeOnePreset(QStringLiteral("cli"), QStringLiteral("Command line"), text);
+    QProcess cli;
+    QProcessEnvironment environment = currentHome().environment();
+    environment.remove(QStringLiteral("LARKSPAN_DESKTOP"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    cli.setProcessEnvironment(environment);
+    cli.start(binaryPath(QStringLiteral("larkspan")), { QStringLiteral("send"), QStringLiteral("cli") });
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    EXPECT_EQ(cli.readAllStandardOutput(), QByteArray("Sent to Google Meet chat\n"))
+        << cli.readAllStandardError().toStdString();
+    EXPECT_TRUE(waitFor(3, [&] { return pageServer().posted().contains(text); }));
+
+    EXPECT_EQ(clipboard.string(), copied);
+    EXPECT_EQ(clipboardKeepers(), 1);
+    // Another copy of the host's: the keeper has nothing left to keep.
+    ASSERT_TRUE(clipboard.setString(QStringLiteral("Copied later")));
+    EXPECT_TRUE(waitFor(3, [] { return clipboardKeepers() == 0; }));
+    EXPECT_EQ(clipboard.string(), QStringLiteral("Copied later"));
 }
 
 } // namespace larkspan::testing
