@@ -56,6 +56,9 @@ public:
     bool dialogOver(const ax::Element& window);
     // Whether a supported browser has a tab whose title says Meet in a window that shows another tab.
     bool meetTabBehindAnother();
+    // Whether a supported browser holds the Meet tab in a window whose page raised a dialog, which
+    // then stands in for the window's title.
+    bool meetPageUnderDialog();
 
     // Attaches to the first supported browser that shows a Meet window.
     bool connect();
@@ -94,6 +97,7 @@ public:
     static void resetWarmedBrowsersForTests();
 
 private:
+    bool meetTabHidden(bool underDialog);
     bool labelContains(const ax::Element& element, const QStringList& entries) const;
     bool liveOrWait(const ax::Element& window, bool useWarmed);
     // False when the key could not be pressed (nothing was posted).

@@ -159,6 +159,8 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
 
     const ax::Element window = connect() ? meetWindow() : ax::Element();
     if (!window) {
+        if (meetPageUnderDialog())
+            return EngineResult::failure(ResultCode::noMeeting, meetSentences::dialogOpen);
         if (meetTabBehindAnother())
             return EngineResult::failure(ResultCode::noMeeting, meetSentences::tabBehind);
         return EngineResult::failure(ResultCode::noMeeting,
@@ -247,8 +249,9 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
             "Test passed — found your Meet call and its chat (Meet chat always goes to everyone)"));
     }
 
+    // A page's alert keeps the box from the click; it is named, whichever window was in front.
     if (!safeClick(box, window, true))
-        return fail(ResultCode::sendFailed, couldNotFocus);
+        return fail(ResultCode::sendFailed, dialogOver(window) ? meetSentences::dialogOpen : couldNotFocus);
     clock_->sleepFor(afterFocusingBox);
 
     // A chat panel the engine opened shows the box as the host left it.
@@ -289,8 +292,9 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
         handBack();
         if (asHostLeftIt()) {
             loan.giveBack();
+            const bool saysNothingWasDone = head == couldNotFocus || head == meetSentences::dialogOpen;
             return fail(
-                ResultCode::sendFailed, (head == couldNotFocus ? head : head + nothingSent) + strayNote());
+                ResultCode::sendFailed, (saysNothingWasDone ? head : head + nothingSent) + strayNote());
         }
         if (!draftNormal.isEmpty()) {
             loan.leave(draft);
@@ -300,7 +304,11 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
         return fail(ResultCode::sendFailed, head + nothingSent + otherTextInBox + strayNote());
     };
     // A key refused because another program took the keyboard meanwhile is named as such.
-    auto stopped = [&] { return failLeaving(events.waitForKeyboardFree(0) ? couldNotFocus : keyboardHeld); };
+    auto stopped = [&] {
+        if (!events.waitForKeyboardFree(0))
+            return failLeaving(keyboardHeld);
+        return failLeaving(dialogOver(window) ? meetSentences::dialogOpen : couldNotFocus);
+    };
     auto key = [&](quint16 virtualKey, bool command = false, bool shift = false) {
         return browserInFront() && pressKey(virtualKey, command, shift);
     };

@@ -432,3 +432,41 @@ TEST(HostsKeys, TheCommandLinesSendLeavesTheHostsClipboardAsItWas)
 }
 
 } // namespace larkspan::testing
+
+namespace larkspan::testing {
+
+// The call's page raises an alert while the host works in a terminal: the send names the dialog,
+// as it does with the browser in front, and posts nothing.
+TEST(HostsKeys, AnAlertOnTheCallsPageIsNamedWithAnotherWindowInFront)
+{
+    ASSERT_TRUE(browser().start(true));
+    ASSERT_TRUE(browser().ensureRunning());
+    MeetEngine setup(SelectorStore::load(), realDesktop());
+    ASSERT_FALSE(chatBox(setup, waitFor).isNull());
+    QTemporaryDir folder;
+    Terminal terminal;
+    ASSERT_TRUE(terminal.start(folder.path()));
+    const ax::Element notice = findUnder(setup.meetWindow(), 20,
+        [](const ax::Element& e) { return ZoomEngine::titleOf(e) == u"Show a notice"; });
+    ASSERT_FALSE(notice.isNull());
+    // The browser is in front as the alert comes up; then the host goes to their terminal.
+    ax::performAction(notice, QStringLiteral("AXPress"));
+    ASSERT_TRUE(waitFor(10, [&] { return setup.dialogOver(setup.meetWindow()); }));
+    const qsizetype postedBefore = pageServer().posted().size();
+
+    for (const bool browserInFront : { true, false }) {
+        SCOPED_TRACE(browserInFront ? "the browser in front" : "a terminal in front");
+        if (!browserInFront)
+            terminal.focus();
+        const EngineResult result = MeetEngine(SelectorStore::load(), realDesktop())
+                                        .send(QStringLiteral("Blocked by an alert"), {}, false);
+        EXPECT_EQ(
+            result.message, QStringLiteral("A dialog is open on the Meet page — close it, then try again"));
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(pageServer().posted().size(), postedBefore);
+        EXPECT_EQ(terminal.typed(), QByteArray());
+    }
+    browser().kill();
+}
+
+} // namespace larkspan::testing
