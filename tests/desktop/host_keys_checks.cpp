@@ -470,3 +470,56 @@ TEST(HostsKeys, AnAlertOnTheCallsPageIsNamedWithAnotherWindowInFront)
 }
 
 } // namespace larkspan::testing
+
+namespace larkspan::testing {
+
+// The host types in the call's own chat box through ten sends: a question of theirs they post with
+// Return, then the start of a reply. Each send waits for a pause in their typing, posts exactly,
+// and puts their reply back; what they type after it follows in the box. Whatever of theirs the
+// send erased is counted in its sentence.
+TEST(HostsKeys, TypingInTheCallsOwnChatBoxIsPutBackOrCounted)
+{
+    ASSERT_TRUE(browser().start(true));
+    ASSERT_TRUE(browser().ensureRunning());
+    MeetEngine setup(SelectorStore::load(), realDesktop());
+    const ax::Element box = chatBox(setup, waitFor);
+    ASSERT_FALSE(box.isNull());
+
+    qsizetype lost = 0;
+    for (int round = 0; round < rounds; ++round) {
+        hostWorksIn(setup.meetWindow(), box);
+        // Left from the round before, cleared as the host would, by keys.
+        xdotoolOut({ QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace") });
+        ASSERT_TRUE(waitFor(3, [&] { return valueOf(box).isEmpty(); }));
+        const qsizetype postedBefore = pageServer().posted().size();
+        const QString question = QStringLiteral("Round %1 Question From Sam").arg(round);
+        const Typing typing { question + QStringLiteral("\nDraft Reply "), QStringLiteral("Continues Here"),
+            3.0 };
+        auto typist = startTyping(typing);
+        ASSERT_TRUE(waitFor(10, [&] { return pageServer().posted().size() > postedBefore; }));
+        const QString text = QStringLiteral("Round %1 while the host types in the chat").arg(round);
+        const EngineResult result = MeetEngine(SelectorStore::load(), realDesktop()).send(text, {}, false);
+        ASSERT_TRUE(typist->waitForFinished(20000));
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + result.message.toStdString());
+        EXPECT_TRUE(browser().running());
+        EXPECT_TRUE(result.ok);
+        EXPECT_TRUE(waitFor(3, [&] {
+            return pageServer().posted().mid(postedBefore) == QStringList { question, text };
+        })) << pageServer().posted().mid(postedBefore).join(u'|').toStdString();
+        const QString reply = QStringLiteral("Draft Reply Continues Here");
+        const qsizetype stray = strayCharacters(result.message);
+        lost += stray;
+        EXPECT_TRUE(waitFor(3, [&] { return valueOf(box).size() + stray == reply.size(); }))
+            << "the box holds " << valueOf(box).toStdString();
+        if (stray == 0) {
+            EXPECT_EQ(valueOf(box), reply);
+        }
+    }
+    hostWorksIn(setup.meetWindow(), box);
+    xdotoolOut({ QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace") });
+    std::printf("[measured] the host typing in the call's chat box: %lld characters lost over %d sends, each "
+                "named\n",
+        static_cast<long long>(lost), rounds);
+}
+
+} // namespace larkspan::testing

@@ -716,7 +716,9 @@ bool X11Session::waitForKeysUp(std::chrono::milliseconds timeout)
 bool X11Session::waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout)
 {
     const auto start = std::chrono::steady_clock::now();
-    auto lastDown = start - quiet;
+    // The pause is watched from the start: a key typed a moment before may be between two presses
+    // of a person still typing.
+    auto lastDown = start;
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
         {
