@@ -190,10 +190,10 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
     // into the chat box, or into its shortcuts with a Ctrl of the send. Where the desktop can hold
     // the host's keys, they wait and go to their own window once it has the keyboard back (the
     // hold ends as the send returns, after every path has given the keyboard back); elsewhere the
-    // send waits for a pause in their typing.
-    // Kept keys are typed again as keys, and the browser that holds the call is never made to take
-    // such a burst: whatever goes wrong in it ends the call. While the host works in one of its
-    // windows (another window of it, or the call's own chat box), nothing is held.
+    // send waits for a pause in their typing. Kept keys are typed again as keys, and the browser
+    // that holds the call is never made to take such a burst: whatever goes wrong in it ends the
+    // call. So while the host works in one of its windows (another window of it, or the call's own
+    // chat box), nothing is held: the send waits for a pause there too.
     auto& events = desktop_->events();
     const auto front = keyboardToGiveBack();
     const bool hostInBrowser = front && front->application.pid == browser_->pid;
