@@ -444,10 +444,10 @@ void DataControlPasteboard::restore(const PasteboardSnapshot& snapshot)
 
 bool DataControlPasteboard::holdsOwnContents()
 {
-    // Another program that took the clipboard a moment ago counts.
+    // Another program that took the clipboard a moment ago counts; so does a compositor gone.
     connection_->catchUp();
     std::lock_guard lock(connection_->mutex);
-    return connection_->held != nullptr;
+    return !connection_->finished && connection_->held != nullptr;
 }
 
 } // namespace larkspan::platform
