@@ -10,6 +10,7 @@
 #include "platform/pasteboard.h"
 #include "temp_home.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -486,6 +487,7 @@ TEST(HostsKeys, TypingInTheCallsOwnChatBoxIsPutBackOrCounted)
     ASSERT_FALSE(box.isNull());
 
     qsizetype lost = 0;
+    double longest = 0;
     for (int round = 0; round < rounds; ++round) {
         hostWorksIn(setup.meetWindow(), box);
         // Left from the round before, cleared as the host would, by keys.
@@ -498,7 +500,9 @@ TEST(HostsKeys, TypingInTheCallsOwnChatBoxIsPutBackOrCounted)
         auto typist = startTyping(typing);
         ASSERT_TRUE(waitFor(10, [&] { return pageServer().posted().size() > postedBefore; }));
         const QString text = QStringLiteral("Round %1 while the host types in the chat").arg(round);
+        const auto start = std::chrono::steady_clock::now();
         const EngineResult result = MeetEngine(SelectorStore::load(), realDesktop()).send(text, {}, false);
+        longest = std::max(longest, secondsSince(start));
         ASSERT_TRUE(typist->waitForFinished(20000));
         SCOPED_TRACE("round " + std::to_string(round) + ": " + result.message.toStdString());
         EXPECT_TRUE(browser().running());
@@ -518,8 +522,8 @@ TEST(HostsKeys, TypingInTheCallsOwnChatBoxIsPutBackOrCounted)
     hostWorksIn(setup.meetWindow(), box);
     xdotoolOut({ QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace") });
     std::printf("[measured] the host typing in the call's chat box: %lld characters lost over %d sends, each "
-                "named\n",
-        static_cast<long long>(lost), rounds);
+                "named; the longest send took %.1f s\n",
+        static_cast<long long>(lost), rounds, longest);
 }
 
 } // namespace larkspan::testing
