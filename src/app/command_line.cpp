@@ -7,6 +7,7 @@
 #include "engine/platform_router.h"
 #include "engine/preset_store.h"
 #include "meeting/meeting_engines.h"
+#include "platform/clipboard_keeper.h"
 #include "platform/console.h"
 #include "platform/desktop.h"
 #include "platform/text.h"
@@ -153,6 +154,9 @@ private:
             return fail(resolution.reason, 3);
         const EngineResult result
             = resolution.platform->send(preset->text, store_.settings().recipient, dryRun);
+        // The host's own copy, put back on the clipboard by the send, would go as this process
+        // exits.
+        platform::keepClipboardAfterExit(platform::desktop().pasteboard());
         return report(id, result);
     }
 
@@ -212,6 +216,9 @@ int runCLI(const QStringList& arguments, const CommandLineIO& io)
 
 int runCLI(const QStringList& arguments)
 {
+    // A send's keeper of the host's clipboard is this program started again.
+    if (const auto status = platform::runClipboardKeeperIfAsked())
+        return *status;
     CommandLineIO io;
     io.out = console::printOut;
     io.err = console::printErr;

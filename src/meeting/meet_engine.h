@@ -56,6 +56,9 @@ public:
     bool dialogOver(const ax::Element& window);
     // Whether a supported browser has a tab whose title says Meet in a window that shows another tab.
     bool meetTabBehindAnother();
+    // Whether a supported browser holds the Meet tab in a window whose page raised a dialog, which
+    // then stands in for the window's title.
+    bool meetPageUnderDialog();
 
     // Attaches to the first supported browser that shows a Meet window.
     bool connect();
@@ -102,6 +105,7 @@ private:
     // The transcript once the browser no longer has the keyboard and the chat stopped changing;
     // none when the call's window no longer shows the call.
     std::optional<QStringList> settledTranscript(const SendRecord& record);
+    bool meetTabHidden(bool underDialog);
     bool labelContains(const ax::Element& element, const QStringList& entries) const;
     bool liveOrWait(const ax::Element& window, bool useWarmed);
     // False when the key could not be pressed (nothing was posted).

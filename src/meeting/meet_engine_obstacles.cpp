@@ -30,6 +30,19 @@ bool MeetEngine::dialogOver(const ax::Element& window)
 
 bool MeetEngine::meetTabBehindAnother()
 {
+    return meetTabHidden(false);
+}
+
+bool MeetEngine::meetPageUnderDialog()
+{
+    return meetTabHidden(true);
+}
+
+// A browser window that does not show the Meet tab in its title but holds that tab: behind
+// another tab, or, where the page raised an alert, under it (the window then takes the alert's
+// title, or none).
+bool MeetEngine::meetTabHidden(bool underDialog)
+{
     const auto running = desktop_->workspace().runningApplications();
     for (const QString& bundleId : sel_.meet.browserBundleIds) {
         for (const auto& app : running) {
@@ -42,6 +55,8 @@ bool MeetEngine::meetTabBehindAnother()
                 if (titleSaysMeet(
                         ZoomEngine::stringOf(w, QStringLiteral("AXTitle")), sel_.meet.windowTitleContains))
                     return false;
+                if (dialogOver(w) != underDialog)
+                    continue;
                 const auto isMeetTab = [&](const ax::Element& e) {
                     return ZoomEngine::roleOf(e) == QLatin1String("AXTab")
                         && titleSaysMeet(labelOf(e), sel_.meet.windowTitleContains);
@@ -60,6 +75,8 @@ QString MeetEngine::inTheWaySentence()
         const ax::Element window = meetWindow();
         return window && !callIsLive(window) && dialogOver(window) ? meetSentences::dialogOpen : QString();
     }
+    if (meetPageUnderDialog())
+        return meetSentences::dialogOpen;
     return meetTabBehindAnother() ? meetSentences::tabBehind : QString();
 }
 

@@ -32,10 +32,13 @@ constexpr double typingPause = 0.3;
 constexpr double typingWait = 3.0;
 constexpr double erasedWait = 0.5;
 constexpr double handBackWait = 1.0;
+// A program that took the keyboard for a moment (a menu closing) lets go within this.
+constexpr double keyboardFreeWait = 2.0;
 constexpr int transcriptProbeLength = 40;
 constexpr int settleReads = 4;
 
 const QString couldNotFocus = QStringLiteral("Could not focus the Meet chat box");
+const QString keyboardHeld = QStringLiteral("Another program is holding the keyboard");
 const QString couldNotPlace = QStringLiteral("Message could not be placed in the Meet chat box");
 const QString nothingSent = QStringLiteral(" — nothing sent");
 const QString stillTyping = QStringLiteral(
@@ -49,6 +52,10 @@ const QString draftOnPasteboard
     = QStringLiteral("; the text you had typed in the chat box is on the clipboard");
 const QString otherTextInBox = QStringLiteral(
     ", but the chat box holds text you did not leave there: clear it before pressing Return");
+const QString strayOne = QStringLiteral(
+    "; a character you typed while the send had the keyboard landed in the chat box and was removed");
+const QString strayMany = QStringLiteral(
+    "; %1 characters you typed while the send had the keyboard landed in the chat box and were removed");
 const QString draftNotBack = QStringLiteral(
     " — the text you had typed in the chat box could not be put back; it is on the clipboard");
 
@@ -207,6 +214,8 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
 
     const ax::Element window = connect() ? meetWindow() : ax::Element();
     if (!window) {
+        if (meetPageUnderDialog())
+            return EngineResult::failure(ResultCode::noMeeting, meetSentences::dialogOpen);
         if (meetTabBehindAnother())
             return EngineResult::failure(ResultCode::noMeeting, meetSentences::tabBehind);
         return EngineResult::failure(ResultCode::noMeeting,
@@ -236,11 +245,24 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
     // into the chat box, or into its shortcuts with a Ctrl of the send. Where the desktop can hold
     // the host's keys, they wait and go to their own window once it has the keyboard back (the
     // hold ends as the send returns, after every path has given the keyboard back); elsewhere the
-    // send waits for a pause in their typing.
+    // send waits for a pause in their typing. Kept keys are typed again as keys, and the browser
+    // that holds the call is never made to take such a burst: whatever goes wrong in it ends the
+    // call. So while the host works in one of its windows (another window of it, or the call's own
+    // chat box), nothing is held: the send waits for a pause there too.
     auto& events = desktop_->events();
-    const auto hostsKeys = events.holdPersonsKeys();
-    if (!dryRun && !hostsKeys && !events.waitForKeysQuiet(typingPause, typingWait))
-        return EngineResult::failure(ResultCode::sendFailed, stillTyping);
+    const auto front = keyboardToGiveBack();
+    const bool hostInBrowser = front && front->application.pid == browser_->pid;
+    const auto hostsKeys = hostInBrowser ? nullptr : events.holdPersonsKeys();
+    if (!dryRun && !hostsKeys) {
+        // A program holding the keyboard would take every key of the send: nothing is touched.
+        if (!events.waitForKeyboardFree(keyboardFreeWait))
+            return EngineResult::failure(ResultCode::sendFailed, keyboardHeld + nothingSent);
+        if (!events.waitForKeysQuiet(typingPause, typingWait))
+            return EngineResult::failure(ResultCode::sendFailed, stillTyping);
+        // What they typed in the box until the pause is their draft too.
+        if (box && !(readDraft = readableText(box)))
+            return EngineResult::failure(ResultCode::sendFailed, unreadableBox);
+    }
     // Where the host's keys are neither held nor told apart from the send's (a Wayland desktop),
     // what they type while the browser has the keyboard reaches it, their Return included: the
     // chat is read now and again once the keyboard is theirs, and the sentence follows the chat.
@@ -252,7 +274,6 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
     const double poll = hostsKeysReachBrowser ? eventPoll : pollInterval;
 
     auto& workspace = desktop_->workspace();
-    const auto front = keyboardToGiveBack();
     record.front = front;
     ax::performAction(window, QStringLiteral("AXRaise"));
     workspace.activate(browser_->pid);
@@ -310,8 +331,9 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
         else
             clock_->sleepFor(afterFocusingBox);
     };
+    // A page's alert keeps the box from the click; it is named, whichever window was in front.
     if (!safeClick(box, window, true))
-        return fail(ResultCode::sendFailed, couldNotFocus);
+        return fail(ResultCode::sendFailed, dialogOver(window) ? meetSentences::dialogOpen : couldNotFocus);
     afterFocusing();
 
     // A chat panel the engine opened shows the box as the host left it, but only once the browser
@@ -341,6 +363,22 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
     // activation did not take, or the host clicked elsewhere), the next key would erase or type
     // into that application: the front is checked before every key, and the send stops there.
     PasteboardLoan loan(desktop_->pasteboard());
+    // Where the host's keys are not held on this desktop, what they type while the browser has
+    // the keyboard lands in the chat box, and goes with what the send erases there: beyond what
+    // the box should hold (`expected`), the sentence counts it.
+    const bool countsStrayKeys = !hostsKeys && !events.modifiersMeetPersonsKeys();
+    QString expected = draft;
+    qsizetype strayCharacters = 0;
+    auto noteErasing = [&] {
+        if (countsStrayKeys)
+            strayCharacters += qMax<qsizetype>(0, composerText(box).size() - expected.size());
+        expected.clear();
+    };
+    auto strayNote = [&] {
+        if (strayCharacters == 0)
+            return QString();
+        return strayCharacters == 1 ? strayOne : strayMany.arg(strayCharacters);
+    };
     // When no key may reach the box any more, the sentence says what is left there; the host's
     // own text, when the box lost it, goes on the pasteboard.
     auto failLeaving = [&](const QString& head) {
@@ -349,8 +387,9 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
             loan.giveBack();
             if (!draftNormal.isEmpty() && !draftIsHosts)
                 record.boxTail = meetSentences::foundTextBack(draft);
-            return fail(
-                ResultCode::sendFailed, (head == couldNotFocus ? head : head + nothingSent) + record.boxTail);
+            const bool saysNothingWasDone = head == couldNotFocus || head == meetSentences::dialogOpen;
+            return fail(ResultCode::sendFailed,
+                (saysNothingWasDone ? head : head + nothingSent) + record.boxTail + strayNote());
         }
         if (!draftNormal.isEmpty() && draftIsHosts) {
             loan.leave(draft);
@@ -359,9 +398,14 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
             loan.giveBack();
             record.boxTail = draftNormal.isEmpty() ? otherTextInBox : foundTextNotBack();
         }
-        return fail(ResultCode::sendFailed, head + nothingSent + record.boxTail);
+        return fail(ResultCode::sendFailed, head + nothingSent + record.boxTail + strayNote());
     };
-    auto stopped = [&] { return failLeaving(couldNotFocus); };
+    // A key refused because another program took the keyboard meanwhile is named as such.
+    auto stopped = [&] {
+        if (!events.waitForKeyboardFree(0))
+            return failLeaving(keyboardHeld);
+        return failLeaving(dialogOver(window) ? meetSentences::dialogOpen : couldNotFocus);
+    };
     // Where the host's keys reach the browser, theirs may have moved its focus (Ctrl+L, Ctrl+T): a
     // key of the send goes only to the chat box.
     auto key = [&](quint16 virtualKey, bool command = false, bool shift = false) {
@@ -405,6 +449,7 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
     auto clearBox = [&](double pause) {
         if (!boxFocused(box))
             return false;
+        noteErasing();
         if (withoutControl)
             return eraseLineByLine();
         if (!key(platform::keys::a, true))
@@ -423,6 +468,7 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
         loan.put(wanted);
         if (!paste())
             return Placing::stopped;
+        expected = wanted;
         // Once the pasted text is in with other text, waiting longer changes nothing.
         auto landedAmongOthers = [&] {
             const QString now = ZoomEngine::normalize(composerText(box));
@@ -445,7 +491,9 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
                 return Placing::stopped;
             if (!hostsKeysReachBrowser)
                 clock_->sleepFor(beforeTyping);
-            if (typeText(wanted, [&] { return browserInFront() && boxFocused(box); }))
+            const bool typed = typeText(wanted, [&] { return browserInFront() && boxFocused(box); });
+            expected = wanted;
+            if (typed)
                 isPlaced = waitUntil(*clock_, placedWait, poll, landed);
             else if (!browserInFront() || boxFocused(box))
                 return Placing::stopped;
@@ -512,6 +560,8 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
         return now.isEmpty() || (now != wanted && !now.startsWith(wanted));
     });
 
+    if (cleared)
+        expected.clear();
     if (!cleared) {
         giveFocusBack(front);
         return EngineResult::failure(
@@ -534,7 +584,7 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
         record.boxTail = otherTextInBox;
     else if (!draftNormal.isEmpty() && !draftIsHosts)
         record.boxTail = meetSentences::foundTextBack(draft);
-    return EngineResult::success(message + record.boxTail);
+    return EngineResult::success(message + record.boxTail + strayNote());
 }
 
 } // namespace larkspan

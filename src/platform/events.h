@@ -61,6 +61,15 @@ public:
         Q_UNUSED(timeoutSeconds);
         return true;
     }
+    // Waits up to `timeoutSeconds` while another program holds the keyboard (a password prompt, a
+    // menu, a virtual machine's viewer): keys made meanwhile would reach that program, not the window
+    // in front, so none is. False when it still holds it. True at once where the desktop cannot
+    // tell, or where the engine's keys are addressed to their window and reach no other program.
+    virtual bool waitForKeyboardFree(double timeoutSeconds)
+    {
+        Q_UNUSED(timeoutSeconds);
+        return true;
+    }
     // True where a modifier the engine presses is the keyboard's own and the person's keys cannot be
     // told apart from the engine's: a letter they type while it is down takes it, however short
     // the chord.

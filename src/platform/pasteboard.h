@@ -27,6 +27,8 @@ public:
     // Everything on it, to put back later whatever the host had copied.
     virtual PasteboardSnapshot snapshot() = 0;
     virtual void restore(const PasteboardSnapshot& snapshot) = 0;
+    // Whether what it holds was put there by this process, and so goes when the process exits.
+    virtual bool holdsOwnContents() { return false; }
 };
 
 } // namespace larkspan::platform

@@ -19,8 +19,9 @@ add_executable(desktop_checks
     ${CMAKE_CURRENT_LIST_DIR}/two_windows_checks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zoom_standin_checks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/long_chat_figures.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/host_work_checks.cpp)
-target_link_libraries(desktop_checks PRIVATE larkspan_core test_helpers Qt6::Gui)
+    ${CMAKE_CURRENT_LIST_DIR}/host_work_checks.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/host_keys_checks.cpp)
+target_link_libraries(desktop_checks PRIVATE larkspan_core test_helpers Qt6::Gui xcb)
 add_dependencies(desktop_checks larkspan desktop_qt_probe desktop_zoom_standin)
 
 add_test(NAME Desktop.ChromiumAndQtOverTheAccessibilityBus

@@ -104,8 +104,8 @@ TEST(MeetSendHost, AChatBoxThatCannotBeReadIsNotTouched)
     EXPECT_EQ(f.front(), f.notes());
 }
 
-// A send whose text comes out mixed with the host's letters leaves the box as the host had it, and
-// says so only once it is.
+// A send whose text comes out mixed with the host's letters leaves the box as the host had it, says
+// so only once it is, and counts the letters of theirs that it removed.
 TEST(MeetSendHost, AFailedSendLeavesTheBoxAsTheHostHadIt)
 {
     for (const QString& draft : { QString(), QStringLiteral("keep this") }) {
@@ -121,7 +121,10 @@ TEST(MeetSendHost, AFailedSendLeavesTheBoxAsTheHostHadIt)
         const EngineResult result = engine.send(QStringLiteral("Accents: àéîõü"), {}, false);
         EXPECT_EQ(result,
             EngineResult::failure(ResultCode::sendFailed,
-                QStringLiteral("Message could not be placed in the Meet chat box — nothing sent")));
+                QStringLiteral(
+                    "Message could not be placed in the Meet chat box — nothing sent; 10 characters "
+                    "you typed while the send had the keyboard landed in the chat box and were "
+                    "removed")));
         EXPECT_TRUE(f.call().posted().isEmpty());
         EXPECT_EQ(f.call().composerText(), draft);
         EXPECT_EQ(f.front(), f.notes());
@@ -328,5 +331,41 @@ TEST(MeetSendHost, LettersFoundInAChatTheSendOpenedAreNeverCalledTheHostsDraft)
         EXPECT_EQ(f.world().pasteboard().string(), QStringLiteral("the host's own copy"));
         if (!f.call().composerText().isEmpty())
             EXPECT_TRUE(result.message.contains(QStringLiteral("chat box"))) << result.message.toStdString();
+    }
+}
+
+// Another program holding the keyboard (a password prompt, a menu) would take every key the send
+// makes: none is made. A hold that ends within a moment is waited out; a longer one fails the send
+// before anything is touched, and one that begins once the browser is in front stops it at its
+// first key. The sentence says why, and the host's text stays in the box.
+TEST(MeetSendHost, NoKeyIsMadeWhileAnotherProgramHoldsTheKeyboard)
+{
+    struct Case {
+        double from;
+        double until;
+        bool posts;
+    };
+    for (const Case& c :
+        { Case { 0, 1, true }, Case { 0, 3, false }, Case { 0, 10, false }, Case { 0.7, 10, false } }) {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.until) + " s");
+        MeetFixture f(options([](auto& o) { o.draft = QStringLiteral("keep this"); }));
+        f.world().holdKeyboardElsewhere(c.from, c.until);
+        auto engine = f.engine();
+
+        const EngineResult result = engine.send(QStringLiteral("Welcome, everyone!"), {}, false);
+        for (const auto& key : f.world().postedKeys()) {
+            EXPECT_TRUE(key.at < c.from || key.at >= c.until) << "a key made at " << key.at << " s";
+        }
+        EXPECT_EQ(f.front(), f.notes());
+        EXPECT_EQ(f.call().composerText(), QStringLiteral("keep this"));
+        if (c.posts) {
+            EXPECT_EQ(result, EngineResult::success(sent));
+            EXPECT_EQ(f.call().posted(), QStringList { QStringLiteral("Welcome, everyone!") });
+        } else {
+            EXPECT_EQ(result,
+                EngineResult::failure(ResultCode::sendFailed,
+                    QStringLiteral("Another program is holding the keyboard — nothing sent")));
+            EXPECT_TRUE(f.call().posted().isEmpty());
+        }
     }
 }

@@ -1237,6 +1237,29 @@ TEST(WaylandClipboard, SetReadSnapshotAndRestoreAcrossPrograms)
     EXPECT_TRUE(pumpUntil(3, [&] { return host->string() == std::nullopt; }));
 }
 
+// A send from the command line borrows the compositor's clipboard for its paste and puts the
+// host's copy back; that copy is still there once the command has exited.
+TEST(WaylandClipboard, TheCommandLinesSendLeavesTheHostsClipboardAsItWas)
+{
+    Chromium chromium;
+    ASSERT_TRUE(chromium.start());
+    std::this_thread::sleep_for(std::chrono::seconds(2)); // the page reaches the bus after its frame
+    auto host = platform::DataControlPasteboard::connect();
+    ASSERT_TRUE(host);
+    const QString copied = QStringLiteral("The host’s own copy — a link to the slides");
+    ASSERT_TRUE(host->setString(copied));
+
+    const QString text = QStringLiteral("Slides: café-notes.pdf — page 3");
+    writePresets(text);
+    const CliRun run = larkspanSend();
+    EXPECT_EQ(run.out, QStringLiteral("Sent to Google Meet chat")) << run.err.toStdString();
+    EXPECT_TRUE(pumpUntil(3, [&] { return server->posted().contains(text); }));
+    EXPECT_EQ(host->string(), copied);
+    // Another copy of the host's replaces it, and stays.
+    ASSERT_TRUE(host->setString(QStringLiteral("Copied later")));
+    EXPECT_EQ(host->string(), QStringLiteral("Copied later"));
+}
+
 // The whole application on the session, Chromium in front: Ctrl+Alt+S on the keyboard opens the
 // Quick Panel through the desktop's portal, and its digit posts the message into the page.
 // The panel at the screen's edge stays open after the digit, holding the keyboard: the send

@@ -171,7 +171,7 @@ public:
         if (!text.isEmpty() && !flags.command) {
             if (!down)
                 return true;
-            if (!targetHoldsFocus())
+            if (!keyboardFree() || !targetHoldsFocus())
                 return false;
             bool ok = true;
             for (char32_t codePoint : text.toUcs4())
@@ -182,7 +182,7 @@ public:
         if (!keysym)
             return false;
         if (down) {
-            if (!targetHoldsFocus() || !press(*keysym, flags, true))
+            if (!keyboardFree() || !targetHoldsFocus() || !press(*keysym, flags, true))
                 return false;
             held_.insert(virtualKey);
             return true;
@@ -205,9 +205,14 @@ public:
         if (holding_)
             return x11_->sendKeysymToTarget(chord->back(), true, flags.command, flags.shift)
                 && x11_->sendKeysymToTarget(chord->back(), false, flags.command, flags.shift);
-        if (!x11_->waitForKeysUp(keysUpWait) || !targetHoldsFocus())
+        if (!x11_->waitForKeysUp(keysUpWait) || !keyboardFree() || !targetHoldsFocus())
             return false;
         return x11_->fakeChord(*chord);
+    }
+
+    bool waitForKeyboardFree(double timeoutSeconds) override
+    {
+        return keyboardFree(std::chrono::milliseconds(qint64(timeoutSeconds * 1000)));
     }
 
     bool waitForKeysQuiet(double quietSeconds, double timeoutSeconds) override
@@ -232,11 +237,14 @@ public:
 private:
     // How long a chord waits for keys the person holds down; a key held longer refuses it.
     static constexpr std::chrono::milliseconds keysUpWait { 2000 };
+    // How long a key waits for another program to let go of the keyboard (a menu closing).
+    static constexpr std::chrono::milliseconds keyboardFreeWait { 500 };
 
     // The person's keys held. When it ends they go to the window with the keyboard once the window
     // manager has moved it away from the window the engine typed into (the focus given back is
     // asked for, not yet carried out); where it never does, they go nowhere: there they would be
-    // what the hold kept them from.
+    // what the hold kept them from. Nor do they go to any window of the program the engine typed
+    // into: a burst of replayed keys is no risk worth taking with the program holding the call.
     class Hold : public PersonsKeysHold {
     public:
         Hold(XTestEventPoster& poster, std::unique_ptr<X11KeyHold> grab)
@@ -251,9 +259,13 @@ private:
             grab_->end([&](bool keysKept) {
                 const auto deadline = std::chrono::steady_clock::now()
                     + (keysKept ? handBackWait : std::chrono::milliseconds(0));
+                const auto typedInto = x11->lastInputTarget();
+                const auto typedIntoPid = typedInto ? x11->windowPid(*typedInto) : std::nullopt;
                 for (;;) {
                     const auto focus = x11->keyboardWindow();
-                    if (focus && focus->id != x11->lastInputTarget() && x11->holdsFocus(focus->id))
+                    if (focus && focus->id != typedInto && typedIntoPid && focus->pid == typedIntoPid)
+                        return false;
+                    if (focus && focus->id != typedInto && x11->holdsFocus(focus->id))
                         return true;
                     if (std::chrono::steady_clock::now() >= deadline)
                         return false;
@@ -268,6 +280,22 @@ private:
         XTestEventPoster& poster_;
         std::unique_ptr<X11KeyHold> grab_;
     };
+
+    // A key made through XTest goes to the program that holds the keyboard, whatever window is in
+    // front: none is made while another program holds it. While the person's keys are held, the
+    // hold is the keyboard's only holder and the keys are addressed to their window.
+    bool keyboardFree(std::chrono::milliseconds timeout = keyboardFreeWait)
+    {
+        if (!x11_ || holding_)
+            return true;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (x11_->keyboardHeldElsewhere()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
 
     bool targetHoldsFocus()
     {

@@ -98,4 +98,13 @@ void ClipboardPasteboard::restore(const PasteboardSnapshot& snapshot)
     });
 }
 
+bool ClipboardPasteboard::holdsOwnContents()
+{
+    if (!clipboard())
+        return false;
+    bool owns = false;
+    onMain([&] { owns = clipboard()->ownsClipboard(); });
+    return owns;
+}
+
 } // namespace larkspan::platform

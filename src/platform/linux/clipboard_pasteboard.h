@@ -14,6 +14,7 @@ public:
     bool setString(const QString& text) override;
     PasteboardSnapshot snapshot() override;
     void restore(const PasteboardSnapshot& snapshot) override;
+    bool holdsOwnContents() override;
 
 private:
     MemoryPasteboard fallback_;

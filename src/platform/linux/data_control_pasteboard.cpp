@@ -442,4 +442,12 @@ void DataControlPasteboard::restore(const PasteboardSnapshot& snapshot)
     connection_->hold(snapshot.items);
 }
 
+bool DataControlPasteboard::holdsOwnContents()
+{
+    // Another program that took the clipboard a moment ago counts; so does a compositor gone.
+    connection_->catchUp();
+    std::lock_guard lock(connection_->mutex);
+    return !connection_->finished && connection_->held != nullptr;
+}
+
 } // namespace larkspan::platform

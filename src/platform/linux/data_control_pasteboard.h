@@ -25,6 +25,7 @@ public:
     // other formats only costs those formats.
     PasteboardSnapshot snapshot() override;
     void restore(const PasteboardSnapshot& snapshot) override;
+    bool holdsOwnContents() override;
 
     struct Connection;
 

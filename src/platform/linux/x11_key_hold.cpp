@@ -36,6 +36,8 @@ struct X11KeyHold::Impl {
     std::condition_variable ended;
     bool held = false;
     std::vector<KeptKey> kept;
+    // The modifier keys (Shift, Control, Alt…) down as the hold began.
+    std::set<xcb_keycode_t> modifiersDownAtStart;
     std::thread watchdog;
 
     ~Impl()
@@ -51,6 +53,8 @@ struct X11KeyHold::Impl {
     {
         const auto deadline = std::chrono::steady_clock::now() + grabWait;
         for (;;) {
+            // Read just before the grab: a modifier let go after it is a kept release.
+            noteModifiersDown();
             auto* answer = xcb_grab_keyboard_reply(connection,
                 xcb_grab_keyboard(
                     connection, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
@@ -100,6 +104,31 @@ struct X11KeyHold::Impl {
         return down;
     }
 
+    std::set<xcb_keycode_t> modifierKeys()
+    {
+        std::set<xcb_keycode_t> modifiers;
+        auto* map = xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr);
+        if (!map)
+            return modifiers;
+        const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(map);
+        for (int i = 0; i < xcb_get_modifier_mapping_keycodes_length(map); ++i) {
+            if (keycodes[i])
+                modifiers.insert(keycodes[i]);
+        }
+        std::free(map);
+        return modifiers;
+    }
+
+    void noteModifiersDown()
+    {
+        modifiersDownAtStart.clear();
+        const std::set<xcb_keycode_t> down = keysDownNow();
+        for (const xcb_keycode_t keycode : modifierKeys()) {
+            if (down.count(keycode))
+                modifiersDownAtStart.insert(keycode);
+        }
+    }
+
     void fake(uint8_t type, xcb_keycode_t keycode)
     {
         xcb_test_fake_input(connection, type, keycode, XCB_CURRENT_TIME, root, 0, 0, XCB_NONE);
@@ -107,8 +136,11 @@ struct X11KeyHold::Impl {
 
     // Types the kept keys as they came. A key that is down as the replay starts is let up first
     // (a key the person holds on their own keyboard is not touched by it); a release whose press
-    // came before the hold is left out, and a key still down at the end is released: the replay
-    // leaves no key held.
+    // came before the hold is left out, and a key still down at the end is released unless the
+    // person still holds it (their Shift held across the end of the hold goes on making capitals):
+    // the replay leaves the keys as they are on the keyboard. A modifier that was down as the hold began and
+    // was let go during it still applied to the keys typed before it was let go (Shift for "ABC", Control for
+    // Ctrl+T): it is pressed again first and let go where the person let go of it.
     void replay()
     {
         const std::set<xcb_keycode_t> heldNow = keysDownNow();
@@ -117,6 +149,15 @@ struct X11KeyHold::Impl {
                 fake(XCB_KEY_RELEASE, key.keycode);
         }
         std::set<xcb_keycode_t> down;
+        std::set<xcb_keycode_t> seen;
+        for (const KeptKey& key : kept) {
+            if (!seen.insert(key.keycode).second || key.press)
+                continue;
+            if (modifiersDownAtStart.count(key.keycode) && !heldNow.count(key.keycode)) {
+                fake(XCB_KEY_PRESS, key.keycode);
+                down.insert(key.keycode);
+            }
+        }
         for (const KeptKey& key : kept) {
             if (!key.press && !down.erase(key.keycode))
                 continue;
@@ -124,8 +165,10 @@ struct X11KeyHold::Impl {
                 down.insert(key.keycode);
             fake(key.press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key.keycode);
         }
-        for (const xcb_keycode_t keycode : down)
-            fake(XCB_KEY_RELEASE, keycode);
+        for (const xcb_keycode_t keycode : down) {
+            if (!heldNow.count(keycode))
+                fake(XCB_KEY_RELEASE, keycode);
+        }
     }
 
     // Ungrabs and replays with the server held, so no other program's input request comes between

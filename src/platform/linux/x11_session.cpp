@@ -617,6 +617,12 @@ std::optional<quint32> X11Session::lastInputTarget()
     return d->lastTarget;
 }
 
+std::optional<qint32> X11Session::windowPid(quint32 window)
+{
+    std::lock_guard lock(d->mutex);
+    return d->pidOf(window);
+}
+
 bool X11Session::holdsFocus(quint32 window)
 {
     std::lock_guard lock(d->mutex);
@@ -686,6 +692,22 @@ bool X11Session::fakeChord(const QList<quint32>& keysyms)
     return true;
 }
 
+bool X11Session::keyboardHeldElsewhere()
+{
+    std::lock_guard lock(d->mutex);
+    auto answer = reply(xcb_grab_keyboard_reply(d->connection,
+        xcb_grab_keyboard(
+            d->connection, 0, d->root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
+    if (answer && answer->status == XCB_GRAB_STATUS_SUCCESS) {
+        xcb_ungrab_keyboard(d->connection, XCB_CURRENT_TIME);
+        d->sync();
+        return false;
+    }
+    return answer
+        && (answer->status == XCB_GRAB_STATUS_ALREADY_GRABBED || answer->status == XCB_GRAB_STATUS_FROZEN);
+}
+
 bool X11Session::waitForKeysUp(std::chrono::milliseconds timeout)
 {
     return waitForQuiet(std::chrono::milliseconds(0), timeout);
@@ -694,7 +716,9 @@ bool X11Session::waitForKeysUp(std::chrono::milliseconds timeout)
 bool X11Session::waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout)
 {
     const auto start = std::chrono::steady_clock::now();
-    auto lastDown = start - quiet;
+    // The pause is watched from the start: a key typed a moment before may be between two presses
+    // of a person still typing.
+    auto lastDown = start;
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
         {

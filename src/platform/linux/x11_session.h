@@ -64,6 +64,8 @@ public:
     // The window activate or activateWindow last brought forward, also once the keyboard went
     // elsewhere.
     std::optional<quint32> lastInputTarget();
+    // The process that owns the window, when it names it.
+    std::optional<qint32> windowPid(quint32 window);
     // Whether the window is the active one (where a window manager runs) and holds the input focus.
     bool holdsFocus(quint32 window);
     // Whether the window on top at that point of the screen is that window.
@@ -91,6 +93,10 @@ public:
     // Presses the keys of these keysyms in order and releases them in reverse, as one burst the
     // server takes in one go: modifiers first, the key last. Every keysym must be in the keymap.
     bool fakeChord(const QList<quint32>& keysyms);
+    // Whether another client holds the keyboard (a password prompt, a menu, a virtual machine's
+    // viewer): a key made through XTest now would reach that client, whatever window is in front.
+    // Learnt by taking the keyboard for an instant, which fails while another client has it.
+    bool keyboardHeldElsewhere();
     // Waits up to `timeout` until no key of the keyboard is down (the server's keymap), so a chord
     // of ours never meets a key the person holds; false when one stayed down.
     bool waitForKeysUp(std::chrono::milliseconds timeout);

@@ -1,5 +1,7 @@
 #include "platform/sim/sim_desktop.h"
 
+#include <algorithm>
+
 namespace larkspan::sim {
 
 namespace {
@@ -294,11 +296,25 @@ public:
     }
     bool postKey(quint16 key, bool down, platform::KeyFlags flags, const QString& text) override
     {
+        // As on the real desktop, no key is made while another program holds the keyboard.
+        if (down && !waitForKeyboardFree(keyboardFreeWait))
+            return false;
         return world_.postKey(key, down, flags, text);
+    }
+    bool waitForKeyboardFree(double timeoutSeconds) override
+    {
+        auto& clock = world_.clock();
+        const auto until = world_.keyboardHeldElsewhereUntil(clock.now());
+        if (!until)
+            return true;
+        const double wait = *until - clock.now();
+        clock.sleepFor(std::min(wait, timeoutSeconds));
+        return wait <= timeoutSeconds;
     }
     bool modifiersMeetPersonsKeys() const override { return world_.modifiersShared(); }
 
 private:
+    static constexpr double keyboardFreeWait = 0.5;
     World& world_;
 };
 

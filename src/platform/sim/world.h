@@ -218,6 +218,20 @@ public:
     // through a Wayland desktop's portal); off by default.
     void setModifiersShared(bool shared) { modifiersShared_ = shared; }
     bool modifiersShared() const { return modifiersShared_; }
+    // Another program holds the keyboard between these two moments of virtual time (a password
+    // prompt, a menu): keys made meanwhile would reach it, so the event poster makes none.
+    void holdKeyboardElsewhere(double from, double until)
+    {
+        keyboardHeldFrom_ = from;
+        keyboardHeldUntil_ = until;
+    }
+    // When the keyboard is held elsewhere at `at`: the moment it is let go; otherwise none.
+    std::optional<double> keyboardHeldElsewhereUntil(double at) const
+    {
+        if (at >= keyboardHeldFrom_ && at < keyboardHeldUntil_)
+            return keyboardHeldUntil_;
+        return std::nullopt;
+    }
 
     // Keeps a simulated application's own state alive as long as the world.
     void keep(std::shared_ptr<void> owned);
@@ -284,6 +298,8 @@ private:
     std::vector<NodeId> clicks_;
     std::vector<PostedKey> postedKeys_;
     bool modifiersShared_ = false;
+    double keyboardHeldFrom_ = 0;
+    double keyboardHeldUntil_ = 0;
     bool trusted_ = true;
     int trustPrompts_ = 0;
     bool windowListReadable_ = true;
