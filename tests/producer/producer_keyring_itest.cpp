@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 namespace larkspan {
@@ -95,6 +96,14 @@ TEST(ProducerKeyring, AFirstAskOnAFreshKdeAccountOpensNoWallet)
     daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     daemon.start(QStringLiteral("kwalletd5"), {});
     ASSERT_TRUE(daemon.waitForStarted());
+    // KWallet outlives its bus: it is ended here, however the test ends.
+    const auto endDaemon = qScopeGuard([&daemon] {
+        daemon.terminate();
+        if (!daemon.waitForFinished(3000)) {
+            daemon.kill();
+            daemon.waitForFinished(3000);
+        }
+    });
     ASSERT_TRUE(spinUntil(20, [&] { return askKWallet(bus.address(), "networkWallet").contains("string"); }))
         << "kwalletd5 never answered on the bus";
     KWalletCalls calls(bus.address());
@@ -121,9 +130,6 @@ TEST(ProducerKeyring, AFirstAskOnAFreshKdeAccountOpensNoWallet)
     for (const QString& member : members)
         EXPECT_FALSE(member.startsWith("open"))
             << "the ask opened the wallet: " << members.join(", ").toStdString();
-
-    daemon.terminate();
-    daemon.waitForFinished(5000);
 }
 
 // The ask, as the producer makes it for provider "custom", with the system's keyring.
