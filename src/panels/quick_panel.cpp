@@ -36,17 +36,53 @@ void bringUpToDate()
     view->measure();
 }
 
+// A key that asks nothing of the panel itself: one that only modifies others, and the menu key,
+// whose context menu follows when the press is left alone.
+bool passesThrough(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Mode_switch:
+    case Qt::Key_Menu:
+    case Qt::Key_unknown:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A key pressed in the panel that no row's shortcut (nor the view, for Escape) took. Qt answers a window's
 // shortcuts only once it counts that window as the active one, and on a busy machine the window manager can
 // hand the panel the keyboard (and the host press a row's key) before Qt has caught up: the
-// press is the host's all the same, so the row it names fires here. A bare key that names no
-// row, or comes while the rows wait for an edit, is written down rather than lost.
+// press is the host's all the same, so the row it names fires here. Any other key, one that
+// comes while the rows wait for an edit, and a row's key with a modifier still held (Alt of the
+// hotkey, let go after the digit) are written down rather than lost.
 bool takeRowKey(QKeyEvent* event)
 {
     QWidget* window = WindowPresenter::shared().window(QuickPanel::id);
     auto* view = window ? window->findChild<QuickPanelView*>() : nullptr;
-    if (!view || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    if (!view || passesThrough(event->key()))
         return false;
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        if (!event->isAutoRepeat()) {
+            const QKeyCombination pressed(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key()));
+            eventLog::log(QStringLiteral("panel"), QStringLiteral("SKIP"), 0,
+                QStringLiteral("key %1 pressed in the panel: no row has it")
+                    .arg(QKeySequence(pressed).toString()));
+        }
+        return true;
+    }
     if (event->key() == Qt::Key_Escape) {
         view->model().escape();
         return true;
@@ -66,13 +102,14 @@ bool takeRowKey(QKeyEvent* event)
         view->model().pressRow(row.item);
         return true;
     }
-    const QString text = event->text();
-    if (text.size() == 1 && text.at(0).isPrint() && !text.at(0).isSpace()) {
-        eventLog::log(QStringLiteral("panel"), QStringLiteral("SKIP"), 0,
-            QStringLiteral("key %1 pressed in the panel: no row has it").arg(text));
+    if (event->isAutoRepeat())
         return true;
-    }
-    return false;
+    const QString text = event->text();
+    const bool printable = text.size() == 1 && text.at(0).isPrint() && !text.at(0).isSpace();
+    eventLog::log(QStringLiteral("panel"), QStringLiteral("SKIP"), 0,
+        QStringLiteral("key %1 pressed in the panel: no row has it")
+            .arg(printable ? text : QKeySequence(event->key()).toString()));
+    return true;
 }
 
 } // namespace

@@ -41,6 +41,7 @@ bool MemorySecretStore::write(const QString& service, const QString& account, co
 std::optional<QByteArray> MemorySecretStore::read(const QString& service, const QString& account)
 {
     std::lock_guard lock(mutex_);
+    ++reads_;
     const auto it = items_.constFind(key(service, account));
     if (it == items_.constEnd())
         return std::nullopt;
@@ -51,6 +52,12 @@ void MemorySecretStore::remove(const QString& service, const QString& account)
 {
     std::lock_guard lock(mutex_);
     items_.remove(key(service, account));
+}
+
+std::optional<bool> MemorySecretStore::contains(const QString& service, const QString& account)
+{
+    std::lock_guard lock(mutex_);
+    return items_.contains(key(service, account));
 }
 
 void MemorySecretStore::setFailWrites(bool fail)
@@ -69,6 +76,12 @@ int MemorySecretStore::writeCount() const
 {
     std::lock_guard lock(mutex_);
     return writes_;
+}
+
+int MemorySecretStore::readCount() const
+{
+    std::lock_guard lock(mutex_);
+    return reads_;
 }
 
 } // namespace larkspan::platform

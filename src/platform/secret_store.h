@@ -47,17 +47,21 @@ public:
     bool write(const QString& service, const QString& account, const QByteArray& value) override;
     std::optional<QByteArray> read(const QString& service, const QString& account) override;
     void remove(const QString& service, const QString& account) override;
+    std::optional<bool> contains(const QString& service, const QString& account) override;
 
     // While set, every write fails and changes nothing (a locked or vanished keyring).
     void setFailWrites(bool fail);
     int itemCount() const;
     int writeCount() const;
+    // How often an item's value was read (asking whether it exists reads nothing).
+    int readCount() const;
 
 private:
     mutable std::mutex mutex_;
     QHash<QString, QByteArray> items_;
     bool failWrites_ = false;
     int writes_ = 0;
+    int reads_ = 0;
 };
 
 } // namespace larkspan::platform

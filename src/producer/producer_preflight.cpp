@@ -71,7 +71,7 @@ void ProducerPreflight::run(const QString& command)
 
     options_.background([runner, staging, shell, command, finished] {
         QList<QPair<QString, QString>> variables { { "LARKSPAN_INSTRUCTION", instruction } };
-        const auto key = tokenStore::load(tokenStore::kimiAccount);
+        const auto key = tokenStore::loadIfStored(tokenStore::kimiAccount);
         if (key)
             variables.append({ "LARKSPAN_PROVIDER_KEY", *key });
         const auto launch = runner->start(platform::loginShellSpec(command, variables, shell),

@@ -54,7 +54,7 @@ ProducerTestRun::ProducerTestRun(Options options, QObject* parent)
     if (!options_.readKey)
         options_.readKey = [](std::function<void(std::optional<QString>)> done) {
             dispatch::global([done = std::move(done)] {
-                const auto key = tokenStore::load(tokenStore::kimiAccount);
+                const auto key = tokenStore::loadIfStored(tokenStore::kimiAccount);
                 dispatch::main().async([done, key] { done(key); });
             });
         };

@@ -213,7 +213,7 @@ void StagingCenter::dispatch(
     eventLog::log("dispatch", "INFO", 0, "instruction sent to agent");
 
     QList<QPair<QString, QString>> variables { { "LARKSPAN_INSTRUCTION", instruction } };
-    const auto key = tokenStore::load(tokenStore::kimiAccount);
+    const auto key = tokenStore::loadIfStored(tokenStore::kimiAccount);
     if (key)
         variables.append({ "LARKSPAN_PROVIDER_KEY", *key });
     const auto fitted = agentContext::fitForEnvironment(context);

@@ -56,6 +56,13 @@ std::optional<QString> load(const QString& account)
     return clean;
 }
 
+std::optional<QString> loadIfStored(const QString& account)
+{
+    if (platform::secretStore().contains(service, account) == false)
+        return std::nullopt;
+    return load(account);
+}
+
 void remove(const QString& account)
 {
     platform::secretStore().remove(service, account);

@@ -21,6 +21,10 @@ QString sanitize(const QString& value);
 bool save(const QString& value, const QString& account);
 // The sanitised value; none when missing, unreadable, not UTF-8 or empty.
 std::optional<QString> load(const QString& account);
+// As load(), but the item is read only once the store has said, without opening or unlocking
+// anything, that it is there: where nothing is stored nothing is opened, so a keyring never
+// set up on this account shows no dialog for it. A store that cannot say is read.
+std::optional<QString> loadIfStored(const QString& account);
 void remove(const QString& account);
 // Whether an item is stored for the account, asked without opening or unlocking the store
 // where it allows that.

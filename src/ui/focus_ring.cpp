@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QTabBar>
 
+#include <cmath>
+
 namespace larkspan {
 
 namespace {
@@ -34,6 +36,16 @@ bool pressesOnReturn(const QWidget* widget)
     // A dialog's push buttons already take Return as its default button.
     const auto* push = qobject_cast<const QPushButton*>(button);
     return !push || !push->autoDefault();
+}
+
+// Where a ring of these bounds draws: the stroke and the rounded corners' curve, inside its
+// bounds. The control it surrounds is not part of it.
+QRegion ringBand(const QRect& outer)
+{
+    if (outer.isEmpty())
+        return {};
+    const int band = FocusRing::stroke + int(std::ceil(ringRadius)) + 1;
+    return QRegion(outer) - QRegion(outer.adjusted(band, band, -band, -band));
 }
 
 } // namespace
@@ -114,7 +126,18 @@ void FocusRing::follow(QWidget* widget, bool keyboard)
         }
     }
     raise();
-    update();
+    refresh();
+}
+
+void FocusRing::refresh()
+{
+    const QRect now = ringRect();
+    const QRect clip = now.isEmpty() ? QRect() : clipRect();
+    if (now == drawn_ && clip == drawnClip_)
+        return;
+    update(ringBand(drawn_) + ringBand(now));
+    drawn_ = now;
+    drawnClip_ = clip;
 }
 
 bool FocusRing::moves(QObject* watched) const
@@ -167,7 +190,7 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (!keyboard_) {
             keyboard_ = true;
-            update();
+            refresh();
         }
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (enter && key->modifiers() == Qt::NoModifier && pressesOnReturn(target_)) {
@@ -179,19 +202,19 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyRelease:
         // Arrow keys move a tab bar's current tab without moving the focus.
         if (watched == target_)
-            update();
+            refresh();
         break;
     case QEvent::Resize:
         if (watched == host_)
             setGeometry(host_->rect());
         else if (moves(watched))
-            update();
+            refresh();
         break;
     case QEvent::Move:
     case QEvent::Show:
     case QEvent::Hide:
         if (moves(watched))
-            update();
+            refresh();
         break;
     case QEvent::ChildAdded:
         // A child added later (a page built on first show) would cover the ring.

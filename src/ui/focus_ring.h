@@ -42,12 +42,18 @@ private:
     bool moves(QObject* watched) const;
     QRect controlRect() const;
     QRect clipRect() const;
+    // Repaints where the ring was drawn and where it goes now, and nothing else: the ring lies
+    // over the whole window, and repainting all of it would repaint every control under it.
+    void refresh();
 
     QWidget* host_;
     QPointer<QWidget> target_;
     bool keyboard_ = false;
     // Whether the host's last press in this window was a key rather than the pointer.
     bool keyboardInUse_ = false;
+    // The ring's bounds and clip when it was last asked to be painted; empty when none.
+    QRect drawn_;
+    QRect drawnClip_;
 };
 
 } // namespace larkspan

@@ -66,6 +66,8 @@ TEST_F(QuickPanelKeysTest, AKeyTheShortcutsMissedStillReachesItsRow)
         QStringList posted;
         QString logged; // a SKIP line that contains this; empty: none
         bool hides = false;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+        bool taken = true; // the panel accepted the press
     };
     const QList<Case> cases {
         { Qt::Key_1, QStringLiteral("1"), false, { QStringLiteral("  Hi all 👋🏽 ") }, {} },
@@ -75,18 +77,26 @@ TEST_F(QuickPanelKeysTest, AKeyTheShortcutsMissedStillReachesItsRow)
         { Qt::Key_1, QStringLiteral("1"), true, {},
             QStringLiteral("key 1 pressed while a text in the panel is being edited") },
         { Qt::Key_Escape, QString(), false, {}, {}, true },
+        // Alt of the hotkey still held: no row has that combination, and the log says so.
+        { Qt::Key_1, QStringLiteral("1"), false, {},
+            QStringLiteral("key Alt+1 pressed in the panel: no row has it"), false, Qt::AltModifier },
+        { Qt::Key_F5, QString(), false, {}, QStringLiteral("key F5 pressed in the panel: no row has it") },
+        // A modifier on its own and the menu key ask nothing of the panel.
+        { Qt::Key_Alt, QString(), false, {}, {}, false, Qt::AltModifier, false },
+        { Qt::Key_Menu, QString(), false, {}, {}, false, Qt::NoModifier, false },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text.toStdString() + (c.editing ? " while editing" : ""));
+        SCOPED_TRACE(
+            QKeySequence(c.modifiers | c.key).toString().toStdString() + (c.editing ? " while editing" : ""));
         w.edit.setEditing(c.editing);
         w.pump();
         w.advance(120); // far from the last send: no repeat guard
         const qsizetype sentBefore = w.h.engines.zoom->sent().size();
         const qsizetype skipsBefore = skipLines().size();
         w.calls.clear();
-        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier, c.text);
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, c.text);
         QApplication::sendEvent(panel(), &press);
-        EXPECT_TRUE(press.isAccepted());
+        EXPECT_EQ(press.isAccepted(), c.taken);
         EXPECT_EQ(posted().mid(sentBefore), c.posted);
         const QStringList skips = skipLines().mid(skipsBefore);
         if (c.logged.isEmpty()) {

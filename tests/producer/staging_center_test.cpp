@@ -134,6 +134,7 @@ TEST_F(StagingCenterTest, AnAskRunsTheCommandThroughTheShellWithItsVariables)
     EXPECT_EQ(runner.variable(0, "LARKSPAN_CONTEXT"),
         QString(R"({"meetingLive":true,"platform":"zoom","unansweredQuestions":["Slides?"]})"));
     EXPECT_FALSE(runner.variable(0, "LARKSPAN_PROVIDER_KEY"));
+    EXPECT_EQ(secrets->readCount(), 0) << "with no key stored the ask never opens the keyring";
     EXPECT_TRUE(runner.variable(0, "HOME")); // the application's own environment as well
     EXPECT_EQ(logLines("dispatch"), QStringList({ "INFO\t0\tinstruction sent to agent" }));
     ASSERT_EQ(center->pending().size(), 1);

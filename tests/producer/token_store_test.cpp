@@ -82,5 +82,39 @@ TEST_F(TokenStoreTest, DeletingAndTheLegacyToken)
     EXPECT_EQ(store->itemCount(), 0);
 }
 
+// A store that cannot tell whether an item exists without reading it.
+class UnsureStore : public platform::MemorySecretStore {
+public:
+    std::optional<bool> contains(const QString&, const QString&) override { return std::nullopt; }
+};
+
+// An ask reads the key only where one is stored: a keyring with nothing in it is never opened
+// (on a fresh account opening it is what brings up the keyring's set-up dialog).
+TEST(TokenStoreLoadIfStored, ReadsOnlyWhereTheStoreHoldsTheKeyOrCannotSay)
+{
+    const struct {
+        bool storeCanSay;
+        const char* stored;
+        int reads;
+        std::optional<QString> loaded;
+    } cases[] = {
+        { true, nullptr, 0, std::nullopt },
+        { true, " sk-kimi\n", 1, QString("sk-kimi") },
+        { true, "  ", 1, std::nullopt },
+        { false, nullptr, 1, std::nullopt },
+        { false, "sk-kimi", 1, QString("sk-kimi") },
+    };
+    for (const auto& c : cases) {
+        auto store = c.storeCanSay ? std::make_shared<platform::MemorySecretStore>()
+                                   : std::make_shared<UnsureStore>();
+        platform::installSecretStore(store);
+        if (c.stored)
+            store->write(tokenStore::service, tokenStore::kimiAccount, QByteArray(c.stored));
+        EXPECT_EQ(tokenStore::loadIfStored(tokenStore::kimiAccount), c.loaded) << c.stored;
+        EXPECT_EQ(store->readCount(), c.reads) << c.storeCanSay << " " << (c.stored ? c.stored : "none");
+    }
+    platform::installSecretStore(nullptr);
+}
+
 } // namespace
 } // namespace larkspan

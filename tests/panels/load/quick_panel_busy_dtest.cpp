@@ -2,6 +2,7 @@
 // busy, as a host's is during a call: the hotkey goes through the real key grab, a row's key
 // through the X server to whatever window has the keyboard, and the panel's state is read back
 // from the server.
+#include "engine/event_log.h"
 #include "engine/shortcut_keys.h"
 #include "panels/hotkey_manager.h"
 #include "panels/quick_panel.h"
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QScreen>
 #include <QWindow>
 #include <thread>
@@ -148,6 +151,24 @@ protected:
         return false;
     }
 
+    // The activity log: its size now, and the whole lines written since an earlier size other
+    // than the panel's sizes (the last line may still be being written).
+    static qint64 logSize() { return QFileInfo(eventLog::path()).size(); }
+    static QStringList loggedSince(qint64 offset)
+    {
+        QFile file(eventLog::path());
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+            return {};
+        QByteArray bytes = file.readAll();
+        bytes.truncate(bytes.lastIndexOf('\n') + 1);
+        QStringList lines;
+        for (const QByteArray& line : bytes.split('\n')) {
+            if (!line.isEmpty() && !line.contains("\tSHOW\t"))
+                lines << QString::fromUtf8(line);
+        }
+        return lines;
+    }
+
     static constexpr quint32 controlKey = 0xffe3; // Control_L
     static constexpr quint32 altKey = 0xffe9; // Alt_L
 
@@ -205,6 +226,86 @@ TEST_F(QuickPanelUnderLoad, ARowKeyPressedAsThePanelAppearsAlwaysPosts)
     std::cout << "[ figures  ] " << postedCount << " of " << trials << " presses posted; the window manager "
               << "handed the panel the keyboard after the chosen delay in " << lateKeyboard << " trials\n";
     EXPECT_EQ(postedCount, trials) << missed.join(QStringLiteral("; ")).toStdString();
+}
+
+// The host opens the panel and presses a row's key 50 to 200 ms after it maps, without waiting
+// for anything, and now and then with Alt from the hotkey still held: every press posts, or the
+// activity log says what became of it, or it went to the meeting because the window manager had
+// not yet handed the panel the keyboard. None is lost without a word.
+TEST_F(QuickPanelUnderLoad, ADigitPressedSoonAfterThePanelMapsPostsOrIsLogged)
+{
+    // The keys the server gave the meeting rather than the panel.
+    class KeysSeen : public QObject {
+    public:
+        int presses = 0;
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            presses += event->type() == QEvent::KeyPress;
+            return false;
+        }
+    } meetingKeys;
+    meeting.installEventFilter(&meetingKeys);
+
+    BusyMachine busy;
+    constexpr int trials = 60;
+    int postedCount = 0;
+    int loggedCount = 0;
+    int toTheMeeting = 0;
+    QStringList lost;
+    for (int trial = 0; trial < trials; ++trial) {
+        w.advance(120);
+        const bool altHeld = trial % 3 == 2;
+        if (altHeld) {
+            // Control and S let go, Alt still down as the panel comes.
+            for (const quint32 k : { controlKey, altKey, quint32('s') })
+                x->fakeKeysym(k, true);
+            x->fakeKeysym('s', false);
+            x->fakeKeysym(controlKey, false);
+        } else {
+            pressHotkey();
+        }
+        ASSERT_TRUE(eventually([&] { return mapped(); })) << "trial " << trial << ": the panel never mapped";
+        const int delay = 50 + (trial * 37) % 151;
+        testing::settleFor(delay);
+        const qsizetype before = posted();
+        const qint64 logBefore = logSize();
+        const int meetingBefore = meetingKeys.presses;
+        press({ quint32('1') });
+        if (altHeld)
+            x->fakeKeysym(altKey, false);
+        const auto landed = [&] {
+            return posted() > before || !loggedSince(logBefore).isEmpty()
+                || meetingKeys.presses > meetingBefore;
+        };
+        if (!eventually(landed, 8000)) {
+            lost << QStringLiteral("trial %1 at %2 ms%3 (the window manager %4 the panel active)")
+                        .arg(trial)
+                        .arg(delay)
+                        .arg(altHeld ? QStringLiteral(" with Alt held") : QString())
+                        .arg(system->activeWindow() == panel()->winId() ? QStringLiteral("had made")
+                                                                        : QStringLiteral("had not made"));
+        } else if (posted() > before) {
+            ++postedCount;
+            // The post's own line follows it into the log: it must not pass for the next press's.
+            eventually([&] { return !loggedSince(logBefore).filter(QStringLiteral("\tOK\t")).isEmpty(); });
+        } else if (meetingKeys.presses > meetingBefore) {
+            ++toTheMeeting;
+        } else {
+            ++loggedCount;
+        }
+        // Closed again, and the meeting has the keyboard back, before the next trial.
+        pressHotkey();
+        if (!eventually([&] { return !panel()->isVisible(); }, 3000))
+            pressHotkey(); // the panel had not the keyboard: that press gave it, this one closes it
+        ASSERT_TRUE(eventually([&] { return !panel()->isVisible(); })) << "trial " << trial;
+        ASSERT_TRUE(eventually([&] { return system->activeWindow() == meeting.winId(); }))
+            << "trial " << trial << ": the meeting never got the keyboard back";
+    }
+    std::cout << "[ figures  ] " << postedCount << " posted, " << loggedCount << " logged, " << toTheMeeting
+              << " went to the meeting, " << lost.size() << " lost of " << trials << "\n";
+    EXPECT_TRUE(lost.isEmpty()) << lost.join(QStringLiteral("; ")).toStdString();
 }
 
 // A press that comes before the window manager has put the panel on the screen finds the screen

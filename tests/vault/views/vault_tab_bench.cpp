@@ -1,8 +1,10 @@
 // The Vault tab as a host types into its filter, with 500, 5,000 and 50,000 items: each key goes
-// to the real field of the real tab, and its time runs until the list has painted the rows of the
+// to the real field of the real tab, in the settings window's content at the window's size with
+// the field holding the keyboard, and its time runs until the list has painted the rows of the
 // new filter. Clearing the filter runs until the whole vault is painted again, and opening the
 // settings window on the tab until its list first paints. The figures are the wall clock's, the
-// percentiles over every key typed.
+// percentiles over every key typed; whole_window_repaints counts the keys after which the
+// whole window was painted again rather than what changed.
 
 #include "shell/settings_view.h"
 #include "synthetic_vault.h"
@@ -18,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPaintEvent>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -61,6 +64,29 @@ protected:
             ++paints;
         return false;
     }
+};
+
+// Counts the paints of a whole window: its own widget painted over its whole area.
+class WholeWindowPaints : public QObject {
+public:
+    explicit WholeWindowPaints(QWidget* window)
+        : window_(window)
+    {
+        window->installEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint
+            && static_cast<QPaintEvent*>(event)->region().contains(window_->rect()))
+            ++paints;
+        return false;
+    }
+
+private:
+    QWidget* window_;
 };
 
 // Spins the event loop until `done` holds after a paint that came after the change; the
@@ -126,17 +152,29 @@ void typeIntoTheFilter(benchmark::State& state)
     QList<double> keys;
     QList<double> clears;
     int missed = 0;
+    int wholeWindowKeys = 0;
+    int typed = 0;
     for (auto _ : state) {
-        VaultTab tab(*h.runner);
-        tab.resize(640, 480);
-        tab.show();
+        SettingsNav nav;
+        nav.select(SettingsTabTag::vault);
+        SettingsView view(nav, h.runner.get());
+        view.resize(640, 520);
+        view.show();
+        view.activateWindow();
+        VaultTab& tab = *view.findChild<VaultTab*>();
         PaintCounter counter(tab.list()->viewport());
+        WholeWindowPaints whole(&view);
         idle(300);
         QLineEdit* field = tab.filterField();
+        // The host tabbed to the filter: it holds the keyboard and wears the focus ring.
+        field->setFocus(Qt::TabFocusReason);
+        idle(50);
         for (const QString& query : typedQueries()) {
             QStringList before = tab.rowIds();
             for (qsizetype n = 1; n <= query.size(); ++n) {
                 const QStringList& want = expected[query.left(n)];
+                const int wholeBefore = whole.paints;
+                ++typed;
                 QElapsedTimer since;
                 since.start();
                 sendKey(field, query[n - 1].isSpace() ? Qt::Key_Space : Qt::Key_A, query.mid(n - 1, 1));
@@ -144,6 +182,7 @@ void typeIntoTheFilter(benchmark::State& state)
                 // the list are timed.
                 if (want == before) {
                     idle(20);
+                    wholeWindowKeys += whole.paints > wholeBefore;
                     continue;
                 }
                 before = want;
@@ -153,6 +192,7 @@ void typeIntoTheFilter(benchmark::State& state)
                 else
                     keys << ms;
                 idle(20); // the next key a moment later, as a quick typist's
+                wholeWindowKeys += whole.paints > wholeBefore;
             }
             QElapsedTimer since;
             since.start();
@@ -173,6 +213,8 @@ void typeIntoTheFilter(benchmark::State& state)
     state.counters["clear_p50_ms"] = percentile(clears, 0.5);
     state.counters["clear_max_ms"] = percentile(clears, 1.0);
     state.counters["missed"] = missed;
+    state.counters["whole_window_repaints"] = wholeWindowKeys;
+    state.counters["keys_typed"] = typed;
     state.SetLabel(QStringLiteral("%1 items, %2 keys").arg(items).arg(keys.size() + missed).toStdString());
 }
 BENCHMARK(typeIntoTheFilter)->Arg(500)->Arg(5000)->Arg(50000)->Iterations(3)->Unit(benchmark::kMillisecond);
