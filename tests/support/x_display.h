@@ -3,6 +3,8 @@
 // Driving the test's own X server from a display test: X client tools, and waiting while X
 // events arrive and the main queue runs.
 
+#include "managed_window.h"
+
 #include <functional>
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -53,9 +55,13 @@ inline bool eventually(const std::function<bool()>& done, int ms = 10000)
     return true;
 }
 
-// Asks the window manager to make the widget's window the active one and waits until it is.
+// Asks the window manager to make the widget's window the active one and waits until it is. The
+// request waits for the manager to have taken the window on, as it ignores one for a window it
+// does not manage yet.
 inline bool activated(QWidget* widget)
 {
+    if (!waitFor([widget] { return isManaged(widget->winId()); }, 10000))
+        return false;
     widget->activateWindow();
     return waitFor([widget] { return widget->isActiveWindow(); });
 }
