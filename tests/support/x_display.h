@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 
 namespace larkspan::testing {
 
@@ -55,12 +56,25 @@ inline bool eventually(const std::function<bool()>& done, int ms = 10000)
     return true;
 }
 
-// Asks the window manager to make the widget's window the active one and waits until it is. The
-// request waits for the manager to have taken the window on, as it ignores one for a window it
-// does not manage yet.
+// Shows the widget's window and waits until the window manager has taken it on and Qt has seen it
+// mapped. An activation asked before then is ignored by the manager, or kept back by Qt until the
+// window maps, when it takes the keyboard from whatever window the test has activated since.
+inline bool shownAndManaged(QWidget* widget)
+{
+    widget->show();
+    return waitFor(
+        [widget] {
+            return widget->windowHandle() && widget->windowHandle()->isExposed()
+                && isManaged(widget->winId());
+        },
+        10000);
+}
+
+// Shows the widget's window, asks the window manager to make it the active one once it may, and
+// waits until it is.
 inline bool activated(QWidget* widget)
 {
-    if (!waitFor([widget] { return isManaged(widget->winId()); }, 10000))
+    if (!shownAndManaged(widget))
         return false;
     widget->activateWindow();
     return waitFor([widget] { return widget->isActiveWindow(); });

@@ -89,8 +89,7 @@ protected:
 
         meeting.setWindowTitle(QStringLiteral("Meeting"));
         meeting.setGeometry(60, 60, 700, 500);
-        meeting.show();
-        meeting.activateWindow();
+        ASSERT_TRUE(testing::activated(&meeting));
         system->activate(meeting.winId());
         ASSERT_TRUE(eventually([&] { return system->activeWindow() == meeting.winId(); }));
     }
