@@ -167,7 +167,7 @@ TEST_F(FloatingPanelDisplayTest, BannerNeverTakesTheKeyboardAndClicksGoThrough)
     meeting.hide();
     meeting.setWindowFlag(Qt::FramelessWindowHint);
     meeting.setGeometry(QGuiApplication::primaryScreen()->geometry());
-    ASSERT_TRUE(testing::activated(&meeting));
+    ASSERT_TRUE(testing::shownAndManaged(&meeting));
     system->activate(meeting.winId());
     ASSERT_TRUE(eventually([&] { return system->activeWindow() == meeting.winId(); }));
     settle();

@@ -36,6 +36,13 @@ bool holdsUntil(const std::function<bool()>& done, int ms)
     return true;
 }
 
+// A connection of the test's own to its display, for the windows Qt made.
+xcb_connection_t* ownConnection()
+{
+    static xcb_connection_t* const own = xcb_connect(nullptr, nullptr);
+    return own;
+}
+
 } // namespace
 
 bool isManaged(xcb_connection_t* connection, xcb_window_t window)
@@ -55,8 +62,7 @@ bool isManaged(xcb_connection_t* connection, xcb_window_t window)
 
 bool isManaged(xcb_window_t window)
 {
-    static xcb_connection_t* const own = xcb_connect(nullptr, nullptr);
-    return !xcb_connection_has_error(own) && isManaged(own, window);
+    return !xcb_connection_has_error(ownConnection()) && isManaged(ownConnection(), window);
 }
 
 bool waitUntilManaged(xcb_connection_t* connection, xcb_window_t window, int ms)
@@ -64,10 +70,8 @@ bool waitUntilManaged(xcb_connection_t* connection, xcb_window_t window, int ms)
     return holdsUntil([&] { return isManaged(connection, window); }, ms);
 }
 
-bool giveKeyboard(xcb_connection_t* connection, xcb_window_t window, int ms)
+void askToActivate(xcb_connection_t* connection, xcb_window_t window)
 {
-    if (!waitUntilManaged(connection, window, ms))
-        return false;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     xcb_client_message_event_t message;
     std::memset(&message, 0, sizeof message);
@@ -75,13 +79,26 @@ bool giveKeyboard(xcb_connection_t* connection, xcb_window_t window, int ms)
     message.format = 32;
     message.window = window;
     message.type = atom(connection, "_NET_ACTIVE_WINDOW");
-    // Source 2, a pager: the person's own choice, which no focus-stealing rule holds back.
-    message.data.data32[0] = 2;
+    constexpr uint32_t fromAPager = 2;
+    message.data.data32[0] = fromAPager;
     message.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(connection, 0, root,
         XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
         reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
+}
+
+void askToActivate(xcb_window_t window)
+{
+    if (!xcb_connection_has_error(ownConnection()))
+        askToActivate(ownConnection(), window);
+}
+
+bool giveKeyboard(xcb_connection_t* connection, xcb_window_t window, int ms)
+{
+    if (!waitUntilManaged(connection, window, ms))
+        return false;
+    askToActivate(connection, window);
     return holdsUntil(
         [&] {
             auto focus

@@ -18,6 +18,12 @@ bool isManaged(xcb_window_t window);
 // Waits until the window is managed; false when it still is not after `ms` (a fault, not a pace).
 bool waitUntilManaged(xcb_connection_t* connection, xcb_window_t window, int ms = 10000);
 
+// Asks the window manager to make the window the active one the way a pager does: the person's
+// own choice, which no focus-stealing rule holds back (as it may hold back Qt's own request).
+void askToActivate(xcb_connection_t* connection, xcb_window_t window);
+// The same, on the test's own connection.
+void askToActivate(xcb_window_t window);
+
 // Gives the window the keyboard the way a pager does, through the window manager once it manages
 // the window; true once the window holds the input focus.
 bool giveKeyboard(xcb_connection_t* connection, xcb_window_t window, int ms = 10000);

@@ -70,14 +70,14 @@ inline bool shownAndManaged(QWidget* widget)
         10000);
 }
 
-// Shows the widget's window, asks the window manager to make it the active one once it may, and
-// waits until it is.
+// Shows the widget's window, asks the window manager to make it the active one once it may (as
+// the person's click would), and waits until it is.
 inline bool activated(QWidget* widget)
 {
     if (!shownAndManaged(widget))
         return false;
-    widget->activateWindow();
-    return waitFor([widget] { return widget->isActiveWindow(); });
+    askToActivate(widget->winId());
+    return waitFor([widget] { return widget->isActiveWindow(); }, 10000);
 }
 
 // Nothing more happens for a while.
