@@ -33,13 +33,21 @@ add_library(test_fakes STATIC
     ${CMAKE_SOURCE_DIR}/tests/support/manual_scheduler.h
     ${CMAKE_SOURCE_DIR}/tests/support/zoom_people.h)
 target_link_libraries(test_fakes PUBLIC larkspan_core test_helpers)
+# Waiting for the window manager to take a display test's window on, before anything asks it to
+# activate the window; every display test links it.
+add_library(test_x_window STATIC
+    ${CMAKE_SOURCE_DIR}/tests/support/managed_window.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/managed_window.h
+    ${CMAKE_SOURCE_DIR}/tests/support/window_manager_held.h)
+target_include_directories(test_x_window PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
+target_link_libraries(test_x_window PUBLIC PkgConfig::XCB)
 add_library(test_views STATIC
     ${CMAKE_SOURCE_DIR}/tests/support/screenshot.cpp
     ${CMAKE_SOURCE_DIR}/tests/support/screenshot.h
     ${CMAKE_SOURCE_DIR}/tests/support/widget_events.h
     ${CMAKE_SOURCE_DIR}/tests/support/x_display.h
     ${CMAKE_SOURCE_DIR}/tests/support/recording_view_hooks.h)
-target_link_libraries(test_views PUBLIC test_fakes larkspan_views Qt6::Widgets)
+target_link_libraries(test_views PUBLIC test_fakes test_x_window larkspan_views Qt6::Widgets)
 target_compile_definitions(test_views PRIVATE LARKSPAN_BUILD_DIR="${CMAKE_BINARY_DIR}")
 
 function(larkspan_test_links dir out)
@@ -93,6 +101,7 @@ foreach(dir IN LISTS TEST_DIRS)
         target_link_libraries(${target} PRIVATE ${links})
         if(kind STREQUAL "dtest")
             set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/with-x)
+            target_link_libraries(${target} PRIVATE test_x_window)
         endif()
         # A folder named "load" holds tests that load the machine on purpose: each runs alone.
         set(serial FALSE)

@@ -186,10 +186,12 @@ void QuickPanelView::fillQuestions(const QuickPanelState& s)
         QSizePolicy keep = buttons->sizePolicy();
         keep.setRetainSizeWhenHidden(true);
         buttons->setSizePolicy(keep);
+        // Shown only once it is in the row: shown before, it is a window of its own for a moment,
+        // which the window manager hands the keyboard to, and on its going to the meeting window.
+        row->addWidget(buttons, 0, Qt::AlignVCenter);
         buttons->setVisible(
             model_->controlsAlwaysVisible() || keyboardInUse_ || model_->hoveredQuestion() == id);
         questionButtons_ << qMakePair(id, buttons);
-        row->addWidget(buttons, 0, Qt::AlignVCenter);
         list->addWidget(card);
     }
     auto* clearRow = new QHBoxLayout;

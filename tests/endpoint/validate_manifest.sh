@@ -46,5 +46,7 @@ if out=$(validate "$broken"); then
     echo "FAIL: a broken manifest was accepted"
     exit 1
 fi
-echo "$out" | grep -q "missing" || { echo "$out"; echo "FAIL: the missing icon was not reported"; exit 1; }
+# Read from a here-string, not a pipe: grep -q ends at its first match, and the writer it leaves
+# behind dies of SIGPIPE, which pipefail would count as no match.
+grep -q "missing" <<<"$out" || { echo "$out"; echo "FAIL: the missing icon was not reported"; exit 1; }
 echo "PASS: the plug-in validates and a broken copy does not"

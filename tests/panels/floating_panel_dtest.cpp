@@ -55,8 +55,7 @@ protected:
         presenter = std::make_unique<WindowPresenter>(s);
 
         meeting.setGeometry(100, 100, 1000, 600);
-        meeting.show();
-        meeting.activateWindow();
+        ASSERT_TRUE(testing::activated(&meeting));
         system->activate(meeting.winId());
         ASSERT_TRUE(eventually([&] { return system->activeWindow() == meeting.winId(); }));
     }
@@ -168,7 +167,7 @@ TEST_F(FloatingPanelDisplayTest, BannerNeverTakesTheKeyboardAndClicksGoThrough)
     meeting.hide();
     meeting.setWindowFlag(Qt::FramelessWindowHint);
     meeting.setGeometry(QGuiApplication::primaryScreen()->geometry());
-    meeting.show();
+    ASSERT_TRUE(testing::shownAndManaged(&meeting));
     system->activate(meeting.winId());
     ASSERT_TRUE(eventually([&] { return system->activeWindow() == meeting.winId(); }));
     settle();

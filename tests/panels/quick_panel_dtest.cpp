@@ -66,8 +66,7 @@ TEST(QuickPanelDisplay, HotkeyOpensThePanelARowKeyPostsAndTheHotkeyCloses)
     QWidget testWindow;
     testWindow.setWindowTitle(QStringLiteral("Test window"));
     testWindow.setGeometry(100, 100, 600, 400);
-    testWindow.show();
-    testWindow.activateWindow();
+    ASSERT_TRUE(testing::activated(&testWindow));
     system->activate(testWindow.winId());
     ASSERT_TRUE(eventually([&] { return system->activeWindow() == testWindow.winId(); }));
 

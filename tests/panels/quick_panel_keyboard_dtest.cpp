@@ -111,8 +111,7 @@ protected:
             { QStringLiteral("Bo Chen"), QStringLiteral("Can we get the recording?") } });
         // The pointer stays away from the panel: nothing shows because of it.
         xdotool({ QStringLiteral("mousemove"), QStringLiteral("20"), QStringLiteral("780") });
-        meeting.show();
-        meeting.activateWindow();
+        ASSERT_TRUE(testing::activated(&meeting));
         system->activate(meeting.winId());
         ASSERT_TRUE(eventually([&] { return system->activeWindow() == meeting.winId(); }));
     }

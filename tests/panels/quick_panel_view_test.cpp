@@ -171,6 +171,36 @@ TEST_F(QuickPanelViewTest, ComingOnScreenDropsStaleReplies)
     EXPECT_TRUE(v.stagedCards().isEmpty());
 }
 
+// What a redraw builds stays inside the panel. A control shown before it is placed is a window of
+// its own for a moment: the window manager hands it the keyboard, and on its going hands the
+// keyboard to the meeting window, where the host's next keys land.
+TEST_F(QuickPanelViewTest, ARedrawShowsNoWindowOfItsOwn)
+{
+    struct WindowsShown : QObject {
+        bool eventFilter(QObject* object, QEvent* event) override
+        {
+            auto* widget = qobject_cast<QWidget*>(object);
+            if (event->type() == QEvent::Show && widget && widget->isWindow())
+                shown << widget->metaObject()->className();
+            return false;
+        }
+        QStringList shown;
+    } windows;
+    QuickPanelView& v = makeView(false);
+    w.screenReader = true; // a question's buttons show at rest
+    v.show();
+    w.pump();
+    QApplication::instance()->installEventFilter(&windows);
+    w.questions({ { QStringLiteral("Ann Lee"), QStringLiteral("Will the slides be shared afterwards?") },
+        { QStringLiteral("Bo Chen"), QStringLiteral("Can we get the recording?") } });
+    w.pump();
+    v.model().toggleQuestions();
+    w.pump();
+    QApplication::instance()->removeEventFilter(&windows);
+    ASSERT_TRUE(v.model().questionsExpanded());
+    EXPECT_TRUE(windows.shown.isEmpty()) << windows.shown.join(u' ').toStdString();
+}
+
 // Every state of the panel in both styles, light and dark.
 TEST_F(QuickPanelViewTest, Screenshots)
 {

@@ -87,8 +87,7 @@ protected:
             return new QuickPanelView(new QuickPanelModel(
                 { *w.h.runner, w.radar, *w.staging, w.zoom, w.edit, w.finder }, compact, s));
         });
-        meeting.show();
-        meeting.activateWindow();
+        ASSERT_TRUE(testing::activated(&meeting));
         system->activate(meeting.winId());
         ASSERT_TRUE(eventually([&] { return system->activeWindow() == meeting.winId(); }));
     }

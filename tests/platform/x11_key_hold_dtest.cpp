@@ -2,7 +2,9 @@
 // follow, in order, into the window with the keyboard once it ends, or go nowhere where they may
 // not go, and no key is left down either way.
 
+#include "managed_window.h"
 #include "platform/linux/x11_key_hold.h"
+#include "window_manager_held.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -23,11 +25,14 @@ void xdotool(const QStringList& args)
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0) << args.join(' ').toStdString();
 }
 
-// A window of the test's own with the keyboard, recording the keys pressed in it.
+// A window of the test's own, recording the keys pressed in it. It is mapped while the window
+// manager is held still, as on a machine too busy to run it at once: the manager takes it on only
+// later, and the keyboard must still reach it.
 class KeyWindow {
 public:
     KeyWindow()
     {
+        testing::WindowManagerHeld held;
         connection_ = xcb_connect(nullptr, nullptr);
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
         root_ = screen->root;
@@ -37,13 +42,17 @@ public:
             XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
         xcb_map_window(connection_, window_);
         xcb_flush(connection_);
+        mappedBeforeTheManagerRan_ = held.held() && !testing::isManaged(connection_, window_);
     }
     ~KeyWindow() { xcb_disconnect(connection_); }
 
+    // Through the window manager, as a person's click gives it, once the manager has the window.
     void takeKeyboard()
     {
-        xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window_) });
+        ASSERT_TRUE(testing::giveKeyboard(connection_, window_))
+            << "managed by the window manager: " << testing::isManaged(connection_, window_);
     }
+    bool mappedBeforeTheManagerRan() const { return mappedBeforeTheManagerRan_; }
 
     // The keys pressed in the window so far, waiting a moment for more to arrive.
     std::vector<xcb_keycode_t> pressed(size_t atLeast = 0)
@@ -77,13 +86,15 @@ private:
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;
     xcb_window_t window_ = 0;
+    bool mappedBeforeTheManagerRan_ = false;
     std::vector<xcb_keycode_t> pressed_;
 };
 
 TEST(X11KeyHold, KeysTypedDuringTheHoldFollowInOrderOnceItEnds)
 {
     KeyWindow window;
-    window.takeKeyboard();
+    EXPECT_TRUE(window.mappedBeforeTheManagerRan()) << "scripts/with-x names its window manager";
+    ASSERT_NO_FATAL_FAILURE(window.takeKeyboard());
     xdotool({ QStringLiteral("key"), QStringLiteral("n") });
     ASSERT_EQ(window.pressed(1), std::vector<xcb_keycode_t> { n });
 
@@ -104,7 +115,7 @@ TEST(X11KeyHold, KeysTypedDuringTheHoldFollowInOrderOnceItEnds)
 TEST(X11KeyHold, KeysThatMayNotGoWhereTheKeyboardIsGoNowhere)
 {
     KeyWindow window;
-    window.takeKeyboard();
+    ASSERT_NO_FATAL_FAILURE(window.takeKeyboard());
     auto hold = X11KeyHold::start();
     ASSERT_TRUE(hold);
     xdotool({ QStringLiteral("key"), QStringLiteral("w"), QStringLiteral("keydown"), QStringLiteral("l") });

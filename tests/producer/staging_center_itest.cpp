@@ -176,11 +176,16 @@ TEST_F(StagingCenterRun, WithoutAStoredKeyTheKeyIsNotSet)
 
 TEST_F(StagingCenterRun, AContextTooLongForOneVariableLosesItsOldestQuestions)
 {
+    // The product's own watchdog: the ask must still be waiting once its agent has finished, however
+    // long a busy machine takes to start the agent (the fixture's watchdog fails it after 1.5 s).
+    center = std::make_unique<StagingCenter>(StagingCenter::Options {});
     QVariantList questions;
     for (int i = 0; i < 300; ++i)
         questions << QString("question %1 ").arg(i) + QString(1000, u'q');
     center->dispatch("ask", agent("echo_agent.sh"), { { "unansweredQuestions", questions } }, false);
-    ASSERT_TRUE(spinUntil(10, [] { return QFile::exists(homeFile("finished")); }));
+    // The ask joins the list on the main thread's next turn, which a quick agent can finish before.
+    ASSERT_TRUE(
+        spinUntil(10, [&] { return QFile::exists(homeFile("finished")) && !center->pending().isEmpty(); }));
 
     const auto kept
         = QJsonDocument::fromJson(readHomeFile("context")).object()["unansweredQuestions"].toArray();
@@ -191,6 +196,7 @@ TEST_F(StagingCenterRun, AContextTooLongForOneVariableLosesItsOldestQuestions)
         QStringList({ "INFO\t0\tinstruction sent to agent",
             QString("INFO\t0\tleft out the %1 oldest audience questions to fit the agent's context")
                 .arg(leftOut) }));
+    ASSERT_EQ(center->pending().size(), 1);
     EXPECT_TRUE(center->pending().last().isWorking());
 }
 

@@ -23,6 +23,7 @@
 #include "recording_alert.h"
 #include "runner/action_runner.h"
 #include "shell/app_startup.h"
+#include "shell/general_tab.h"
 #include "shell/settings_window.h"
 #include "shell/tray.h"
 #include "shell/view_hooks.h"
@@ -39,6 +40,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
+#include <QThreadPool>
 
 namespace larkspan {
 namespace {
@@ -114,9 +116,25 @@ protected:
 
     void TearDown() override
     {
-        startup.reset();
+        endStartup();
+        // A settings window leaves its General tab's Zoom section maker behind, holding the runner
+        // that goes next.
+        GeneralTab::setZoomConnectionSection({});
         ActionRunner::resetForTests();
         Updater::resetForTests();
+    }
+
+    // What the start-up posted (its two tasks, the end of the selector download on the pool) runs
+    // before it goes, against this test's runner and services: left queued, it would reach a
+    // start-up that is gone, or write into the next test's log.
+    void endStartup()
+    {
+        for (int round = 0; round < 2; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QThreadPool::globalInstance()->waitForDone(30000);
+        }
+        QCoreApplication::sendPostedEvents();
+        startup.reset();
     }
 
     // Written before the runner exists, so its store reads them.
@@ -333,7 +351,7 @@ TEST_F(Launch, WhatNeedsNoRepairIsLeftAsItIs)
         EXPECT_EQ(stored.appcastURL, "https://example.test/feed.json");
         // Skills but no folder: nothing is written.
         EXPECT_FALSE(QFileInfo::exists(producerSetup::folderPath()));
-        startup.reset();
+        endStartup();
         ActionRunner::resetForTests();
     }
 }
@@ -445,7 +463,7 @@ TEST_F(Launch, AClickOnAFailureNotificationOpensTheHelpTab)
         pumpUntil([] { return WindowPresenter::shared().isOpen(SettingsWindow::id); });
         EXPECT_TRUE(WindowPresenter::shared().isOpen(SettingsWindow::id));
         EXPECT_EQ(SettingsNav::shared().tab(), "help");
-        startup.reset();
+        endStartup();
         ActionRunner::resetForTests();
     }
     QDBusConnection::disconnectFromBus("larkspan-app");

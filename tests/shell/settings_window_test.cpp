@@ -29,6 +29,9 @@ protected:
     }
     QString shownTag() const { return view()->currentPage()->objectName(); }
 
+    // First, so it goes last: the tabs of an open window hold the runner, and work they posted
+    // may still reach them until the presenter closes the window.
+    testing::RunnerHarness harness;
     testing::FakeWindowPlatform fake;
     WindowPresenter presenter { fake.services() };
     SettingsNav nav;
@@ -94,7 +97,6 @@ TEST_F(SettingsWindowTest, TabsInTheirOrderWithRegisteredContentOrAPlaceholder)
 
 TEST_F(SettingsWindowTest, RegisteredTabContentGetsTheApplicationsRunner)
 {
-    testing::RunnerHarness harness;
     ActionRunner* given = nullptr;
     registerSettingsTab(SettingsTabTag::general, [&given](ActionRunner& runner) {
         given = &runner;
@@ -115,7 +117,6 @@ TEST_F(SettingsWindowTest, RegisteredTabContentGetsTheApplicationsRunner)
 // goes with the next save that works.
 TEST_F(SettingsWindowTest, ALineAboveTheTabsTellsOfAFailedSave)
 {
-    testing::RunnerHarness harness;
     SettingsWindow::show(harness.runner.get(), presenter, nav);
     QWidget* window = presenter.window(SettingsWindow::id);
     auto* line = window->findChild<QLabel*>(QStringLiteral("saveProblem"));

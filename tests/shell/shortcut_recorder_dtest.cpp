@@ -31,9 +31,7 @@ struct RecorderOnX11 : ::testing::Test, testing::SystemHotkeys {
         services.streamDeck.openHostPage = [] {};
         tab = std::make_unique<QuickPanelTab>(*h.runner, services);
         tab->resize(640, 520);
-        tab->show();
-        tab->activateWindow();
-        waitFor([&] { return tab->isActiveWindow(); });
+        EXPECT_TRUE(testing::activated(tab.get()));
     }
 
     // A real pointer click on the widget's middle.

@@ -1,9 +1,12 @@
 #include "runner_fixture.h"
 
 #include "engine/event_log.h"
+#include "producer/agent_presence.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThreadPool>
 
 namespace larkspan::testing {
 
@@ -170,8 +173,17 @@ RunnerHarness::~RunnerHarness()
 {
     engines.zoom->release();
     engines.meet->release();
+    // The work the test's windows started on the global pool (a look for the agent, the keyring)
+    // ends here, and what it and the runner's queue handed to the main thread runs while the
+    // runner still lives: delivered later, it would reach a runner that is gone, or the next test.
+    if (!QThreadPool::globalInstance()->waitForDone(30000))
+        ADD_FAILURE() << "work on the global pool still runs 30 s after the test";
+    if (runner)
+        settle();
     runner.reset();
     QCoreApplication::sendPostedEvents();
+    // What those looks recorded for the whole program goes with the test.
+    agentPresence::setClaudeFound(std::nullopt);
 }
 
 void RunnerHarness::makeRunner()

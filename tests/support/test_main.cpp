@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <thread>
 
 #ifdef LARKSPAN_TEST_GUI
@@ -31,8 +32,14 @@ class FreshHome : public ::testing::EmptyTestEventListener {
         home = std::make_unique<TempHome>();
         home->install();
     }
-    void OnTestEnd(const ::testing::TestInfo&) override
+    void OnTestEnd(const ::testing::TestInfo& test) override
     {
+        // Work a test left on the global pool (a look for the agent through the login shell, the
+        // keyring) reads the environment, which the next test's HOME rewrites: the two at once
+        // corrupt the heap. It also belongs to this test's HOME, which goes now.
+        if (!QThreadPool::globalInstance()->waitForDone(60000))
+            std::fprintf(stderr, "%s.%s: work on the global pool still runs 60 s after the test\n",
+                test.test_suite_name(), test.name());
         if (!inheritsHome())
             home.reset();
     }

@@ -3,6 +3,8 @@
 // Driving the test's own X server from a display test: X client tools, and waiting while X
 // events arrive and the main queue runs.
 
+#include "managed_window.h"
+
 #include <functional>
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -11,6 +13,7 @@
 #include <QStringList>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 
 namespace larkspan::testing {
 
@@ -53,11 +56,28 @@ inline bool eventually(const std::function<bool()>& done, int ms = 10000)
     return true;
 }
 
-// Asks the window manager to make the widget's window the active one and waits until it is.
+// Shows the widget's window and waits until the window manager has taken it on and Qt has seen it
+// mapped. An activation asked before then is ignored by the manager, or kept back by Qt until the
+// window maps, when it takes the keyboard from whatever window the test has activated since.
+inline bool shownAndManaged(QWidget* widget)
+{
+    widget->show();
+    return waitFor(
+        [widget] {
+            return widget->windowHandle() && widget->windowHandle()->isExposed()
+                && isManaged(widget->winId());
+        },
+        10000);
+}
+
+// Shows the widget's window, asks the window manager to make it the active one once it may (as
+// the person's click would), and waits until it is.
 inline bool activated(QWidget* widget)
 {
-    widget->activateWindow();
-    return waitFor([widget] { return widget->isActiveWindow(); });
+    if (!shownAndManaged(widget))
+        return false;
+    askToActivate(widget->winId());
+    return waitFor([widget] { return widget->isActiveWindow(); }, 10000);
 }
 
 // Nothing more happens for a while.

@@ -13,10 +13,10 @@
 #include "platform/window_system.h"
 #include "quick_panel_fixture.h"
 #include "runner/action_runner.h"
+#include "window_manager_held.h"
 #include "x_display.h"
 
 #include <atomic>
-#include <csignal>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <QApplication>
@@ -31,6 +31,7 @@ namespace larkspan {
 namespace {
 
 using testing::eventually;
+using testing::WindowManagerHeld;
 
 // Threads spinning on every core for as long as it lives.
 class BusyMachine {
@@ -58,27 +59,6 @@ private:
     std::atomic<bool> stop_ { false };
     std::atomic<std::uint64_t> sink_ { 0 };
     std::vector<std::thread> threads_;
-};
-
-// Holds the window manager still for as long as it lives: whatever a window asks of it waits,
-// as it does on a machine too busy to run it.
-class WindowManagerHeld {
-public:
-    WindowManagerHeld()
-        : pid_(qEnvironmentVariableIntValue("LARKSPAN_TEST_WM_PID"))
-    {
-        if (pid_ > 0)
-            ::kill(pid_, SIGSTOP);
-    }
-    ~WindowManagerHeld()
-    {
-        if (pid_ > 0)
-            ::kill(pid_, SIGCONT);
-    }
-    bool held() const { return pid_ > 0; }
-
-private:
-    int pid_;
 };
 
 class QuickPanelUnderLoad : public ::testing::Test {
@@ -112,8 +92,7 @@ protected:
 
         meeting.setWindowTitle(QStringLiteral("Meeting"));
         meeting.setGeometry(60, 60, 700, 500);
-        meeting.show();
-        meeting.activateWindow();
+        ASSERT_TRUE(testing::activated(&meeting));
         system->activate(meeting.winId());
         ASSERT_TRUE(eventually([&] { return system->activeWindow() == meeting.winId(); }));
     }

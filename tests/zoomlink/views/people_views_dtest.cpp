@@ -81,9 +81,11 @@ TEST(PeopleViewsDisplay, OnTheDemoMeetingThePanelAndTheGeneralTabShowNoPeopleVie
     }
     EXPECT_EQ(first, QStringLiteral("Delivery"));
 
-    presenter.hide(SettingsWindow::id);
     GeneralTab::setZoomConnectionSection({});
     QuickPanel::invalidate();
+    // The windows go before the runner their tabs hold: a hidden one would still take the work
+    // posted to it, in the next test, on a runner that is gone.
+    WindowPresenter::installShared(WindowPresenter::defaultServices());
     QDir::setCurrent(savedDir);
 }
 
