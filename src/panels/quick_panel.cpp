@@ -5,6 +5,7 @@
 #include "panels/panel_shortcut.h"
 #include "panels/presented_window.h"
 #include "panels/quick_panel_view.h"
+#include "panels/shortcut_recorder_press.h"
 #include "panels/window_presenter.h"
 #include "producer/staging_center.h"
 #include "runner/action_runner.h"
@@ -40,26 +41,7 @@ void bringUpToDate()
 // whose context menu follows when the press is left alone.
 bool passesThrough(int key)
 {
-    switch (key) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Meta:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-    case Qt::Key_Hyper_L:
-    case Qt::Key_Hyper_R:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-    case Qt::Key_ScrollLock:
-    case Qt::Key_Mode_switch:
-    case Qt::Key_Menu:
-    case Qt::Key_unknown:
-        return true;
-    default:
-        return false;
-    }
+    return isModifierKey(key) || key == Qt::Key_Menu || key == Qt::Key_unknown;
 }
 
 // A key pressed in the panel that no row's shortcut (nor the view, for Escape) took. Qt answers a window's

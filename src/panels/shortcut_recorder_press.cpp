@@ -14,6 +14,8 @@ QString shortcutCharacter(int qtKey)
     return {};
 }
 
+} // namespace
+
 bool isModifierKey(int qtKey)
 {
     switch (qtKey) {
@@ -35,8 +37,6 @@ bool isModifierKey(int qtKey)
         return false;
     }
 }
-
-} // namespace
 
 PressDecision classifyPress(
     int qtKey, Qt::KeyboardModifiers flags, bool requireModifiers, const ShortcutAvailability& isAvailable)

@@ -38,6 +38,10 @@ struct PressDecision {
     friend bool operator==(const PressDecision&, const PressDecision&) = default;
 };
 
+// Whether a Qt key only modifies others (Shift, Ctrl, Alt, Super, the locks): pressed alone it
+// names no key of its own.
+bool isModifierKey(int qtKey);
+
 // Classifies a press by its Qt key (QKeyEvent::key(): Key_A for a and A alike, so Caps Lock
 // plays no part; Shift+1 arrives as Key_Exclam) and its modifier flags. Backspace and Delete
 // clear, Escape cancels; only a–z and 0–9 may be recorded. A global combination
