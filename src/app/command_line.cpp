@@ -52,6 +52,12 @@ public:
     int dispatch(const QStringList& arguments)
     {
         const QString command = arguments.value(0);
+        // A file the run could not read leaves it nothing to list, send or go by; the version
+        // and the desktop's diagnosis need none of it.
+        static const QStringList usingTheFile { QStringLiteral("list"), QStringLiteral("status"),
+            QStringLiteral("send"), QStringLiteral("dry"), QStringLiteral("force"), QStringLiteral("do") };
+        if (store_.couldNotRead() && usingTheFile.contains(command))
+            return fail(store_.loadWarning().value_or(QString()), 1);
         if (command == u"list")
             return list();
         if (command == u"diagnose")
@@ -196,8 +202,9 @@ private:
 
     const CommandLineIO& io_;
     // Made before the command is looked at: every run, an unknown command included, reads
-    // presets.json and does what a first start does when it is missing.
-    PresetStore store_;
+    // presets.json and does what a first start does when it is missing. It never sets aside or
+    // writes over a file it could not read: that is the application's to do.
+    PresetStore store_ { PresetStore::Holder::commandLine };
 };
 
 } // namespace

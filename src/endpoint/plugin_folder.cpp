@@ -1,5 +1,7 @@
 #include "endpoint/plugin_folder.h"
 
+#include "platform/files.h"
+
 #include <algorithm>
 #include <QCryptographicHash>
 #include <QDir>
@@ -36,10 +38,14 @@ std::optional<QString> copyInto(const QString& from, const QString& to)
                 return failure;
             continue;
         }
+        // Read whole and written whole: every byte on the disk, or the reason (a full disk).
         QFile file(entry.filePath());
-        if (!file.copy(target))
+        if (!file.open(QIODevice::ReadOnly))
             return QStringLiteral("%1 couldn't be copied: %2")
                 .arg(quoted(entry.filePath()), file.errorString());
+        if (const std::optional<QString> problem = files::replaceWhole(target, file.readAll()))
+            return QStringLiteral("%1 couldn't be copied: %2").arg(quoted(entry.filePath()), *problem);
+        QFile::setPermissions(target, entry.permissions());
     }
     return std::nullopt;
 }

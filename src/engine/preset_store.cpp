@@ -28,18 +28,30 @@ QString saveFailureSentence(const QString& reason)
 
 PresetStore::Locations PresetStore::Locations::standard()
 {
-    return Locations { [] { return paths::dataFolder(); }, [] { return paths::home(); } };
+    // The path only: a store that looks at a removed folder does not bring it back (a save does).
+    return Locations { [] { return paths::dataFolderPath(); }, [] { return paths::home(); } };
 }
 
 PresetStore::PresetStore(QObject* parent)
-    : PresetStore(steadyClock(), Locations::standard(), parent)
+    : PresetStore(steadyClock(), Locations::standard(), Holder::application, parent)
+{
+}
+
+PresetStore::PresetStore(Holder holder, QObject* parent)
+    : PresetStore(steadyClock(), Locations::standard(), holder, parent)
 {
 }
 
 PresetStore::PresetStore(Clock& clock, Locations locations, QObject* parent)
+    : PresetStore(clock, std::move(locations), Holder::application, parent)
+{
+}
+
+PresetStore::PresetStore(Clock& clock, Locations locations, Holder holder, QObject* parent)
     : QObject(parent)
     , clock_(clock)
     , locations_(std::move(locations))
+    , holder_(holder)
     , scheduler_([](double seconds, dispatch::Work work) {
         return dispatch::main().after(seconds, std::move(work));
     })
@@ -108,10 +120,33 @@ QList<Preset> PresetStore::starterPresets()
     };
 }
 
+files::VersionedRead PresetStore::readSettled(const QString& path, files::VersionedRead read)
+{
+    // Another program rewriting the file in place leaves it half written for a moment: it is read
+    // again until it reads, or has stayed as it is for unreadableSettleDelay (a damaged file), or
+    // unreadableLoadLimit has passed (a file rewritten without end).
+    const double start = clock_.now();
+    double since = start;
+    const auto readable = [](const files::VersionedRead& r) {
+        return !r.version.exists || (r.bytes && settingsCodec::decode(*r.bytes));
+    };
+    while (!readable(read) && clock_.now() - since < unreadableSettleDelay
+        && clock_.now() - start < unreadableLoadLimit) {
+        clock_.sleepFor(unreadablePollInterval);
+        files::VersionedRead again = files::readVersioned(path);
+        if (again.version != read.version)
+            since = clock_.now();
+        read = std::move(again);
+    }
+    return read;
+}
+
 void PresetStore::load()
 {
     const QString path = filePath();
-    const files::VersionedRead read = files::readVersioned(path);
+    files::VersionedRead read = files::readVersioned(path);
+    if (read.version.exists && !(read.bytes && settingsCodec::decode(*read.bytes)))
+        read = readSettled(path, std::move(read));
     // No writer runs yet: what was read is what the first save must find unchanged.
     disk_.version = read.version;
     if (read.version.exists) {
@@ -120,6 +155,18 @@ void PresetStore::load()
             disk_.file = *file;
             setPresets(file->presets);
             setSettings(file->settings);
+            return;
+        }
+
+        if (holder_ == Holder::commandLine) {
+            // Not this run's to set aside or write over: it may be another program's file half
+            // written, and the application looks again. The run has nothing to work on.
+            couldNotRead_ = true;
+            saveDisabled_ = true;
+            loadWarning_ = QString::fromUtf8(
+                "Couldn't read your saved messages: presets.json is damaged or another program is "
+                "writing it. Nothing was changed — try again in a moment, or start Larkspan, which "
+                "keeps an unreadable file aside for support.");
             return;
         }
 

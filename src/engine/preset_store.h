@@ -36,22 +36,32 @@ QString saveFailureSentence(const QString& reason);
 // has not read: when another program changed presets.json, its version is read first and this
 // copy's changes go on top, item by item; an item both changed keeps the other program's version
 // in presets.json and this copy's whole document beside it as "presets.json.unsaved-" + time.
+// The file is looked at again after the new content is written and flushed, immediately before
+// it takes the old one's place, and the merge runs again should it have changed meanwhile.
 class PresetStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<larkspan::Preset> presets READ presets WRITE setPresets NOTIFY presetsChanged)
     Q_PROPERTY(larkspan::AppSettings settings READ settings WRITE setSettings NOTIFY settingsChanged)
 
 public:
-    // Where the store's files are. Each folder is asked for on every use, so the data folder is
-    // created again should it vanish while the application runs.
+    // Where the store's files are. Each folder is asked for on every use; a save makes the data
+    // folder again should it vanish while the application runs.
     struct Locations {
         std::function<QString()> dataFolder; // holds presets.json
         std::function<QString()> home; // holds the earlier tool's ".pellamore/messages.json"
         static Locations standard();
     };
 
+    // Who holds the store. The application owns presets.json: it sets an unreadable file aside
+    // and writes its own in its place. A command-line run only borrows it: it never sets aside or
+    // writes over a file it could not read (it may be another program's half-written one), and
+    // leaves that to the application's second look.
+    enum class Holder { application, commandLine };
+
     explicit PresetStore(QObject* parent = nullptr);
+    explicit PresetStore(Holder holder, QObject* parent = nullptr);
     PresetStore(Clock& clock, Locations locations, QObject* parent = nullptr);
+    PresetStore(Clock& clock, Locations locations, Holder holder, QObject* parent = nullptr);
     ~PresetStore() override; // writes what saveSoon() still holds
 
     const QList<Preset>& presets() const { return presets_; }
@@ -64,6 +74,9 @@ public:
     // True for the rest of the run once an unreadable file could not be set aside: save() then
     // writes nothing, so that file is never overwritten.
     bool saveDisabled() const { return saveDisabled_; }
+    // A command-line run's store only: presets.json could not be read (still after it was given
+    // a moment to be finished). The store holds nothing and writes nothing.
+    bool couldNotRead() const { return couldNotRead_; }
 
     // Writes settings and presets whole and atomically, on top of any change another program made
     // meanwhile. A failure keeps the change in memory and is told through saveProblem.
@@ -95,9 +108,16 @@ public:
     // copy's unsaved changes on top. The store's own writes are not taken for outside changes.
     void watchForOutsideChanges();
     // How long after a change is noticed the file is read, and how long an unreadable version
-    // must stay as it is (it may be half written) before it is set aside.
+    // must stay as it is (it may be half written) before it is set aside; loading looks again
+    // every unreadablePollInterval meanwhile, for at most unreadableLoadLimit.
     static constexpr double outsideReadDelay = 0.1;
     static constexpr double unreadableSettleDelay = 1.0;
+    static constexpr double unreadablePollInterval = 0.05;
+    static constexpr double unreadableLoadLimit = 3.0;
+    // How long, and how many, of this copy's writes count as recent: another program's version
+    // that lacks what one of them changed was read before it, and is merged on what it replaced.
+    static constexpr double lostUpdateWindow = 10.0;
+    static constexpr int lostUpdateDepth = 8;
     // Runs the store's delayed steps: the retry, the read after an outside change. Tests pass the
     // manual clock's; the default is the main queue's real time.
     using Scheduler = std::function<dispatch::Cancellable(double seconds, dispatch::Work)>;
@@ -138,11 +158,25 @@ private:
     struct Disk {
         files::FileVersion version;
         PresetFile file;
+        // What this copy's recent writes replaced, oldest first, with when: another program that
+        // read one of those and wrote after (its own look came just before this copy's write)
+        // has its version merged on the one it read, so this copy's later changes stay.
+        struct Replaced {
+            PresetFile file;
+            double at = 0;
+        };
+        QList<Replaced> replaced;
     };
     enum class WriteStatus { written, failed, changedOutside };
-    // What reading another program's version came to: none there, taken in, or nothing may be
-    // written now (an unreadable version, or this copy's could not be kept beside it).
-    enum class Intake { unchanged, taken, blocked };
+    // What reading another program's version came to: none there, taken in, the file removed,
+    // or nothing may be written now (an unreadable version, or this copy's could not be kept
+    // beside it).
+    enum class Intake { unchanged, taken, removed, blocked };
+    // An unreadable outside version, and since when it has stayed as it is.
+    struct UnreadableSighting {
+        files::FileVersion version;
+        double since = 0;
+    };
     struct WriteOutcome {
         WriteStatus status = WriteStatus::written;
         QString reason;
@@ -150,16 +184,22 @@ private:
     };
 
     void load();
+    // An unreadable file given the moment another program may need to finish writing it.
+    files::VersionedRead readSettled(const QString& path, files::VersionedRead read);
     bool migrateFromLegacy();
     dispatch::SerialQueue& writer();
     PresetFile current() const { return { settings_, presets_ }; }
     // On the writer's queue: writes `file` when presets.json is still the version last seen.
-    WriteOutcome writeIfUnchanged(const QString& path, const PresetFile& file);
+    // `askedAt` is the clock's time when the write was asked for (the clock is read on the main
+    // thread only).
+    WriteOutcome writeIfUnchanged(const QString& path, const PresetFile& file, double askedAt);
     void writeNow();
     void queueWrite();
     void settle(const WriteOutcome& outcome);
     void settleQueued(const WriteOutcome& outcome);
     Intake takeInOutsideVersion();
+    // The version another program most likely read before writing `theirs`: the merge's base.
+    PresetFile versionTheyWroteFrom(const Disk& seen, const PresetFile& theirs);
     bool keepOwnVersionAside(const PresetFile& mine, const QStringList& bothChanged);
     void setAsideUnreadable(const files::FileVersion& version);
     void apply(const PresetFile& file);
@@ -169,6 +209,8 @@ private:
 
     Clock& clock_;
     Locations locations_;
+    Holder holder_ = Holder::application;
+    bool couldNotRead_ = false;
     QList<Preset> presets_;
     AppSettings settings_;
     std::optional<QString> loadWarning_;
@@ -184,8 +226,9 @@ private:
     std::optional<dispatch::Cancellable> pendingSave_;
     std::optional<dispatch::Cancellable> retry_;
     std::optional<dispatch::Cancellable> outsideCheck_;
-    // An unreadable outside version seen once: set aside if it is still the same a moment later.
-    std::optional<files::FileVersion> unreadableSeen_;
+    // An unreadable outside version seen: set aside once it has stayed the same for
+    // unreadableSettleDelay, however many saves come meanwhile.
+    std::optional<UnreadableSighting> unreadableSeen_;
     Scheduler scheduler_;
     std::unique_ptr<platform::FileWatcher> watcher_;
 };

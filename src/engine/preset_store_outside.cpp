@@ -40,9 +40,11 @@ PresetStore::Intake PresetStore::takeInOutsideVersion()
     if (read.version == seen.version)
         return Intake::unchanged;
     if (!read.version.exists) {
-        // Removed by another program: nothing to take in, and the next write makes it anew.
+        // Removed by another program (its folder too, perhaps, on the way to a restore from a
+        // backup): nothing to take in, and the next save makes it anew, not this look.
         writer().sync([&] { disk_.version = read.version; });
-        return Intake::taken;
+        unreadableSeen_.reset();
+        return Intake::removed;
     }
     const std::optional<PresetFile> theirs = read.bytes ? settingsCodec::decode(*read.bytes) : std::nullopt;
     if (!theirs) {
@@ -51,7 +53,8 @@ PresetStore::Intake PresetStore::takeInOutsideVersion()
     }
     unreadableSeen_.reset();
     const PresetFile mine = current();
-    const PresetMerge merged = presetMerge::merge(seen.file, *theirs, mine);
+    const PresetFile base = versionTheyWroteFrom(seen, *theirs);
+    const PresetMerge merged = presetMerge::merge(base, *theirs, mine);
     // Should this copy's version not find a place beside it, the outside version is not taken in
     // yet: the file keeps it, memory keeps this copy's, and the failure is told.
     if (!merged.bothChanged.isEmpty() && !keepOwnVersionAside(mine, merged.bothChanged))
@@ -59,10 +62,40 @@ PresetStore::Intake PresetStore::takeInOutsideVersion()
     writer().sync([&] {
         disk_.version = read.version;
         disk_.file = *theirs;
+        disk_.replaced.clear();
     });
     apply(merged.merged);
     Q_EMIT outsideChangeTaken();
     return Intake::taken;
+}
+
+PresetFile PresetStore::versionTheyWroteFrom(const Disk& seen, const PresetFile& theirs)
+{
+    // Most often another program wrote on the version this copy last wrote. But a program that
+    // read the file just before this copy's write and wrote just after (its look and its write
+    // are not one step either) wrote on what that write replaced, and the three-way merge would
+    // take this copy's change for one the other program undid. Its version lies closest to the
+    // one it read: that is the base (the last write's on a tie, so a deliberate change stands).
+    const double now = clock_.now();
+    PresetFile base = seen.file;
+    qsizetype closest = presetMerge::changes(seen.file, theirs).size();
+    for (qsizetype i = seen.replaced.size() - 1; i >= 0 && closest > 0; --i) {
+        const Disk::Replaced& older = seen.replaced[i];
+        if (now - older.at > lostUpdateWindow)
+            break;
+        const qsizetype distance = presetMerge::changes(older.file, theirs).size();
+        if (distance < closest) {
+            closest = distance;
+            base = older.file;
+        }
+    }
+    if (base != seen.file) {
+        eventLog::log(QStringLiteral("settings"), QStringLiteral("INFO"), 0,
+            QString::fromUtf8("presets.json changed by another program on a version read before Larkspan's "
+                              "last save — Larkspan's changes since kept on top: ")
+                + presetMerge::changes(base, seen.file).join(", "));
+    }
+    return base;
 }
 
 bool PresetStore::keepOwnVersionAside(const PresetFile& mine, const QStringList& bothChanged)
@@ -90,12 +123,20 @@ bool PresetStore::keepOwnVersionAside(const PresetFile& mine, const QStringList&
 
 void PresetStore::setAsideUnreadable(const files::FileVersion& version)
 {
-    if (unreadableSeen_ != version) {
-        // It may be half written: it is looked at again once it has stayed as it is for a moment.
-        unreadableSeen_ = version;
+    // A command-line run never sets a file aside: it ends before any second look.
+    if (holder_ == Holder::commandLine)
+        return;
+    const double now = clock_.now();
+    if (!unreadableSeen_ || unreadableSeen_->version != version)
+        unreadableSeen_ = UnreadableSighting { version, now };
+    const double stayed = now - unreadableSeen_->since;
+    // (A millisecond's grace: a timer may come a little early.)
+    if (stayed + 0.001 < unreadableSettleDelay) {
+        // It may be half written: it is looked at again once it has stayed as it is for a moment,
+        // and a save that falls in the gap waits for that look like everything else.
         if (outsideCheck_)
             outsideCheck_->cancel();
-        outsideCheck_ = schedule(unreadableSettleDelay, [this] { checkOutside(); });
+        outsideCheck_ = schedule(unreadableSettleDelay - stayed, [this] { checkOutside(); });
         return;
     }
     unreadableSeen_.reset();

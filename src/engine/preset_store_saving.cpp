@@ -23,17 +23,29 @@ void PresetStore::save()
     writeNow();
 }
 
-PresetStore::WriteOutcome PresetStore::writeIfUnchanged(const QString& path, const PresetFile& file)
+PresetStore::WriteOutcome PresetStore::writeIfUnchanged(
+    const QString& path, const PresetFile& file, double askedAt)
 {
     const quint64 serial = ++writes_;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    // Another program's version is never written over unread.
-    if (files::readVersioned(path).version != disk_.version)
+    // Another program's version is never written over unread: the file is looked at once the new
+    // content is written and flushed, right before it takes the old one's place.
+    const files::Replacement replaced
+        = files::replaceWholeIfStill(path, settingsCodec::encode(file), disk_.version);
+    switch (replaced.outcome) {
+    case files::Replacement::Outcome::changed:
         return { WriteStatus::changedOutside, {}, serial };
-    const QByteArray bytes = settingsCodec::encode(file);
-    if (std::optional<QString> problem = files::replaceWhole(path, bytes))
-        return { WriteStatus::failed, *problem, serial };
-    disk_.version = files::versionOfWritten(path, bytes);
+    case files::Replacement::Outcome::failed:
+        return { WriteStatus::failed, replaced.reason, serial };
+    case files::Replacement::Outcome::written:
+        break;
+    }
+    disk_.version = replaced.version;
+    disk_.replaced.append({ disk_.file, askedAt });
+    while (!disk_.replaced.isEmpty()
+        && (disk_.replaced.size() > lostUpdateDepth
+            || askedAt - disk_.replaced.first().at > lostUpdateWindow))
+        disk_.replaced.removeFirst();
     disk_.file = file;
     return { WriteStatus::written, {}, serial };
 }
@@ -47,12 +59,14 @@ void PresetStore::writeNow()
     for (int round = 0; round < 3; ++round) {
         WriteOutcome outcome;
         const PresetFile file = current();
+        const double now = clock_.now(); // read here: the clock is the main thread's
         // After any write still on the queue, so an older state never lands last.
-        writer().sync([&] { outcome = writeIfUnchanged(path, file); });
+        writer().sync([&] { outcome = writeIfUnchanged(path, file, now); });
         if (outcome.status != WriteStatus::changedOutside) {
             settle(outcome);
             return;
         }
+        // Read, merge again and retry; a removed file is simply made anew.
         if (takeInOutsideVersion() == Intake::blocked)
             return;
     }
@@ -60,13 +74,14 @@ void PresetStore::writeNow()
 
 void PresetStore::queueWrite()
 {
-    writer().async([this, path = filePath(), file = current(), self = QPointer<PresetStore>(this)] {
-        const WriteOutcome outcome = writeIfUnchanged(path, file);
-        dispatch::main().async([self, outcome] {
-            if (self)
-                self->settleQueued(outcome);
+    writer().async(
+        [this, path = filePath(), file = current(), now = clock_.now(), self = QPointer<PresetStore>(this)] {
+            const WriteOutcome outcome = writeIfUnchanged(path, file, now);
+            dispatch::main().async([self, outcome] {
+                if (self)
+                    self->settleQueued(outcome);
+            });
         });
-    });
 }
 
 void PresetStore::settleQueued(const WriteOutcome& outcome)
@@ -163,7 +178,14 @@ void PresetStore::saveBeforeQuit()
     if (saveDisabled_ || !hasUnsavedChanges())
         return;
     save(); // once more
-    if (!hasUnsavedChanges())
+    // Held back by another program's half-written file: its second look comes now rather than
+    // after the quit (within unreadableSettleDelay it reads, or is set aside and this copy saved).
+    const double until = clock_.now() + unreadableSettleDelay + outsideReadDelay;
+    while (unreadableSeen_ && !saveDisabled_ && hasUnsavedChanges() && clock_.now() < until) {
+        clock_.sleepFor(unreadablePollInterval);
+        checkOutside();
+    }
+    if (saveDisabled_ || !hasUnsavedChanges())
         return;
     Disk seen;
     writer().sync([&] { seen = disk_; });

@@ -5,13 +5,11 @@
 #include "meeting/selector_store.h"
 
 #include "platform/dispatch.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <mutex>
-#include <QFile>
 #include <QPromise>
 #include <QUrl>
 
@@ -26,8 +24,8 @@ const QString sigUnusable = QStringLiteral("Compatibility data failed its securi
 const QString sigInvalid
     = QStringLiteral("Compatibility data didn't pass its security check — not installed");
 
-// The start-up refresh and the Help tab's button can overlap; they would share the one
-// temporary file, so refreshes take turns.
+// The start-up refresh and the Help tab's button can overlap: refreshes take turns, so the older
+// download never lands after the newer one.
 std::mutex refreshTurn;
 
 // Only an address that parses and whose scheme is exactly "https" is fetched: the data
@@ -40,23 +38,12 @@ std::optional<QUrl> httpsAddress(const QString& text)
     return url;
 }
 
-// The candidate's bytes go to "<downloaded>.tmp" first and then take the downloaded copy's
-// place in one rename, so a reader sees the old copy or the new one, never half a file.
+// The candidate's bytes go to a file of their own beside the downloaded copy and take its place
+// in one rename once every byte is on the disk, so a reader sees the old copy or the new one,
+// never half a file, and a full disk leaves the old copy.
 std::optional<QString> install(const QByteArray& bytes, const QString& target)
 {
-    const QString temporary = target + QStringLiteral(".tmp");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString error = file.errorString();
-        file.close();
-        return error;
-    }
-    file.close();
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0)
-        return qt_error_string(errno);
-    return std::nullopt;
+    return files::replaceWhole(target, bytes);
 }
 
 QString refresh(const QString& from, const SelectorStore::RefreshOptions& options)

@@ -1,10 +1,11 @@
 #include "platform/autostart.h"
 
+#include "platform/files.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace larkspan::platform {
 
@@ -167,12 +168,8 @@ std::optional<QString> Autostart::setEnabled(bool enabled) const
         return QStringLiteral("The folder “%1” couldn't be created.").arg(QFileInfo(path).absolutePath());
     if (QFileInfo(path).isDir())
         return QStringLiteral("The file “%1” couldn't be saved: a folder has its name").arg(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("The file “%1” couldn't be saved: %2").arg(path, file.errorString());
-    file.write(entryText(executable_).toUtf8());
-    if (!file.commit())
-        return QStringLiteral("The file “%1” couldn't be saved: %2").arg(path, file.errorString());
+    if (const std::optional<QString> problem = files::replaceWhole(path, entryText(executable_).toUtf8()))
+        return QStringLiteral("The file “%1” couldn't be saved: %2").arg(path, *problem);
     return std::nullopt;
 }
 

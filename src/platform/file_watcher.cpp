@@ -22,8 +22,29 @@ FileWatcher::FileWatcher(const QString& path, QObject* parent)
 
 void FileWatcher::rewatch()
 {
-    if (!watcher_.directories().contains(folder_) && QFileInfo(folder_).isDir())
-        watcher_.addPath(folder_);
+    // A folder removed is no longer watched by the system, and its return is an event of the
+    // folder above: that one is watched until the folder is back. Looked at twice, in case the
+    // folder came back between the first look and the watch above.
+    for (int round = 0; round < 2; ++round) {
+        if (QFileInfo(folder_).isDir()) {
+            if (!watcher_.directories().contains(folder_))
+                watcher_.addPath(folder_);
+            if (!above_.isEmpty()) {
+                watcher_.removePath(above_);
+                above_.clear();
+            }
+            break;
+        }
+        QString above = QFileInfo(folder_).absolutePath();
+        while (!QFileInfo(above).isDir() && QFileInfo(above).absolutePath() != above)
+            above = QFileInfo(above).absolutePath();
+        if (above != above_) {
+            if (!above_.isEmpty())
+                watcher_.removePath(above_);
+            above_ = above;
+            watcher_.addPath(above_);
+        }
+    }
     // The watch follows the file it was set on: after a rename over the name it would go on
     // watching the old one, so it is set afresh on whatever holds the name now.
     if (watcher_.files().contains(path_))

@@ -8,8 +8,10 @@ namespace larkspan::platform {
 
 // Says when a file may have changed: rewritten in place, replaced by another file renamed over
 // it, removed or made again. It watches the file and its folder, so a replacement is seen as
-// well as a rewrite. It says nothing of what changed, and one change may be told more than once:
-// the listener reads the file and decides. Main thread.
+// well as a rewrite; while the folder itself is gone (removed to be restored from a backup) it
+// watches the nearest folder above that exists, and follows the folder once it is back. It says
+// nothing of what changed, and one change may be told more than once: the listener reads the
+// file and decides. Main thread.
 class FileWatcher : public QObject {
     Q_OBJECT
 
@@ -27,6 +29,7 @@ private:
 
     QString path_;
     QString folder_;
+    QString above_; // watched while folder_ is missing
     QFileSystemWatcher watcher_;
 };
 

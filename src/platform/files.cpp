@@ -6,13 +6,17 @@
 #include <mutex>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
+#endif
+#ifndef RENAME_EXCHANGE
+#define RENAME_EXCHANGE (1 << 1)
 #endif
 
 namespace larkspan::files {
@@ -21,6 +25,7 @@ namespace {
 
 std::mutex failureMutex;
 std::optional<QString> injectedFailure;
+std::function<void(ReplacementStep, const QString&)> replacementHook;
 
 std::optional<QString> injected()
 {
@@ -28,14 +33,209 @@ std::optional<QString> injected()
     return injectedFailure;
 }
 
+void runHook(ReplacementStep step, const QString& path)
+{
+    std::function<void(ReplacementStep, const QString&)> hook;
+    {
+        std::lock_guard lock(failureMutex);
+        hook = replacementHook;
+    }
+    if (hook)
+        hook(step, path);
+}
+
 QByteArray digestOf(const QByteArray& bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
 }
 
-qint64 nanoseconds(const struct stat& info)
+qint64 nanoseconds(const struct timespec& at)
 {
-    return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return qint64(at.tv_sec) * 1000000000 + at.tv_nsec;
+}
+
+qint64 modified(const struct stat& info)
+{
+    return nanoseconds(info.st_mtim);
+}
+
+// The system's own words for an error number ("No space left on device"), never Qt's guess.
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The same file with the same content: same inode, size and modification time.
+bool sameContent(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+        && nanoseconds(a.st_mtim) == nanoseconds(b.st_mtim);
+}
+
+// The same, and not even renamed or changed in its mode meanwhile (the change time too).
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return sameContent(a, b) && nanoseconds(a.st_ctim) == nanoseconds(b.st_ctim);
+}
+
+// Reads what is left of `fd`, retrying interrupted and short reads; none on an error.
+std::optional<QByteArray> readAll(int fd, qint64 sizeHint)
+{
+    QByteArray out;
+    out.reserve(qsizetype(sizeHint) + 1);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            return out;
+        out.append(buffer, qsizetype(got));
+    }
+}
+
+// Writes every byte, through interrupted and short writes; the error number, or 0.
+int writeAll(int fd, const QByteArray& contents)
+{
+    const char* at = contents.constData();
+    qint64 left = contents.size();
+    while (left > 0) {
+        const ssize_t wrote = ::write(fd, at, size_t(left));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote < 0)
+            return errno;
+        if (wrote == 0)
+            return ENOSPC; // a regular file that takes nothing more has no room
+        at += wrote;
+        left -= wrote;
+    }
+    return 0;
+}
+
+// The new content, whole and on the disk, in a file of its own beside `path`, named so that no
+// reader of the folder takes it for anything of its own.
+struct Written {
+    QByteArray temporary; // its path
+    struct stat info { };
+    std::optional<QString> problem;
+};
+
+Written writeBeside(const QByteArray& target, const QByteArray& contents)
+{
+    Written out;
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(slash);
+    const QByteArray name = slash < 0 ? target : target.mid(slash + 1);
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        out.temporary = folder + "/." + name + ".saving-"
+            + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        // 0666 less the umask, as any new file; an existing file's own mode is kept below.
+        fd = ::open(out.temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            out.problem = systemReason(errno);
+            out.temporary.clear();
+            return out;
+        }
+    }
+    if (fd < 0) {
+        out.problem = systemReason(EEXIST);
+        out.temporary.clear();
+        return out;
+    }
+    struct stat old { };
+    if (::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(fd, old.st_mode & 07777);
+
+    // Every byte must reach the file and the file the disk before it may replace anything: a
+    // buffered write that fails only when flushed (a full disk) must not pass for a written one.
+    int error = writeAll(fd, contents);
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (error == 0 && ::fstat(fd, &out.info) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0 && errno != EINTR)
+        error = errno;
+    if (error != 0) {
+        ::unlink(out.temporary.constData());
+        out.temporary.clear();
+        out.problem = systemReason(error);
+    }
+    return out;
+}
+
+// The file a path names, through any symbolic links (a presets.json linked into a synced
+// folder stays a link; the file it points to is the one replaced). A missing target is fine.
+QByteArray resolveLinks(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return QFile::encodeName(info.isSymLink() ? path : info.filePath());
+}
+
+// The rename itself is on the disk once the folder is.
+void syncFolder(const QByteArray& target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(qMax<qsizetype>(slash, 1));
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd); // some file systems cannot; the rename stands either way
+    ::close(fd);
+}
+
+int renameNoReplaceRaw(const char* from, const char* to)
+{
+    if (::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != ENOSYS && errno != EINVAL)
+        return errno;
+    // File systems without renameat2: a hard link fails when the name is taken.
+    if (::link(from, to) != 0)
+        return errno;
+    ::unlink(from);
+    return 0;
+}
+
+// Whether `path` is still the version expected: its size and time first (no read when they
+// differ), then its bytes, then its size and times once more, so a rewrite during the read counts.
+// `seen` is the file found so.
+bool stillVersion(const QByteArray& path, const FileVersion& expected, struct stat& seen)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // There but not readable: a version without a digest, told by its size and time alone.
+        struct stat info { };
+        return ::stat(path.constData(), &info) == 0 && expected.exists && expected.digest.isEmpty()
+            && qint64(info.st_size) == expected.size && modified(info) == expected.modifiedNs;
+    }
+    struct stat before { };
+    bool same = ::fstat(fd, &before) == 0 && qint64(before.st_size) == expected.size
+        && modified(before) == expected.modifiedNs;
+    if (same) {
+        const std::optional<QByteArray> bytes = readAll(fd, before.st_size);
+        same = bytes && digestOf(*bytes) == expected.digest;
+    }
+    ::close(fd);
+    if (!same)
+        return false;
+    seen = before;
+    struct stat now { };
+    return ::stat(path.constData(), &now) == 0 && sameFile(before, now);
+}
+
+// Exchanges the two names in one step (both must exist): the error number, 0, or -1 where the
+// file system cannot.
+int exchange(const char* a, const char* b)
+{
+    if (::syscall(SYS_renameat2, AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE) == 0)
+        return 0;
+    return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? -1 : errno;
 }
 
 } // namespace
@@ -44,19 +244,85 @@ std::optional<QString> replaceWhole(const QString& path, const QByteArray& conte
 {
     if (auto failure = injected())
         return failure;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    // The bytes reach the disk at the flush. Its failure (a full disk) is checked here: commit()
-    // would go on to put the part that was written, often nothing, in the file's place.
-    if (file.write(contents) != contents.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
+    const QByteArray target = resolveLinks(path);
+    const Written written = writeBeside(target, contents);
+    if (written.problem)
+        return written.problem;
+    if (::rename(written.temporary.constData(), target.constData()) != 0) {
+        const int error = errno;
+        ::unlink(written.temporary.constData());
+        return systemReason(error);
     }
-    if (!file.commit())
-        return file.errorString();
+    syncFolder(target);
     return std::nullopt;
+}
+
+Replacement replaceWholeIfStill(const QString& path, const QByteArray& contents, const FileVersion& expected)
+{
+    using Outcome = Replacement::Outcome;
+    if (auto failure = injected())
+        return { Outcome::failed, *failure, {} };
+    const QByteArray target = resolveLinks(path);
+    const Written written = writeBeside(target, contents);
+    if (written.problem)
+        return { Outcome::failed, *written.problem, {} };
+    const FileVersion version { true, qint64(written.info.st_size), modified(written.info),
+        digestOf(contents) };
+    const auto giveUp = [&](Outcome outcome, const QString& reason) {
+        ::unlink(written.temporary.constData());
+        return Replacement { outcome, reason, {} };
+    };
+
+    runHook(ReplacementStep::beforeSecondLook, path);
+    if (!expected.exists) {
+        // No file was there: the new one takes the name only while it is free, in one step.
+        const int error = renameNoReplaceRaw(written.temporary.constData(), target.constData());
+        if (error == EEXIST)
+            return giveUp(Outcome::changed, {});
+        if (error != 0)
+            return giveUp(Outcome::failed, systemReason(error));
+    } else {
+        struct stat seen { };
+        if (!stillVersion(target, expected, seen))
+            return giveUp(Outcome::changed, {});
+        runHook(ReplacementStep::afterSecondLook, path);
+        // The new file takes the name and, in the same step, the file it displaces comes out at
+        // the temporary name: should another program have renamed its own file over the name
+        // since the look, that is the one displaced, and it goes back whole, untouched.
+        const int swapped = exchange(written.temporary.constData(), target.constData());
+        if (swapped > 0)
+            return giveUp(Outcome::failed, systemReason(swapped));
+        if (swapped == 0) {
+            const char* temporary = written.temporary.constData();
+            struct stat displaced { };
+            if (::lstat(temporary, &displaced) != 0 || sameContent(displaced, seen)) {
+                ::unlink(temporary);
+            } else if (exchange(temporary, target.constData()) == 0) {
+                // Theirs is back. (Should a third program have renamed yet another file over the
+                // name in that instant, that one is now at the temporary name, and stays there
+                // rather than be lost.)
+                struct stat back { };
+                if (::lstat(temporary, &back) == 0 && back.st_ino == written.info.st_ino
+                    && back.st_dev == written.info.st_dev)
+                    ::unlink(temporary);
+                return { Outcome::changed, {}, {} };
+            }
+            // (A swap back that fails leaves theirs at the temporary name rather than lose it.)
+        } else {
+            // A file system without the exchange: what remains between the look and the rename is
+            // a few system calls, and another program writing in exactly that gap is not seen.
+            if (::rename(written.temporary.constData(), target.constData()) != 0)
+                return giveUp(Outcome::failed, systemReason(errno));
+        }
+    }
+    syncFolder(target);
+    return { Outcome::written, {}, version };
+}
+
+void onReplacementStepForTests(std::function<void(ReplacementStep step, const QString& path)> hook)
+{
+    std::lock_guard lock(failureMutex);
+    replacementHook = std::move(hook);
 }
 
 bool writeAtomically(const QString& path, const QByteArray& contents)
@@ -74,15 +340,9 @@ bool renameNoReplace(const QString& from, const QString& to)
 {
     const QByteArray src = QFile::encodeName(from);
     const QByteArray dst = QFile::encodeName(to);
-    if (::syscall(SYS_renameat2, AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != ENOSYS && errno != EINVAL)
-        return false;
-    // File systems without renameat2: a hard link fails when the name is taken.
-    if (::link(src.constData(), dst.constData()) != 0)
-        return false;
-    ::unlink(src.constData());
-    return true;
+    const int error = renameNoReplaceRaw(src.constData(), dst.constData());
+    errno = error;
+    return error == 0;
 }
 
 bool appendLine(const QString& path, const QByteArray& line)
@@ -112,31 +372,28 @@ std::optional<QByteArray> read(const QString& path)
 VersionedRead readVersioned(const QString& path)
 {
     VersionedRead out;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         struct stat info { };
         // There but not readable is a version of its own, never the same as a missing file.
-        if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
-            out.version = { true, qint64(info.st_size), nanoseconds(info), {} };
-        }
+        if (::stat(name.constData(), &info) == 0)
+            out.version = { true, qint64(info.st_size), modified(info), {} };
         return out;
     }
     // The size and time of the very file read, even should another program rename a new one
     // over it meanwhile.
     struct stat info { };
-    ::fstat(file.handle(), &info);
-    const QByteArray bytes = file.readAll();
-    out.version = { true, qint64(info.st_size), nanoseconds(info), digestOf(bytes) };
-    out.bytes = bytes;
+    ::fstat(fd, &info);
+    const std::optional<QByteArray> bytes = readAll(fd, info.st_size);
+    ::close(fd);
+    if (!bytes) {
+        out.version = { true, qint64(info.st_size), modified(info), {} };
+        return out;
+    }
+    out.version = { true, qint64(info.st_size), modified(info), digestOf(*bytes) };
+    out.bytes = *bytes;
     return out;
-}
-
-FileVersion versionOfWritten(const QString& path, const QByteArray& contents)
-{
-    struct stat info { };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
-    return { true, qint64(info.st_size), nanoseconds(info), digestOf(contents) };
 }
 
 } // namespace larkspan::files

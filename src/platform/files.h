@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <QByteArray>
 #include <QString>
@@ -9,7 +10,9 @@ namespace larkspan::files {
 // Writes the whole file or nothing: a failed write leaves the previous file as it was.
 bool writeAtomically(const QString& path, const QByteArray& contents);
 // The same, answering why a write failed in the system's words ("No space left on device"), or
-// none when the new content is in place.
+// none when the new content is in place. The bytes go to a new file beside the old one; only once
+// every byte reached it and it was flushed to the disk does it take the old file's place, so a
+// full disk leaves the old file byte for byte as it was (and no empty or partial file behind).
 std::optional<QString> replaceWhole(const QString& path, const QByteArray& contents);
 
 // Makes every whole-file write fail with `reason`, leaving the old file as it was, until called
@@ -44,7 +47,31 @@ struct VersionedRead {
 };
 VersionedRead readVersioned(const QString& path);
 
-// The version of a file just written with these bytes.
-FileVersion versionOfWritten(const QString& path, const QByteArray& contents);
+// What became of a replacement that may happen only over the version the writer last saw.
+struct Replacement {
+    enum class Outcome {
+        written, // the new content is in place
+        failed, // nothing changed; `reason` says why in the system's words
+        changed, // nothing changed: the file on disk is no longer the version expected
+    };
+    Outcome outcome = Outcome::written;
+    QString reason;
+    FileVersion version; // when written: the version now on disk
+};
+// replaceWhole(), with a second look: once the new content is written and flushed beside the
+// file, the file is compared with `expected` (its size and time, then its bytes, then its size and
+// time again) immediately before the new one takes its place, and left alone when it changed.
+// The new file then takes the name in one exchange that brings the old one out, so a file another
+// program renamed over the name after the look is seen and put back, untouched. A missing file
+// expected is replaced only while the name is still free (an atomic check).
+Replacement replaceWholeIfStill(const QString& path, const QByteArray& contents, const FileVersion& expected);
+
+// For tests: runs at each step of replaceWholeIfStill() with the file's path, so a test can change
+// the file in exactly that gap. None to stop.
+enum class ReplacementStep {
+    beforeSecondLook, // the new content is written and flushed beside the file
+    afterSecondLook, // the file was found as expected; the exchange comes next
+};
+void onReplacementStepForTests(std::function<void(ReplacementStep step, const QString& path)> hook);
 
 } // namespace larkspan::files

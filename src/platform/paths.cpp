@@ -34,14 +34,19 @@ void moveOlderDataFolder(const QString& support)
         QFile::rename(folder + "/vortaline.log", log);
 }
 
-QString dataFolder()
+QString dataFolderPath()
 {
     // Threads that reach the data folder first at the same moment wait for the one move, so
     // none of them creates an empty "Larkspan" in the older folder's way.
     static std::once_flag moved;
     const QString support = applicationSupport();
     std::call_once(moved, [&] { moveOlderDataFolder(support); });
-    const QString folder = support + "/Larkspan";
+    return support + "/Larkspan";
+}
+
+QString dataFolder()
+{
+    const QString folder = dataFolderPath();
     if (!QFileInfo(folder).isDir())
         QDir().mkpath(folder);
     return folder;

@@ -16,6 +16,9 @@ QString applicationSupport();
 // function, so the one-time move of an older "Vortaline" folder happens before anything
 // creates "Larkspan".
 QString dataFolder();
+// The same folder's path without making it: for a reader that must not bring back a folder
+// another program removed (on the way to restoring it from a backup).
+QString dataFolderPath();
 
 // The once-only move itself, which dataFolder() runs on its first call in a process: when
 // `support` has no "Larkspan" but has the older "Vortaline" folder, that folder takes the new

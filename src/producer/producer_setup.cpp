@@ -1,6 +1,7 @@
 #include "producer/producer_setup.h"
 
 #include "engine/event_log.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "producer/asset_library.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QSaveFile>
 
 namespace larkspan::producerSetup {
 
@@ -57,18 +57,8 @@ bool somethingExists(const QString& path)
 // own process, never sees half a file. Answers the reason on failure, empty on success.
 QString writeWhole(const QString& path, const QString& contents)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = contents.toUtf8();
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    // Every byte on the disk before it replaces the old file (a full disk leaves the old one).
+    return files::replaceWhole(path, contents.toUtf8()).value_or(QString());
 }
 
 // An id names two files in the skills folder, so it must be one plain name there: a path or a

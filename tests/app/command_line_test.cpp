@@ -5,8 +5,11 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
+#include <thread>
 
 using namespace larkspan;
 using namespace larkspan::testing;
@@ -202,4 +205,55 @@ TEST(CommandLineSaving, AFailedSaveEndsTheRunInFailure)
     EXPECT_EQ(again.status, 0);
     EXPECT_TRUE(again.err.isEmpty());
     EXPECT_TRUE(QFile::exists(path));
+}
+
+// A presets.json the command line cannot read (another program halfway through rewriting it, or
+// damaged) is neither set aside nor written over: the run says it cannot read it and ends in
+// failure, and the file is left to the application's second look. The version needs no file.
+TEST(CommandLineSaving, AFileItCannotReadIsNeitherSetAsideNorWrittenOver)
+{
+    const QString path = paths::dataFolder() + QStringLiteral("/presets.json");
+    const QByteArray half = R"({ "presets": [ { "id": "welcome", "label": "Welc)";
+    ASSERT_TRUE(files::writeAtomically(path, half));
+    for (const QStringList& command : { QStringList { "list" }, QStringList { "send", "welcome" } }) {
+        const Outcome o = runCommand(command);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_TRUE(o.out.isEmpty());
+        EXPECT_EQ(o.err,
+            QStringList { QString::fromUtf8(
+                "larkspan: Couldn't read your saved messages: presets.json is damaged or another program is "
+                "writing it. Nothing was changed — try again in a moment, or start Larkspan, which keeps an "
+                "unreadable file aside for support.") });
+    }
+    EXPECT_EQ(runCommand({ QStringLiteral("version") }).status, 0);
+    EXPECT_EQ(files::read(path), half);
+    EXPECT_EQ(QDir(paths::dataFolder()).entryList({ QStringLiteral("presets*") }),
+        QStringList { QStringLiteral("presets.json") });
+    EXPECT_TRUE(eventLog::tail(5).isEmpty());
+}
+
+// The other program finishes within the moment the run gives it: the run works on the finished
+// file, and writes nothing.
+TEST(CommandLineSaving, AFileFinishedWithinAMomentIsRead)
+{
+    storePresets();
+    const QString path = paths::dataFolder() + QStringLiteral("/presets.json");
+    const QByteArray whole = *files::read(path);
+    {
+        QFile in(path);
+        ASSERT_TRUE(in.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        in.write(whole.left(whole.size() / 3));
+    }
+    std::thread finisher([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        QFile in(path);
+        ASSERT_TRUE(in.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        in.write(whole);
+    });
+    const Outcome o = runCommand({ QStringLiteral("list") });
+    finisher.join();
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out.size(), 2);
+    EXPECT_TRUE(o.err.isEmpty());
+    EXPECT_EQ(files::read(path), whole);
 }

@@ -272,3 +272,159 @@ TEST_F(StoreTest, AnUnreadableOutsideVersionIsSetAsideNeverOverwritten)
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices[0].contains(aside));
 }
+
+// A change another program makes after the store read the file, while its new version is being
+// written — here in the very last gap, after the look and before the new file takes the name — is
+// seen: its file is put back, and the store reads it, merges again and writes both.
+TEST_F(StoreTest, AChangeLandingJustBeforeTheRenameIsMergedAndWrittenAgain)
+{
+    PresetFile outside = *onDisk();
+    outside.presets << Preset { "theirs", "Theirs", "written in the gap" };
+    int gaps = 0;
+    files::onReplacementStepForTests([&](files::ReplacementStep step, const QString&) {
+        if (step == files::ReplacementStep::afterSecondLook && gaps++ == 0)
+            writeOutside(outside, true);
+    });
+    addVaultItem("V1");
+    files::onReplacementStepForTests({});
+    EXPECT_EQ(gaps, 2); // the write, then the one after the merge
+    const PresetFile saved = *onDisk();
+    EXPECT_TRUE(presetIds(saved.presets).contains("theirs"));
+    ASSERT_EQ(saved.settings.producerAssets.size(), 1);
+    EXPECT_EQ(saved.settings.producerAssets[0].id, "V1");
+    EXPECT_EQ(store.presets(), saved.presets);
+    EXPECT_FALSE(store.hasUnsavedChanges());
+    EXPECT_TRUE(notices.isEmpty());
+}
+
+// Another program rewriting presets.json in place leaves it half written for a moment. Saves
+// that fall in that gap — one at once, one 150 ms in — wait for the second look a second after
+// the file was first seen so; by then the other program has finished, and presets.json holds
+// both sides' changes. Nothing is set aside.
+TEST_F(StoreTest, SavesInTheGapOfAnInPlaceRewriteWaitForTheSecondLook)
+{
+    store.watchForOutsideChanges();
+    PresetFile outside = *onDisk();
+    outside.presets << Preset { "theirs", "Theirs", "written slowly, in place" };
+    const QByteArray whole = settingsCodec::encode(outside);
+    QFile in(dataFile("presets.json"));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    in.write(whole.left(whole.size() / 2));
+    in.flush();
+
+    addVaultItem("V1");
+    clock.advance(0.15);
+    addVaultItem("V2");
+    clock.advance(0.5);
+    EXPECT_TRUE(QFileInfo::exists(dataFile("presets.json")));
+    EXPECT_TRUE(QDir(paths::dataFolder()).entryList({ "presets.unreadable-*" }).isEmpty());
+
+    in.write(whole.mid(whole.size() / 2));
+    in.close();
+    clock.advance(PresetStore::unreadableSettleDelay);
+    const PresetFile saved = *onDisk();
+    EXPECT_TRUE(presetIds(saved.presets).contains("theirs"));
+    EXPECT_EQ(saved.settings.producerAssets.size(), 2);
+    EXPECT_FALSE(store.hasUnsavedChanges());
+    EXPECT_TRUE(QDir(paths::dataFolder()).entryList({ "presets.unreadable-*" }).isEmpty());
+    EXPECT_TRUE(notices.isEmpty());
+}
+
+// A version that stays unreadable is still set aside a second after it was first seen, however
+// many saves come meanwhile (they do not put the second look off).
+TEST_F(StoreTest, SavesDoNotPutOffTheSecondLookOfAStuckFile)
+{
+    QFile in(dataFile("presets.json"));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    in.write("{ \"presets\": [ stuck");
+    in.close();
+    for (int i = 0; i < 9; ++i) {
+        addVaultItem(QStringLiteral("V%1").arg(i));
+        clock.advance(0.1);
+    }
+    EXPECT_TRUE(QDir(paths::dataFolder()).entryList({ "presets.unreadable-*" }).isEmpty());
+    clock.advance(0.15);
+    EXPECT_EQ(QDir(paths::dataFolder()).entryList({ "presets.unreadable-*" }).size(), 1);
+    EXPECT_EQ(onDisk()->settings.producerAssets.size(), 9);
+}
+
+// Quitting in the gap: the second look comes before the end, and the file holds both sides.
+TEST_F(StoreTest, QuittingInTheGapOfAnInPlaceRewriteWaitsForIt)
+{
+    PresetFile outside = *onDisk();
+    outside.presets << Preset { "theirs", "Theirs", "finished during the quit" };
+    const QByteArray whole = settingsCodec::encode(outside);
+    auto in = std::make_shared<QFile>(dataFile("presets.json"));
+    ASSERT_TRUE(in->open(QIODevice::WriteOnly | QIODevice::Truncate));
+    in->write(whole.left(10));
+    in->flush();
+    addVaultItem("V1");
+    clock.schedule(0.3, [in, rest = whole.mid(10)] {
+        in->write(rest);
+        in->close();
+    });
+    store.saveBeforeQuit();
+    const PresetFile saved = *onDisk();
+    EXPECT_TRUE(presetIds(saved.presets).contains("theirs"));
+    EXPECT_EQ(saved.settings.producerAssets.size(), 1);
+    EXPECT_TRUE(logLines().isEmpty()) << logLines().join('\n').toStdString();
+}
+
+// presets.json removed by another program (its folder too, on the way to a restore from a
+// backup) is not made again behind its back: the next change does that. Once the folder is back,
+// its file is read as any outside change.
+TEST_F(StoreTest, AFolderRemovedAndRestoredIsFollowed)
+{
+    store.watchForOutsideChanges();
+    const QString folder = paths::dataFolder();
+    const PresetFile backup = *onDisk();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(larkspan::testing::spinUntil(10, [this] { return clock.pendingChanges() > 0; }));
+    clock.advance(1.0);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    PresetFile restored = backup;
+    restored.presets << Preset { "restored", "Restored", "from the backup" };
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(files::writeAtomically(folder + "/presets.json", settingsCodec::encode(restored)));
+    noticeAndRead();
+    EXPECT_TRUE(store.preset("restored"));
+
+    // And the watch goes on in the folder that came back.
+    restored.presets << Preset { "later", "Later", "edited after the restore" };
+    writeOutside(restored, false);
+    noticeAndRead();
+    EXPECT_TRUE(store.preset("later"));
+}
+
+// Another program that read presets.json just before this copy saved, and wrote just after (its
+// own look and its write are not one step), wrote on the version that save replaced: its version
+// is merged on that one, so the save's change stays beside the other program's. Long after a
+// save, a version without its change is another program's deliberate edit and stands.
+TEST_F(StoreTest, AnotherProgramWritingOnTheVersionBeforeTheLastSaveKeepsThatSave)
+{
+    store.watchForOutsideChanges();
+    PresetFile readByThem = *onDisk();
+    addVaultItem("V1");
+    readByThem.presets << Preset { "theirs", "Theirs", "written on the version it read" };
+    writeOutside(readByThem, true);
+    noticeAndRead();
+    PresetFile saved = *onDisk();
+    EXPECT_TRUE(presetIds(saved.presets).contains("theirs"));
+    ASSERT_EQ(saved.settings.producerAssets.size(), 1);
+    EXPECT_EQ(saved.settings.producerAssets[0].id, "V1");
+    EXPECT_TRUE(notices.isEmpty());
+    ASSERT_FALSE(logLines().isEmpty());
+    EXPECT_EQ(logLines().last(),
+        QString::fromUtf8(
+            "settings\tINFO\t0\tpresets.json changed by another program on a version read before "
+            "Larkspan's last save — Larkspan's changes since kept on top: vault item “Item V1”"));
+
+    clock.advance(PresetStore::lostUpdateWindow + 1);
+    PresetFile edited = *onDisk();
+    edited.settings.producerAssets.clear();
+    writeOutside(edited, false);
+    noticeAndRead();
+    EXPECT_TRUE(onDisk()->settings.producerAssets.isEmpty());
+    EXPECT_TRUE(store.settings().producerAssets.isEmpty());
+}

@@ -20,8 +20,9 @@ using larkspan::testing::fixturePath;
 
 namespace {
 
-// ManualClock starts at 2025-03-04T09:15:30Z.
-const QString asideName = "presets.unreadable-2025-03-04T09-15-30Z.json";
+// ManualClock starts at 2025-03-04T09:15:30Z; an unreadable file is set aside once it has stayed
+// as it is for a second (another program may be halfway through writing it).
+const QString asideName = "presets.unreadable-2025-03-04T09-15-31Z.json";
 
 QString dataFile(const QString& name)
 {
@@ -184,13 +185,13 @@ TEST(PresetStore, AnUnreadableFileIsSetAsideAndTheStartersBegin)
         EXPECT_EQ(store.loadWarning(),
             QString::fromUtf8(
                 "Larkspan couldn't read your saved messages, so it has started with the three "
-                "starter messages. Your file was kept as “presets.unreadable-2025-03-04T09-15-30Z.json” "
+                "starter messages. Your file was kept as “presets.unreadable-2025-03-04T09-15-31Z.json” "
                 "— support can recover your messages and vault from it."));
         EXPECT_FALSE(store.saveDisabled());
         EXPECT_EQ(logLines(),
             QStringList {
                 QString::fromUtf8("settings\tWARN\t0\tpresets.json could not be read — kept as "
-                                  "presets.unreadable-2025-03-04T09-15-30Z.json, starting fresh") });
+                                  "presets.unreadable-2025-03-04T09-15-31Z.json, starting fresh") });
     }
 }
 
@@ -407,4 +408,38 @@ TEST(PresetStore, ChangesAreObservableAndSaveQuickItemsWrites)
     store.setProperty("presets", QVariant::fromValue(QList<Preset> { { "p", "P", "t" } }));
     EXPECT_EQ(presetsSignals, 1);
     EXPECT_EQ(store.property("settings").value<AppSettings>().quickItems, rows);
+}
+
+// presets.json half written by another program when the store loads: it is read again until the
+// other program has finished (here 0.3 s later) and taken as it is — nothing set aside, no warning.
+TEST(PresetStore, AFileFinishedWhileLoadingIsTakenNotSetAside)
+{
+    writeFile(dataFile("presets.json"), R"({"settings": {}, "presets": [ {"id": "mi)");
+    ManualClock clock;
+    clock.schedule(0.3, [] {
+        writeFile(dataFile("presets.json"),
+            R"({"settings": {}, "presets": [{"id": "mine", "label": "Mine", "text": "Hi"}]})");
+    });
+    PresetStore store(clock, PresetStore::Locations::standard());
+    EXPECT_EQ(ids(store.presets()), QStringList { "mine" });
+    EXPECT_FALSE(store.loadWarning());
+    EXPECT_TRUE(logLines().isEmpty());
+    EXPECT_EQ(QDir(paths::dataFolder()).entryList({ "presets*" }), QStringList { "presets.json" });
+}
+
+// A command-line run's store never sets aside or writes over a file it could not read: it holds
+// nothing, says so, and leaves the file to the application.
+TEST(PresetStore, ACommandLineRunNeverSetsAsideOrWritesOverAFileItCouldNotRead)
+{
+    writeFile(dataFile("presets.json"), "{ half");
+    ManualClock clock;
+    PresetStore store(clock, PresetStore::Locations::standard(), PresetStore::Holder::commandLine);
+    EXPECT_TRUE(store.couldNotRead());
+    EXPECT_TRUE(store.presets().isEmpty());
+    EXPECT_TRUE(store.loadWarning());
+    store.setPresets({ { "new", "New", "text" } });
+    store.save();
+    EXPECT_EQ(*files::read(dataFile("presets.json")), "{ half");
+    EXPECT_EQ(QDir(paths::dataFolder()).entryList({ "presets*" }), QStringList { "presets.json" });
+    EXPECT_TRUE(logLines().isEmpty());
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -101,8 +102,7 @@ TEST(Files, VersionsTellEveryChange)
     QTemporaryDir dir;
     const QString path = dir.filePath("presets.json");
     EXPECT_FALSE(files::readVersioned(path).version.exists);
-    ASSERT_TRUE(files::writeAtomically(path, "aaaa"));
-    const files::FileVersion written = files::versionOfWritten(path, "aaaa");
+    const files::FileVersion written = files::replaceWholeIfStill(path, "aaaa", {}).version;
     const files::VersionedRead read = files::readVersioned(path);
     EXPECT_EQ(read.version, written);
     EXPECT_EQ(read.bytes, QByteArray("aaaa"));
@@ -160,4 +160,153 @@ TEST(Files, TheWatcherSeesReplacementsAndRewrites)
         step();
         EXPECT_TRUE(larkspan::testing::spinUntil(10, [&] { return changes > 0; }));
     }
+}
+
+// The second look: a replacement goes ahead only while the file is still the version expected,
+// whoever changed it and however (in place with the same size, renamed over, removed, made where
+// none was); what did not go ahead leaves no file of its own behind.
+TEST(Files, AReplacementHappensOnlyOverTheVersionExpected)
+{
+    using Outcome = files::Replacement::Outcome;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("presets.json");
+    const auto onlyTheFile = [&] {
+        QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        names.removeAll("other");
+        return names;
+    };
+
+    // None there, none expected: written, and the version it answers is the one a read finds.
+    files::Replacement r = files::replaceWholeIfStill(path, "aaaa", {});
+    ASSERT_EQ(r.outcome, Outcome::written);
+    EXPECT_EQ(r.version, files::readVersioned(path).version);
+    // None expected, but one made meanwhile: left alone.
+    EXPECT_EQ(files::replaceWholeIfStill(path, "bbbb", {}).outcome, Outcome::changed);
+    EXPECT_EQ(files::read(path), QByteArray("aaaa"));
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes {
+        { "rewritten in place, same size",
+            [&] {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                file.write("cccc");
+            } },
+        { "renamed over", [&] { ASSERT_TRUE(files::writeAtomically(path, "dddd")); } },
+        { "removed", [&] { ASSERT_TRUE(QFile::remove(path)); } },
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(files::writeAtomically(path, "base"));
+        const files::FileVersion seen = files::readVersioned(path).version;
+        change();
+        const QByteArray after = files::read(path).value_or("(none)");
+        EXPECT_EQ(files::replaceWholeIfStill(path, "mine", seen).outcome, Outcome::changed);
+        EXPECT_EQ(files::read(path).value_or("(none)"), after);
+        EXPECT_EQ(onlyTheFile(), after == "(none)" ? QStringList {} : QStringList { "presets.json" });
+    }
+
+    ASSERT_TRUE(files::writeAtomically(path, "base"));
+    r = files::replaceWholeIfStill(path, "mine", files::readVersioned(path).version);
+    EXPECT_EQ(r.outcome, Outcome::written);
+    EXPECT_EQ(files::read(path), QByteArray("mine"));
+    EXPECT_EQ(r.version, files::readVersioned(path).version);
+}
+
+// The look comes after the new content is written and flushed, and the exchange after the look:
+// a change that lands in either gap — renamed over, or rewritten in place — is seen, and the
+// other program's file stays as it wrote it, with no file of the writer's left behind.
+TEST(Files, AChangeInEitherGapIsSeenAndTheirFileStays)
+{
+    using Step = files::ReplacementStep;
+    for (const Step when : { Step::beforeSecondLook, Step::afterSecondLook }) {
+        for (const bool renameOver : { true, false }) {
+            SCOPED_TRACE(std::string(when == Step::beforeSecondLook ? "before the look" : "after the look")
+                + (renameOver ? ", renamed over" : ", in place"));
+            QTemporaryDir dir;
+            const QString path = dir.filePath("presets.json");
+            ASSERT_TRUE(files::writeAtomically(path, "base"));
+            const files::FileVersion seen = files::readVersioned(path).version;
+            files::onReplacementStepForTests([&](Step step, const QString& at) {
+                if (step != when)
+                    return;
+                if (renameOver) {
+                    ASSERT_TRUE(files::writeAtomically(at, "theirs"));
+                } else {
+                    QFile file(at);
+                    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                    file.write("theirs, in place");
+                }
+            });
+            const files::Replacement r = files::replaceWholeIfStill(path, "mine", seen);
+            files::onReplacementStepForTests({});
+            EXPECT_EQ(r.outcome, files::Replacement::Outcome::changed);
+            EXPECT_EQ(files::read(path), QByteArray(renameOver ? "theirs" : "theirs, in place"));
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "presets.json" });
+        }
+    }
+}
+
+// A new file keeps the mode of the one it replaces (a private file stays private).
+TEST(Files, AReplacementKeepsTheFilesMode)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("private.json");
+    ASSERT_TRUE(files::writeAtomically(path, "one"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    ASSERT_TRUE(files::writeAtomically(path, "two"));
+    struct stat info { };
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+// A folder removed and made again (a restore from a backup) is followed: changes to the file in
+// the folder that came back are noticed, and so are later ones.
+TEST(Files, TheWatcherFollowsItsFolderRemovedAndMadeAgain)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Larkspan");
+    const QString path = folder + "/presets.json";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(files::writeAtomically(path, "one"));
+    platform::FileWatcher watcher(path);
+    int changes = 0;
+    QObject::connect(&watcher, &platform::FileWatcher::changed, [&] { ++changes; });
+
+    for (int restore = 0; restore < 2; ++restore) {
+        SCOPED_TRACE(restore);
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        EXPECT_TRUE(larkspan::testing::spinUntil(10, [&] { return changes > 0; }));
+        larkspan::testing::spinUntil(0.1, [] { return false; });
+        changes = 0;
+        ASSERT_TRUE(QDir().mkpath(folder)); // back from the backup
+        ASSERT_TRUE(files::writeAtomically(path, "restored"));
+        EXPECT_TRUE(larkspan::testing::spinUntil(10, [&] { return changes > 0; }));
+        larkspan::testing::spinUntil(0.1, [] { return false; });
+        changes = 0;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+        file.write(" and edited");
+        file.close();
+        EXPECT_TRUE(larkspan::testing::spinUntil(10, [&] { return changes > 0; }));
+        larkspan::testing::spinUntil(0.1, [] { return false; });
+        changes = 0;
+    }
+}
+
+// A file kept elsewhere through a symbolic link (a synced folder) stays linked: the file the link
+// points to is the one replaced.
+TEST(Files, AReplacementWritesThroughASymbolicLink)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("synced"));
+    const QString real = dir.filePath("synced/presets.json");
+    const QString link = dir.filePath("presets.json");
+    ASSERT_TRUE(files::writeAtomically(real, "one"));
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_TRUE(files::writeAtomically(link, "two"));
+    const files::Replacement r
+        = files::replaceWholeIfStill(link, "three", files::readVersioned(link).version);
+    EXPECT_EQ(r.outcome, files::Replacement::Outcome::written);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(files::read(real), QByteArray("three"));
 }

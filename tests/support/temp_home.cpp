@@ -69,7 +69,9 @@ QString fixturePath(const QString& relative)
 
 QString binaryPath(const QString& program)
 {
-    return QStringLiteral(LARKSPAN_BIN_DIR) + "/" + program;
+    // Another build's programs (an older commit's, to measure a change against) when named.
+    const QString other = qEnvironmentVariable("LARKSPAN_TEST_BIN_DIR");
+    return (other.isEmpty() ? QStringLiteral(LARKSPAN_BIN_DIR) : other) + "/" + program;
 }
 
 } // namespace larkspan::testing

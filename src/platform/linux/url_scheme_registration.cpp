@@ -1,12 +1,13 @@
 #include "platform/linux/url_scheme_registration.h"
 
+#include "platform/files.h"
+
 #include <algorithm>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace larkspan::platform {
@@ -79,8 +80,7 @@ bool UrlSchemeRegistration::ensure(
     current.close();
 
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(wanted) != wanted.size() || !file.commit()) {
+    if (files::replaceWhole(path, wanted)) {
         report(QStringLiteral("Couldn't write %1, so larkspan: links may not reach Larkspan").arg(path));
         return false;
     }

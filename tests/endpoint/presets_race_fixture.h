@@ -1,0 +1,38 @@
+#pragma once
+
+// Another program writing presets.json at random moments while the running application saves:
+// each round, the other program adds message "A<i>" (reading the file, checking it is unchanged
+// just before it writes, then renaming a new file over it or rewriting it in place) while
+// POST /vault adds item "V<i>", each after a random delay. At the end every change of both sides
+// must be in presets.json, or in a copy kept beside it that a WARN line of the log names.
+
+#include <QString>
+#include <QStringList>
+
+namespace larkspan::testing {
+
+struct PresetsRace {
+    int rounds = 100;
+    int maxOffsetMs = 40; // each side starts its change this long into the round, at random
+    bool inPlace = false; // the other program rewrites the file in place instead of renaming over it
+    int maxPauseMs = 5; // in place: how long it may pause with the file half written
+    unsigned seed = 55;
+};
+
+struct RaceOutcome {
+    int rounds = 0;
+    // Rounds where a change of either side is in neither presets.json nor a named copy.
+    int lost = 0;
+    // Rounds where a change survives only in a copy a WARN line names (not in presets.json).
+    int onlyInACopy = 0;
+    // Vault adds the endpoint answered with an error (told, so not lost behind the host's back).
+    int refused = 0;
+    QStringList details; // what was lost or kept aside, round by round
+    QStringList copies; // the copies the log names
+};
+
+// Runs the race against the real application (or the program $LARKSPAN_APP_UNDER_TEST names) in
+// the test's HOME; the application is started and ended within.
+RaceOutcome runPresetsRace(const PresetsRace& race);
+
+} // namespace larkspan::testing

@@ -1,0 +1,37 @@
+// Another program writes presets.json at random moments while the running application saves:
+// nothing either side wrote is lost without a word. A few hundred rounds, a few seconds each way;
+// the heavier variant with the issue's own timing runs with the load tests (tests/endpoint/load).
+
+#include "presets_race_fixture.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+
+using namespace larkspan::testing;
+
+namespace {
+
+void expectNothingLost(const PresetsRace& race, const char* how)
+{
+    const RaceOutcome outcome = runPresetsRace(race);
+    std::printf(
+        "%s: rounds lost %d of %d; kept only in a named copy %d; vault adds refused %d; copies named: %s\n",
+        how, outcome.lost, outcome.rounds, outcome.onlyInACopy, outcome.refused,
+        qPrintable(outcome.copies.join(u' ')));
+    EXPECT_EQ(outcome.lost, 0) << outcome.details.join(u'\n').toStdString();
+    EXPECT_EQ(outcome.refused, 0) << outcome.details.join(u'\n').toStdString();
+}
+
+} // namespace
+
+TEST(PresetsRace, AnotherProgramRenamingNewFilesOverItLosesNothing)
+{
+    expectNothingLost(
+        { .rounds = 150, .maxOffsetMs = 40, .inPlace = false, .maxPauseMs = 0, .seed = 1 }, "rename over");
+}
+
+TEST(PresetsRace, AnotherProgramRewritingItInPlaceLosesNothing)
+{
+    expectNothingLost(
+        { .rounds = 150, .maxOffsetMs = 40, .inPlace = true, .maxPauseMs = 20, .seed = 2 }, "in place");
+}
