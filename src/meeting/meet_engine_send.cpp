@@ -200,9 +200,12 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
         return meetPosts::told(
             result, meetPosts::since(*record.transcriptBefore, *after, text), record.boxTail, text);
     // A tab the host's keys opened over the call hides it from then on: that is what stopped the
-    // send, not the meeting. The chat cannot be read behind it.
-    if (!result.ok && result.code != toInt(ResultCode::notConfirmed) && meetTabBehindAnother())
-        return EngineResult::failure(ResultCode(result.code), meetSentences::tabOpenedOver);
+    // send, not the meeting. The chat cannot be read behind it, so after Return the sentence cannot
+    // say whether the message went out.
+    if (!result.ok && meetTabBehindAnother())
+        return EngineResult::failure(ResultCode(result.code),
+            result.code == toInt(ResultCode::notConfirmed) ? meetSentences::tabOpenedOverAfterReturn
+                                                           : meetSentences::tabOpenedOver);
     return result;
 }
 

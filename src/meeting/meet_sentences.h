@@ -20,6 +20,11 @@ inline const QString tabOpenedOver
     = QStringLiteral("A tab opened over the Meet call during the send — the "
                      "message was not sent: bring the call's tab forward, check "
                      "the chat, then try again");
+// The same, once the send had pressed Return: whether the message went out cannot be seen behind
+// the tab.
+inline const QString tabOpenedOverAfterReturn
+    = QStringLiteral("A tab opened over the Meet call during the send — the message may have been "
+                     "sent: bring the call's tab forward and check the chat before sending again");
 
 inline const QString panelClosedAgain = QStringLiteral(
     "The Meet chat panel closed again as soon as it opened — nothing sent: a key typed into the "

@@ -1141,6 +1141,9 @@ TEST(WaylandSend, ATabTheHostsCtrlTOpensOverTheCallIsNamedAndGetsNoKey)
     const QString tabOpened
         = QStringLiteral("A tab opened over the Meet call during the send — the message was not sent: bring "
                          "the call's tab forward, check the chat, then try again");
+    const QString tabOpenedAfterReturn
+        = QStringLiteral("A tab opened over the Meet call during the send — the message may have been sent: "
+                         "bring the call's tab forward and check the chat before sending again");
     const InstalledRealDesktop installed;
     const std::shared_ptr<platform::Desktop>& desktop = installed.desktop();
     ASSERT_TRUE(desktop);
@@ -1194,6 +1197,10 @@ TEST(WaylandSend, ATabTheHostsCtrlTOpensOverTheCallIsNamedAndGetsNoKey)
         EXPECT_FALSE(valueOf(addressBar).contains(text)) << "the message went into the address bar";
         if (result.ok) {
             EXPECT_TRUE(server->posted().mid(postedBefore).contains(text));
+        } else if (result.code == toInt(ResultCode::notConfirmed)) {
+            // The tab came after the send's Return: whether the message went out is not known.
+            if (!callInFront)
+                EXPECT_EQ(result.message, tabOpenedAfterReturn);
         } else {
             EXPECT_TRUE(server->posted().mid(postedBefore).isEmpty());
             if (!callInFront) {
