@@ -382,15 +382,20 @@ namespace larkspan::testing {
 
 namespace {
 
-// The processes keeping a clipboard for this build's command line.
+// The processes keeping a clipboard for this build's command line on this test's display (another
+// run of these tests on its own display may have one of its own meanwhile).
 int clipboardKeepers()
 {
     const QString program = QFileInfo(binaryPath(QStringLiteral("larkspan"))).canonicalFilePath();
+    const QByteArray ourDisplay = "DISPLAY=" + qgetenv("DISPLAY");
     int count = 0;
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
         if (!commandLine.open(QIODevice::ReadOnly)
             || commandLine.readAll() != QByteArray("larkspan\0keep-clipboard\0", 24))
+            continue;
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!environment.open(QIODevice::ReadOnly) || !environment.readAll().split('\0').contains(ourDisplay))
             continue;
         if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == program)
             ++count;
