@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -233,6 +234,18 @@ RaceOutcome runPresetsRace(const PresetsRace& race)
             outcome.details << QStringLiteral("round %1: kept only in a copy beside presets.json").arg(round);
         }
     }
+    return outcome;
+}
+
+RaceOutcome expectNothingLost(const PresetsRace& race, const char* how)
+{
+    const RaceOutcome outcome = runPresetsRace(race);
+    std::printf(
+        "%s: rounds lost %d of %d; kept only in a named copy %d; vault adds refused %d; copies named: %s\n",
+        how, outcome.lost, outcome.rounds, outcome.onlyInACopy, outcome.refused,
+        qPrintable(outcome.copies.join(u' ')));
+    EXPECT_EQ(outcome.lost, 0) << outcome.details.join(u'\n').toStdString();
+    EXPECT_EQ(outcome.refused, 0) << outcome.details.join(u'\n').toStdString();
     return outcome;
 }
 

@@ -35,4 +35,8 @@ struct RaceOutcome {
 // the test's HOME; the application is started and ended within.
 RaceOutcome runPresetsRace(const PresetsRace& race);
 
+// Runs the race, prints what it saw under `how`, and expects no round lost and no vault add
+// refused; the outcome is handed back for further checks.
+RaceOutcome expectNothingLost(const PresetsRace& race, const char* how);
+
 } // namespace larkspan::testing

@@ -4,25 +4,9 @@
 
 #include "presets_race_fixture.h"
 
-#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace larkspan::testing;
-
-namespace {
-
-void expectNothingLost(const PresetsRace& race, const char* how)
-{
-    const RaceOutcome outcome = runPresetsRace(race);
-    std::printf(
-        "%s: rounds lost %d of %d; kept only in a named copy %d; vault adds refused %d; copies named: %s\n",
-        how, outcome.lost, outcome.rounds, outcome.onlyInACopy, outcome.refused,
-        qPrintable(outcome.copies.join(u' ')));
-    EXPECT_EQ(outcome.lost, 0) << outcome.details.join(u'\n').toStdString();
-    EXPECT_EQ(outcome.refused, 0) << outcome.details.join(u'\n').toStdString();
-}
-
-} // namespace
 
 TEST(PresetsRace, AnotherProgramRenamingNewFilesOverItLosesNothing)
 {

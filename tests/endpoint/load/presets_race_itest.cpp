@@ -4,36 +4,23 @@
 
 #include "presets_race_fixture.h"
 
-#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace larkspan::testing;
 
-namespace {
-
-void expectNothingLost(const PresetsRace& race, const char* how)
-{
-    const RaceOutcome outcome = runPresetsRace(race);
-    std::printf(
-        "%s: rounds lost %d of %d; kept only in a named copy %d; vault adds refused %d; copies named: %s\n",
-        how, outcome.lost, outcome.rounds, outcome.onlyInACopy, outcome.refused,
-        qPrintable(outcome.copies.join(u' ')));
-    EXPECT_EQ(outcome.lost, 0) << outcome.details.join(u'\n').toStdString();
-    EXPECT_EQ(outcome.refused, 0) << outcome.details.join(u'\n').toStdString();
-    // A slow writer is waited for, not set aside: its change lands in presets.json itself.
-    EXPECT_EQ(outcome.onlyInACopy, 0) << outcome.details.join(u'\n').toStdString();
-}
-
-} // namespace
-
 TEST(PresetsRaceIssueTiming, RenameOverTwoHundredRounds)
 {
-    expectNothingLost({ .rounds = 200, .maxOffsetMs = 300, .inPlace = false, .maxPauseMs = 0, .seed = 11 },
+    const RaceOutcome outcome = expectNothingLost(
+        { .rounds = 200, .maxOffsetMs = 300, .inPlace = false, .maxPauseMs = 0, .seed = 11 },
         "rename over, 0-300 ms");
+    EXPECT_EQ(outcome.onlyInACopy, 0) << outcome.details.join(u'\n').toStdString();
 }
 
 TEST(PresetsRaceIssueTiming, InPlaceTwoHundredRoundsWithPausesHalfWritten)
 {
-    expectNothingLost({ .rounds = 200, .maxOffsetMs = 300, .inPlace = true, .maxPauseMs = 200, .seed = 12 },
+    const RaceOutcome outcome = expectNothingLost(
+        { .rounds = 200, .maxOffsetMs = 300, .inPlace = true, .maxPauseMs = 200, .seed = 12 },
         "in place, 0-300 ms, pauses up to 200 ms");
+    // A slow writer is waited for, not set aside: its change lands in presets.json itself.
+    EXPECT_EQ(outcome.onlyInACopy, 0) << outcome.details.join(u'\n').toStdString();
 }
