@@ -1,23 +1,18 @@
 // The application as a real process on a real X server while an agent floods it with large
 // drafts: the Quick Panel comes up with them, the endpoint keeps answering its health check the
 // whole time, and a SIGTERM sent while the drafts are still landing ends it in an orderly way.
-#include "app_process.h"
-#include "temp_home.h"
+#include "running_app.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace larkspan::testing;
@@ -27,35 +22,6 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr QByteArrayView healthReply = R"j({"app":"Larkspan","ok":true})j";
-
-// One request on a fresh connection, read until the server closes; what came back, empty when
-// the connection failed or nothing came back within ten seconds.
-QByteArray ask(quint16 port, const QByteArray& request)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    timeval limit { 10, 0 };
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    sockaddr_in to {};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    QByteArray got;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
-        qsizetype sent = 0;
-        while (sent < request.size()) {
-            const ssize_t n = ::send(fd, request.constData() + sent, request.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                break;
-            sent += n;
-        }
-        char buffer[16384];
-        for (ssize_t n; sent == request.size() && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-            got.append(buffer, n);
-    }
-    ::close(fd);
-    return got;
-}
 
 QByteArray body(const QByteArray& reply)
 {
@@ -95,7 +61,7 @@ public:
         : thread_([this, port] {
             while (!stop_) {
                 const auto start = SteadyClock::now();
-                const bool ok = body(ask(port, "GET /health HTTP/1.1\r\n\r\n")) == healthReply;
+                const bool ok = body(exchange(port, "GET /health HTTP/1.1\r\n\r\n")) == healthReply;
                 const double ms
                     = std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
                 if (ok)
@@ -153,13 +119,13 @@ TEST(DraftFlood, HealthAnswersThroughoutAndSigtermEndsTheApplication)
     app.setProcessChannelMode(QProcess::ForwardedChannels);
     app.start(binaryPath("larkspan"), {});
     ASSERT_TRUE(app.waitForStarted());
-    ASSERT_TRUE(
-        pollUntil([&] { return body(ask(port, "GET /health HTTP/1.1\r\n\r\n")) == healthReply; }, 30000));
+    ASSERT_TRUE(pollUntil(
+        [&] { return body(exchange(port, "GET /health HTTP/1.1\r\n\r\n")) == healthReply; }, 30000));
 
     HealthWatch watch(port);
     const auto staging = SteadyClock::now();
     for (int i = 0; i < drafts; ++i)
-        ASSERT_EQ(body(ask(port, draftRequest(port, i))), R"j({"staged":true})j") << "draft " << i;
+        ASSERT_EQ(body(exchange(port, draftRequest(port, i))), R"j({"staged":true})j") << "draft " << i;
     const double stagingSeconds = std::chrono::duration<double>(SteadyClock::now() - staging).count();
     // The panel came up with the first draft.
     EXPECT_TRUE(pollUntil([] { return readFile(logPath()).contains("\tpanel\tSHOW\t0\tquick "); }));

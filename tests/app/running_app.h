@@ -20,14 +20,10 @@
 
 namespace larkspan::testing {
 
-// One HTTP request on a fresh loopback connection; the reply's body, none when no reply came
-// within ten seconds.
-inline std::optional<QByteArray> httpCall(
-    quint16 port, const QByteArray& method, const QByteArray& path, const QByteArray& body = {})
+// One request, written whole, on a fresh loopback connection and read until the server closes;
+// what came back, empty when the connection failed or nothing came back within ten seconds.
+inline QByteArray exchange(quint16 port, const QByteArray& request)
 {
-    QByteArray request = method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
-        + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
-        + "\r\n\r\n" + body;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     timeval limit { 10, 0 };
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
@@ -37,13 +33,31 @@ inline std::optional<QByteArray> httpCall(
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     QByteArray got;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0
-        && ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+        qsizetype sent = 0;
+        while (sent < request.size()) {
+            const ssize_t n = ::send(fd, request.constData() + sent, request.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += n;
+        }
         char buffer[16384];
-        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        for (ssize_t n; sent == request.size() && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
             got.append(buffer, n);
     }
     ::close(fd);
+    return got;
+}
+
+// One HTTP request on a fresh loopback connection; the reply's body, none when no reply came
+// within ten seconds or it was not a success.
+inline std::optional<QByteArray> httpCall(
+    quint16 port, const QByteArray& method, const QByteArray& path, const QByteArray& body = {})
+{
+    const QByteArray got = exchange(port,
+        method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
+            + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
+            + "\r\n\r\n" + body);
     const qsizetype at = got.indexOf("\r\n\r\n");
     if (!got.startsWith("HTTP/1.1 200") || at < 0)
         return std::nullopt;
