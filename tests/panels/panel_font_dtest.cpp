@@ -23,16 +23,6 @@ namespace {
 using testing::DesktopFont;
 using testing::eventually;
 
-void expectNoSmallText(QWidget* root, const QString& where)
-{
-    QMap<int, int> seen;
-    const QStringList small = testing::textBelow(root, DesktopFont::smallest(), &seen);
-    EXPECT_TRUE(small.isEmpty()) << where.toStdString() << " (desktop " << DesktopFont::pixels()
-                                 << " px, smallest style " << DesktopFont::smallest() << " px):\n"
-                                 << small.join(u'\n').toStdString();
-    EXPECT_FALSE(seen.isEmpty()) << where.toStdString();
-}
-
 class DesktopFontPanels : public ::testing::TestWithParam<qreal> { };
 
 TEST_P(DesktopFontPanels, EveryTextGrowsWithTheDesktopsFont)
@@ -71,7 +61,7 @@ TEST_P(DesktopFontPanels, EveryTextGrowsWithTheDesktopsFont)
             w.pump();
             QApplication::processEvents();
             const QString style = compact ? QStringLiteral("edge") : QStringLiteral("floating");
-            expectNoSmallText(view, QStringLiteral("quick panel, ") + style);
+            testing::expectNoTextBelowTheSmallestStyle(view, QStringLiteral("quick panel, ") + style);
             testing::saveScreenshot(view, QStringLiteral("desktop-font-quick-panel-") + style + suffix);
             delete view;
         }
@@ -91,7 +81,7 @@ TEST_P(DesktopFontPanels, EveryTextGrowsWithTheDesktopsFont)
             QWidget* bar = presenter.window(CommandBar::id);
             ASSERT_TRUE(eventually([&] { return bar && bar->isVisible(); }));
             QApplication::processEvents();
-            expectNoSmallText(bar, QStringLiteral("command bar"));
+            testing::expectNoTextBelowTheSmallestStyle(bar, QStringLiteral("command bar"));
             testing::saveScreenshot(bar, QStringLiteral("desktop-font-command-bar") + suffix);
             CommandBar::toggle(*harness.runner);
             CommandBar::resetForTests();
@@ -105,7 +95,7 @@ TEST_P(DesktopFontPanels, EveryTextGrowsWithTheDesktopsFont)
             hud.show(QStringLiteral("Couldn’t send “Welcome” — Zoom isn’t running."));
             fake.advance(0.5);
             ASSERT_NE(hud.banner(), nullptr);
-            expectNoSmallText(hud.banner(), QStringLiteral("banner"));
+            testing::expectNoTextBelowTheSmallestStyle(hud.banner(), QStringLiteral("banner"));
             testing::saveScreenshot(hud.banner(), QStringLiteral("desktop-font-banner") + suffix);
         }
     }

@@ -34,14 +34,10 @@ QString variant(qreal points)
 
 void expectNoSmallText(QWidget* root, const QString& where)
 {
-    QMap<int, int> seen;
-    const QStringList small = testing::textBelow(root, DesktopFont::smallest(), &seen);
-    EXPECT_TRUE(small.isEmpty()) << where.toStdString() << " (desktop " << DesktopFont::pixels()
-                                 << " px, smallest style " << DesktopFont::smallest() << " px):\n"
-                                 << small.join(u'\n').toStdString();
-    EXPECT_FALSE(seen.isEmpty()) << where.toStdString();
+    const QMap<int, int> seen = testing::expectNoTextBelowTheSmallestStyle(root, where);
     // Body text is drawn at the desktop's size, never smaller.
-    EXPECT_TRUE(seen.contains(DesktopFont::pixels()) || seen.lastKey() > DesktopFont::pixels())
+    EXPECT_TRUE(
+        seen.isEmpty() || seen.contains(DesktopFont::pixels()) || seen.lastKey() > DesktopFont::pixels())
         << where.toStdString();
 }
 

@@ -4,6 +4,7 @@
 
 #include "ui/typography.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontInfo>
@@ -71,6 +72,19 @@ inline QStringList textBelow(QWidget* root, int minimum, QMap<int, int>* seen = 
                          .arg(text.left(60), QString::fromLatin1(w->metaObject()->className()));
     }
     return small;
+}
+
+// Fails the running test, naming each text, where `root` draws text smaller than the desktop
+// font's smallest style, or draws none at all; the sizes it draws come back (size → count).
+inline QMap<int, int> expectNoTextBelowTheSmallestStyle(QWidget* root, const QString& where)
+{
+    QMap<int, int> seen;
+    const QStringList small = textBelow(root, DesktopFont::smallest(), &seen);
+    EXPECT_TRUE(small.isEmpty()) << where.toStdString() << " (desktop " << DesktopFont::pixels()
+                                 << " px, smallest style " << DesktopFont::smallest() << " px):\n"
+                                 << small.join(u'\n').toStdString();
+    EXPECT_FALSE(seen.isEmpty()) << where.toStdString();
+    return seen;
 }
 
 } // namespace larkspan::testing
