@@ -5,13 +5,13 @@
 #include "panels/shortcut_recorder.h"
 #include "runner_fixture.h"
 #include "scoped_appearance.h"
+#include "screen_pixels.h"
 #include "screenshot.h"
 #include "shell/general_tab.h"
 #include "shell/message_editor.h"
 #include "shell/messages_tab.h"
 #include "shell/settings_tabs.h"
 #include "shell/settings_view.h"
-#include "ui/brand.h"
 #include "ui/focus_ring.h"
 #include "ui/settings_nav.h"
 #include "ui/stored_text_edit.h"
@@ -52,20 +52,6 @@ QString describe(QWidget* w)
     if (auto* button = qobject_cast<QAbstractButton*>(w); button && name.isEmpty())
         name = button->text();
     return QString::fromLatin1(w->metaObject()->className()) + u' ' + name;
-}
-
-// Pixels around `area` whose colour changed by at least 3:1 between the two pictures.
-int strongChanges(const QImage& a, const QImage& b, QRect area)
-{
-    const QRect r = area.adjusted(-6, -6, 6, 6) & a.rect();
-    int count = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        for (int x = r.left(); x <= r.right(); ++x) {
-            if (Brand::contrast(a.pixelColor(x, y), b.pixelColor(x, y)) >= 3.0)
-                ++count;
-        }
-    }
-    return count;
 }
 
 class SettingsKeyboard : public ::testing::Test {
@@ -119,7 +105,7 @@ protected:
         stop->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
         const QRect area(stop->mapTo(view_.get(), QPoint()), stop->size());
-        const int changed = strongChanges(focused, plain, area);
+        const int changed = testing::strongChanges(focused, plain, area);
         EXPECT_GE(changed, area.width() + area.height()) << where;
     }
 

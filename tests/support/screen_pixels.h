@@ -5,6 +5,7 @@
 // where something is drawn over a plain background.
 
 #include "screenshot.h"
+#include "ui/brand.h"
 
 #include <algorithm>
 #include <cmath>
@@ -183,6 +184,21 @@ inline double pictureDifference(const QImage& a, const QImage& b)
 inline double pictureDifference(const QImage& a, const QImage& b, const QRect& region)
 {
     return pictureDifference(a.copy(region), b.copy(region));
+}
+
+// Pixels in and up to 6 around `area` whose colour changed by at least 3:1 between the two
+// pictures: where a focus ring, say, came or went.
+inline int strongChanges(const QImage& a, const QImage& b, QRect area)
+{
+    const QRect r = area.adjusted(-6, -6, 6, 6) & a.rect();
+    int count = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (Brand::contrast(a.pixelColor(x, y), b.pixelColor(x, y)) >= 3.0)
+                ++count;
+        }
+    }
+    return count;
 }
 
 // What is drawn in `region` over a plain `background`: the pixels further from it than

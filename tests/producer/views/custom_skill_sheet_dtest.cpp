@@ -3,8 +3,8 @@
 // change of at least 3:1 along its edge against the same sheet without the focus.
 #include "producer/views/custom_skill_sheet.h"
 #include "scoped_appearance.h"
+#include "screen_pixels.h"
 #include "screenshot.h"
-#include "ui/brand.h"
 #include "ui/focus_ring.h"
 #include "ui/stored_text_edit.h"
 #include "x_display.h"
@@ -16,20 +16,6 @@
 
 namespace larkspan {
 namespace {
-
-// Pixels around `area` whose colour changed by at least 3:1 between the two pictures.
-int strongChanges(const QImage& a, const QImage& b, QRect area)
-{
-    const QRect r = area.adjusted(-6, -6, 6, 6) & a.rect();
-    int count = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        for (int x = r.left(); x <= r.right(); ++x) {
-            if (Brand::contrast(a.pixelColor(x, y), b.pixelColor(x, y)) >= 3.0)
-                ++count;
-        }
-    }
-    return count;
-}
 
 TEST(CustomSkillSheetKeys, EveryStopShowsTheRing)
 {
@@ -60,8 +46,9 @@ TEST(CustomSkillSheetKeys, EveryStopShowsTheRing)
         }
         ASSERT_EQ(stops.size(), expected.size());
         for (int i = 0; i < stops.size(); ++i) {
-            if (expected[i])
+            if (expected[i]) {
                 EXPECT_EQ(stops[i], expected[i]) << "stop " << i;
+            }
         }
         auto* cancel = qobject_cast<QPushButton*>(stops[3]);
         ASSERT_NE(cancel, nullptr);
@@ -73,8 +60,9 @@ TEST(CustomSkillSheetKeys, EveryStopShowsTheRing)
                 + stop->accessibleName().toStdString() + " " + stop->objectName().toStdString();
             stop->setFocus(Qt::TabFocusReason);
             QApplication::processEvents();
-            if (ring)
+            if (ring) {
                 EXPECT_EQ(ring->target(), stop) << where;
+            }
             const QImage focused = sheet.grab().toImage();
             if (stop == sheet.stepsField())
                 testing::saveScreenshot(
@@ -83,7 +71,7 @@ TEST(CustomSkillSheetKeys, EveryStopShowsTheRing)
             QApplication::processEvents();
             const QImage plain = sheet.grab().toImage();
             const QRect area(stop->mapTo(&sheet, QPoint()), stop->size());
-            EXPECT_GE(strongChanges(focused, plain, area), area.width() + area.height()) << where;
+            EXPECT_GE(testing::strongChanges(focused, plain, area), area.width() + area.height()) << where;
         }
         sheet.close();
     }
