@@ -482,52 +482,91 @@ TEST(WaylandSend, AnotherProgramsWindowInFrontKeepsItsDraft)
         EXPECT_FALSE(server->posted().contains(text));
 }
 
-// The titles of the windows KWin makes active from now on, as a script of ours writes them to
-// KWin's log.
-class KWinActivations {
+namespace {
+
+// A KWin script of ours, loaded for as long as this lives, that writes a line to KWin's log at
+// every window activation: `expression`, JavaScript over the activated window `w` (null when none),
+// after a marker of the script's own.
+class KWinActivationScript {
 public:
-    ~KWinActivations()
+    KWinActivationScript(QString name, QByteArray expression)
+        : name_(std::move(name))
+        , expression_(std::move(expression))
+    {
+    }
+    ~KWinActivationScript()
     {
         QDBusMessage unload
             = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
                 QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("unloadScript"));
-        unload << QStringLiteral("larkspan-test-activations");
+        unload << name_;
         QDBusConnection::sessionBus().call(unload);
     }
+    KWinActivationScript(const KWinActivationScript&) = delete;
+    KWinActivationScript& operator=(const KWinActivationScript&) = delete;
+
     bool start()
     {
         log_.setFileName(qEnvironmentVariable("LARKSPAN_WAYLAND_LOGS") + QStringLiteral("/kwin.log"));
-        QFile script(folder_.filePath(QStringLiteral("activations.js")));
+        QFile script(folder_.filePath(name_ + QStringLiteral(".js")));
         if (!log_.open(QIODevice::ReadOnly) || !log_.seek(log_.size()) || !script.open(QIODevice::WriteOnly))
             return false;
-        script.write("(workspace.windowActivated || workspace.clientActivated).connect(function (w) {"
-                     " print('larkspan-activated: ' + (w ? w.caption : '')); });\n");
+        const QByteArray print = "print('" + marker() + "' + " + expression_ + ");";
+        script.write("(workspace.windowActivated || workspace.clientActivated).connect(function (w) { "
+            + print + " });\n");
         script.close();
         QDBusMessage load
             = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
                 QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("loadScript"));
-        load << script.fileName() << QStringLiteral("larkspan-test-activations");
+        load << script.fileName() << name_;
         const int id = QDBusConnection::sessionBus().call(load).arguments().value(0).toInt();
         const QDBusMessage ran = QDBusConnection::sessionBus().call(
             QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/%1").arg(id),
                 QStringLiteral("org.kde.kwin.Script"), QStringLiteral("run")));
         return id >= 0 && ran.type() == QDBusMessage::ReplyMessage;
     }
+    // What the script wrote since the last take, a line each, without the marker; a line KWin is
+    // still writing waits for the next take.
+    QList<QByteArray> take()
+    {
+        pending_ += log_.readAll();
+        const qsizetype lastLine = pending_.lastIndexOf('\n');
+        QList<QByteArray> written;
+        for (const QByteArray& line : pending_.left(lastLine + 1).split('\n')) {
+            const qsizetype at = line.indexOf(marker());
+            if (at >= 0)
+                written << line.mid(at + marker().size());
+        }
+        pending_ = pending_.mid(lastLine + 1);
+        return written;
+    }
+
+private:
+    QByteArray marker() const { return name_.toUtf8() + ": "; }
+
+    QString name_;
+    QByteArray expression_;
+    QTemporaryDir folder_;
+    QFile log_;
+    QByteArray pending_;
+};
+
+} // namespace
+
+// The titles of the windows KWin makes active from now on.
+class KWinActivations {
+public:
+    bool start() { return script_.start(); }
     QStringList take()
     {
         QStringList titles;
-        const QByteArray marker("larkspan-activated: ");
-        for (const QByteArray& line : log_.readAll().split('\n')) {
-            const qsizetype at = line.indexOf(marker);
-            if (at >= 0)
-                titles << QString::fromUtf8(line.mid(at + marker.size()));
-        }
+        for (const QByteArray& title : script_.take())
+            titles << QString::fromUtf8(title);
         return titles;
     }
 
 private:
-    QTemporaryDir folder_;
-    QFile log_;
+    KWinActivationScript script_ { QStringLiteral("larkspan-test-activations"), "(w ? w.caption : '')" };
 };
 
 // A browser with several windows, the call in neither the first nor the front one: the send
@@ -904,50 +943,18 @@ TEST(WaylandSend, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortc
 
 namespace {
 
-// When the browser had the keyboard, as KWin says: a script of ours writes every activation, with
-// KWin's time in ms and the window's process, to KWin's log.
+// When the browser had the keyboard, as KWin says: every activation with KWin's time in ms and
+// the window's process.
 class KeyboardHolds {
 public:
-    ~KeyboardHolds()
-    {
-        QDBusMessage unload
-            = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
-                QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("unloadScript"));
-        unload << QStringLiteral("larkspan-test-holds");
-        QDBusConnection::sessionBus().call(unload);
-    }
-    bool start()
-    {
-        log_.setFileName(qEnvironmentVariable("LARKSPAN_WAYLAND_LOGS") + QStringLiteral("/kwin.log"));
-        QFile script(folder_.filePath(QStringLiteral("holds.js")));
-        if (!log_.open(QIODevice::ReadOnly) || !log_.seek(log_.size()) || !script.open(QIODevice::WriteOnly))
-            return false;
-        script.write("(workspace.windowActivated || workspace.clientActivated).connect(function (w) {"
-                     " print('larkspan-held: ' + Date.now() + ' ' + (w ? w.pid : 0)); });\n");
-        script.close();
-        QDBusMessage load
-            = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
-                QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("loadScript"));
-        load << script.fileName() << QStringLiteral("larkspan-test-holds");
-        const int id = QDBusConnection::sessionBus().call(load).arguments().value(0).toInt();
-        const QDBusMessage ran = QDBusConnection::sessionBus().call(
-            QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/%1").arg(id),
-                QStringLiteral("org.kde.kwin.Script"), QStringLiteral("run")));
-        return id >= 0 && ran.type() == QDBusMessage::ReplyMessage;
-    }
+    bool start() { return script_.start(); }
     // The seconds `pid` held the keyboard since the last take: from each activation of one of its
     // windows to the next activation of another program's window (or none).
     double takeHeldBy(qint64 pid)
     {
-        const QByteArray marker("larkspan-held: ");
-        pending_ += log_.readAll();
         double held = 0;
-        const qsizetype lastLine = pending_.lastIndexOf('\n');
-        for (const QByteArray& line : pending_.left(lastLine + 1).split('\n')) {
-            const qsizetype at = line.indexOf(marker);
-            if (at < 0)
-                continue;
-            const QList<QByteArray> fields = line.mid(at + marker.size()).trimmed().split(' ');
+        for (const QByteArray& line : script_.take()) {
+            const QList<QByteArray> fields = line.trimmed().split(' ');
             const double ms = fields.value(0).toDouble();
             const bool browser = fields.value(1).toLongLong() == pid;
             if (browser && since_ < 0)
@@ -957,14 +964,12 @@ public:
                 since_ = -1;
             }
         }
-        pending_ = pending_.mid(lastLine + 1);
         return held;
     }
 
 private:
-    QTemporaryDir folder_;
-    QFile log_;
-    QByteArray pending_;
+    KWinActivationScript script_ { QStringLiteral("larkspan-test-holds"),
+        "Date.now() + ' ' + (w ? w.pid : 0)" };
     double since_ = -1;
 };
 
@@ -1199,8 +1204,9 @@ TEST(WaylandSend, ATabTheHostsCtrlTOpensOverTheCallIsNamedAndGetsNoKey)
             EXPECT_TRUE(server->posted().mid(postedBefore).contains(text));
         } else if (result.code == toInt(ResultCode::notConfirmed)) {
             // The tab came after the send's Return: whether the message went out is not known.
-            if (!callInFront)
+            if (!callInFront) {
                 EXPECT_EQ(result.message, tabOpenedAfterReturn);
+            }
         } else {
             EXPECT_TRUE(server->posted().mid(postedBefore).isEmpty());
             if (!callInFront) {
