@@ -52,9 +52,10 @@ public:
             return true;
         }
         if (member == u"Close") {
-            closed << message.path();
-            sessions.remove(message.path());
-            connection.send(message.createReply());
+            if (holdCloses)
+                heldCloses << message;
+            else
+                close(connection, message);
             return true;
         }
         const QVariantMap options = args.isEmpty() ? QVariantMap() : mapOf(args.last());
@@ -114,6 +115,16 @@ public:
         connection_.send(signal);
     }
 
+    // The real portal handles calls side by side, so a Close may be done only after calls sent
+    // later: with `holdCloses`, each Close waits, its session still open, for `answerCloses`.
+    void answerCloses()
+    {
+        std::lock_guard lock(mutex_);
+        for (const QDBusMessage& message : std::as_const(heldCloses))
+            close(connection_, message);
+        heldCloses.clear();
+    }
+
     template <typename F> auto read(F f)
     {
         std::lock_guard lock(mutex_);
@@ -123,6 +134,7 @@ public:
     // Set before use.
     bool offered = true;
     bool plasma = true;
+    bool holdCloses = false;
     QSet<QString> taken; // preferred triggers another component holds
     QHash<QString, QString> assigned; // shortcut id → the desktop's own trigger
 
@@ -142,6 +154,12 @@ private:
     static QString requestPath(const QString& unique, const QString& token)
     {
         return QStringLiteral("/org/freedesktop/portal/desktop/request/") + sender(unique) + u'/' + token;
+    }
+    void close(const QDBusConnection& connection, const QDBusMessage& message)
+    {
+        closed << message.path();
+        sessions.remove(message.path());
+        connection.send(message.createReply());
     }
     void bind(const QString& session, const QList<Shortcut>& asked)
     {
@@ -167,6 +185,7 @@ private:
 
     QDBusConnection connection_;
     std::mutex mutex_;
+    QList<QDBusMessage> heldCloses;
 };
 
 } // namespace larkspan::testing

@@ -125,11 +125,53 @@ TEST_F(PortalHotkeysTest, OnPlasmaTheSessionBindsTheSetAndOnlyOurSessionsPresses
     EXPECT_EQ(again[1], (HotkeyOutcome { Status::live, {} }));
     EXPECT_EQ(portal.read([&] { return portal.sessionTokens; }),
         (QStringList { PortalHotkeyBackend::sessionToken, PortalHotkeyBackend::sessionToken }));
-    EXPECT_EQ(portal.read([&] { return portal.closed; }), QStringList { ours });
+    // The path is closed before each session is asked for: before the first (nothing open there
+    // yet) and, ending the old session, before the second.
+    EXPECT_EQ(portal.read([&] { return portal.closed; }), (QStringList { ours, ours }));
     pressed.clear();
     portal.activate(ours, QStringLiteral("panel"));
     ASSERT_TRUE(pumpUntil([&] { return pressed.size() == 1; }));
     EXPECT_EQ(pressed, QList<quint32> { 4 });
+}
+
+// Closes the portal finishes late, as it may while it handles calls side by side: a session under
+// our token is asked for only once every close of its path is answered, whether the same backend
+// binds again or a new backend takes over from one that went away.
+TEST_F(PortalHotkeysTest, ASessionIsMadeAgainOnlyOnceTheOldOneIsClosed)
+{
+    auto backend = std::make_unique<PortalHotkeyBackend>(app);
+    ASSERT_EQ(commit(*backend, set(1))[0], (HotkeyOutcome { Status::live, {} }));
+    const auto sessionsAsked = [&] { return portal.read([&] { return portal.sessionTokens.size(); }); };
+    const auto closes
+        = [&] { return portal.read([&] { return portal.calls.count(QStringLiteral("Close")); }); };
+    portal.holdCloses = true;
+
+    for (const bool newBackend : { false, true }) {
+        SCOPED_TRACE(newBackend ? "a new backend" : "the same backend again");
+        const qsizetype sessionsBefore = sessionsAsked();
+        const qsizetype closesBefore = closes();
+        if (newBackend)
+            backend = std::make_unique<PortalHotkeyBackend>(app); // the old one's close is held too
+        bool answered = false;
+        QList<HotkeyOutcome> outcomes;
+        QObject::connect(backend.get(), &HotkeyBackend::settled, [&](const QList<HotkeyOutcome>& o) {
+            outcomes = o;
+            answered = true;
+        });
+        backend->commit(set(4));
+        ASSERT_TRUE(pumpUntil([&] { return closes() == closesBefore + (newBackend ? 2 : 1); }));
+        // Time enough for a create sent at once to reach the portal.
+        waitUntil(steadyClock(), 0.3, 0.01, [] {
+            QCoreApplication::processEvents();
+            return false;
+        });
+        EXPECT_EQ(sessionsAsked(), sessionsBefore) << "a session was asked for while its path was still open";
+        portal.answerCloses();
+        ASSERT_TRUE(pumpUntil([&] { return answered; }));
+        EXPECT_EQ(outcomes[0], (HotkeyOutcome { Status::live, {} }));
+        EXPECT_EQ(sessionsAsked(), sessionsBefore + 1);
+    }
+    portal.holdCloses = false;
 }
 
 TEST_F(PortalHotkeysTest, WhereTheSessionBindsNothingBindShortcutsIsAskedForTheRest)

@@ -54,6 +54,12 @@ QDBusMessage portalCall(const QString& method)
         portal::service, portal::objectPath, PortalHotkeyBackend::interface, method);
 }
 
+QDBusMessage closeCall(const QString& session)
+{
+    return QDBusMessage::createMethodCall(
+        portal::service, session, portal::sessionInterface, QStringLiteral("Close"));
+}
+
 } // namespace
 
 PortalHotkeyBackend::PortalHotkeyBackend(QDBusConnection bus)
@@ -66,10 +72,9 @@ PortalHotkeyBackend::PortalHotkeyBackend(QDBusConnection bus)
 
 PortalHotkeyBackend::~PortalHotkeyBackend()
 {
-    // A backend made again in the same run binds under the same token: the close goes first.
+    // A backend made again in the same run closes this session's path again before it binds.
     if (!session_.isEmpty())
-        bus_.asyncCall(QDBusMessage::createMethodCall(
-            portal::service, session_, portal::sessionInterface, QStringLiteral("Close")));
+        bus_.asyncCall(closeCall(session_));
 }
 
 QString PortalHotkeyBackend::preferredTrigger(const HotkeyBinding& binding)
@@ -164,17 +169,32 @@ void PortalHotkeyBackend::run()
 
 void PortalHotkeyBackend::bind(int generation)
 {
+    const QString path = portal::sessionPath(bus_, sessionToken);
     if (!session_.isEmpty()) {
         bus_.disconnect(portal::service, session_, portal::sessionInterface, QStringLiteral("Closed"), this,
             SLOT(onSessionClosed()));
-        bus_.asyncCall(QDBusMessage::createMethodCall(
-            portal::service, session_, portal::sessionInterface, QStringLiteral("Close")));
+        if (set_.isEmpty() || session_ != path)
+            bus_.asyncCall(closeCall(session_));
         session_.clear();
     }
     if (set_.isEmpty()) {
         finish(generation, {}, false);
         return;
     }
+    // The portal handles calls side by side: a close of a session under our token still under way
+    // (ours, or one a backend before this one in this process left) could end the new session
+    // right after it is made, leaving no keys bound. The path is closed first and the new session
+    // asked for once the portal has answered (an error when nothing is open there).
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(closeCall(path)), this);
+    connect(
+        watcher, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            createSession(generation);
+        });
+}
+
+void PortalHotkeyBackend::createSession(int generation)
+{
     QDBusMessage create = portalCall(QStringLiteral("CreateSession"));
     create << QVariantMap { { QStringLiteral("session_handle_token"), sessionToken },
         { QStringLiteral("shortcuts"), QVariant::fromValue(shortcutsOf(set_)) } };

@@ -17,15 +17,15 @@ struct Shortcut;
 
 // Global hotkeys on a Wayland session, through the desktop's org.freedesktop.portal.GlobalShortcuts.
 //
-// The desktop binds whole sets, so a commit replaces the session: the old one is closed and a new
-// one made under one fixed session token (Plasma makes a shortcut component per token, and a
-// component left behind keeps its keys while the portal still reports them bound). The set goes
-// in CreateSession's "shortcuts" option, which is what binds on Plasma 5.27; BindShortcuts is
-// then asked only for what the session did not bind (elsewhere it may show the desktop's
-// dialog). What the desktop bound, and to which trigger, comes back through `settled`.
-// Activated is broadcast to every session of every application, so presses are taken only
-// from our own session. Where no portal offers GlobalShortcuts every combination is
-// `unavailable`. Main thread only.
+// The desktop binds whole sets, so a commit replaces the session: the session's path is closed
+// and, once the portal has answered, a new one made under one fixed session token (Plasma makes a
+// shortcut component per token, and a component left behind keeps its keys while the portal
+// still reports them bound). The set goes in CreateSession's "shortcuts" option, which is what
+// binds on Plasma 5.27; BindShortcuts is then asked only for what the session did not bind
+// (elsewhere it may show the desktop's dialog). What the desktop bound, and to which trigger,
+// comes back through `settled`. Activated is broadcast to every session of every application, so
+// presses are taken only from our own session. Where no portal offers GlobalShortcuts every
+// combination is `unavailable`. Main thread only.
 class PortalHotkeyBackend : public HotkeyBackend {
     Q_OBJECT
 
@@ -58,6 +58,7 @@ private:
 
     void run();
     void bind(int generation);
+    void createSession(int generation);
     void listThenBindMissing(int generation);
     void finish(int generation, const QList<portal::Shortcut>& bound, bool refusedAll);
     bool current(int generation) const { return generation == generation_; }
