@@ -2,6 +2,7 @@
 
 #include "platform/linux/portal_request.h"
 
+#include <atomic>
 #include <mutex>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -134,7 +135,7 @@ public:
     // Set before use.
     bool offered = true;
     bool plasma = true;
-    bool holdCloses = false;
+    std::atomic<bool> holdCloses = false; // may change while the portal runs
     QSet<QString> taken; // preferred triggers another component holds
     QHash<QString, QString> assigned; // shortcut id → the desktop's own trigger
 
