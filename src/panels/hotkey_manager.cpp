@@ -29,6 +29,14 @@ HotkeyManager::HotkeyManager(std::unique_ptr<platform::HotkeyBackend> backend, Q
     connect(backend_.get(), &platform::HotkeyBackend::pressed, this, [this](quint32 id) { pressed(id); });
     connect(backend_.get(), &platform::HotkeyBackend::settled, this,
         [this](const QList<platform::HotkeyOutcome>& outcomes) { settle(outcomes); });
+    connect(backend_.get(), &platform::HotkeyBackend::desktopServiceChanged, this, [](bool running) {
+        if (running)
+            eventLog::log(QStringLiteral("hotkey"), QStringLiteral("INFO"), 0,
+                QStringLiteral("the desktop's shortcut service is back: binding the hotkeys again"));
+        else
+            eventLog::log(QStringLiteral("hotkey"), QStringLiteral("WARN"), 0,
+                QStringLiteral("the desktop's shortcut service stopped: no hotkey works until it is back"));
+    });
 }
 
 HotkeyManager::~HotkeyManager() = default;

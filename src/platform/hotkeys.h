@@ -66,6 +66,9 @@ Q_SIGNALS:
     void pressed(quint32 id);
     // The desktop's answer for the last committed set, one outcome per binding in its order.
     void settled(const QList<larkspan::platform::HotkeyOutcome>& outcomes);
+    // The desktop's shortcut service that holds the set went away (false) or is back (true), as
+    // when it crashes or is updated; once back, the set is bound again and `settled` follows.
+    void desktopServiceChanged(bool running);
 };
 
 // The backend of this session: on a Wayland session the desktop's shortcuts portal (even while

@@ -3,8 +3,11 @@
 #include "platform/linux/portal_request.h"
 
 #include <algorithm>
+#include <memory>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QPointer>
 #include <QTimer>
@@ -14,6 +17,9 @@ namespace larkspan::platform {
 namespace {
 
 using Status = HotkeyOutcome::Status;
+
+// A portal that went away is asked again this much later, which has the bus start it again.
+constexpr int restartDelayMs = 500;
 
 // The modifiers in the order the person reads them, each with its Carbon mask, its name in the
 // portal's notation and the names a desktop may report it by.
@@ -64,10 +70,13 @@ QDBusMessage closeCall(const QString& session)
 
 PortalHotkeyBackend::PortalHotkeyBackend(QDBusConnection bus)
     : bus_(std::move(bus))
+    , portalWatcher_(portal::service, bus_, QDBusServiceWatcher::WatchForOwnerChange)
 {
     portal::registerTypes();
     bus_.connect(portal::service, portal::objectPath, interface, QStringLiteral("Activated"), this,
         SLOT(onActivated(QDBusMessage)));
+    connect(&portalWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+        &PortalHotkeyBackend::onPortalOwnerChanged);
 }
 
 PortalHotkeyBackend::~PortalHotkeyBackend()
@@ -145,8 +154,10 @@ QList<HotkeyOutcome> PortalHotkeyBackend::commit(const QList<HotkeyBinding>& set
 void PortalHotkeyBackend::run()
 {
     busy_ = true;
+    const int exchange = ++exchange_;
+    exchangeGeneration_ = generation_;
     if (availability_ == Availability::yes) {
-        bind(generation_);
+        bind(exchange);
         return;
     }
     // Whether any portal offers GlobalShortcuts: its interface's version answers.
@@ -154,8 +165,10 @@ void PortalHotkeyBackend::run()
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     ask << interface << QStringLiteral("version");
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(ask, 10000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, exchange](QDBusPendingCallWatcher* w) {
         w->deleteLater();
+        if (!current(exchange))
+            return;
         if (w->isError()) {
             availability_ = Availability::no;
             busy_ = false;
@@ -163,11 +176,11 @@ void PortalHotkeyBackend::run()
             return;
         }
         availability_ = Availability::yes;
-        bind(generation_);
+        bind(exchange);
     });
 }
 
-void PortalHotkeyBackend::bind(int generation)
+void PortalHotkeyBackend::bind(int exchange)
 {
     const QString path = portal::sessionPath(bus_, sessionToken);
     if (!session_.isEmpty()) {
@@ -178,32 +191,46 @@ void PortalHotkeyBackend::bind(int generation)
         session_.clear();
     }
     if (set_.isEmpty()) {
-        finish(generation, {}, false);
+        finish(exchange, {}, false);
         return;
     }
     // The portal handles calls side by side: a close of a session under our token still under way
     // (ours, or one a backend before this one in this process left) could end the new session
     // right after it is made, leaving no keys bound. The path is closed first and the new session
     // asked for once the portal has answered (an error when nothing is open there).
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(closeCall(path)), this);
-    connect(
-        watcher, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* w) {
-            w->deleteLater();
-            createSession(generation);
-        });
+    QList<QDBusPendingCall> closes { bus_.asyncCall(closeCall(path)) };
+    // A portal started again finds the desktop's back end still holding our session of before
+    // under the same path, and cannot make it anew there: that one is closed too.
+    if (std::exchange(closeInBackEnds_, false)) {
+        for (const QString& backEnd : portalWatcher_.watchedServices()) {
+            if (backEnd != portal::service)
+                closes << bus_.asyncCall(QDBusMessage::createMethodCall(backEnd, path,
+                    QStringLiteral("org.freedesktop.impl.portal.Session"), QStringLiteral("Close")));
+        }
+    }
+    auto waiting = std::make_shared<qsizetype>(closes.size());
+    for (const QDBusPendingCall& close : std::as_const(closes)) {
+        auto* watcher = new QDBusPendingCallWatcher(close, this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, exchange, waiting](QDBusPendingCallWatcher* w) {
+                w->deleteLater();
+                if (--*waiting == 0 && current(exchange))
+                    createSession(exchange);
+            });
+    }
 }
 
-void PortalHotkeyBackend::createSession(int generation)
+void PortalHotkeyBackend::createSession(int exchange)
 {
     QDBusMessage create = portalCall(QStringLiteral("CreateSession"));
     create << QVariantMap { { QStringLiteral("session_handle_token"), sessionToken },
         { QStringLiteral("shortcuts"), QVariant::fromValue(shortcutsOf(set_)) } };
     QPointer<PortalHotkeyBackend> self(this);
-    PortalRequest::start(bus_, create, [self, generation](uint response, const QVariantMap& results) {
-        if (!self)
+    PortalRequest::start(bus_, create, [self, exchange](uint response, const QVariantMap& results) {
+        if (!self || !self->current(exchange))
             return;
         if (response != 0) {
-            self->finish(generation, {}, true);
+            self->finish(exchange, {}, true);
             return;
         }
         QString handle = results.value(QStringLiteral("session_handle")).toString();
@@ -212,17 +239,17 @@ void PortalHotkeyBackend::createSession(int generation)
         self->session_ = handle.isEmpty() ? portal::sessionPath(self->bus_, sessionToken) : handle;
         self->bus_.connect(portal::service, self->session_, portal::sessionInterface,
             QStringLiteral("Closed"), self, SLOT(onSessionClosed()));
-        self->listThenBindMissing(generation);
+        self->listThenBindMissing(exchange);
     });
 }
 
-void PortalHotkeyBackend::listThenBindMissing(int generation)
+void PortalHotkeyBackend::listThenBindMissing(int exchange)
 {
     QDBusMessage list = portalCall(QStringLiteral("ListShortcuts"));
     list << QVariant::fromValue(QDBusObjectPath(session_)) << QVariantMap();
     QPointer<PortalHotkeyBackend> self(this);
-    PortalRequest::start(bus_, list, [self, generation](uint response, const QVariantMap& results) {
-        if (!self)
+    PortalRequest::start(bus_, list, [self, exchange](uint response, const QVariantMap& results) {
+        if (!self || !self->current(exchange))
             return;
         const QList<portal::Shortcut> bound = response == 0
             ? portal::shortcutsOf(results.value(QStringLiteral("shortcuts")))
@@ -234,32 +261,35 @@ void PortalHotkeyBackend::listThenBindMissing(int generation)
                 missing << b;
         }
         if (missing.isEmpty()) {
-            self->finish(generation, bound, false);
+            self->finish(exchange, bound, false);
             return;
         }
         QDBusMessage ask = portalCall(QStringLiteral("BindShortcuts"));
         ask << QVariant::fromValue(QDBusObjectPath(self->session_))
             << QVariant::fromValue(shortcutsOf(missing)) << QString() << QVariantMap();
         PortalRequest::start(
-            self->bus_, ask, [self, generation, bound](uint response, const QVariantMap& results) {
-                if (!self)
+            self->bus_, ask, [self, exchange, bound](uint response, const QVariantMap& results) {
+                if (!self || !self->current(exchange))
                     return;
                 QList<portal::Shortcut> all = bound;
                 if (response == 0)
                     all << portal::shortcutsOf(results.value(QStringLiteral("shortcuts")));
-                self->finish(generation, all, false);
+                self->finish(exchange, all, false);
             });
     });
 }
 
-void PortalHotkeyBackend::finish(int generation, const QList<portal::Shortcut>& bound, bool refusedAll)
+void PortalHotkeyBackend::finish(int exchange, const QList<portal::Shortcut>& bound, bool refusedAll)
 {
+    if (!current(exchange))
+        return;
     busy_ = false;
-    if (!current(generation)) {
+    if (exchangeGeneration_ != generation_) {
         // A newer set was committed while this one was being bound: bind that one instead.
         run();
         return;
     }
+    watchBackEnds();
     QList<HotkeyOutcome> outcomes;
     for (const HotkeyBinding& b : std::as_const(set_)) {
         HotkeyOutcome outcome { Status::refused, {} };
@@ -302,6 +332,58 @@ void PortalHotkeyBackend::onSessionClosed()
     ++generation_;
     if (!busy_)
         run();
+}
+
+} // namespace larkspan::platform
+
+namespace larkspan::platform {
+
+void PortalHotkeyBackend::onPortalOwnerChanged(
+    const QString& service, const QString& oldOwner, const QString& newOwner)
+{
+    // Only a portal that held (or was binding) our set matters here.
+    if (!oldOwner.isEmpty() && availability_ == Availability::yes && !portalGone_) {
+        portalGone_ = true;
+        closeInBackEnds_ = service == portal::service;
+        session_.clear();
+        live_.clear();
+        // Whatever was asked of the portal that went will never be answered.
+        ++exchange_;
+        busy_ = false;
+        availability_ = Availability::unknown;
+        Q_EMIT desktopServiceChanged(false);
+        // The bus starts the portal again when it is next asked: a moment later, it is.
+        if (newOwner.isEmpty()) {
+            QTimer::singleShot(restartDelayMs, this, [this] {
+                if (portalGone_ && !busy_)
+                    run();
+            });
+        }
+    }
+    if (!newOwner.isEmpty() && portalGone_) {
+        portalGone_ = false;
+        Q_EMIT desktopServiceChanged(true);
+        if (!busy_)
+            run();
+    }
+}
+
+} // namespace larkspan::platform
+
+namespace larkspan::platform {
+
+void PortalHotkeyBackend::watchBackEnds()
+{
+    // The portal hands our session to the desktop's own back end: when that one goes, the keys go
+    // with it, though the portal stays. The back ends running once a set is bound are the ones.
+    const QDBusReply<QStringList> names = bus_.interface()->registeredServiceNames();
+    if (!names.isValid())
+        return;
+    const QStringList watched = portalWatcher_.watchedServices();
+    for (const QString& name : names.value()) {
+        if (name.startsWith(QLatin1String("org.freedesktop.impl.portal.desktop.")) && !watched.contains(name))
+            portalWatcher_.addWatchedService(name);
+    }
 }
 
 } // namespace larkspan::platform

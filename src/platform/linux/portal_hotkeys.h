@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
 #include <QHash>
 #include <QSet>
 #include <QVariantMap>
@@ -25,7 +26,9 @@ struct Shortcut;
 // (elsewhere it may show the desktop's dialog). What the desktop bound, and to which trigger,
 // comes back through `settled`. Activated is broadcast to every session of every application, so
 // presses are taken only from our own session. Where no portal offers GlobalShortcuts every
-// combination is `unavailable`. Main thread only.
+// combination is `unavailable`. The names of the portal and of the desktop's back ends on the bus
+// are watched: one that goes away (a crash, an update) takes our session with it, so it is asked
+// again (the bus starts it again) and the set is bound in a new session. Main thread only.
 class PortalHotkeyBackend : public HotkeyBackend {
     Q_OBJECT
 
@@ -52,22 +55,32 @@ private Q_SLOTS:
     // Activated(o session_handle, s shortcut_id, t timestamp, a{sv} options), taken whole.
     void onActivated(const QDBusMessage& message);
     void onSessionClosed();
+    void onPortalOwnerChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
 
 private:
     enum class Availability { unknown, yes, no };
 
+    // One exchange with the portal binds the set as it is when the exchange starts; `exchange`
+    // names it, and answers of an exchange given up (the portal went away) are dropped.
     void run();
-    void bind(int generation);
-    void createSession(int generation);
-    void listThenBindMissing(int generation);
-    void finish(int generation, const QList<portal::Shortcut>& bound, bool refusedAll);
-    bool current(int generation) const { return generation == generation_; }
+    void bind(int exchange);
+    void createSession(int exchange);
+    void listThenBindMissing(int exchange);
+    void finish(int exchange, const QList<portal::Shortcut>& bound, bool refusedAll);
+    bool current(int exchange) const { return exchange == exchange_; }
+    // Watches the desktop's portal back ends that run now, beside the portal itself.
+    void watchBackEnds();
 
     QDBusConnection bus_;
+    QDBusServiceWatcher portalWatcher_;
     Availability availability_ = Availability::unknown;
     QList<HotkeyBinding> set_;
-    int generation_ = 0;
+    int generation_ = 0; // counts committed sets
+    int exchange_ = 0;
+    int exchangeGeneration_ = 0; // the set the running exchange binds
     bool busy_ = false;
+    bool portalGone_ = false; // the portal that held our session went away and is not back yet
+    bool closeInBackEnds_ = false; // the back ends may still hold our session of a portal gone
     QString session_; // our open session's handle, empty when none
     QHash<QString, std::uint32_t> live_; // shortcut id (a binding's name) → hotkey id
 };
