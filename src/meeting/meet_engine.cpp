@@ -226,6 +226,56 @@ QStringList MeetEngine::transcriptTexts(const ax::Element& window)
     return texts;
 }
 
+ax::Element MeetEngine::messageList(const ax::Element& window)
+{
+    const QString group = QStringLiteral("AXGroup");
+    const QString list = QStringLiteral("AXList");
+    return find(window, 1,
+        [&](const ax::Element& e) {
+            const QString role = ZoomEngine::roleOf(e);
+            return (role == group || role == list) && labelContains(e, sel_.meet.messageListLabels);
+        },
+        { group, list });
+}
+
+meetPosts::ChatNode MeetEngine::chatNode(const ax::Element& element, int depth)
+{
+    using Kind = meetPosts::ChatNode::Kind;
+    meetPosts::ChatNode node;
+    node.kind = Kind::block;
+    if (depth <= 0)
+        return node;
+    for (const auto& child : children(element)) {
+        const QString role = ZoomEngine::roleOf(child);
+        if (role == axButton)
+            continue;
+        if (role == QLatin1String("AXStaticText")) {
+            node.children << meetPosts::ChatNode { Kind::text,
+                ZoomEngine::stringOf(child, QStringLiteral("AXValue")), {} };
+            continue;
+        }
+        meetPosts::ChatNode inner = chatNode(child, depth - 1);
+        if (role != QLatin1String("AXGroup") && role != QLatin1String("AXList"))
+            inner.kind = Kind::other;
+        node.children << std::move(inner);
+    }
+    return node;
+}
+
+meetPosts::ChatReading MeetEngine::readChat(const ax::Element& window, const ax::Element& list)
+{
+    meetPosts::ChatReading reading;
+    if (!list) {
+        reading.texts = transcriptTexts(window);
+        return reading;
+    }
+    const meetPosts::ChatNode node = chatNode(list, int(sel_.meet.maxDepth));
+    reading.fromList = true;
+    reading.posts = meetPosts::postsIn(node);
+    reading.texts = meetPosts::blockTexts(node);
+    return reading;
+}
+
 // --- availability
 
 bool MeetEngine::liveOrWait(const ax::Element& window, bool useWarmed)

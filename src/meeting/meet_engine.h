@@ -8,6 +8,7 @@
 // section of the compatibility data.
 
 #include "engine/meeting_platform.h"
+#include "meeting/meet_chat_posts.h"
 #include "meeting/selector_pack.h"
 #include "platform/ax.h"
 #include "platform/clock.h"
@@ -77,6 +78,15 @@ public:
     bool transcriptContains(const QString& text, const ax::Element& window);
     // Every static text under the window, in the walk's order: the chat's transcript among them.
     QStringList transcriptTexts(const ax::Element& window);
+    // The chat's list of messages, found by its label; none while the chat panel is closed or
+    // where the page names no such list.
+    ax::Element messageList(const ax::Element& window);
+    // What the chat shows now: the posts of `list` where it shows who posted what, its texts
+    // otherwise; every text of the window where there is no list.
+    meetPosts::ChatReading readChat(const ax::Element& window, const ax::Element& list);
+    // A container's subtree as a value, `depth` levels deep at most; buttons (their icons'
+    // texts) left out.
+    meetPosts::ChatNode chatNode(const ax::Element& element, int depth);
 
     static std::vector<ax::Element> children(const ax::Element& element);
     static std::optional<QRectF> frameOf(const ax::Element& element);
@@ -102,9 +112,9 @@ private:
     struct SendRecord;
     // The send itself; `record` keeps what the chat looked like before the browser had the keyboard.
     EngineResult deliver(const QString& text, bool dryRun, SendRecord& record);
-    // The transcript once the browser no longer has the keyboard and the chat stopped changing;
-    // none when the call's window no longer shows the call.
-    std::optional<QStringList> settledTranscript(const SendRecord& record);
+    // The chat once the browser no longer has the keyboard and it stopped changing; none when
+    // the call's window no longer shows the call.
+    std::optional<meetPosts::ChatReading> settledChat(const SendRecord& record);
     bool meetTabHidden(bool underDialog);
     bool labelContains(const ax::Element& element, const QStringList& entries) const;
     bool liveOrWait(const ax::Element& window, bool useWarmed);

@@ -112,7 +112,9 @@ struct MeetEngine::SendRecord {
     std::optional<platform::KeyboardFocus> front;
     // The chat as it was before the host's keys could reach it; none where they cannot (the
     // desktop holds them) or the browser never had the keyboard.
-    std::optional<QStringList> transcriptBefore;
+    std::optional<meetPosts::ChatReading> chatBefore;
+    // The chat's list of messages, read before and after.
+    ax::Element chatList;
     // What the sentence says about the chat box and the clipboard, after its head.
     QString boxTail;
 };
@@ -167,7 +169,7 @@ void MeetEngine::giveFocusBack(const std::optional<platform::KeyboardFocus>& fro
     workspace.giveKeyboardTo(*front);
 }
 
-std::optional<QStringList> MeetEngine::settledTranscript(const SendRecord& record)
+std::optional<meetPosts::ChatReading> MeetEngine::settledChat(const SendRecord& record)
 {
     // Letters the host types reach the browser until the keyboard is back with them, and a post
     // shows in the page a moment after its Return.
@@ -177,10 +179,10 @@ std::optional<QStringList> MeetEngine::settledTranscript(const SendRecord& recor
     // A window that no longer shows the call shows another tab's page, not the chat.
     if (meetWindow() != record.window)
         return std::nullopt;
-    QStringList now = transcriptTexts(record.window);
+    meetPosts::ChatReading now = readChat(record.window, record.chatList);
     for (int read = 0; read < settleReads; ++read) {
         clock_->sleepFor(pollInterval);
-        QStringList again = transcriptTexts(record.window);
+        meetPosts::ChatReading again = readChat(record.window, record.chatList);
         if (again == now)
             break;
         now = std::move(again);
@@ -193,12 +195,13 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
     Q_UNUSED(recipient); // Meet's chat always goes to everyone.
     SendRecord record;
     EngineResult result = deliver(text, dryRun, record);
-    if (!record.transcriptBefore)
+    if (!record.chatBefore)
         return result;
-    // Whatever was posted meanwhile is what the sentence says, whatever the send concluded.
-    if (const auto after = settledTranscript(record))
-        return meetPosts::told(
-            result, meetPosts::since(*record.transcriptBefore, *after, text), record.boxTail, text);
+    // What the host posted meanwhile is what the sentence says, whatever the send concluded.
+    if (const auto after = settledChat(record))
+        return meetPosts::told(result,
+            meetPosts::since(*record.chatBefore, *after, text, sel_.meet.ownSenderNames), record.boxTail,
+            text);
     // A tab the host's keys opened over the call hides it from then on: that is what stopped the
     // send, not the meeting. The chat cannot be read behind it, so after Return the sentence cannot
     // say whether the message went out.
@@ -272,7 +275,8 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
     const bool hostsKeysReachBrowser = !dryRun && !hostsKeys && events.modifiersMeetPersonsKeys();
     if (hostsKeysReachBrowser) {
         record.window = window;
-        record.transcriptBefore = transcriptTexts(window);
+        record.chatList = messageList(window);
+        record.chatBefore = readChat(window, record.chatList);
     }
     const double poll = hostsKeysReachBrowser ? eventPoll : pollInterval;
 
@@ -317,9 +321,14 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
             return fail(ResultCode::notFound, meetSentences::panelClosedAgain);
         if (!box)
             return fail(ResultCode::notFound, QStringLiteral("Meet chat composer not found"));
-        // The panel's messages show only now that it is open: they were there before the send.
-        if (hostsKeysReachBrowser)
-            record.transcriptBefore = transcriptTexts(window);
+        // The panel's messages show only now that it is open: they were there before the send. The
+        // host's keys reach the box from now on: a quick look says which were there before a Return
+        // of theirs could post, while the list is read.
+        if (hostsKeysReachBrowser) {
+            const QStringList shown = transcriptTexts(window);
+            record.chatList = messageList(window);
+            record.chatBefore = meetPosts::heldBefore(readChat(window, record.chatList), shown);
+        }
     }
 
     if (dryRun) {
@@ -396,7 +405,8 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
         }
         if (!draftNormal.isEmpty() && draftIsHosts) {
             loan.leave(draft);
-            record.boxTail = draftOnPasteboard;
+            record.boxTail = draftOnPasteboard
+                + (ZoomEngine::normalize(composerText(box)).isEmpty() ? QString() : otherTextInBox);
         } else {
             loan.giveBack();
             record.boxTail = draftNormal.isEmpty() ? otherTextInBox : foundTextNotBack();

@@ -321,6 +321,8 @@ SelectorPack::Meet readMeet(Reader r)
     m.sendButtonLabels = r.list("sendButtonLabels");
     m.inCallMarkers = r.list("inCallMarkers");
     m.maxDepth = r.integer("maxDepth");
+    m.messageListLabels = r.optionalList("messageListLabels", m.messageListLabels);
+    m.ownSenderNames = r.optionalList("ownSenderNames", m.ownSenderNames);
     return m;
 }
 

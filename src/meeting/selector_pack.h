@@ -89,6 +89,10 @@ struct SelectorPack {
         QStringList sendButtonLabels { QStringLiteral("Send a message") };
         QStringList inCallMarkers { QStringLiteral("Leave call"), QStringLiteral("Chat with everyone") };
         qint64 maxDepth = 26;
+        // The chat's list of messages, by its label, and the name its sender headers show over
+        // the host's own posts. Optional in a copy: an older one keeps these.
+        QStringList messageListLabels { QStringLiteral("Chat messages") };
+        QStringList ownSenderNames { QStringLiteral("You") };
         friend bool operator==(const Meet&, const Meet&) = default;
     };
 

@@ -19,15 +19,22 @@ MeetPageServer::MeetPageServer()
 bool MeetPageServer::listen()
 {
     QFile page(QStringLiteral(LARKSPAN_SOURCE_DIR "/tests/desktop/meet_page.html"));
-    if (!page.open(QIODevice::ReadOnly))
+    QFile chatPage(QStringLiteral(LARKSPAN_SOURCE_DIR "/tests/desktop/meet_chat_page.html"));
+    if (!page.open(QIODevice::ReadOnly) || !chatPage.open(QIODevice::ReadOnly))
         return false;
     page_ = page.readAll();
+    chatPage_ = chatPage.readAll();
     return server_.listen(QHostAddress::LocalHost, 0);
 }
 
 QString MeetPageServer::url() const
 {
     return QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort());
+}
+
+QString MeetPageServer::chatUrl() const
+{
+    return url() + QStringLiteral("chat");
 }
 
 QStringList MeetPageServer::posted() const
@@ -68,13 +75,14 @@ void MeetPageServer::serve(QTcpSocket* socket)
         std::lock_guard lock(mutex_);
         posted_.append(QString::fromUtf8(body.left(length)));
         reply = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
-    } else if (head.startsWith("GET / ")) {
+    } else if (head.startsWith("GET / ") || head.startsWith("GET /chat ")) {
         {
             std::lock_guard lock(mutex_);
             ++pageLoads_;
         }
+        const QByteArray& page = head.startsWith("GET / ") ? page_ : chatPage_;
         reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
-            + QByteArray::number(page_.size()) + "\r\nConnection: close\r\n\r\n" + page_;
+            + QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
     } else {
         reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Serves the imitation call page on 127.0.0.1 (a port of the system's choosing) and keeps every
-// message the page reports as posted. Lives on the main thread; the lists may be read from any.
+// Serves the imitation call pages on 127.0.0.1 (a port of the system's choosing) and keeps every
+// message a page reports the host posted. Lives on the main thread; the lists may be read from any.
 
 #include <mutex>
 #include <QObject>
@@ -12,11 +12,13 @@ namespace larkspan::testing {
 
 class MeetPageServer : public QObject {
 public:
-    // Serves tests/desktop/meet_page.html.
+    // Serves tests/desktop/meet_page.html, and under chatUrl() meet_chat_page.html.
     MeetPageServer();
-    // False when the page cannot be read or no port was free.
+    // False when a page cannot be read or no port was free.
     bool listen();
     QString url() const;
+    // The call whose chat is laid out as Meet's: posts under their senders' headers.
+    QString chatUrl() const;
 
     QStringList posted() const;
     int pageLoads() const;
@@ -26,6 +28,7 @@ private:
 
     QTcpServer server_;
     QByteArray page_;
+    QByteArray chatPage_;
     mutable std::mutex mutex_;
     QStringList posted_;
     int pageLoads_ = 0;

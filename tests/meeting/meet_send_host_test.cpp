@@ -303,6 +303,31 @@ TEST(MeetSendHost, WhereTheHostsKeysReachTheBrowserTheSentenceIsWhatTheChatShows
     }
 }
 
+// A chat that does not show who posted what says nothing of whose a new post is: the sentence says
+// only what the send itself knows, never that the host's own typing reached the chat.
+TEST(MeetSendHost, WhereTheChatShowsNoSendersNothingIsCalledTheHostsTyping)
+{
+    const QString text = QStringLiteral("Break until 11:00");
+    for (const bool pasteWorks : { true, false }) {
+        SCOPED_TRACE(
+            pasteWorks ? "their letters and Return before the paste" : "their Return, then more letters");
+        MeetFixture f(options([&](auto& o) {
+            o.sendersShown = false;
+            o.pasteWorks = pasteWorks;
+        }));
+        f.world().setModifiersShared(true);
+        hostWritesNotes(f.world(), pasteWorks ? 0.32 : 1.0, 0.03, QStringLiteral("zl\nnw"));
+        auto engine = f.engine();
+        const EngineResult result = engine.send(text, {}, false);
+        QStringList others = f.call().posted();
+        const bool sent = others.removeAll(text) > 0;
+        ASSERT_FALSE(others.isEmpty()) << "the host's Return posted nothing: nothing was tried";
+        EXPECT_FALSE(result.message.contains(QStringLiteral("your own typing"), Qt::CaseInsensitive))
+            << result.message.toStdString();
+        EXPECT_EQ(result.ok, sent) << result.message.toStdString();
+    }
+}
+
 // The chat panel was closed: the send opens it, and letters the host types meanwhile may reach the
 // box before the send reads it. They are not the host's draft: they are never called so, and never
 // put on the clipboard in place of what the host copied.

@@ -19,14 +19,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <future>
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -243,6 +246,73 @@ TEST(WaylandHotkeys, WithoutGlobalShortcutsNothingIsLiveAndTheLogSaysWhatToBind)
     QDBusConnection::disconnectFromBus(QStringLiteral("no-portal"));
     daemon.terminate();
     daemon.waitForFinished(5000);
+}
+
+namespace {
+
+// The process that owns `name` on the session bus; none when nothing does.
+std::optional<uint> ownerProcess(const QString& name)
+{
+    const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(name);
+    return pid.isValid() ? std::optional<uint>(pid.value()) : std::nullopt;
+}
+
+int logLinesContaining(const QString& words)
+{
+    int count = 0;
+    for (const QString& line : eventLog::tail(200))
+        count += line.contains(words) ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+// The desktop's portal crashes or is updated (killed here, the portal itself and its KDE back end
+// in turn) and the bus starts it again: the hotkey works again within seconds, and the log says
+// once that it stopped and once that it is back.
+TEST(WaylandHotkeys, AfterTheDesktopsPortalRestartsTheHotkeyWorksAgain)
+{
+    const QString portalName = QStringLiteral("org.freedesktop.portal.Desktop");
+    const QString backEndName = QStringLiteral("org.freedesktop.impl.portal.desktop.kde");
+    const QString stopped = QStringLiteral("shortcut service stopped");
+    const QString back = QStringLiteral("shortcut service is back");
+    HotkeyManager manager(std::make_unique<platform::PortalHotkeyBackend>());
+    int presses = 0;
+    HotkeyRequest request;
+    request.panelKey = QStringLiteral("s");
+    request.panelMods = { ShortcutModifier::command, ShortcutModifier::option };
+    request.panelToggle = [&] { ++presses; };
+    manager.rebuild(request);
+    ASSERT_TRUE(pumpUntil(15, [&] { return manager.liveCombination(HotkeyManager::panelName).has_value(); }));
+    const int stoppedBefore = logLinesContaining(stopped);
+    const int backBefore = logLinesContaining(back);
+
+    constexpr int rounds = 10;
+    int working = 0;
+    QStringList seconds;
+    for (int round = 0; round < rounds; ++round) {
+        const QString name = round % 2 == 0 ? portalName : backEndName;
+        const std::optional<uint> pid = ownerProcess(name);
+        ASSERT_TRUE(pid) << "round " << round << ": nothing owns " << name.toStdString();
+        ASSERT_EQ(::kill(pid_t(*pid), SIGKILL), 0);
+        const auto start = Steady::now();
+        ASSERT_TRUE(pumpUntil(5, [&] { return ownerProcess(name) != pid; }));
+        // The host presses the hotkey now and then until it works.
+        presses = 0;
+        bool works = false;
+        while (!works && secondsSince(start) < 15) {
+            ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+alt+s") }));
+            works = pumpUntil(1, [&] { return presses > 0; });
+        }
+        seconds << QString::number(secondsSince(start), 'f', 1);
+        working += works ? 1 : 0;
+        EXPECT_TRUE(works) << "round " << round << ": the hotkey never worked again after "
+                           << name.toStdString() << " was killed";
+    }
+    std::printf("[measured] the hotkey worked again after the portal was killed: %d of %d (seconds: %s)\n",
+        working, rounds, qPrintable(seconds.join(u", ")));
+    EXPECT_EQ(logLinesContaining(stopped) - stoppedBefore, rounds);
+    EXPECT_EQ(logLinesContaining(back) - backBefore, rounds);
 }
 
 namespace {
@@ -649,6 +719,136 @@ TEST(WaylandSend, TheEngineKeepsOneKeyboardSessionAcrossSends)
 
 namespace {
 
+// One send through the engine as the application runs it, the compositor's reports reaching this
+// thread meanwhile.
+EngineResult sendThrough(MeetEngine& engine, const QString& text)
+{
+    auto sending = std::async(std::launch::async, [&] { return engine.send(text, {}, false); });
+    pumpUntil(90, [&] { return sending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    return sending.get();
+}
+
+// The posts the call's chat shows under `sender`.
+int postsBy(MeetEngine& engine, const QString& sender)
+{
+    const ax::Element window = engine.connect() ? engine.meetWindow() : ax::Element();
+    const auto posts = engine.readChat(window, engine.messageList(window)).posts;
+    return posts ? int(std::count_if(
+               posts->cbegin(), posts->cend(), [&](const meetPosts::Post& p) { return p.sender == sender; }))
+                 : -1;
+}
+
+// A chat node as one line: blocks in [], other elements in (), texts quoted.
+QString layoutOf(const meetPosts::ChatNode& node)
+{
+    if (node.kind == meetPosts::ChatNode::Kind::text)
+        return u'"' + node.text + u'"';
+    QStringList inner;
+    for (const meetPosts::ChatNode& child : node.children)
+        inner << layoutOf(child);
+    const bool block = node.kind == meetPosts::ChatNode::Kind::block;
+    return (block ? QStringLiteral("[") : QStringLiteral("(")) + inner.join(u' ')
+        + (block ? QStringLiteral("]") : QStringLiteral(")"));
+}
+
+// Sends `count` messages through the engine with nobody typing; the sentences, counted.
+QMap<QString, int> sendsWithNobodyTyping(const std::shared_ptr<platform::Desktop>& desktop, int count,
+    const QString& label, const std::function<void(int)>& afterEach = {})
+{
+    QMap<QString, int> sentences;
+    for (int i = 0; i < count; ++i) {
+        const QString text = QStringLiteral("%1 — message %2").arg(label).arg(i + 1);
+        MeetEngine engine(SelectorStore::load(), desktop);
+        const EngineResult result = sendThrough(engine, text);
+        ++sentences[result.message];
+        EXPECT_EQ(result.message, QStringLiteral("Sent to Google Meet chat"))
+            << label.toStdString() << " " << i;
+        EXPECT_TRUE(pumpUntil(3, [&] { return server->posted().contains(text); })) << text.toStdString();
+        if (afterEach)
+            afterEach(i);
+    }
+    QStringList counted;
+    for (auto it = sentences.cbegin(); it != sentences.cend(); ++it)
+        counted << QStringLiteral("%1 × “%2”").arg(it.value()).arg(it.key());
+    std::printf("[measured] %s: %s\n", qPrintable(label), qPrintable(counted.join(u"; ")));
+    return sentences;
+}
+
+} // namespace
+
+// A chat laid out as Meet's: each sender's run of messages under a header with their name and the
+// time, the host's own under "You", a "joined" line, a clock ticking at the foot of the page.
+// Nobody typing, every send says only that it was sent: no sender name, time, clock tick or
+// "joined" line is ever taken for the host's typing, and neither is another participant's post
+// while the send runs. The page the other checks use, a plain list without senders, says the same.
+TEST(WaylandSend, OnAChatLaidOutAsMeetsNothingButTheHostsOwnPostsIsCalledTheirs)
+{
+    const QString sent = QStringLiteral("Sent to Google Meet chat");
+    const InstalledRealDesktop installed;
+    const std::shared_ptr<platform::Desktop>& desktop = installed.desktop();
+    ASSERT_TRUE(desktop);
+    {
+        Chromium chromium;
+        ASSERT_TRUE(chromium.start(server->chatUrl()));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        MeetEngine reader(SelectorStore::load(), desktop);
+        ASSERT_TRUE(reader.connect());
+        const ax::Element window = reader.meetWindow();
+        const meetPosts::ChatReading chat = reader.readChat(window, reader.messageList(window));
+        QStringList shown;
+        for (const meetPosts::Post& post : chat.posts.value_or(QList<meetPosts::Post>()))
+            shown << post.sender + QStringLiteral(": ") + post.text;
+        std::printf("[measured] the chat as read: %s\n", qPrintable(shown.join(u" | ")));
+        ASSERT_TRUE(chat.posts) << "the page's chat was not read by sender: "
+                                << qPrintable(layoutOf(reader.chatNode(reader.messageList(window), 30)));
+        EXPECT_EQ(*chat.posts,
+            (QList<meetPosts::Post> { { QStringLiteral("You"), QStringLiteral("Welcome, everyone!") },
+                { QStringLiteral("You"), QStringLiteral("We start in two minutes") },
+                { QStringLiteral("Bob Martin"), QStringLiteral("Hi! Glad to be here") } }));
+
+        // From the command line, as a host's script would.
+        int cliSent = 0;
+        for (int i = 0; i < 10; ++i) {
+            const QString text = QStringLiteral("From the command line, message %1").arg(i + 1);
+            writePresets(text);
+            const CliRun run = larkspanSend();
+            cliSent += run.out == sent ? 1 : 0;
+            EXPECT_EQ(run.out, sent) << run.err.toStdString();
+            EXPECT_TRUE(pumpUntil(3, [&] { return server->posted().contains(text); }));
+        }
+        std::printf("[measured] Meet-like chat, command line, nobody typing: %d of 10 × “%s”\n", cliSent,
+            qPrintable(sent));
+        const auto counted
+            = sendsWithNobodyTyping(desktop, 10, QStringLiteral("Meet-like chat, nobody typing"));
+        EXPECT_EQ(counted.value(sent), 10);
+    }
+    {
+        Chromium chromium;
+        ASSERT_TRUE(chromium.start(server->chatUrl() + QStringLiteral("#participant")));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        MeetEngine reader(SelectorStore::load(), desktop);
+        const QString participant = QStringLiteral("Alex Chen");
+        int participantPosts = 0;
+        const auto counted = sendsWithNobodyTyping(desktop, 10,
+            QStringLiteral("Meet-like chat, a participant posting during each send"), [&](int i) {
+                // Their post shows beside the host's, under their own name.
+                EXPECT_TRUE(pumpUntil(3, [&] { return postsBy(reader, participant) > participantPosts; }))
+                    << "send " << i << ": the participant did not post";
+                participantPosts = postsBy(reader, participant);
+            });
+        EXPECT_EQ(counted.value(sent), 10);
+    }
+    {
+        Chromium chromium;
+        ASSERT_TRUE(chromium.start());
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const auto counted = sendsWithNobodyTyping(desktop, 20, QStringLiteral("plain list, nobody typing"));
+        EXPECT_EQ(counted.value(sent), 20);
+    }
+}
+
+namespace {
+
 // The captions of the normal windows of `pid` that KWin has, minimised ones too, as a one-off
 // script of ours writes them to KWin's log; nothing when KWin did not answer.
 std::optional<QStringList> kwinWindowsOf(qint64 pid)
@@ -778,14 +978,15 @@ private:
 // No program can keep the seat's keys from the window that has the keyboard, so while the browser
 // has it some of their letters reach it. None may turn into a shortcut with the send's Ctrl (a new
 // window, the address bar, a closed tab). One that lands in the instant before the send's Return
-// goes out with the message: the send's sentence quotes what was posted then, as it names a chat
-// box they are left in. The keyboard is given to the host's window through the engine's
+// goes out with the message: the send's sentence quotes what was posted then (the chat is laid out
+// as Meet's, so the host's posts show under "You"), as it names a chat box they are left in. The
+// keyboard is given to the host's window through the engine's
 // own desktop and its report from KWin: the test comes before the ones that start the run's single
 // report (keyboardHolder), since two reports in one process would take the same bus path.
 TEST(WaylandSend, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortcutsAndWhatPostsIsNamed)
 {
     Chromium chromium;
-    ASSERT_TRUE(chromium.start());
+    ASSERT_TRUE(chromium.start(server->chatUrl()));
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const InstalledRealDesktop installed;
     const std::shared_ptr<platform::Desktop>& desktop = installed.desktop();
@@ -923,7 +1124,7 @@ TEST(WaylandSend, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortc
                                           .arg(windowsNow.value_or(QStringList()).join(u", "), addressNow)
                                           .arg(loads - call.loads);
             chromium.stop();
-            ASSERT_TRUE(chromium.start());
+            ASSERT_TRUE(chromium.start(server->chatUrl()));
             std::this_thread::sleep_for(std::chrono::seconds(2));
             ASSERT_TRUE(pumpUntil(20, readCall));
             continue;
@@ -1004,11 +1205,12 @@ private:
 // post there: that is the platform. What every round's sentence says must be what the chat shows:
 // the message sent exactly when it was posted, every other post quoted, "nothing sent" only when
 // nothing went out, never a word of a draft they did not leave there, and their clipboard theirs.
-// Some rounds start with the chat panel closed, so the send opens it while the host types.
+// Some rounds start with the chat panel closed, so the send opens it while the host types. The chat
+// is laid out as Meet's: their posts show under "You", every other line of the page is no post.
 TEST(WaylandSend, TheHostTakingNotesDuringSendsIsToldExactlyWhatReachedTheChat)
 {
     Chromium chromium;
-    ASSERT_TRUE(chromium.start());
+    ASSERT_TRUE(chromium.start(server->chatUrl()));
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const InstalledRealDesktop installed;
     const std::shared_ptr<platform::Desktop>& desktop = installed.desktop();
@@ -1135,6 +1337,98 @@ TEST(WaylandSend, TheHostTakingNotesDuringSendsIsToldExactlyWhatReachedTheChat)
     std::printf("[measured] Wayland, the browser held the keyboard per send: median %.2f s, longest %.2f s; "
                 "%d of 10 sentences matched the chat, %d rounds posted the host's typing\n",
         held.value(held.size() / 2), held.value(held.size() - 1), matching, strayRounds);
+}
+
+// The host left a half-typed question in the chat box and types in their own window while
+// messages are sent: their letters reach the browser while it has the keyboard. However a send
+// ends, the box holds their question exactly as they left it, or the sentence says it holds text
+// they did not leave there; a send that did not post says so.
+TEST(WaylandSend, TheHostsDraftInTheChatBoxIsLeftAsTheyLeftItOrTheSentenceSaysSo)
+{
+    Chromium chromium;
+    ASSERT_TRUE(chromium.start(server->chatUrl()));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const InstalledRealDesktop installed;
+    const std::shared_ptr<platform::Desktop>& desktop = installed.desktop();
+    ASSERT_TRUE(desktop);
+    MeetEngine setup(SelectorStore::load(), desktop);
+    const ax::Element box = chatBox(setup, pumpUntil);
+    ASSERT_TRUE(box);
+    HostWindow host;
+    ASSERT_TRUE(host.start());
+    platform::Workspace& workspace = desktop->workspace();
+    const auto holdsKeyboard = [&](qint64 pid) {
+        const auto front = workspace.frontmostApplication();
+        return front && front->pid == pid;
+    };
+    const auto giveKeyboardTo = [&](qint64 pid) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            workspace.activate(ax::ProcessId(pid));
+            if (pumpUntil(1, [&] { return holdsKeyboard(pid); }))
+                return true;
+        }
+        return false;
+    };
+    const QString draft = QStringLiteral("my half typed question about part two");
+    // The host types their question into the box, as they would.
+    const auto leaveDraft = [&] {
+        if (!giveKeyboardTo(chromium.pid()))
+            return false;
+        ax::setAttributeValue(box, QStringLiteral("AXFocused"), ax::Value(true));
+        if (!pumpUntil(5, [&] {
+                return ax::copyAttributeValue(box, QStringLiteral("AXFocused")).value == ax::Value(true);
+            }))
+            return false;
+        if (!valueOf(box).isEmpty() && !pressKeys({ QStringLiteral("ctrl+a"), QStringLiteral("backspace") }))
+            return false;
+        QProcess keys;
+        keys.start(binaryPath(QStringLiteral("wayland_fake_keys")),
+            { QStringLiteral("--every"), QStringLiteral("20"), QStringLiteral("--count"),
+                QString::number(draft.size()), draft });
+        return keys.waitForFinished(10000) && pumpUntil(3, [&] { return valueOf(box) == draft; });
+    };
+    const QString otherText = QStringLiteral("holds text you did not leave there");
+    int failed = 0;
+    int asLeft = 0;
+    int named = 0;
+    QStringList sentences;
+    for (int round = 0; round < 8; ++round) {
+        ASSERT_TRUE(leaveDraft()) << "round " << round << ": the box holds “" << valueOf(box).toStdString()
+                                  << "”";
+        ASSERT_TRUE(giveKeyboardTo(host.pid())) << "round " << round;
+        HostTypist typist;
+        ASSERT_TRUE(typist.start(round % 2 == 0 ? 40 : 70));
+        const qsizetype typed = host.text().size();
+        ASSERT_TRUE(pumpUntil(10, [&] { return host.text().size() > typed + 3; })) << "round " << round;
+
+        const QString text = QStringLiteral("Round %1: the break ends at :40").arg(round);
+        const qsizetype postedBefore = server->posted().size();
+        MeetEngine engine(SelectorStore::load(), desktop);
+        const EngineResult result = sendThrough(engine, text);
+        EXPECT_TRUE(pumpUntil(2, [&] { return holdsKeyboard(host.pid()); })) << "round " << round;
+        pumpUntil(0.5, [] { return false; });
+        typist.stop();
+        const QString left = valueOf(box);
+        const QStringList posts = server->posted().mid(postedBefore);
+        sentences << QStringLiteral("%1 [box: “%2”]").arg(result.message, left);
+        SCOPED_TRACE(QStringLiteral("round %1: “%2”, box: “%3”, posted: [%4]")
+                         .arg(round)
+                         .arg(result.message, left, posts.join(u" | "))
+                         .toStdString());
+        failed += result.ok ? 0 : 1;
+        if (left == draft)
+            ++asLeft;
+        else if (result.message.contains(otherText))
+            ++named;
+        EXPECT_TRUE(left == draft || result.message.contains(otherText));
+        if (!result.ok && !posts.contains(text)) {
+            EXPECT_FALSE(result.message.startsWith(QStringLiteral("Sent to Google Meet chat")));
+        }
+    }
+    std::printf(
+        "[measured] Wayland, a draft in the chat box, the host typing elsewhere: %d of 8 sends failed; "
+        "the box as they left it %d, named as holding other text %d (%s)\n",
+        failed, asLeft, named, qPrintable(sentences.join(QStringLiteral(" | "))));
 }
 
 // The host presses Ctrl+T in their own window again and again while messages are sent: while the

@@ -133,10 +133,15 @@ void MeetCall::openPanel()
             .withTag(QStringLiteral("meet.panel")));
     world_.add(
         panel_, NodeSpec::of(QStringLiteral("AXHeading")).withTitle(QStringLiteral("In-call messages")));
-    transcript_ = world_.add(
-        panel_, NodeSpec::of(QStringLiteral("AXList")).withTag(QStringLiteral("meet.transcript")));
+    NodeSpec list = NodeSpec::of(QStringLiteral("AXList")).withTag(QStringLiteral("meet.transcript"));
+    if (options_.sendersShown)
+        list = list.withDescription(words_.first(
+            QStringLiteral("meet"), QStringLiteral("messageListLabels"), QStringLiteral("Chat messages")));
+    transcript_ = world_.add(panel_, list);
+    lastGroup_ = 0;
+    lastSender_.clear();
     for (const QString& m : options_.messages)
-        world_.add(transcript_, NodeSpec::of(QStringLiteral("AXStaticText")).withValue(ax::Value(m)));
+        showPost(QStringLiteral("Sam Lee"), m);
     composer_ = world_.add(panel_,
         NodeSpec::of(QStringLiteral("AXTextArea"))
             .withDescription(words_.first(
@@ -175,10 +180,33 @@ void MeetCall::pressReturn()
             QString shown = text;
             if (options_.transcriptJoinsLines)
                 shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            world_.add(transcript_, NodeSpec::of(QStringLiteral("AXStaticText")).withValue(ax::Value(shown)));
+            showPost(
+                words_.first(QStringLiteral("meet"), QStringLiteral("ownSenderNames"), QStringLiteral("You")),
+                shown);
         }
         world_.setValue(composer, ax::Value(QString()));
     });
+}
+
+void MeetCall::showPost(const QString& sender, const QString& text)
+{
+    auto line = [&](NodeId parent, const QString& shown) {
+        const NodeId block = world_.add(parent, NodeSpec::of(QStringLiteral("AXGroup")));
+        world_.add(block, NodeSpec::of(QStringLiteral("AXStaticText")).withValue(ax::Value(shown)));
+    };
+    if (!options_.sendersShown) {
+        world_.add(transcript_, NodeSpec::of(QStringLiteral("AXStaticText")).withValue(ax::Value(text)));
+        return;
+    }
+    if (!lastGroup_ || !world_.isAlive(lastGroup_) || lastSender_ != sender) {
+        const NodeId group = world_.add(transcript_, NodeSpec::of(QStringLiteral("AXGroup")));
+        const NodeId header = world_.add(group, NodeSpec::of(QStringLiteral("AXGroup")));
+        line(header, sender);
+        line(header, QStringLiteral("10:41"));
+        lastGroup_ = world_.add(group, NodeSpec::of(QStringLiteral("AXGroup")));
+        lastSender_ = sender;
+    }
+    line(lastGroup_, text);
 }
 
 QStringList MeetCall::posted() const

@@ -29,7 +29,10 @@ struct MeetCallOptions {
     double postDelay = 0; // from Return until the message posts and the box clears
     bool transcriptShows = true; // a posted message shows in the panel's transcript
     bool transcriptJoinsLines = false; // it shows there with its line breaks as spaces (as Chromium does)
-    QStringList messages; // already in the transcript
+    // The transcript shows each sender's run of posts under a header with their name and the
+    // time, in a list labelled as the chat's messages, as Meet lays it out; false: a plain list.
+    bool sendersShown = true;
+    QStringList messages; // already in the transcript, posted by another participant
     QString draft; // what the host has typed in the chat box and not sent
     bool pageDialog = false; // a dialog of the page is open over it, which hides the page meanwhile
     bool behindAnotherTab = false; // the call's tab is behind another tab of its window
@@ -53,6 +56,8 @@ private:
     void toggleChat();
     void openPanel();
     void pressReturn();
+    // Adds a post under its sender's header: the last group when it is theirs.
+    void showPost(const QString& sender, const QString& text);
 
     World& world_;
     SelectorWords words_;
@@ -63,6 +68,8 @@ private:
     NodeId panel_ = 0;
     NodeId transcript_ = 0;
     NodeId composer_ = 0;
+    NodeId lastGroup_ = 0; // the messages of the last sender's group
+    QString lastSender_;
     bool panelPending_ = false;
     QStringList posted_;
 };
