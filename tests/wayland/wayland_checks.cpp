@@ -751,18 +751,18 @@ QString layoutOf(const meetPosts::ChatNode& node)
         + (block ? QStringLiteral("]") : QStringLiteral(")"));
 }
 
-// Sends `count` messages through the engine with nobody typing; the sentences, counted.
-QMap<QString, int> sendsWithNobodyTyping(const std::shared_ptr<platform::Desktop>& desktop, int count,
-    const QString& label, const std::function<void(int)>& afterEach = {})
+// Sends `count` messages from the command line with nobody typing, each in a process of its own as
+// the application is; the sentences, counted.
+QMap<QString, int> sendsWithNobodyTyping(
+    int count, const QString& label, const std::function<void(int)>& afterEach = {})
 {
     QMap<QString, int> sentences;
     for (int i = 0; i < count; ++i) {
         const QString text = QStringLiteral("%1 — message %2").arg(label).arg(i + 1);
-        MeetEngine engine(SelectorStore::load(), desktop);
-        const EngineResult result = sendThrough(engine, text);
-        ++sentences[result.message];
-        EXPECT_EQ(result.message, QStringLiteral("Sent to Google Meet chat"))
-            << label.toStdString() << " " << i;
+        writePresets(text);
+        const CliRun run = larkspanSend();
+        ++sentences[run.out];
+        EXPECT_EQ(run.out, QStringLiteral("Sent to Google Meet chat")) << label.toStdString() << " " << i;
         EXPECT_TRUE(pumpUntil(3, [&] { return server->posted().contains(text); })) << text.toStdString();
         if (afterEach)
             afterEach(i);
@@ -784,13 +784,13 @@ QMap<QString, int> sendsWithNobodyTyping(const std::shared_ptr<platform::Desktop
 TEST(WaylandSend, OnAChatLaidOutAsMeetsNothingButTheHostsOwnPostsIsCalledTheirs)
 {
     const QString sent = QStringLiteral("Sent to Google Meet chat");
-    const InstalledRealDesktop installed;
-    const std::shared_ptr<platform::Desktop>& desktop = installed.desktop();
-    ASSERT_TRUE(desktop);
     {
         Chromium chromium;
         ASSERT_TRUE(chromium.start(server->chatUrl()));
         std::this_thread::sleep_for(std::chrono::seconds(2));
+        const InstalledRealDesktop installed;
+        const std::shared_ptr<platform::Desktop>& desktop = installed.desktop();
+        ASSERT_TRUE(desktop);
         MeetEngine reader(SelectorStore::load(), desktop);
         ASSERT_TRUE(reader.connect());
         const ax::Element window = reader.meetWindow();
@@ -806,31 +806,21 @@ TEST(WaylandSend, OnAChatLaidOutAsMeetsNothingButTheHostsOwnPostsIsCalledTheirs)
                 { QStringLiteral("You"), QStringLiteral("We start in two minutes") },
                 { QStringLiteral("Bob Martin"), QStringLiteral("Hi! Glad to be here") } }));
 
-        // From the command line, as a host's script would.
-        int cliSent = 0;
-        for (int i = 0; i < 10; ++i) {
-            const QString text = QStringLiteral("From the command line, message %1").arg(i + 1);
-            writePresets(text);
-            const CliRun run = larkspanSend();
-            cliSent += run.out == sent ? 1 : 0;
-            EXPECT_EQ(run.out, sent) << run.err.toStdString();
-            EXPECT_TRUE(pumpUntil(3, [&] { return server->posted().contains(text); }));
-        }
-        std::printf("[measured] Meet-like chat, command line, nobody typing: %d of 10 × “%s”\n", cliSent,
-            qPrintable(sent));
-        const auto counted
-            = sendsWithNobodyTyping(desktop, 10, QStringLiteral("Meet-like chat, nobody typing"));
-        EXPECT_EQ(counted.value(sent), 10);
+        const auto counted = sendsWithNobodyTyping(20, QStringLiteral("Meet-like chat, nobody typing"));
+        EXPECT_EQ(counted.value(sent), 20);
     }
     {
         Chromium chromium;
         ASSERT_TRUE(chromium.start(server->chatUrl() + QStringLiteral("#participant")));
         std::this_thread::sleep_for(std::chrono::seconds(2));
+        const InstalledRealDesktop installed;
+        const std::shared_ptr<platform::Desktop>& desktop = installed.desktop();
+        ASSERT_TRUE(desktop);
         MeetEngine reader(SelectorStore::load(), desktop);
         const QString participant = QStringLiteral("Alex Chen");
         int participantPosts = 0;
-        const auto counted = sendsWithNobodyTyping(desktop, 10,
-            QStringLiteral("Meet-like chat, a participant posting during each send"), [&](int i) {
+        const auto counted = sendsWithNobodyTyping(
+            10, QStringLiteral("Meet-like chat, a participant posting during each send"), [&](int i) {
                 // Their post shows beside the host's, under their own name.
                 EXPECT_TRUE(pumpUntil(3, [&] { return postsBy(reader, participant) > participantPosts; }))
                     << "send " << i << ": the participant did not post";
@@ -842,7 +832,7 @@ TEST(WaylandSend, OnAChatLaidOutAsMeetsNothingButTheHostsOwnPostsIsCalledTheirs)
         Chromium chromium;
         ASSERT_TRUE(chromium.start());
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        const auto counted = sendsWithNobodyTyping(desktop, 20, QStringLiteral("plain list, nobody typing"));
+        const auto counted = sendsWithNobodyTyping(20, QStringLiteral("plain list, nobody typing"));
         EXPECT_EQ(counted.value(sent), 20);
     }
 }
@@ -898,6 +888,24 @@ std::optional<QStringList> kwinWindowsOf(qint64 pid)
     unload << name;
     bus.call(unload);
     return captions;
+}
+
+// Whether the program `pid` has the keyboard, as the desktop says.
+bool holdsKeyboard(platform::Workspace& workspace, qint64 pid)
+{
+    const auto front = workspace.frontmostApplication();
+    return front && front->pid == pid;
+}
+
+// A click into a window: the compositor may hold back a new window's own request a moment.
+bool giveKeyboardTo(platform::Workspace& workspace, qint64 pid)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        workspace.activate(ax::ProcessId(pid));
+        if (pumpUntil(1, [&] { return holdsKeyboard(workspace, pid); }))
+            return true;
+    }
+    return false;
 }
 
 // The host's own window, a line edit they type in, whose text it reports at every change.
@@ -1016,19 +1024,6 @@ TEST(WaylandSend, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortc
     HostWindow host;
     ASSERT_TRUE(host.start());
     platform::Workspace& workspace = desktop->workspace();
-    const auto holdsKeyboard = [&](qint64 pid) {
-        const auto front = workspace.frontmostApplication();
-        return front && front->pid == pid;
-    };
-    // A click into a window: the compositor may hold back a new window's own request a moment.
-    const auto giveKeyboardTo = [&](qint64 pid) {
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            workspace.activate(ax::ProcessId(pid));
-            if (pumpUntil(1, [&] { return holdsKeyboard(pid); }))
-                return true;
-        }
-        return false;
-    };
 
     // What each pace of typing came to, printed however the rounds end.
     struct Tally {
@@ -1062,7 +1057,7 @@ TEST(WaylandSend, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortc
     for (int round = 0; round < 10; ++round) {
         const int every = round % 2 == 0 ? 40 : 110;
         Tally& tally = tallies.at[round % 2];
-        ASSERT_TRUE(giveKeyboardTo(host.pid()))
+        ASSERT_TRUE(giveKeyboardTo(workspace, host.pid()))
             << "round " << round << ": the host's window never had the keyboard";
         // n, w, l and t with Ctrl would open a window, close the tab, enter the address bar or open
         // a tab.
@@ -1081,7 +1076,7 @@ TEST(WaylandSend, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortc
         const EngineResult result = sending.get();
         const double seconds = secondsSince(start);
         // The host goes on typing: the keyboard is back in their window once the send is done.
-        const bool handedBack = pumpUntil(2, [&] { return holdsKeyboard(host.pid()); });
+        const bool handedBack = pumpUntil(2, [&] { return holdsKeyboard(workspace, host.pid()); });
         tallies.keysTyped += typist.stop();
 
         SCOPED_TRACE(QStringLiteral("round %1: %2").arg(round).arg(result.message).toStdString());
@@ -1131,7 +1126,7 @@ TEST(WaylandSend, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortc
         }
         // Whatever reached the box is the host's to clear, as they would: by its keys.
         if (!valueOf(call.box).isEmpty()) {
-            ASSERT_TRUE(giveKeyboardTo(chromium.pid()));
+            ASSERT_TRUE(giveKeyboardTo(workspace, chromium.pid()));
             ax::setAttributeValue(call.box, QStringLiteral("AXFocused"), ax::Value(true));
             pumpUntil(5, [&] {
                 return ax::copyAttributeValue(call.box, QStringLiteral("AXFocused")).value == ax::Value(true);
@@ -1226,18 +1221,6 @@ TEST(WaylandSend, TheHostTakingNotesDuringSendsIsToldExactlyWhatReachedTheChat)
     HostWindow host;
     ASSERT_TRUE(host.start());
     platform::Workspace& workspace = desktop->workspace();
-    const auto holdsKeyboard = [&](qint64 pid) {
-        const auto front = workspace.frontmostApplication();
-        return front && front->pid == pid;
-    };
-    const auto giveKeyboardTo = [&](qint64 pid) {
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            workspace.activate(ax::ProcessId(pid));
-            if (pumpUntil(1, [&] { return holdsKeyboard(pid); }))
-                return true;
-        }
-        return false;
-    };
     // Long lines and short ones: a quick "ok" and Return is what posts their own letters.
     const QString notes = QStringLiteral("Ask Sam about the slides\nok\nbreak at ten, then polls\nyes\n"
                                          "follow up on the dmeo\b\b\bemo. Check the timer\nno\n");
@@ -1255,7 +1238,7 @@ TEST(WaylandSend, TheHostTakingNotesDuringSendsIsToldExactlyWhatReachedTheChat)
         }
         const QString hostsCopy = QStringLiteral("the host's own copy %1").arg(round);
         ASSERT_TRUE(clipboard->setString(hostsCopy));
-        ASSERT_TRUE(giveKeyboardTo(host.pid())) << "round " << round;
+        ASSERT_TRUE(giveKeyboardTo(workspace, host.pid())) << "round " << round;
         holds.takeHeldBy(chromium.pid());
         NoteTaker typist;
         ASSERT_TRUE(typist.start(round % 2 == 0 ? 45 : 110, notes));
@@ -1268,7 +1251,7 @@ TEST(WaylandSend, TheHostTakingNotesDuringSendsIsToldExactlyWhatReachedTheChat)
         auto sending = std::async(std::launch::async, [&] { return engine.send(text, {}, false); });
         pumpUntil(90, [&] { return sending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
         const EngineResult result = sending.get();
-        EXPECT_TRUE(pumpUntil(2, [&] { return holdsKeyboard(host.pid()); }))
+        EXPECT_TRUE(pumpUntil(2, [&] { return holdsKeyboard(workspace, host.pid()); }))
             << "round " << round << ": the keyboard was not given back";
         // What posts reached the page's server by now, a moment after the send: the host's keys
         // go to their own window again.
@@ -1324,7 +1307,7 @@ TEST(WaylandSend, TheHostTakingNotesDuringSendsIsToldExactlyWhatReachedTheChat)
         // Whatever is left in the box is the host's to clear, as they would: by its keys.
         box = setup.composer(setup.meetWindow());
         if (box && !valueOf(box).isEmpty()) {
-            ASSERT_TRUE(giveKeyboardTo(chromium.pid()));
+            ASSERT_TRUE(giveKeyboardTo(workspace, chromium.pid()));
             ax::setAttributeValue(box, QStringLiteral("AXFocused"), ax::Value(true));
             pumpUntil(5, [&] {
                 return ax::copyAttributeValue(box, QStringLiteral("AXFocused")).value == ax::Value(true);
@@ -1357,22 +1340,10 @@ TEST(WaylandSend, TheHostsDraftInTheChatBoxIsLeftAsTheyLeftItOrTheSentenceSaysSo
     HostWindow host;
     ASSERT_TRUE(host.start());
     platform::Workspace& workspace = desktop->workspace();
-    const auto holdsKeyboard = [&](qint64 pid) {
-        const auto front = workspace.frontmostApplication();
-        return front && front->pid == pid;
-    };
-    const auto giveKeyboardTo = [&](qint64 pid) {
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            workspace.activate(ax::ProcessId(pid));
-            if (pumpUntil(1, [&] { return holdsKeyboard(pid); }))
-                return true;
-        }
-        return false;
-    };
     const QString draft = QStringLiteral("my half typed question about part two");
     // The host types their question into the box, as they would.
     const auto leaveDraft = [&] {
-        if (!giveKeyboardTo(chromium.pid()))
+        if (!giveKeyboardTo(workspace, chromium.pid()))
             return false;
         ax::setAttributeValue(box, QStringLiteral("AXFocused"), ax::Value(true));
         if (!pumpUntil(5, [&] {
@@ -1395,7 +1366,7 @@ TEST(WaylandSend, TheHostsDraftInTheChatBoxIsLeftAsTheyLeftItOrTheSentenceSaysSo
     for (int round = 0; round < 8; ++round) {
         ASSERT_TRUE(leaveDraft()) << "round " << round << ": the box holds “" << valueOf(box).toStdString()
                                   << "”";
-        ASSERT_TRUE(giveKeyboardTo(host.pid())) << "round " << round;
+        ASSERT_TRUE(giveKeyboardTo(workspace, host.pid())) << "round " << round;
         HostTypist typist;
         ASSERT_TRUE(typist.start(round % 2 == 0 ? 40 : 70));
         const qsizetype typed = host.text().size();
@@ -1405,7 +1376,7 @@ TEST(WaylandSend, TheHostsDraftInTheChatBoxIsLeftAsTheyLeftItOrTheSentenceSaysSo
         const qsizetype postedBefore = server->posted().size();
         MeetEngine engine(SelectorStore::load(), desktop);
         const EngineResult result = sendThrough(engine, text);
-        EXPECT_TRUE(pumpUntil(2, [&] { return holdsKeyboard(host.pid()); })) << "round " << round;
+        EXPECT_TRUE(pumpUntil(2, [&] { return holdsKeyboard(workspace, host.pid()); })) << "round " << round;
         pumpUntil(0.5, [] { return false; });
         typist.stop();
         const QString left = valueOf(box);
@@ -1449,10 +1420,6 @@ TEST(WaylandSend, ATabTheHostsCtrlTOpensOverTheCallIsNamedAndGetsNoKey)
     HostWindow host;
     ASSERT_TRUE(host.start());
     platform::Workspace& workspace = desktop->workspace();
-    const auto holdsKeyboard = [&](qint64 pid) {
-        const auto front = workspace.frontmostApplication();
-        return front && front->pid == pid;
-    };
     int tabRounds = 0;
     for (int round = 0; round < 4; ++round) {
         Chromium chromium;
@@ -1463,7 +1430,7 @@ TEST(WaylandSend, ATabTheHostsCtrlTOpensOverTheCallIsNamedAndGetsNoKey)
         bool typing = false;
         for (int attempt = 0; attempt < 10 && !typing; ++attempt) {
             workspace.activate(ax::ProcessId(host.pid()));
-            typing = pumpUntil(1, [&] { return holdsKeyboard(host.pid()); });
+            typing = pumpUntil(1, [&] { return holdsKeyboard(workspace, host.pid()); });
         }
         ASSERT_TRUE(typing) << "round " << round;
         NoteTaker typist;
@@ -1476,7 +1443,7 @@ TEST(WaylandSend, ATabTheHostsCtrlTOpensOverTheCallIsNamedAndGetsNoKey)
         auto sending = std::async(std::launch::async, [&] { return engine.send(text, {}, false); });
         pumpUntil(90, [&] { return sending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
         const EngineResult result = sending.get();
-        pumpUntil(2, [&] { return holdsKeyboard(host.pid()); });
+        pumpUntil(2, [&] { return holdsKeyboard(workspace, host.pid()); });
         typist.stop();
         pumpUntil(0.5, [] { return false; });
 
