@@ -890,6 +890,14 @@ std::optional<QStringList> kwinWindowsOf(qint64 pid)
     return captions;
 }
 
+// The chat box of a page whose chat panel is open from the start (the page laid out as Meet's),
+// once the browser has published it: pressing the chat button before that would close the panel.
+ax::Element chatBoxOfOpenPanel(MeetEngine& engine)
+{
+    pumpUntil(10, [&] { return engine.connect() && !engine.composer(engine.meetWindow()).isNull(); });
+    return chatBox(engine, pumpUntil);
+}
+
 // Whether the program `pid` has the keyboard, as the desktop says.
 bool holdsKeyboard(platform::Workspace& workspace, qint64 pid)
 {
@@ -1010,7 +1018,7 @@ TEST(WaylandSend, TheHostTypingElsewhereDuringSendsNeverReachesTheBrowsersShortc
     } call;
     MeetEngine setup(SelectorStore::load(), desktop);
     const auto readCall = [&] {
-        call.box = chatBox(setup, pumpUntil);
+        call.box = chatBoxOfOpenPanel(setup);
         call.addressBar = findUnder(setup.meetWindow(), 20, [](const ax::Element& e) {
             return isTextField(e) && ZoomEngine::titleOf(e).contains(u"Address");
         });
@@ -1211,7 +1219,7 @@ TEST(WaylandSend, TheHostTakingNotesDuringSendsIsToldExactlyWhatReachedTheChat)
     const std::shared_ptr<platform::Desktop>& desktop = installed.desktop();
     ASSERT_TRUE(desktop);
     MeetEngine setup(SelectorStore::load(), desktop);
-    ax::Element box = chatBox(setup, pumpUntil);
+    ax::Element box = chatBoxOfOpenPanel(setup);
     ASSERT_TRUE(box);
     auto clipboard = platform::DataControlPasteboard::connect();
     ASSERT_TRUE(clipboard);
@@ -1335,7 +1343,7 @@ TEST(WaylandSend, TheHostsDraftInTheChatBoxIsLeftAsTheyLeftItOrTheSentenceSaysSo
     const std::shared_ptr<platform::Desktop>& desktop = installed.desktop();
     ASSERT_TRUE(desktop);
     MeetEngine setup(SelectorStore::load(), desktop);
-    const ax::Element box = chatBox(setup, pumpUntil);
+    const ax::Element box = chatBoxOfOpenPanel(setup);
     ASSERT_TRUE(box);
     HostWindow host;
     ASSERT_TRUE(host.start());
