@@ -16,6 +16,8 @@ struct PresetsRace {
     int maxOffsetMs = 40; // each side starts its change this long into the round, at random
     bool inPlace = false; // the other program rewrites the file in place instead of renaming over it
     int maxPauseMs = 5; // in place: how long it may pause with the file half written
+    int fileKb = 0; // presets.json made this large (a long message) before the race; 0: as it comes
+    int pieceKb = 0; // in place: the file written in pieces of this size; 0: in two halves
     unsigned seed = 55;
 };
 

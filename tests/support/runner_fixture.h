@@ -125,7 +125,11 @@ public:
 class RecordingProducer : public ProducerHooks {
 public:
     void meetingStarted(ActionRunner&) override { ++preflights; }
-    void writeLibrary(const QList<Asset>& assets) override { libraryWrites << assets; }
+    std::optional<QString> writeLibrary(const QList<Asset>& assets) override
+    {
+        libraryWrites << assets;
+        return std::nullopt;
+    }
     int preflights = 0;
     QList<QList<Asset>> libraryWrites;
 };
