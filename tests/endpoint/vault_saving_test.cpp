@@ -26,15 +26,22 @@ QList<Asset> savedVault(PresetStore& store)
     return settingsCodec::decode(files::read(store.filePath()).value_or(""))->settings.producerAssets;
 }
 
+// The application's own endpoint backend over a runner harness.
+struct ApplicationEndpoint {
+    RunnerHarness h;
+    StagingCenter staging;
+    ProducerTestRun connectionTest;
+    QuestionRadar radar { h.clock };
+    ApplicationBackend backend { { h.runner.get(), &staging, &connectionTest, &radar, &h.link } };
+};
+
 } // namespace
 
 TEST(VaultRoutesSaving, AWriteThatCannotBeSavedAnswersAnError)
 {
-    RunnerHarness h;
-    StagingCenter staging;
-    ProducerTestRun connectionTest;
-    QuestionRadar radar(h.clock);
-    ApplicationBackend backend({ h.runner.get(), &staging, &connectionTest, &radar, &h.link });
+    ApplicationEndpoint endpoint;
+    RunnerHarness& h = endpoint.h;
+    ApplicationBackend& backend = endpoint.backend;
     h.store->save();
     const QByteArray before = *files::read(h.store->filePath());
 
@@ -78,11 +85,9 @@ TEST(VaultRoutesSaving, AWriteInASessionThatSavesNothingAnswersAnError)
     damaged.close();
     ASSERT_TRUE(disk.makeReadOnly());
     {
-        RunnerHarness h;
-        StagingCenter staging;
-        ProducerTestRun connectionTest;
-        QuestionRadar radar(h.clock);
-        ApplicationBackend backend({ h.runner.get(), &staging, &connectionTest, &radar, &h.link });
+        ApplicationEndpoint endpoint;
+        RunnerHarness& h = endpoint.h;
+        ApplicationBackend& backend = endpoint.backend;
         ASSERT_TRUE(h.store->saveDisabled());
         const QByteArray refused = vaultRoutes::write(
             R"({"items":[{"title":"Slides","url":"https://example.org/slides"}]})", backend);
@@ -99,11 +104,9 @@ TEST(VaultRoutesSaving, AWriteInASessionThatSavesNothingAnswersAnError)
 // A full vault: the new items are skipped, and the reply says why.
 TEST(VaultRoutesSaving, NewItemsAFullVaultLeavesOutAreNamedAsSuch)
 {
-    RunnerHarness h;
-    StagingCenter staging;
-    ProducerTestRun connectionTest;
-    QuestionRadar radar(h.clock);
-    ApplicationBackend backend({ h.runner.get(), &staging, &connectionTest, &radar, &h.link });
+    ApplicationEndpoint endpoint;
+    RunnerHarness& h = endpoint.h;
+    ApplicationBackend& backend = endpoint.backend;
     AppSettings s = h.store->settings();
     for (int i = 0; i < vaultLogic::maxItems; ++i)
         s.producerAssets << Asset { QString::number(i), "Item " + QString::number(i),

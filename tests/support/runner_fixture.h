@@ -128,10 +128,11 @@ public:
     std::optional<QString> writeLibrary(const QList<Asset>& assets) override
     {
         libraryWrites << assets;
-        return std::nullopt;
+        return libraryProblem;
     }
     int preflights = 0;
     QList<QList<Asset>> libraryWrites;
+    std::optional<QString> libraryProblem; // what a library write answers
 };
 
 // Also notes the runner's last status at the moment of each post.
