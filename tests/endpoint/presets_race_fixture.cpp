@@ -65,15 +65,29 @@ bool writeAll(int fd, const char* at, qint64 size)
 // the file as it read it (else it starts again) — as careful as a program can be without a lock.
 // Rewriting in place, the gap between that look and its open remains its own.
 // Answers whether its change was written.
-bool otherProgramAdds(int round, bool inPlace, int pauseMs, int pieceBytes)
+bool otherProgramAdds(int round, bool inPlace, int pauseMs, int pieceBytes, bool oneDescriptor)
 {
     const QString path = presetsPath();
     const QString id = QStringLiteral("A%1").arg(round);
     for (int attempt = 0; attempt < 200; ++attempt) {
-        const QByteArray seen = readBytes(path);
+        int held = -1;
+        QByteArray seen;
+        if (oneDescriptor) {
+            held = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+            QFile reader;
+            if (held >= 0 && reader.open(held, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+                seen = reader.readAll();
+        } else {
+            seen = readBytes(path);
+        }
+        const auto closeHeld = [&] {
+            if (held >= 0)
+                ::close(held);
+        };
         QJsonParseError error {};
         QJsonDocument document = QJsonDocument::fromJson(seen, &error);
         if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            closeHeld();
             sleepMs(5); // someone is writing it: look again
             continue;
         }
@@ -87,6 +101,7 @@ bool otherProgramAdds(int round, bool inPlace, int pauseMs, int pieceBytes)
         const QByteArray bytes = QJsonDocument(root).toJson();
         const QByteArray path8 = QFile::encodeName(path);
         if (!inPlace) {
+            closeHeld();
             const QByteArray temporary = path8 + ".other-tmp";
             const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             if (fd < 0 || !writeAll(fd, bytes.constData(), bytes.size())) {
@@ -114,11 +129,20 @@ bool otherProgramAdds(int round, bool inPlace, int pauseMs, int pieceBytes)
             ::unlink(temporary.constData());
             continue;
         }
-        if (readBytes(path) != seen)
+        if (readBytes(path) != seen) {
+            closeHeld();
             continue;
-        const int fd = ::open(path8.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        }
+        const int fd = held >= 0 ? held : ::open(path8.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (fd < 0)
             return false;
+        // Holding it open, it works a moment on what it read before it writes.
+        if (held >= 0)
+            sleepMs(pauseMs);
+        if (held >= 0 && (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)) {
+            ::close(fd);
+            return false;
+        }
         // A slow writer: half the file, a pause, the rest — each part in pieces, should it write so.
         const qint64 half = bytes.size() / 2;
         const auto part = [&](qint64 from, qint64 to) {
@@ -178,7 +202,7 @@ RaceOutcome runPresetsRace(const PresetsRace& race)
         bool wrote = false;
         std::thread other([&] {
             sleepMs(otherAt);
-            wrote = otherProgramAdds(round, race.inPlace, pauseMs, race.pieceKb * 1024);
+            wrote = otherProgramAdds(round, race.inPlace, pauseMs, race.pieceKb * 1024, race.oneDescriptor);
         });
         sleepMs(oursAt);
         const QByteArray reply = app.post(QStringLiteral("/vault"),

@@ -40,3 +40,18 @@ TEST(PresetsRaceIssueTiming, InPlaceLargeFileInPiecesTwoHundredRounds)
             "in place, 272 KB in 16 KB pieces, 0-300 ms");
     }
 }
+
+// A program holding presets.json open: it reads it, works a moment, then truncates and rewrites it
+// through the same descriptor — after a save swapped a new file in, into the one it displaced.
+TEST(PresetsRaceIssueTiming, InPlaceThroughOneOpenFileTwoHundredRounds)
+{
+    expectNothingLost({ .rounds = 200,
+                          .maxOffsetMs = 300,
+                          .inPlace = true,
+                          .maxPauseMs = 100,
+                          .fileKb = 272,
+                          .pieceKb = 16,
+                          .oneDescriptor = true,
+                          .seed = 31 },
+        "in place through one open file, 272 KB, 0-300 ms");
+}
