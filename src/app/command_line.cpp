@@ -79,7 +79,7 @@ public:
     // as a success: the messages it began with are gone once it exits.
     int reportUnsaved(int status)
     {
-        const std::optional<QString> problem = store_.saveProblem();
+        const std::optional<QString> problem = store_.whyUnsaved();
         if (!problem)
             return status;
         fail(QStringLiteral("Couldn't save your messages and vault: ") + *problem + u'.', 1);

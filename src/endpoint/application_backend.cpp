@@ -135,7 +135,7 @@ EndpointBackend::VaultMerge ApplicationBackend::mergeVault(const QList<Asset>& i
     return onMain<VaultMerge>([&] {
         const auto merged
             = vaultLogic::merge(parts_.runner->store().settings().producerAssets, incoming, update);
-        VaultMerge out { merged.added, merged.updated, merged.skipped, 0, {} };
+        VaultMerge out { merged.added, merged.updated, merged.skipped, 0, merged.leftOutFull, {} };
         if (merged.added > 0 || merged.updated > 0)
             out.saveProblem = parts_.runner->commitVault(merged.assets);
         for (const Asset& asset : merged.assets)

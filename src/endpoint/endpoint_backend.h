@@ -72,6 +72,7 @@ public:
         int updated = 0;
         int skipped = 0;
         int total = 0; // non-blank items of the merged list
+        int leftOutFull = 0; // of the skipped, the new items left out only because the vault was full
         // Why the merged vault is not in presets.json (a failed write); none when it is, or when
         // nothing needed writing.
         std::optional<QString> saveProblem;

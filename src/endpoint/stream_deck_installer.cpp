@@ -21,6 +21,32 @@ bool existsAt(const QString& path)
     return info.exists() || info.isSymLink();
 }
 
+// Puts the folder `staged` in the place of `installed`: the installed one steps aside, the new one
+// takes its name, and only then does the old one go (or come back, should the new one not fit).
+std::optional<QString> replaceFolder(const QString& installed, const QString& staged)
+{
+    const QFileInfo place(installed);
+    const QString aside
+        = place.absolutePath() + QStringLiteral("/.") + place.fileName() + QStringLiteral(".old");
+    const bool hadOne = existsAt(installed);
+    if (hadOne) {
+        if (existsAt(aside)) {
+            if (auto failure = pluginFolder::remove(aside))
+                return failure;
+        }
+        if (!QDir().rename(installed, aside))
+            return QStringLiteral("“%1” couldn't be moved aside.").arg(QDir::toNativeSeparators(installed));
+    }
+    if (!QDir().rename(staged, installed)) {
+        if (hadOne)
+            QDir().rename(aside, installed);
+        return QStringLiteral("The copy couldn't be moved to “%1”.").arg(QDir::toNativeSeparators(installed));
+    }
+    if (hadOne)
+        pluginFolder::remove(aside); // the old copy only takes room now; the new one is in place
+    return std::nullopt;
+}
+
 std::optional<platform::RunningApplication> firstRunning(platform::Workspace& workspace, const QString& id)
 {
     for (const auto& app : workspace.runningApplications()) {
@@ -104,15 +130,22 @@ std::pair<bool, QString> StreamDeckInstaller::install(bool restartStreamDeck)
     if (!QDir().mkpath(pluginsDir()))
         return { false, couldNot + QStringLiteral("The folder “%1” couldn't be created.").arg(pluginsDir()) };
     const QString installed = installedPluginURL();
-    if (existsAt(installed)) {
-        if (auto failure = pluginFolder::remove(installed))
+    // The new copy is made whole beside the installed one before that one goes: a copy that fails
+    // (a full disk) leaves the installed plug-in as it was.
+    const QString staged = pluginsDir() + QStringLiteral("/.") + pluginID + QStringLiteral(".new");
+    if (existsAt(staged)) {
+        if (auto failure = pluginFolder::remove(staged))
             return { false, couldNot + *failure };
+    }
+    if (auto failure = pluginFolder::copy(*bundled, staged))
+        return { false, couldNot + *failure };
+    if (auto failure = replaceFolder(installed, staged)) {
+        pluginFolder::remove(staged);
+        return { false, couldNot + *failure };
     }
     const QString old = pluginsDir() + u'/' + oldPluginID;
     if (existsAt(old))
         pluginFolder::remove(old); // the earlier name only clutters; failing to remove it is harmless
-    if (auto failure = pluginFolder::copy(*bundled, installed))
-        return { false, couldNot + *failure };
 
     eventLog::log(QStringLiteral("streamdeck"), QStringLiteral("OK"), 0, QStringLiteral("plugin installed"));
 

@@ -7,11 +7,13 @@
 #include "engine/preset_store.h"
 #include "platform/text.h"
 #include "vault/vault_import.h"
+#include "vault/vault_logic.h"
 #include "vault/vault_search.h"
 
 #include <cmath>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 
 namespace larkspan::vaultRoutes {
 
@@ -138,8 +140,15 @@ QByteArray write(const QString& body, EndpointBackend& backend)
             .arg(merged.added)
             .arg(merged.updated)
             .arg(merged.skipped));
-    return compact(QJsonObject { { "added", merged.added }, { "updated", merged.updated },
-        { "skipped", merged.skipped }, { "total", merged.total } });
+    QJsonObject reply { { "added", merged.added }, { "updated", merged.updated },
+        { "skipped", merged.skipped }, { "total", merged.total } };
+    // Skipped is not always "already there": a caller whose new items found no room learns why.
+    if (merged.leftOutFull > 0)
+        reply.insert(QStringLiteral("note"),
+            QStringLiteral("%1 left out: the vault is full (%2 items at most)")
+                .arg(merged.leftOutFull)
+                .arg(QLocale(QLocale::English).toString(vaultLogic::maxItems)));
+    return compact(reply);
 }
 
 } // namespace larkspan::vaultRoutes

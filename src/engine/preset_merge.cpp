@@ -137,6 +137,28 @@ void listChanges(const QList<T>& base, const QList<T>& mine, IdOf idOf, NameOf n
     }
 }
 
+template <typename T, typename IdOf, typename NameOf>
+void listOverridden(const QList<T>& last, const QList<T>& theirs, const QList<T>& merged, IdOf idOf,
+    NameOf nameOf, QStringList& out)
+{
+    const Keyed<T> l = keyed(last, idOf);
+    const Keyed<T> t = keyed(theirs, idOf);
+    const Keyed<T> m = keyed(merged, idOf);
+    QStringList keys = l.keys;
+    for (const QString& key : t.keys) {
+        if (!l.find(key))
+            keys << key;
+    }
+    for (const QString& key : keys) {
+        const T* inTheirs = t.find(key);
+        if (same(l.find(key), inTheirs) || same(inTheirs, m.find(key)))
+            continue;
+        // Named as it stands now, over theirs.
+        const T* inMerged = m.find(key);
+        out << nameOf(inMerged ? *inMerged : inTheirs ? *inTheirs : *l.find(key));
+    }
+}
+
 QString presetId(const Preset& p)
 {
     return p.id;
@@ -214,6 +236,22 @@ QStringList changes(const PresetFile& base, const PresetFile& mine)
             out << QStringLiteral("setting %1").arg(key);
     }
     listChanges(base.settings.producerAssets, mine.settings.producerAssets, assetId, assetName, out);
+    return out;
+}
+
+QStringList overridden(const PresetFile& last, const PresetFile& theirs, const PresetFile& merged)
+{
+    QStringList out;
+    listOverridden(last.presets, theirs.presets, merged.presets, presetId, presetName, out);
+    const QJsonObject l = settingsCodec::encodeSettings(last.settings);
+    const QJsonObject t = settingsCodec::encodeSettings(theirs.settings);
+    const QJsonObject m = settingsCodec::encodeSettings(merged.settings);
+    for (const QString& key : t.keys()) {
+        if (key != vaultKey && valueOf(l, key) != valueOf(t, key) && valueOf(m, key) != valueOf(t, key))
+            out << QStringLiteral("setting %1").arg(key);
+    }
+    listOverridden(last.settings.producerAssets, theirs.settings.producerAssets,
+        merged.settings.producerAssets, assetId, assetName, out);
     return out;
 }
 

@@ -28,5 +28,10 @@ PresetMerge merge(const PresetFile& base, const PresetFile& theirs, const Preset
 // What `mine` changed from `base`, named as in PresetMerge::bothChanged; empty when nothing.
 QStringList changes(const PresetFile& base, const PresetFile& mine);
 
+// What `theirs` changed from `last` that `merged` does not hold as theirs has it: another
+// program's changes a merge went over, each named as `merged` has it (as in
+// PresetMerge::bothChanged); order aside.
+QStringList overridden(const PresetFile& last, const PresetFile& theirs, const PresetFile& merged);
+
 } // namespace presetMerge
 } // namespace larkspan

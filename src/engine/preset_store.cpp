@@ -10,8 +10,6 @@
 #include "platform/text.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -22,8 +20,13 @@ namespace larkspan {
 
 QString saveFailureSentence(const QString& reason)
 {
+    // The folder that refused is the one presets.json really lives in, behind any link.
+    const QString folder
+        = QFileInfo(files::resolvedPath(paths::dataFolderPath() + QStringLiteral("/presets.json")))
+              .absolutePath();
     return QStringLiteral("Couldn't save your messages and vault: ") + reason
-        + QString::fromUtf8(". Your changes are kept while Larkspan runs — free some space.");
+        + QStringLiteral(". Your changes are kept while Larkspan runs") + files::saveAdvice(reason, folder)
+        + u'.';
 }
 
 PresetStore::Locations PresetStore::Locations::standard()
@@ -65,7 +68,7 @@ PresetStore::PresetStore(Clock& clock, Locations locations, Holder holder, QObje
 
 PresetStore::~PresetStore()
 {
-    for (auto* pending : { &retry_, &outsideCheck_ }) {
+    for (auto* pending : { &retry_, &outsideCheck_, &displacedCheck_ }) {
         if (*pending)
             (*pending)->cancel();
     }
@@ -162,7 +165,7 @@ void PresetStore::load()
             // Not this run's to set aside or write over: it may be another program's file half
             // written, and the application looks again. The run has nothing to work on.
             couldNotRead_ = true;
-            saveDisabled_ = true;
+            disableSaving(QStringLiteral("presets.json could not be read"));
             loadWarning_ = QString::fromUtf8(
                 "Couldn't read your saved messages: presets.json is damaged or another program is "
                 "writing it. Nothing was changed — try again in a moment, or start Larkspan, which "
@@ -170,29 +173,28 @@ void PresetStore::load()
             return;
         }
 
-        // Keep the unreadable file for support under a dated name. The rename refuses to
-        // replace an existing file, so an earlier set-aside copy is never lost either.
-        const QString asideName = QStringLiteral("presets.unreadable-")
-            + text::isoUtcForFileName(clock_.wallNow()) + QStringLiteral(".json");
-        const QString asidePath = QFileInfo(path).absolutePath() + u'/' + asideName;
-        if (files::renameNoReplace(path, asidePath)) {
+        // Keep the unreadable file for support under a dated name, beside the file itself (the
+        // one a linked presets.json points to: the link stays and saves go on through it). The
+        // move refuses to replace an existing file, so an earlier set-aside copy is never lost.
+        const files::MovedAside aside = files::moveAside(path, unreadableAsideName());
+        if (!aside.problem) {
             disk_.version = {};
+            const QString kept = keptName(aside.path);
             loadWarning_
                 = QString::fromUtf8("Larkspan couldn't read your saved messages, so it has started with "
                                     "the three starter messages. Your file was kept as “")
-                + asideName + QString::fromUtf8("” — support can recover your messages and vault from it.");
+                + kept + QString::fromUtf8("” — support can recover your messages and vault from it.");
             eventLog::log(QStringLiteral("settings"), QStringLiteral("WARN"), 0,
-                QString::fromUtf8("presets.json could not be read — kept as ") + asideName
+                QString::fromUtf8("presets.json could not be read — kept as ") + kept
                     + QStringLiteral(", starting fresh"));
         } else {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-            saveDisabled_ = true;
+            disableSaving(*aside.problem);
             loadWarning_ = QString::fromUtf8(
                 "Larkspan couldn't read your saved messages, and couldn't set the file aside either. "
                 "Nothing will be saved this session so that file stays untouched — quit Larkspan and "
                 "contact support.");
             eventLog::log(QStringLiteral("settings"), QStringLiteral("FAIL"), 0,
-                QStringLiteral("presets.json unreadable and could not be moved (") + reason
+                QStringLiteral("presets.json unreadable and could not be moved (") + *aside.problem
                     + QString::fromUtf8(") — saving disabled"));
         }
     }
@@ -201,6 +203,28 @@ void PresetStore::load()
         return;
     setPresets(starterPresets());
     save();
+}
+
+QString PresetStore::unreadableAsideName() const
+{
+    return QStringLiteral("presets.unreadable-") + text::isoUtcForFileName(clock_.wallNow())
+        + QStringLiteral(".json");
+}
+
+QString PresetStore::keptName(const QString& path) const
+{
+    // Beside presets.json its name says where it is; beside the file a link points to, the
+    // whole path does.
+    const QFileInfo kept(path);
+    if (kept.absolutePath() == QFileInfo(filePath()).absolutePath())
+        return kept.fileName();
+    return kept.absoluteFilePath();
+}
+
+void PresetStore::disableSaving(const QString& why)
+{
+    saveDisabled_ = true;
+    savingOffBecause_ = why;
 }
 
 bool PresetStore::migrateFromLegacy()

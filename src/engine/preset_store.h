@@ -22,7 +22,8 @@ class FileWatcher;
 }
 
 // What the host reads while presets.json cannot be written: "Couldn't save your messages and
-// vault: " + the system's reason + ". Your changes are kept while Larkspan runs — free some space."
+// vault: " + the system's reason + ". Your changes are kept while Larkspan runs" + what they can
+// do about it ("— free some space" for a full disk) + ".".
 QString saveFailureSentence(const QString& reason);
 
 // The owner of presets.json: the host's saved messages and every setting. It loads once when
@@ -37,7 +38,13 @@ QString saveFailureSentence(const QString& reason);
 // copy's changes go on top, item by item; an item both changed keeps the other program's version
 // in presets.json and this copy's whole document beside it as "presets.json.unsaved-" + time.
 // The file is looked at again after the new content is written and flushed, immediately before
-// it takes the old one's place, and the merge runs again should it have changed meanwhile.
+// it takes the old one's place, and the merge runs again should it have changed meanwhile. The
+// file a write displaces is held open for a moment and read again: a program that had it open and
+// wrote on into it has its change merged. Where a merge goes over a change of the other version
+// (one written on a version from before this copy's last save — the host's own edit undoing it
+// looks the same), that version is kept beside the file as "presets.json.outside-" + time.
+// presets.json may be a link (into a synced folder): an unreadable file is set aside beside the
+// file it points to, and the link stays.
 class PresetStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<larkspan::Preset> presets READ presets WRITE setPresets NOTIFY presetsChanged)
@@ -95,8 +102,9 @@ public:
     const std::optional<QString>& saveProblem() const { return saveProblem_; }
     // Memory holds changes presets.json does not (a failed write, or one still on its way).
     bool hasUnsavedChanges();
-    // Right after save(): why the write failed (the system's reason) when presets.json does not
-    // hold what memory does, else none. For whoever asked for the write.
+    // Right after save(): why presets.json does not hold what memory does (the system's reason
+    // for a failed write, or why nothing is saved this session), else none. For whoever asked
+    // for the write: a change that will not be kept is never answered as done.
     std::optional<QString> whyUnsaved();
     static constexpr double retryInterval = 30;
     // The application's quit: writes what is waiting, tries once more when the file still lacks
@@ -118,6 +126,10 @@ public:
     // that lacks what one of them changed was read before it, and is merged on what it replaced.
     static constexpr double lostUpdateWindow = 10.0;
     static constexpr int lostUpdateDepth = 8;
+    // How long a file this copy's write displaced is held open and looked at for another
+    // program's late write into it, and how many at most.
+    static constexpr double displacedWatch = 2.0;
+    static constexpr int displacedDepth = 16;
     // Runs the store's delayed steps: the retry, the read after an outside change. Tests pass the
     // manual clock's; the default is the main queue's real time.
     using Scheduler = std::function<dispatch::Cancellable(double seconds, dispatch::Work)>;
@@ -166,6 +178,19 @@ private:
             double at = 0;
         };
         QList<Replaced> replaced;
+        // The files this copy's recent writes displaced, still open for a moment: a program that
+        // had one open and writes on into it after the swap (an in-place rewrite in pieces) is
+        // read there and merged, not lost with the file.
+        struct Displaced {
+            std::shared_ptr<files::DisplacedFile> file;
+            files::FileVersion version; // as it was when displaced
+            PresetFile content; // what it held then
+            double at = 0;
+            // An unreadable version seen in it, and since when it has stayed so.
+            files::FileVersion unreadable;
+            double since = 0;
+        };
+        QList<Displaced> displaced;
     };
     enum class WriteStatus { written, failed, changedOutside };
     // What reading another program's version came to: none there, taken in, the file removed,
@@ -181,6 +206,7 @@ private:
         WriteStatus status = WriteStatus::written;
         QString reason;
         quint64 serial = 0; // which write, counted on the writer's queue
+        bool displaced = false; // it holds the file it displaced open for a look
     };
 
     void load();
@@ -201,8 +227,25 @@ private:
     // The version another program most likely read before writing `theirs`: the merge's base.
     PresetFile versionTheyWroteFrom(const Disk& seen, const PresetFile& theirs);
     bool keepOwnVersionAside(const PresetFile& mine, const QStringList& bothChanged);
+    bool keepOutsideVersionAside(const QByteArray& theirs, const QStringList& overridden);
+    // Writes `bytes` beside presets.json as `stem` + time (and a number should that be taken);
+    // its name, or none when it could not be written (told as a failed save).
+    std::optional<QString> keepBeside(
+        const QString& stem, const QByteArray& bytes, const QString& suffix = {});
     void setAsideUnreadable(const files::FileVersion& version);
+    // "presets.unreadable-" + time + ".json"
+    QString unreadableAsideName() const;
+    // How the host is told where a file was kept: its name beside presets.json, else its path.
+    QString keptName(const QString& path) const;
+    void disableSaving(const QString& why);
     void apply(const PresetFile& file);
+    // Reads the files recent writes displaced, takes in what another program wrote into one,
+    // and lets go of those that stayed as they were for displacedWatch. `last`: the quit's look,
+    // which keeps beside the file even a version still being written.
+    void checkDisplaced(bool last = false);
+    void watchDisplaced();
+    // `content` is what the file held when this copy's write displaced it.
+    bool takeInDisplaced(const PresetFile& content, const PresetFile& theirs);
     void noticeOutsideChange();
     void checkOutside();
     dispatch::Cancellable schedule(double seconds, dispatch::Work work);
@@ -215,6 +258,7 @@ private:
     AppSettings settings_;
     std::optional<QString> loadWarning_;
     bool saveDisabled_ = false;
+    QString savingOffBecause_; // why saveDisabled_, in the system's words where it has any
     std::optional<QString> saveProblem_;
     Disk disk_;
     quint64 writes_ = 0; // on the writer's queue
@@ -226,6 +270,7 @@ private:
     std::optional<dispatch::Cancellable> pendingSave_;
     std::optional<dispatch::Cancellable> retry_;
     std::optional<dispatch::Cancellable> outsideCheck_;
+    std::optional<dispatch::Cancellable> displacedCheck_;
     // An unreadable outside version seen: set aside once it has stayed the same for
     // unreadableSettleDelay, however many saves come meanwhile.
     std::optional<UnreadableSighting> unreadableSeen_;

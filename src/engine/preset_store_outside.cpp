@@ -10,8 +10,6 @@
 #include "platform/files.h"
 #include "platform/text.h"
 
-#include <cerrno>
-#include <cstring>
 #include <QFileInfo>
 
 namespace larkspan {
@@ -59,6 +57,12 @@ PresetStore::Intake PresetStore::takeInOutsideVersion()
     // yet: the file keeps it, memory keeps this copy's, and the failure is told.
     if (!merged.bothChanged.isEmpty() && !keepOwnVersionAside(mine, merged.bothChanged))
         return Intake::blocked;
+    // A version written on one read before this copy's last save looks like the host's own edit
+    // undoing that save, and the two cannot be told apart: where the merge goes over what it
+    // changed, it is kept beside the file, whole, before anything is written over it.
+    const QStringList overridden = presetMerge::overridden(seen.file, *theirs, merged.merged);
+    if (!overridden.isEmpty() && !keepOutsideVersionAside(*read.bytes, overridden))
+        return Intake::blocked;
     writer().sync([&] {
         disk_.version = read.version;
         disk_.file = *theirs;
@@ -98,18 +102,46 @@ PresetFile PresetStore::versionTheyWroteFrom(const Disk& seen, const PresetFile&
     return base;
 }
 
-bool PresetStore::keepOwnVersionAside(const PresetFile& mine, const QStringList& bothChanged)
+std::optional<QString> PresetStore::keepBeside(
+    const QString& stem, const QByteArray& bytes, const QString& suffix)
 {
     const QString folder = QFileInfo(filePath()).absolutePath();
-    const QString stem = QStringLiteral("presets.json.unsaved-") + text::isoUtcForFileName(clock_.wallNow());
-    QString name = stem;
+    const QString dated = stem + text::isoUtcForFileName(clock_.wallNow());
+    QString name = dated + suffix;
     for (int n = 2; QFileInfo::exists(folder + u'/' + name); ++n)
-        name = stem + u'-' + QString::number(n);
-    if (std::optional<QString> problem
-        = files::replaceWhole(folder + u'/' + name, settingsCodec::encode(mine))) {
+        name = dated + u'-' + QString::number(n) + suffix;
+    if (std::optional<QString> problem = files::replaceWhole(folder + u'/' + name, bytes)) {
         settle({ WriteStatus::failed, *problem });
-        return false;
+        return std::nullopt;
     }
+    return name;
+}
+
+bool PresetStore::keepOutsideVersionAside(const QByteArray& theirs, const QStringList& overridden)
+{
+    const std::optional<QString> name = keepBeside(QStringLiteral("presets.json.outside-"), theirs);
+    if (!name)
+        return false;
+    eventLog::log(QStringLiteral("settings"), QStringLiteral("WARN"), 0,
+        QStringLiteral("presets.json changed outside Larkspan on a version from before its last save — "
+                       "Larkspan's kept for ")
+            + overridden.join(", ") + QStringLiteral("; the outside version kept as ") + *name);
+    Q_EMIT notice(QStringLiteral("presets.json was changed outside Larkspan (by you in an editor, or by "
+                                 "another program) on a version from before Larkspan's last save. Larkspan "
+                                 "kept its own ")
+            + namedForHost(overridden) + QString::fromUtf8("; the outside version is kept beside it as “")
+            + *name + QString::fromUtf8("” — copy from it what you meant to change."),
+        false);
+    return true;
+}
+
+bool PresetStore::keepOwnVersionAside(const PresetFile& mine, const QStringList& bothChanged)
+{
+    const std::optional<QString> kept
+        = keepBeside(QStringLiteral("presets.json.unsaved-"), settingsCodec::encode(mine));
+    if (!kept)
+        return false;
+    const QString& name = *kept;
     eventLog::log(QStringLiteral("settings"), QStringLiteral("WARN"), 0,
         QStringLiteral("presets.json changed by another program: its version kept for ")
             + bothChanged.join(", ") + QStringLiteral("; Larkspan's kept as ") + name);
@@ -140,27 +172,25 @@ void PresetStore::setAsideUnreadable(const files::FileVersion& version)
         return;
     }
     unreadableSeen_.reset();
-    const QString path = filePath();
-    const QString asideName = QStringLiteral("presets.unreadable-")
-        + text::isoUtcForFileName(clock_.wallNow()) + QStringLiteral(".json");
-    if (files::renameNoReplace(path, QFileInfo(path).absolutePath() + u'/' + asideName)) {
+    const files::MovedAside aside = files::moveAside(filePath(), unreadableAsideName());
+    if (!aside.problem) {
         writer().sync([&] { disk_.version = {}; });
+        const QString kept = keptName(aside.path);
         eventLog::log(QStringLiteral("settings"), QStringLiteral("WARN"), 0,
-            QString::fromUtf8("presets.json changed by another program could not be read — kept as ")
-                + asideName + QStringLiteral(", Larkspan's copy saved in its place"));
+            QString::fromUtf8("presets.json changed by another program could not be read — kept as ") + kept
+                + QStringLiteral(", Larkspan's copy saved in its place"));
         Q_EMIT notice(QString::fromUtf8("Another program left presets.json unreadable. It was kept as “")
-                + asideName
+                + kept
                 + QString::fromUtf8(
                     "” and Larkspan saved its own copy of your messages and vault in its place."),
             false);
         save();
         return;
     }
-    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-    saveDisabled_ = true;
+    disableSaving(*aside.problem);
     eventLog::log(QStringLiteral("settings"), QStringLiteral("FAIL"), 0,
         QStringLiteral("presets.json changed by another program could not be read and could not be moved (")
-            + reason + QString::fromUtf8(") — saving disabled"));
+            + *aside.problem + QString::fromUtf8(") — saving disabled"));
     Q_EMIT notice(
         QString::fromUtf8("Another program left presets.json unreadable, and Larkspan couldn't set it aside. "
                           "Nothing more will be saved this session so that file stays untouched — quit "

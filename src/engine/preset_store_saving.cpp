@@ -40,6 +40,11 @@ PresetStore::WriteOutcome PresetStore::writeIfUnchanged(
     case files::Replacement::Outcome::written:
         break;
     }
+    if (replaced.displaced) {
+        disk_.displaced.append({ replaced.displaced, disk_.version, disk_.file, askedAt, {}, 0 });
+        if (disk_.displaced.size() > displacedDepth)
+            disk_.displaced.removeFirst();
+    }
     disk_.version = replaced.version;
     disk_.replaced.append({ disk_.file, askedAt });
     while (!disk_.replaced.isEmpty()
@@ -47,7 +52,7 @@ PresetStore::WriteOutcome PresetStore::writeIfUnchanged(
             || askedAt - disk_.replaced.first().at > lostUpdateWindow))
         disk_.replaced.removeFirst();
     disk_.file = file;
-    return { WriteStatus::written, {}, serial };
+    return { WriteStatus::written, {}, serial, replaced.displaced != nullptr };
 }
 
 void PresetStore::writeNow()
@@ -86,6 +91,8 @@ void PresetStore::queueWrite()
 
 void PresetStore::settleQueued(const WriteOutcome& outcome)
 {
+    if (outcome.displaced)
+        watchDisplaced();
     if (outcome.serial < settledSerial_)
         return;
     if (outcome.status != WriteStatus::changedOutside) {
@@ -98,6 +105,8 @@ void PresetStore::settleQueued(const WriteOutcome& outcome)
 
 void PresetStore::settle(const WriteOutcome& outcome)
 {
+    if (outcome.displaced)
+        watchDisplaced();
     if (outcome.serial != 0) {
         if (outcome.serial < settledSerial_)
             return;
@@ -145,8 +154,14 @@ bool PresetStore::hasUnsavedChanges()
 
 std::optional<QString> PresetStore::whyUnsaved()
 {
-    // A session that saves nothing was told so at start-up, and an unreadable outside version is
-    // set aside and written over within a second: only a failed write is the caller's to know.
+    // An unreadable outside version is set aside and written over within a second, so only a
+    // failed write, or a session that saves nothing, leaves the caller's change unkept.
+    if (saveDisabled_) {
+        if (!hasUnsavedChanges())
+            return std::nullopt;
+        return QStringLiteral("presets.json could not be read and could not be set aside (")
+            + savingOffBecause_ + QStringLiteral("), so nothing is saved this session");
+    }
     if (!saveProblem_ || !hasUnsavedChanges())
         return std::nullopt;
     return saveProblem_;
@@ -175,6 +190,7 @@ void PresetStore::flush()
 void PresetStore::saveBeforeQuit()
 {
     flush();
+    checkDisplaced(true);
     if (saveDisabled_ || !hasUnsavedChanges())
         return;
     save(); // once more

@@ -178,8 +178,11 @@ QJsonObject vaultAdded(const QJsonObject& answer)
     if (skipped > 0)
         parts << QStringLiteral("skipped ") + QString::number(skipped)
                 + QStringLiteral(" (already saved, or nothing to post)");
-    return textResult(parts.join(QStringLiteral(", ")) + QStringLiteral(". The vault now holds ")
-        + QString::number(total) + QLatin1Char('.'));
+    QString said = parts.join(QStringLiteral(", ")) + QStringLiteral(". The vault now holds ")
+        + QString::number(total) + QLatin1Char('.');
+    if (const auto note = stringMember(answer, QStringLiteral("note")))
+        said += u' ' + *note + u'.';
+    return textResult(said);
 }
 
 // Tools whose answer may carry a refusal; the two open list routes never refuse.

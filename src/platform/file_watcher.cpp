@@ -1,5 +1,7 @@
 #include "platform/file_watcher.h"
 
+#include "platform/files.h"
+
 #include <QFileInfo>
 
 namespace larkspan::platform {
@@ -44,6 +46,17 @@ void FileWatcher::rewatch()
             above_ = above;
             watcher_.addPath(above_);
         }
+    }
+    // A presets.json that is a link into another folder (a synced one) changes there: that
+    // folder is watched too, so a file renamed over the target, or made anew, is seen.
+    const QString target = QFileInfo(files::resolvedPath(path_)).absolutePath();
+    const QString linked = target == folder_ ? QString() : target;
+    if (linked != linkedFolder_) {
+        if (!linkedFolder_.isEmpty())
+            watcher_.removePath(linkedFolder_);
+        linkedFolder_.clear();
+        if (!linked.isEmpty() && QFileInfo(linked).isDir() && watcher_.addPath(linked))
+            linkedFolder_ = linked;
     }
     // The watch follows the file it was set on: after a rename over the name it would go on
     // watching the old one, so it is set afresh on whatever holds the name now.

@@ -30,6 +30,7 @@ private:
     QString path_;
     QString folder_;
     QString above_; // watched while folder_ is missing
+    QString linkedFolder_; // the folder of the file the path links to, when elsewhere
     QFileSystemWatcher watcher_;
 };
 

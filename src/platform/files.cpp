@@ -189,6 +189,39 @@ void syncFolder(const QByteArray& target)
     ::close(fd);
 }
 
+// Where a file system has no rename that refuses a taken name, and no hard link to stand in for
+// it: the name is taken first by an empty file of this call's own (the one atomic check such a
+// file system offers), and the rename goes over that file only while it is still the one made.
+// What remains open is the instant between that last look and the rename.
+int renameOverOwnPlaceholder(const char* from, const char* to)
+{
+    const int fd = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    struct stat made { };
+    const bool known = ::fstat(fd, &made) == 0;
+    ::close(fd);
+    const auto stillOwn = [&] {
+        struct stat now { };
+        return known && ::lstat(to, &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino
+            && now.st_size == 0;
+    };
+    if (!stillOwn())
+        return EEXIST;
+    if (::rename(from, to) != 0) {
+        const int error = errno;
+        if (stillOwn())
+            ::unlink(to);
+        return error;
+    }
+    return 0;
+}
+
+bool cannot(int error)
+{
+    return error == ENOSYS || error == EINVAL || error == EOPNOTSUPP || error == EPERM;
+}
+
 int renameNoReplaceRaw(const char* from, const char* to)
 {
     if (::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
@@ -196,23 +229,31 @@ int renameNoReplaceRaw(const char* from, const char* to)
     if (errno != ENOSYS && errno != EINVAL)
         return errno;
     // File systems without renameat2: a hard link fails when the name is taken.
-    if (::link(from, to) != 0)
+    if (::link(from, to) == 0) {
+        ::unlink(from);
+        return 0;
+    }
+    if (!cannot(errno))
         return errno;
-    ::unlink(from);
-    return 0;
+    return renameOverOwnPlaceholder(from, to);
 }
 
 // Whether `path` is still the version expected: its size and time first (no read when they
 // differ), then its bytes, then its size and times once more, so a rewrite during the read counts.
-// `seen` is the file found so.
-bool stillVersion(const QByteArray& path, const FileVersion& expected, struct stat& seen)
+// `seen` is the file found so; `open` is that file, still open (-1 when it could not be read).
+struct Look {
+    bool still = false;
+    int open = -1;
+};
+Look stillVersion(const QByteArray& path, const FileVersion& expected, struct stat& seen)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         // There but not readable: a version without a digest, told by its size and time alone.
         struct stat info { };
-        return ::stat(path.constData(), &info) == 0 && expected.exists && expected.digest.isEmpty()
-            && qint64(info.st_size) == expected.size && modified(info) == expected.modifiedNs;
+        return { ::stat(path.constData(), &info) == 0 && expected.exists && expected.digest.isEmpty()
+                && qint64(info.st_size) == expected.size && modified(info) == expected.modifiedNs,
+            -1 };
     }
     struct stat before { };
     bool same = ::fstat(fd, &before) == 0 && qint64(before.st_size) == expected.size
@@ -221,12 +262,13 @@ bool stillVersion(const QByteArray& path, const FileVersion& expected, struct st
         const std::optional<QByteArray> bytes = readAll(fd, before.st_size);
         same = bytes && digestOf(*bytes) == expected.digest;
     }
-    ::close(fd);
-    if (!same)
-        return false;
-    seen = before;
     struct stat now { };
-    return ::stat(path.constData(), &now) == 0 && sameFile(before, now);
+    if (!same || ::stat(path.constData(), &now) != 0 || !sameFile(before, now)) {
+        ::close(fd);
+        return {};
+    }
+    seen = before;
+    return { true, fd };
 }
 
 // Exchanges the two names in one step (both must exist): the error number, 0, or -1 where the
@@ -261,17 +303,18 @@ Replacement replaceWholeIfStill(const QString& path, const QByteArray& contents,
 {
     using Outcome = Replacement::Outcome;
     if (auto failure = injected())
-        return { Outcome::failed, *failure, {} };
+        return { Outcome::failed, *failure, {}, {} };
     const QByteArray target = resolveLinks(path);
     const Written written = writeBeside(target, contents);
     if (written.problem)
-        return { Outcome::failed, *written.problem, {} };
+        return { Outcome::failed, *written.problem, {}, {} };
     const FileVersion version { true, qint64(written.info.st_size), modified(written.info),
         digestOf(contents) };
     const auto giveUp = [&](Outcome outcome, const QString& reason) {
         ::unlink(written.temporary.constData());
-        return Replacement { outcome, reason, {} };
+        return Replacement { outcome, reason, {}, {} };
     };
+    std::shared_ptr<DisplacedFile> displacedFile;
 
     runHook(ReplacementStep::beforeSecondLook, path);
     if (!expected.exists) {
@@ -283,8 +326,13 @@ Replacement replaceWholeIfStill(const QString& path, const QByteArray& contents,
             return giveUp(Outcome::failed, systemReason(error));
     } else {
         struct stat seen { };
-        if (!stillVersion(target, expected, seen))
+        const Look look = stillVersion(target, expected, seen);
+        if (!look.still)
             return giveUp(Outcome::changed, {});
+        // The file looked at stays open: once displaced it is read again before it is let go, in
+        // case a program that had it open writes on into it.
+        std::shared_ptr<DisplacedFile> held
+            = look.open >= 0 ? std::make_shared<DisplacedFile>(look.open) : nullptr;
         runHook(ReplacementStep::afterSecondLook, path);
         // The new file takes the name and, in the same step, the file it displaces comes out at
         // the temporary name: should another program have renamed its own file over the name
@@ -297,6 +345,7 @@ Replacement replaceWholeIfStill(const QString& path, const QByteArray& contents,
             struct stat displaced { };
             if (::lstat(temporary, &displaced) != 0 || sameContent(displaced, seen)) {
                 ::unlink(temporary);
+                displacedFile = std::move(held);
             } else if (exchange(temporary, target.constData()) == 0) {
                 // Theirs is back. (Should a third program have renamed yet another file over the
                 // name in that instant, that one is now at the temporary name, and stays there
@@ -305,7 +354,7 @@ Replacement replaceWholeIfStill(const QString& path, const QByteArray& contents,
                 if (::lstat(temporary, &back) == 0 && back.st_ino == written.info.st_ino
                     && back.st_dev == written.info.st_dev)
                     ::unlink(temporary);
-                return { Outcome::changed, {}, {} };
+                return { Outcome::changed, {}, {}, {} };
             }
             // (A swap back that fails leaves theirs at the temporary name rather than lose it.)
         } else {
@@ -313,16 +362,78 @@ Replacement replaceWholeIfStill(const QString& path, const QByteArray& contents,
             // a few system calls, and another program writing in exactly that gap is not seen.
             if (::rename(written.temporary.constData(), target.constData()) != 0)
                 return giveUp(Outcome::failed, systemReason(errno));
+            displacedFile = std::move(held);
         }
     }
     syncFolder(target);
-    return { Outcome::written, {}, version };
+    return { Outcome::written, {}, version, std::move(displacedFile) };
+}
+
+QString resolvedPath(const QString& path)
+{
+    return QFile::decodeName(resolveLinks(path));
+}
+
+MovedAside moveAside(const QString& path, const QString& name)
+{
+    const QString file = resolvedPath(path);
+    const QString aside = QFileInfo(file).absolutePath() + u'/' + name;
+    if (renameNoReplace(file, aside))
+        return { aside, {} };
+    return { {}, systemReason(errno) };
+}
+
+DisplacedFile::DisplacedFile(int fd)
+    : fd_(fd)
+{
+}
+
+DisplacedFile::~DisplacedFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+FileVersion DisplacedFile::look() const
+{
+    struct stat info { };
+    if (::fstat(fd_, &info) != 0)
+        return {};
+    return { true, qint64(info.st_size), modified(info), {} };
+}
+
+VersionedRead DisplacedFile::read() const
+{
+    VersionedRead out;
+    struct stat info { };
+    if (::fstat(fd_, &info) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
+        return out;
+    out.version = { true, qint64(info.st_size), modified(info), {} };
+    out.bytes = readAll(fd_, info.st_size);
+    if (out.bytes)
+        out.version.digest = digestOf(*out.bytes);
+    return out;
 }
 
 void onReplacementStepForTests(std::function<void(ReplacementStep step, const QString& path)> hook)
 {
     std::lock_guard lock(failureMutex);
     replacementHook = std::move(hook);
+}
+
+QString saveAdvice(const QString& reason, const QString& folder)
+{
+    // The reasons come in the system's words, so they are told apart by those words.
+    const auto says = [&reason](int error) { return reason == systemReason(error); };
+    if (says(ENOSPC) || says(EDQUOT))
+        return QString::fromUtf8(" — free some space");
+    if (says(EACCES) || says(EPERM))
+        return QString::fromUtf8(" — your account may not write in the folder “") + folder
+            + QString::fromUtf8("”: give it write access there");
+    if (says(EROFS))
+        return QString::fromUtf8(" — the folder “") + folder
+            + QString::fromUtf8("” is on a read-only file system: mount it writable again");
+    return {};
 }
 
 bool writeAtomically(const QString& path, const QByteArray& contents)
@@ -347,8 +458,15 @@ bool renameNoReplace(const QString& from, const QString& to)
 
 bool appendLine(const QString& path, const QByteArray& line)
 {
-    const int fd
-        = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const QByteArray name = QFile::encodeName(path);
+    int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    bool made = false;
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        made = fd >= 0;
+        if (fd < 0 && errno == EEXIST) // made by another writer meanwhile
+            fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    }
     if (fd < 0)
         return false;
     // O_APPEND moves to the end and writes in one step, so concurrent writers never interleave
@@ -357,6 +475,11 @@ bool appendLine(const QString& path, const QByteArray& line)
     do {
         written = ::write(fd, line.constData(), static_cast<size_t>(line.size()));
     } while (written < 0 && errno == EINTR);
+    // A file this call made and could not write a byte into (a full disk) is not left behind
+    // empty; one another writer has put a line in meanwhile stays.
+    struct stat info { };
+    if (written <= 0 && made && ::fstat(fd, &info) == 0 && info.st_size == 0)
+        ::unlink(name.constData());
     ::close(fd);
     return written == line.size();
 }

@@ -233,11 +233,18 @@ GenerateResult generate(const QList<SkillConfig>& configs, const QString& hostNa
     return result;
 }
 
-void writeLibrary(const QList<Asset>& assets)
+std::optional<QString> writeLibrary(const QList<Asset>& assets)
 {
     if (!somethingExists(folderPath()))
-        return;
-    writeWhole(folderPath() + QStringLiteral("/library.md"), assetLibrary::render(assets));
+        return std::nullopt;
+    const QString reason
+        = writeWhole(folderPath() + QStringLiteral("/library.md"), assetLibrary::render(assets));
+    if (reason.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("The file “library.md” couldn't be saved in the folder “") + folderName
+        + QStringLiteral("” (") + reason
+        + QStringLiteral("), so the AI producer doesn't see your latest vault")
+        + files::saveAdvice(reason, folderPath()) + u'.';
 }
 
 } // namespace larkspan::producerSetup

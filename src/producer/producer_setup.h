@@ -4,6 +4,7 @@
 #include "engine/skill_config.h"
 #include "producer/agent_providers.h"
 
+#include <optional>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -47,9 +48,10 @@ struct GenerateResult {
 GenerateResult generate(const QList<SkillConfig>& configs, const QString& hostName,
     const QString& meetingType, const QList<Asset>& assets);
 
-// Rewrites library.md after a vault change, only when the folder exists; never creates it and
-// drops every error (the vault itself is already saved).
-void writeLibrary(const QList<Asset>& assets);
+// Rewrites library.md after a vault change, only when the folder exists; never creates it. A
+// write that fails answers the sentence the host reads (the system's reason and what to do);
+// the vault itself is in presets.json either way.
+std::optional<QString> writeLibrary(const QList<Asset>& assets);
 
 // The file texts, for callers that show them.
 QString briefingText(const QString& host, const QString& meetingType, const QStringList& skillLines);

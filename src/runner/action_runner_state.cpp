@@ -2,6 +2,7 @@
 
 #include "runner/action_runner.h"
 
+#include "engine/event_log.h"
 #include "engine/platform_preference.h"
 #include "engine/platform_router.h"
 #include "engine/preset_store.h"
@@ -110,7 +111,13 @@ void ActionRunner::storeVault(const QList<Asset>& assets)
     // A burst of commits writes the library once, after the last one, with its list.
     if (libraryWrite_)
         libraryWrite_->cancel();
-    libraryWrite_ = mainAfter(0.6, [this, assets] { producer_->writeLibrary(assets); });
+    libraryWrite_ = mainAfter(0.6, [this, assets] {
+        // Told as any save that fails is; the next vault change writes it again.
+        if (const std::optional<QString> problem = producer_->writeLibrary(assets)) {
+            eventLog::log(QStringLiteral("producer"), QStringLiteral("FAIL"), 0, *problem);
+            interface_->showFailure(*problem);
+        }
+    });
 }
 
 void ActionRunner::drainThenReply()

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -66,8 +67,8 @@ public:
     // A meeting has just gone live: the producer may start its preflight.
     virtual void meetingStarted(ActionRunner& runner) = 0;
     // Rewrites the producer folder's library file from the vault (nothing when the folder is
-    // missing; errors are ignored).
-    virtual void writeLibrary(const QList<Asset>& assets) = 0;
+    // missing); a failed write answers the sentence the host reads.
+    virtual std::optional<QString> writeLibrary(const QList<Asset>& assets) = 0;
 };
 
 // Window ids of the registry the finish consults.
@@ -93,7 +94,7 @@ public:
 class NoProducerHooks : public ProducerHooks {
 public:
     void meetingStarted(ActionRunner&) override { }
-    void writeLibrary(const QList<Asset>&) override { }
+    std::optional<QString> writeLibrary(const QList<Asset>&) override { return std::nullopt; }
 };
 
 } // namespace larkspan

@@ -44,9 +44,9 @@ void ApplicationProducerHooks::meetingStarted(ActionRunner& runner)
     ProducerPreflight::shared().meetingStarted(producerReadiness(settings).ready(), settings.agentCommand);
 }
 
-void ApplicationProducerHooks::writeLibrary(const QList<Asset>& assets)
+std::optional<QString> ApplicationProducerHooks::writeLibrary(const QList<Asset>& assets)
 {
-    producerSetup::writeLibrary(assets);
+    return producerSetup::writeLibrary(assets);
 }
 
 } // namespace larkspan

@@ -31,7 +31,7 @@ public:
 class ApplicationProducerHooks : public ProducerHooks {
 public:
     void meetingStarted(ActionRunner& runner) override;
-    void writeLibrary(const QList<Asset>& assets) override;
+    std::optional<QString> writeLibrary(const QList<Asset>& assets) override;
 };
 
 } // namespace larkspan

@@ -4,6 +4,7 @@
 // the first start's messages are saved.
 
 #include "cli_process.h"
+#include "fat_disk.h"
 #include "small_disk.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,8 @@ TEST(CommandLineOnAFullDisk, AFirstStartSaysItCouldNotSaveAndLeavesNoEmptyFile)
     EXPECT_EQ(list.status, 1);
     EXPECT_EQ(list.err, cannotSave);
     EXPECT_EQ(list.out.count('\n'), 3); // the starters it began with
-    EXPECT_EQ(leftInFolder(disk), QStringList {});
+    // Not even an empty activity log: its line could not be written either.
+    EXPECT_EQ(disk.names(), QStringList {});
 
     // A send that worked still ends in failure: the messages it began with are gone once it exits.
     // Run after run, nothing accumulates.
@@ -74,4 +76,20 @@ TEST(CommandLineOnAFullDisk, AReadableFileIsUsedAndLeftAsItIs)
     EXPECT_FALSE(list.out.isEmpty());
     EXPECT_EQ(readText(childDataFolder() + QStringLiteral("/presets.json")), before);
     EXPECT_EQ(leftInFolder(disk), QStringList { QStringLiteral("presets.json") });
+}
+
+// On exFAT (no rename that refuses a taken name, no hard links) a first start saves its messages
+// like anywhere else, and a second run reads them.
+TEST(CommandLineOnExfat, AFirstStartSavesItsMessages)
+{
+    FatDisk disk(childDataFolder());
+    LARKSPAN_NEEDS_FAT_DISK(disk);
+    for (int run = 0; run < 2; ++run) {
+        const CliRun list = runLarkspan({ QStringLiteral("list") });
+        EXPECT_EQ(list.status, 0);
+        EXPECT_TRUE(list.err.isEmpty()) << list.err.toStdString();
+        EXPECT_EQ(list.out.count('\n'), 3);
+    }
+    EXPECT_TRUE(
+        readText(childDataFolder() + QStringLiteral("/presets.json")).contains(QStringLiteral("worksheet")));
 }

@@ -65,15 +65,29 @@ bool writeAll(int fd, const char* at, qint64 size)
 // the file as it read it (else it starts again) — as careful as a program can be without a lock.
 // Rewriting in place, the gap between that look and its open remains its own.
 // Answers whether its change was written.
-bool otherProgramAdds(int round, bool inPlace, int pauseMs)
+bool otherProgramAdds(int round, bool inPlace, int pauseMs, int pieceBytes, bool oneDescriptor)
 {
     const QString path = presetsPath();
     const QString id = QStringLiteral("A%1").arg(round);
     for (int attempt = 0; attempt < 200; ++attempt) {
-        const QByteArray seen = readBytes(path);
+        int held = -1;
+        QByteArray seen;
+        if (oneDescriptor) {
+            held = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+            QFile reader;
+            if (held >= 0 && reader.open(held, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+                seen = reader.readAll();
+        } else {
+            seen = readBytes(path);
+        }
+        const auto closeHeld = [&] {
+            if (held >= 0)
+                ::close(held);
+        };
         QJsonParseError error {};
         QJsonDocument document = QJsonDocument::fromJson(seen, &error);
         if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            closeHeld();
             sleepMs(5); // someone is writing it: look again
             continue;
         }
@@ -87,6 +101,7 @@ bool otherProgramAdds(int round, bool inPlace, int pauseMs)
         const QByteArray bytes = QJsonDocument(root).toJson();
         const QByteArray path8 = QFile::encodeName(path);
         if (!inPlace) {
+            closeHeld();
             const QByteArray temporary = path8 + ".other-tmp";
             const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             if (fd < 0 || !writeAll(fd, bytes.constData(), bytes.size())) {
@@ -114,16 +129,33 @@ bool otherProgramAdds(int round, bool inPlace, int pauseMs)
             ::unlink(temporary.constData());
             continue;
         }
-        if (readBytes(path) != seen)
+        if (readBytes(path) != seen) {
+            closeHeld();
             continue;
-        const int fd = ::open(path8.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        }
+        const int fd = held >= 0 ? held : ::open(path8.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (fd < 0)
             return false;
-        // A slow writer: half the file, a pause, the rest.
+        // Holding it open, it works a moment on what it read before it writes.
+        if (held >= 0)
+            sleepMs(pauseMs);
+        if (held >= 0 && (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)) {
+            ::close(fd);
+            return false;
+        }
+        // A slow writer: half the file, a pause, the rest — each part in pieces, should it write so.
         const qint64 half = bytes.size() / 2;
-        bool ok = writeAll(fd, bytes.constData(), half);
+        const auto part = [&](qint64 from, qint64 to) {
+            const qint64 step = pieceBytes > 0 ? pieceBytes : to - from;
+            for (qint64 at = from; at < to; at += step) {
+                if (!writeAll(fd, bytes.constData() + at, qMin(step, to - at)))
+                    return false;
+            }
+            return true;
+        };
+        bool ok = part(0, half);
         sleepMs(pauseMs);
-        ok = ok && writeAll(fd, bytes.constData() + half, bytes.size() - half);
+        ok = ok && part(half, bytes.size());
         ::close(fd);
         return ok;
     }
@@ -144,7 +176,17 @@ RaceOutcome runPresetsRace(const PresetsRace& race)
     std::uniform_int_distribution<int> offset(0, race.maxOffsetMs);
     std::uniform_int_distribution<int> pause(0, race.maxPauseMs);
 
-    RunningApp app(presetsDocument(true, false));
+    QString document = presetsDocument(true, false);
+    if (race.fileKb > 0) {
+        QJsonObject root = QJsonDocument::fromJson(document.toUtf8()).object();
+        QJsonArray presets = root.value(QStringLiteral("presets")).toArray();
+        presets.append(QJsonObject { { QStringLiteral("id"), QStringLiteral("long") },
+            { QStringLiteral("label"), QStringLiteral("A long message") },
+            { QStringLiteral("text"), QString(race.fileKb * 1024, u'x') } });
+        root.insert(QStringLiteral("presets"), presets);
+        document = QString::fromUtf8(QJsonDocument(root).toJson());
+    }
+    RunningApp app(document);
     if (!app.waitUntilAnswering()) {
         outcome.details << QStringLiteral("the application did not answer");
         outcome.lost = race.rounds;
@@ -160,7 +202,7 @@ RaceOutcome runPresetsRace(const PresetsRace& race)
         bool wrote = false;
         std::thread other([&] {
             sleepMs(otherAt);
-            wrote = otherProgramAdds(round, race.inPlace, pauseMs);
+            wrote = otherProgramAdds(round, race.inPlace, pauseMs, race.pieceKb * 1024, race.oneDescriptor);
         });
         sleepMs(oursAt);
         const QByteArray reply = app.post(QStringLiteral("/vault"),

@@ -16,6 +16,11 @@ struct PresetsRace {
     int maxOffsetMs = 40; // each side starts its change this long into the round, at random
     bool inPlace = false; // the other program rewrites the file in place instead of renaming over it
     int maxPauseMs = 5; // in place: how long it may pause with the file half written
+    int fileKb = 0; // presets.json made this large (a long message) before the race; 0: as it comes
+    int pieceKb = 0; // in place: the file written in pieces of this size; 0: in two halves
+    // In place through one open file: opened once, read, then truncated and rewritten through the
+    // same descriptor (as a program that edits a file it holds open), rather than opened anew.
+    bool oneDescriptor = false;
     unsigned seed = 55;
 };
 
@@ -31,7 +36,7 @@ struct RaceOutcome {
     QStringList copies; // the copies the log names
 };
 
-// Runs the race against the real application (or the program $LARKSPAN_APP_UNDER_TEST names) in
+// Runs the race against the real application (another build's, from $LARKSPAN_TEST_BIN_DIR) in
 // the test's HOME; the application is started and ended within.
 RaceOutcome runPresetsRace(const PresetsRace& race);
 

@@ -4,6 +4,7 @@
 #include "https_server_fixture.h"
 #include "platform/sim/scenario.h"
 #include "platform/sim/sim_desktop.h"
+#include "small_disk.h"
 #include "temp_home.h"
 
 #include <gtest/gtest.h>
@@ -180,12 +181,40 @@ TEST_F(StreamDeckInstallerTest, ACopyThatFailsLeavesNoHalfCopiedPlugin)
     EXPECT_TRUE(message.startsWith("Could not copy the plugin: ")) << message.toStdString();
     EXPECT_TRUE(message.contains("broken.js")) << message.toStdString();
     EXPECT_FALSE(quitRequested(pid));
-    // The earlier copy was removed before the copy began; nothing half-copied takes its place.
+    // The installed copy stays as it was; nothing half-copied is left beside it.
     EXPECT_EQ(QDir(StreamDeckInstaller::pluginsDir())
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-        QStringList());
+        QStringList { StreamDeckInstaller::pluginID });
+    EXPECT_EQ(readFile(StreamDeckInstaller::installedPluginURL() + "/pi/send.html"), "<html></html>");
     EXPECT_EQ(eventLog::tail(5).size(), 1); // only the first, successful install
-    EXPECT_EQ(StreamDeckInstaller::status(), Status::notInstalled);
+}
+
+// An update on a real full disk (a small tmpfs over the plug-ins folder): the new copy does not
+// fit, the installed plug-in stays byte for byte, and the message gives the system's reason.
+TEST_F(StreamDeckInstallerTest, AnUpdateOnAFullDiskLeavesTheInstalledPluginAsItWas)
+{
+    streamDeckInstalled();
+    testing::SmallDisk disk(StreamDeckInstaller::pluginsDir(), 256 * 1024);
+    LARKSPAN_NEEDS_SMALL_DISK(disk);
+    ASSERT_TRUE(StreamDeckInstaller::install(false).first);
+    const QString installed = StreamDeckInstaller::installedPluginURL();
+    const QString before = StreamDeckInstaller::folderHash(installed);
+
+    writeFile(bundled + "/imgs/large.png", QByteArray(200 * 1024, 'x'));
+    disk.fill(64 * 1024);
+    const auto [ok, message] = StreamDeckInstaller::install(false);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(message.startsWith("Could not copy the plugin: ")) << message.toStdString();
+    EXPECT_TRUE(message.contains("No space left on device")) << message.toStdString();
+    EXPECT_EQ(StreamDeckInstaller::folderHash(installed), before);
+    EXPECT_EQ(disk.names(), QStringList {}); // files only: the folders are checked below
+    EXPECT_EQ(QDir(disk.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList({ ".filler", StreamDeckInstaller::pluginID }));
+    EXPECT_EQ(StreamDeckInstaller::status(), Status::outdated);
+
+    disk.free();
+    ASSERT_TRUE(StreamDeckInstaller::install(false).first);
+    EXPECT_EQ(StreamDeckInstaller::folderHash(installed), StreamDeckInstaller::folderHash(bundled));
 }
 
 TEST_F(StreamDeckInstallerTest, PluginsFolderThatCannotBeMadeIsReported)

@@ -9,10 +9,12 @@
 #include "spin_until.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <unistd.h>
 
 using namespace larkspan;
 
@@ -92,9 +94,11 @@ struct StoreTest : ::testing::Test {
 
     // The watcher's notice arrives through the event loop; the read it schedules then runs on
     // the manual clock, a second at most.
+    // (Other steps may be waiting on the clock already: the look at a file a save displaced.)
     void noticeAndRead()
     {
-        ASSERT_TRUE(larkspan::testing::spinUntil(10, [this] { return clock.pendingChanges() > 0; }));
+        const int before = clock.pendingChanges();
+        ASSERT_TRUE(larkspan::testing::spinUntil(10, [&] { return clock.pendingChanges() > before; }));
         clock.advance(1.0);
     }
 
@@ -413,12 +417,15 @@ TEST_F(StoreTest, AnotherProgramWritingOnTheVersionBeforeTheLastSaveKeepsThatSav
     EXPECT_TRUE(presetIds(saved.presets).contains("theirs"));
     ASSERT_EQ(saved.settings.producerAssets.size(), 1);
     EXPECT_EQ(saved.settings.producerAssets[0].id, "V1");
-    EXPECT_TRUE(notices.isEmpty());
-    ASSERT_FALSE(logLines().isEmpty());
-    EXPECT_EQ(logLines().last(),
-        QString::fromUtf8(
-            "settings\tINFO\t0\tpresets.json changed by another program on a version read before "
-            "Larkspan's last save — Larkspan's changes since kept on top: vault item “Item V1”"));
+    EXPECT_TRUE(logLines().contains(QString::fromUtf8(
+        "settings\tINFO\t0\tpresets.json changed by another program on a version read before "
+        "Larkspan's last save — Larkspan's changes since kept on top: vault item “Item V1”")));
+    // Their version, which lacked V1, is what the host would have wanted had they deleted it by
+    // hand: it is kept beside the file and named.
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains("presets.json.outside-2025-03-04T09-15-30Z")) << notices[0].toStdString();
+    EXPECT_EQ(settingsCodec::decode(*files::read(dataFile("presets.json.outside-2025-03-04T09-15-30Z"))),
+        readByThem);
 
     clock.advance(PresetStore::lostUpdateWindow + 1);
     PresetFile edited = *onDisk();
@@ -427,4 +434,121 @@ TEST_F(StoreTest, AnotherProgramWritingOnTheVersionBeforeTheLastSaveKeepsThatSav
     noticeAndRead();
     EXPECT_TRUE(onDisk()->settings.producerAssets.isEmpty());
     EXPECT_TRUE(store.settings().producerAssets.isEmpty());
+}
+
+// The host adds an item, then opens presets.json in an editor, deletes it (or sets its title
+// back) and saves, in place or by renaming over it. Larkspan cannot tell that from a program that
+// read the file before its save, so its own version stays — but the host's is kept beside the
+// file, whole, and the banner and a WARN line name it and what was kept over it.
+TEST_F(StoreTest, TheHostsOwnEditUndoingASaveIsKeptBesideTheFile)
+{
+    store.watchForOutsideChanges();
+    struct Edit {
+        const char* name;
+        bool renameOver;
+        QString kept;
+    };
+    const QList<Edit> edits { { "item deleted, in place", false,
+                                  "presets.json.outside-2025-03-04T09-15-32Z" },
+        { "title set back, renamed over", true, "presets.json.outside-2025-03-04T09-15-36Z" } };
+    addVaultItem("V1");
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        notices.clear();
+        PresetFile edited = *onDisk();
+        if (edit.renameOver) {
+            AppSettings s = store.settings();
+            s.producerAssets[0].title = "Renamed";
+            store.setSettings(s);
+            store.save();
+            clock.advance(1.0);
+            edited = *onDisk();
+            edited.settings.producerAssets[0].title = "Item V1";
+        } else {
+            edited.settings.producerAssets.clear();
+        }
+        clock.advance(2.0);
+        writeOutside(edited, edit.renameOver);
+        noticeAndRead();
+
+        EXPECT_EQ(settingsCodec::decode(*files::read(dataFile(edit.kept))), edited);
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices[0].contains(edit.kept)) << notices[0].toStdString();
+        EXPECT_TRUE(notices[0].contains(edit.renameOver ? "vault item “Renamed”" : "vault item “Item V1”"))
+            << notices[0].toStdString();
+        EXPECT_TRUE(logLines().last().startsWith("settings\tWARN\t0\t")) << logLines().last().toStdString();
+        EXPECT_TRUE(logLines().last().contains(edit.kept));
+        EXPECT_EQ(onDisk(), PresetFile({ store.settings(), store.presets() }));
+    }
+}
+
+// A program rewriting presets.json in place that opened it before a save swapped the new file in
+// writes on into the file the swap displaced. That file is read before it is let go: a change
+// written there whole is merged and saved; one left unreadable is kept beside presets.json, named.
+TEST_F(StoreTest, AChangeWrittenIntoTheFileASaveDisplacedIsNotLost)
+{
+    const QByteArray path = QFile::encodeName(dataFile("presets.json"));
+    for (const bool whole : { true, false }) {
+        SCOPED_TRACE(whole ? "written whole" : "left half written");
+        PresetFile theirs = *onDisk();
+        theirs.presets << Preset { whole ? "theirs" : "half", "Theirs", "written in place, late" };
+        const QByteArray bytes = settingsCodec::encode(theirs);
+        int held = -1;
+        files::onReplacementStepForTests([&](files::ReplacementStep step, const QString&) {
+            if (step == files::ReplacementStep::afterSecondLook && held < 0)
+                held = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+        });
+        addVaultItem(whole ? "V1" : "V2");
+        files::onReplacementStepForTests({});
+        ASSERT_GE(held, 0);
+        // The other program's truncate and write land in the file it opened, now displaced.
+        const QByteArray written = whole ? bytes : bytes.left(bytes.size() / 2);
+        ASSERT_EQ(::ftruncate(held, 0), 0);
+        ASSERT_EQ(::pwrite(held, written.constData(), size_t(written.size()), 0), written.size());
+        ::close(held);
+
+        clock.advance(PresetStore::outsideReadDelay);
+        if (whole) {
+            const PresetFile saved = *onDisk();
+            EXPECT_TRUE(presetIds(saved.presets).contains("theirs"));
+            EXPECT_EQ(saved.settings.producerAssets.last().id, "V1");
+            EXPECT_EQ(store.presets(), saved.presets);
+            EXPECT_TRUE(logLines().last().contains("its changes merged: message “Theirs”"))
+                << logLines().last().toStdString();
+            continue;
+        }
+        clock.advance(PresetStore::unreadableSettleDelay + PresetStore::outsideReadDelay);
+        const QStringList kept = QDir(paths::dataFolder()).entryList({ "presets.unreadable-*" });
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(*files::read(dataFile(kept[0])), written);
+        EXPECT_TRUE(logLines().last().startsWith("settings\tWARN\t0\t")) << logLines().last().toStdString();
+        EXPECT_TRUE(logLines().last().contains(kept[0]));
+        EXPECT_EQ(onDisk()->settings.producerAssets.last().id, "V2");
+    }
+}
+
+// A save on a file system that cannot say why a file is not writable in other words than the
+// system's own: what the host reads fits the reason.
+TEST(SaveFailureSentence, TheAdviceFitsTheReason)
+{
+    const QString folder = QFileInfo(paths::dataFolderPath() + "/presets.json").absolutePath();
+    const struct {
+        const char* reason;
+        QString advice;
+    } cases[] = {
+        { "No space left on device", QString::fromUtf8(" — free some space.") },
+        { "Disk quota exceeded", QString::fromUtf8(" — free some space.") },
+        { "Permission denied",
+            QString::fromUtf8(" — your account may not write in the folder “") + folder
+                + QString::fromUtf8("”: give it write access there.") },
+        { "Read-only file system",
+            QString::fromUtf8(" — the folder “") + folder
+                + QString::fromUtf8("” is on a read-only file system: mount it writable again.") },
+        { "Input/output error", "." },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(saveFailureSentence(c.reason),
+            QStringLiteral("Couldn't save your messages and vault: ") + c.reason
+                + QStringLiteral(". Your changes are kept while Larkspan runs") + c.advice);
+    }
 }

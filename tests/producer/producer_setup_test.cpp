@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include "producer/skill_catalog.h"
 #include "producer_fixture.h"
+#include "small_disk.h"
 #include "temp_home.h"
 
 #include <gtest/gtest.h>
@@ -224,20 +225,42 @@ TEST(ProducerSetup, AFolderThatCannotBeWrittenGivesTheErrorToTheCaller)
 
 TEST(ProducerSetup, TheLibraryIsRewrittenOnlyIntoAnExistingFolder)
 {
-    producerSetup::writeLibrary(hostAssets());
+    EXPECT_EQ(producerSetup::writeLibrary(hostAssets()), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(folder()));
 
-    // Something that is not a folder: the write fails, and quietly.
+    // Something that is not a folder: the write fails, and says why.
     ASSERT_TRUE(writeFile(folder(), "not a folder"));
-    producerSetup::writeLibrary(hostAssets());
+    EXPECT_EQ(producerSetup::writeLibrary(hostAssets()),
+        QString::fromUtf8("The file “library.md” couldn't be saved in the folder “Larkspan Producer” (Not a "
+                          "directory), so the AI producer doesn't see your latest vault."));
     EXPECT_EQ(readFile(folder()), "not a folder");
     ASSERT_TRUE(QFile::remove(folder()));
 
     ASSERT_TRUE(QDir().mkpath(folder()));
-    producerSetup::writeLibrary(hostAssets());
+    EXPECT_EQ(producerSetup::writeLibrary(hostAssets()), std::nullopt);
     EXPECT_EQ(
         readFile(folder() + "/library.md"), readFile(testing::fixturePath("producer/folder/library.md")));
     EXPECT_EQ(filesUnder(folder()).keys(), QStringList({ "library.md" }));
+}
+
+// On a real full disk (a small tmpfs over the producer folder) the library keeps its last whole
+// version and the host reads why, with what to do.
+TEST(ProducerSetup, ALibraryThatDoesNotFitSaysSoAndKeepsTheLastOne)
+{
+    testing::SmallDisk disk(folder(), 256 * 1024);
+    LARKSPAN_NEEDS_SMALL_DISK(disk);
+    ASSERT_EQ(producerSetup::writeLibrary(hostAssets()), std::nullopt);
+    const QByteArray before = readFile(folder() + "/library.md");
+    disk.fill();
+    QList<Asset> more = hostAssets();
+    more << Asset { "new", "A new link", "https://example.org/new", {}, {} };
+    EXPECT_EQ(producerSetup::writeLibrary(more),
+        QString::fromUtf8(
+            "The file “library.md” couldn't be saved in the folder “Larkspan Producer” (No space "
+            "left on device), so the AI producer doesn't see your latest vault — free some "
+            "space."));
+    EXPECT_EQ(readFile(folder() + "/library.md"), before);
+    EXPECT_EQ(disk.names(), QStringList { "library.md" });
 }
 
 TEST(ProducerSetup, TheRegistrationCommandQuotesTheServerPathAsOneShellWord)

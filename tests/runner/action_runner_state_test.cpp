@@ -132,6 +132,14 @@ TEST(ActionRunnerState, VaultCommitsSaveEachTimeAndWriteTheLibraryOnceAfterTheLa
     EXPECT_TRUE(h.producer->libraryWrites.isEmpty());
     h.clock.advance(0.02);
     EXPECT_EQ(h.producer->libraryWrites, QList<QList<Asset>> { lists.last() });
+
+    // A library that cannot be written is told like any save that fails.
+    h.producer->libraryProblem = QStringLiteral("The file “library.md” couldn't be saved");
+    h.runner->commitVault(lists.first());
+    h.clock.advance(0.61);
+    EXPECT_EQ(h.ui->calls.last(), QStringLiteral("red:The file “library.md” couldn't be saved"));
+    EXPECT_EQ(
+        h.logLines().last(), QStringLiteral("producer\tFAIL\t0\tThe file “library.md” couldn't be saved"));
 }
 
 TEST(ActionRunnerState, HotkeysKeepActionsAndNonBlankPresetsAndFireThem)

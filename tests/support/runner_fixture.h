@@ -125,9 +125,14 @@ public:
 class RecordingProducer : public ProducerHooks {
 public:
     void meetingStarted(ActionRunner&) override { ++preflights; }
-    void writeLibrary(const QList<Asset>& assets) override { libraryWrites << assets; }
+    std::optional<QString> writeLibrary(const QList<Asset>& assets) override
+    {
+        libraryWrites << assets;
+        return libraryProblem;
+    }
     int preflights = 0;
     QList<QList<Asset>> libraryWrites;
+    std::optional<QString> libraryProblem; // what a library write answers
 };
 
 // Also notes the runner's last status at the moment of each post.

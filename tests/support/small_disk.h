@@ -69,6 +69,9 @@ public:
         }
         ::close(fd);
     }
+    // The file system goes read-only (as one remounted so after errors), and back.
+    bool makeReadOnly() { return remount(MS_RDONLY); }
+    bool makeWritable() { return remount(0); }
     // Room again: the filler goes.
     void free() { QFile::remove(fillerPath()); }
     qint64 available() const
@@ -87,6 +90,12 @@ public:
     }
 
 private:
+    bool remount(unsigned long flags)
+    {
+        return ::mount(nullptr, QFile::encodeName(folder_).constData(), nullptr,
+                   MS_REMOUNT | MS_NOSUID | MS_NODEV | flags, nullptr)
+            == 0;
+    }
     QString fillerPath() const { return folder_ + QStringLiteral("/.filler"); }
 
     QString folder_;

@@ -80,8 +80,10 @@ bool UrlSchemeRegistration::ensure(
     current.close();
 
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (files::replaceWhole(path, wanted)) {
-        report(QStringLiteral("Couldn't write %1, so larkspan: links may not reach Larkspan").arg(path));
+    if (const std::optional<QString> reason = files::replaceWhole(path, wanted)) {
+        report(QStringLiteral("Couldn't save %1 (%2), so larkspan: links may not reach Larkspan")
+                   .arg(path, *reason)
+            + files::saveAdvice(*reason, QFileInfo(path).absolutePath()));
         return false;
     }
 

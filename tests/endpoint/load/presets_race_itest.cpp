@@ -24,3 +24,34 @@ TEST(PresetsRaceIssueTiming, InPlaceTwoHundredRoundsWithPausesHalfWritten)
     // A slow writer is waited for, not set aside: its change lands in presets.json itself.
     EXPECT_EQ(outcome.onlyInACopy, 0) << outcome.details.join(u'\n').toStdString();
 }
+
+// A large file (272 KB) rewritten in place in 16 KB pieces: a write that lands in the file a save
+// has just displaced is read there and merged, so nothing is lost.
+TEST(PresetsRaceIssueTiming, InPlaceLargeFileInPiecesTwoHundredRounds)
+{
+    for (const unsigned seed : { 21u, 22u, 23u }) {
+        expectNothingLost({ .rounds = 200,
+                              .maxOffsetMs = 300,
+                              .inPlace = true,
+                              .maxPauseMs = 20,
+                              .fileKb = 272,
+                              .pieceKb = 16,
+                              .seed = seed },
+            "in place, 272 KB in 16 KB pieces, 0-300 ms");
+    }
+}
+
+// A program holding presets.json open: it reads it, works a moment, then truncates and rewrites it
+// through the same descriptor — after a save swapped a new file in, into the one it displaced.
+TEST(PresetsRaceIssueTiming, InPlaceThroughOneOpenFileTwoHundredRounds)
+{
+    expectNothingLost({ .rounds = 200,
+                          .maxOffsetMs = 300,
+                          .inPlace = true,
+                          .maxPauseMs = 100,
+                          .fileKb = 272,
+                          .pieceKb = 16,
+                          .oneDescriptor = true,
+                          .seed = 31 },
+        "in place through one open file, 272 KB, 0-300 ms");
+}
