@@ -3,6 +3,7 @@
 #include "panels/quick_panel_view.h"
 #include "panels/window_presenter.h"
 #include "platform/window_system.h"
+#include "producer/views/draft_text.h"
 #include "producer/views/staged_card.h"
 #include "quick_panel_fixture.h"
 #include "runner/action_runner.h"
@@ -366,12 +367,8 @@ TEST_P(DraftEditorTab, TabLeavesTheDraftEditorWithoutTyping)
     StagedCard* card = view()->stagedCards().first();
     StoredTextEdit* editor = card->textEditor();
     // A click on the draft's text opens it for editing, as a host does it.
-    QLabel* text = nullptr;
-    for (QLabel* label : card->findChildren<QLabel*>()) {
-        if (label->isVisible() && label->toolTip() == QStringLiteral("Tap to edit before sending"))
-            text = label;
-    }
-    ASSERT_NE(text, nullptr);
+    QWidget* text = card->draftText();
+    ASSERT_TRUE(text->isVisible());
     const QPoint at = text->mapToGlobal(QPoint(10, text->height() / 2));
     xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
         QStringLiteral("click"), QStringLiteral("1") });

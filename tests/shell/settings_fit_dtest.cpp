@@ -81,6 +81,12 @@ TEST(SettingsFit, TrayMenuOnA1024By768Screen)
     runChild(QStringLiteral("TrayMenu"), QStringLiteral("1024x768x24"), {});
 }
 
+TEST(SettingsFit, TrayMenuScaledOneAndAHalfTimesOnA1024By768Screen)
+{
+    runChild(
+        QStringLiteral("TrayMenu"), QStringLiteral("1024x768x24"), { QStringLiteral("QT_FONT_DPI=144") });
+}
+
 QString variant()
 {
     if (qEnvironmentVariableIsSet("LARKSPAN_TEST_FONT_PT"))
@@ -246,8 +252,10 @@ TEST(SettingsFitChildProcess, TrayMenu)
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->text(), longLabel);
         EXPECT_EQ(first->toolTip(), longLabel);
-        saveScreen(
-            QStringLiteral("tray-menu-%1-messages-%2").arg(count).arg(testing::Appearance::name(dark)));
+        saveScreen(QStringLiteral("tray-menu-%1-%2-messages-%3")
+                       .arg(variant())
+                       .arg(count)
+                       .arg(testing::Appearance::name(dark)));
         menu.hide();
     }
 }
