@@ -228,13 +228,16 @@ TEST_F(QuickPanelByKeyboard, TabReachesEveryRowAndButtonAndShowsWhereItIs)
                 EXPECT_TRUE(reached.contains(b)) << named(b).toStdString() << " was never reached";
             }
         }
-        for (const QString& expected : { QStringLiteral("Panel settings"), QStringLiteral("Close — Esc"),
-                 QStringLiteral("Send"), QStringLiteral("Dismiss"), QStringLiteral("Mark question answered"),
-                 QStringLiteral("row:preset:hello"), QStringLiteral("row:preset:break"),
-                 QStringLiteral("row:action:lock-on"), QStringLiteral("Got it") })
+        const QString draft = w.staging->staged().first().text;
+        for (const QString& expected :
+            { QStringLiteral("Panel settings"), QStringLiteral("Close — Esc"), draft, QStringLiteral("Send"),
+                QStringLiteral("Dismiss"), QStringLiteral("Mark question answered"),
+                QStringLiteral("row:preset:hello"), QStringLiteral("row:preset:break"),
+                QStringLiteral("row:action:lock-on"), QStringLiteral("Got it") })
             EXPECT_TRUE(visited.contains(expected)) << expected.toStdString();
         const auto at = [&](const QString& name) { return visited.indexOf(name); };
-        EXPECT_LT(at(QStringLiteral("Panel settings")), at(QStringLiteral("Send")));
+        EXPECT_LT(at(QStringLiteral("Panel settings")), at(draft));
+        EXPECT_LT(at(draft), at(QStringLiteral("Send"))) << "the draft's words come before its buttons";
         EXPECT_LT(at(QStringLiteral("Send")), at(QStringLiteral("row:preset:hello")));
         EXPECT_LT(at(QStringLiteral("row:preset:hello")), at(QStringLiteral("row:preset:break")));
         EXPECT_LT(at(QStringLiteral("row:action:lock-on")), at(QStringLiteral("Got it")));
@@ -343,6 +346,33 @@ TEST_F(QuickPanelByKeyboard, ReturnApprovesTheDraftUnlessAnotherControlHasTheKey
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Send")));
     key(QStringLiteral("Return"));
     EXPECT_TRUE(eventually([&] { return approved.size() == 2 && approved.last() == "Second draft"; }));
+}
+
+// The draft's words are a stop of their own: Return there opens them for editing with the
+// keyboard in the editor, typing changes the draft, and Escape ends the edit with the keyboard
+// back on the words.
+TEST_F(QuickPanelByKeyboard, ReturnOnTheDraftsWordsOpensThemForEditing)
+{
+    ASSERT_NO_FATAL_FAILURE(open(false));
+    ASSERT_EQ(view()->stagedCards().size(), 1);
+    StagedCard* card = view()->stagedCards().first();
+    const QString draft = card->message().text;
+    ASSERT_NO_FATAL_FAILURE(tabTo(draft));
+    EXPECT_EQ(view()->focusRing().ringed(), card->draftText());
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == card->textEditor(); }))
+        << "Return on the words left the keyboard on " << named(QApplication::focusWidget()).toStdString();
+    EXPECT_TRUE(card->editor().editing());
+    EXPECT_EQ(card->textEditor()->accessibleName(), QStringLiteral("Draft to send"));
+    EXPECT_TRUE(w.h.engines.zoom->sent().isEmpty()) << "Return opened the draft, it did not send it";
+    key(QStringLiteral("End"));
+    xdotool({ QStringLiteral("type"), QStringLiteral(" Thanks") });
+    ASSERT_TRUE(eventually([&] { return card->editor().editedText() == draft + QStringLiteral(" Thanks"); }));
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(eventually([&] { return !card->editor().editing(); }));
+    EXPECT_TRUE(eventually([&] { return QApplication::focusWidget() == card->draftText(); }))
+        << named(QApplication::focusWidget()).toStdString();
+    EXPECT_TRUE(panel()->isVisible()) << "Escape ended the edit, not the panel";
 }
 
 // Editing a draft in the panel, Tab leaves the editor for the next control and Shift+Tab comes
