@@ -125,6 +125,10 @@ protected:
     }
 
     QWidget* panel() { return WindowPresenter::shared().window(QuickPanel::id); }
+    QWidget* draftText()
+    {
+        return view()->stagedCards().value(0) ? view()->stagedCards()[0]->draftText() : nullptr;
+    }
     QuickPanelView* view() { return panel() ? panel()->findChild<QuickPanelView*>() : nullptr; }
 
     // Opens the panel as the hotkey does, with the keyboard, and unfolds the questions with the
@@ -209,7 +213,7 @@ TEST_F(QuickPanelByKeyboard, TabReachesEveryRowAndButtonAndShowsWhereItIs)
             EXPECT_EQ(view()->focusRing().ringed(), now);
             const QString name = named(now);
             if (name == QStringLiteral("Panel settings") || name == QStringLiteral("Send")
-                || name == QStringLiteral("row:action:lock-on"))
+                || now == draftText() || name == QStringLiteral("row:action:lock-on"))
                 testing::saveScreenPicture(testing::settledScreen(panel()->geometry()),
                     QStringLiteral("quick-panel-focus-%1-%2")
                         .arg(QString(name).replace(
@@ -359,6 +363,9 @@ TEST_F(QuickPanelByKeyboard, ReturnOnTheDraftsWordsOpensThemForEditing)
     const QString draft = card->message().text;
     ASSERT_NO_FATAL_FAILURE(tabTo(draft));
     EXPECT_EQ(view()->focusRing().ringed(), card->draftText());
+    // All its lines have room, the last one's descenders too.
+    EXPECT_GE(card->draftText()->height(), card->draftText()->heightForWidth(card->draftText()->width()))
+        << card->draftText()->width() << " wide";
     key(QStringLiteral("Return"));
     ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == card->textEditor(); }))
         << "Return on the words left the keyboard on " << named(QApplication::focusWidget()).toStdString();

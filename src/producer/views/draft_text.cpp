@@ -9,6 +9,13 @@
 
 namespace larkspan {
 
+namespace {
+
+// Air between the words and the focus ring drawn around them.
+constexpr int inset = 2;
+
+} // namespace
+
 DraftText::DraftText(const QString& text, int maxLines, QWidget* parent)
     : QAbstractButton(parent)
     , words_(text)
@@ -27,7 +34,7 @@ DraftText::DraftText(const QString& text, int maxLines, QWidget* parent)
 
 QStringList DraftText::linesAt(int width) const
 {
-    return cappedLines(words_, font(), width, maxLines_).lines;
+    return cappedLines(words_, font(), width - 2 * inset, maxLines_).lines;
 }
 
 QStringList DraftText::shownLines() const
@@ -37,7 +44,7 @@ QStringList DraftText::shownLines() const
 
 bool DraftText::isCut() const
 {
-    return cappedLines(words_, font(), width(), maxLines_).cut;
+    return cappedLines(words_, font(), width() - 2 * inset, maxLines_).cut;
 }
 
 int DraftText::heightForWidth(int width) const
@@ -45,7 +52,7 @@ int DraftText::heightForWidth(int width) const
     const QFontMetrics metrics(font());
     const auto lines = std::max<qsizetype>(1, linesAt(width).size());
     // Room below the last line for its descenders, which the line spacing alone may not give.
-    return int(lines - 1) * metrics.lineSpacing() + metrics.height();
+    return int(lines - 1) * metrics.lineSpacing() + metrics.height() + 2 * inset;
 }
 
 QSize DraftText::sizeHint() const
@@ -56,7 +63,7 @@ QSize DraftText::sizeHint() const
 
 QSize DraftText::minimumSizeHint() const
 {
-    return { 60, QFontMetrics(font()).height() };
+    return { 60, QFontMetrics(font()).height() + 2 * inset };
 }
 
 void DraftText::changeEvent(QEvent* event)
@@ -72,9 +79,9 @@ void DraftText::paintEvent(QPaintEvent*)
     p.setFont(font());
     p.setPen(Typography::foreground(Foreground::primary, palette()));
     const QFontMetrics metrics(font());
-    int y = metrics.ascent();
+    int y = inset + metrics.ascent();
     for (const QString& line : shownLines()) {
-        p.drawText(QPoint(0, y), line);
+        p.drawText(QPoint(inset, y), line);
         y += metrics.lineSpacing();
     }
 }
