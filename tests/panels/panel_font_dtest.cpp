@@ -54,8 +54,9 @@ TEST_P(DesktopFontPanels, EveryTextGrowsWithTheDesktopsFont)
             w.h.runner->setShowPanelWelcome(true);
             w.staging->stage(QStringLiteral("The worksheet is at https://example.com/ws — page 3 for today."),
                 QStringLiteral("From the vault"), {}, StagedKind::draft);
-            w.staging->stage(QStringLiteral("Draft reply number 2: here is the worksheet for the next exercise "
-                                            "with the link and two questions"),
+            w.staging->stage(
+                QStringLiteral("Draft reply number 2: here is the worksheet for the next exercise "
+                               "with the link and two questions"),
                 {}, {}, StagedKind::draft);
             w.questions(
                 { { QStringLiteral("Ann Lee"), QStringLiteral("Will the slides be shared afterwards?") },
@@ -117,10 +118,17 @@ TEST_P(DesktopFontPanels, EveryTextGrowsWithTheDesktopsFont)
             auto* barView = bar->findChild<CommandBarView*>();
             ASSERT_NE(barView, nullptr);
             QLabel* hint = barView->caption();
-            EXPECT_GE(hint->height(), hint->heightForWidth(hint->width())) << hint->text().toStdString();
             ASSERT_FALSE(barView->rows().isEmpty());
-            for (BarRow* row : barView->rows())
-                EXPECT_GE(row->height(), BarRow::rowHeight());
+            // The bar grows with its results through the window manager, which answers a moment later.
+            const auto roomy = [&] {
+                bool enough = hint->height() >= hint->heightForWidth(hint->width());
+                for (BarRow* row : barView->rows())
+                    enough = enough && row->height() >= BarRow::rowHeight();
+                return enough;
+            };
+            testing::waitFor(roomy);
+            EXPECT_TRUE(roomy()) << "hint " << hint->height() << " of " << hint->heightForWidth(hint->width())
+                                 << " px: " << hint->text().toStdString();
             testing::saveScreenshot(bar, QStringLiteral("desktop-font-command-bar") + suffix);
             CommandBar::toggle(*harness.runner);
             CommandBar::resetForTests();
@@ -143,7 +151,8 @@ TEST_P(DesktopFontPanels, EveryTextGrowsWithTheDesktopsFont)
 // 0: the font Qt gives where no desktop sets one.
 INSTANTIATE_TEST_SUITE_P(DefaultAndNineTwelveSixteenPoints, DesktopFontPanels,
     ::testing::Values(0.0, 9.0, 12.0, 16.0), [](const ::testing::TestParamInfo<qreal>& info) {
-        return info.param > 0 ? QStringLiteral("points_%1").arg(info.param).toStdString() : std::string("default");
+        return info.param > 0 ? QStringLiteral("points_%1").arg(info.param).toStdString()
+                              : std::string("default");
     });
 
 } // namespace
