@@ -15,6 +15,7 @@
 #include "runner/action_runner.h"
 #include "window_manager_held.h"
 #include "x_display.h"
+#include "x_keys_down.h"
 
 #include <atomic>
 #include <chrono>
@@ -74,7 +75,7 @@ public:
     {
         thread_ = std::thread([this] {
             while (!stop_.load()) {
-                if (typistIdle_.load() && anyKeyDown())
+                if (typistIdle_.load() && testing::anyKeyDown(connection_))
                     downWhileIdle_.fetch_add(1);
                 reads_.fetch_add(1);
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -94,16 +95,6 @@ public:
     int reads() const { return reads_.load(); }
 
 private:
-    bool anyKeyDown()
-    {
-        auto* keymap = xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr);
-        bool down = false;
-        for (int i = 0; keymap && i < 32; ++i)
-            down = down || keymap->keys[i] != 0;
-        std::free(keymap);
-        return down;
-    }
-
     xcb_connection_t* connection_;
     std::atomic<bool> stop_ { false };
     std::atomic<bool> typistIdle_ { false };
