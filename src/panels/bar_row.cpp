@@ -48,14 +48,22 @@ void BarRow::setRow(const commandBarLogic::Row& row)
     update();
 }
 
+int BarRow::rowHeight()
+{
+    const QFontMetrics title(Typography::font(TextStyle::callout, QFont::Medium));
+    const QFontMetrics sub(Typography::font(TextStyle::caption));
+    constexpr int air = 5;
+    return std::max(40, title.height() + 1 + sub.height() + 2 * air);
+}
+
 QSize BarRow::sizeHint() const
 {
-    return { 200, rowHeight };
+    return { 200, rowHeight() };
 }
 
 QSize BarRow::minimumSizeHint() const
 {
-    return { 60, rowHeight };
+    return { 60, rowHeight() };
 }
 
 void BarRow::paintEvent(QPaintEvent*)
@@ -78,6 +86,7 @@ void BarRow::paintEvent(QPaintEvent*)
     const QColor secondary = Typography::foreground(Foreground::secondary, palette());
     int x = sidePadding;
     const int right = width() - sidePadding;
+    const int rowHeight = height();
 
     // The symbol at callout size, centred in its frame.
     const qreal glyph = Typography::pixelSize(TextStyle::callout) + 2;

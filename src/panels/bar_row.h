@@ -18,7 +18,9 @@ public:
     const commandBarLogic::Row& row() const { return row_; }
     void setRow(const commandBarLogic::Row& row);
 
-    static constexpr int rowHeight = 40;
+    // Tall enough for a title over a second line at the desktop's font, with air above and
+    // below so one row's second line keeps clear of the next row's title; 40 at the usual size.
+    static int rowHeight();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -10,7 +10,6 @@
 #include "ui/typography.h"
 
 #include <QEvent>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -78,7 +77,9 @@ CommandBarView::CommandBarView(
 
     caption_->setFont(Typography::font(TextStyle::caption2));
     caption_->setTextFormat(Qt::PlainText);
-    caption_->setWordWrap(false);
+    // Whole, on a second line where a large desktop font needs it: the keys it names are the
+    // bar's only instructions.
+    caption_->setWordWrap(true);
     layout->addWidget(caption_);
 
     connect(&model_, &CommandBarModel::changed, this, &CommandBarView::refresh);
@@ -221,10 +222,7 @@ void CommandBarView::refresh()
     syncRows(rows);
     results_->setVisible(!rows.isEmpty());
 
-    captionText_ = model_.caption();
-    const int captionWidth = width - 2 * padding;
-    caption_->setText(QFontMetrics(caption_->font()).elidedText(captionText_, Qt::ElideRight, captionWidth));
-    caption_->setToolTip(caption_->text() == captionText_ ? QString() : captionText_);
+    caption_->setText(model_.caption());
 }
 
 void CommandBarView::syncRows(const QList<commandBarLogic::Row>& rows)

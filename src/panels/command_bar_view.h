@@ -61,7 +61,6 @@ private:
     QVBoxLayout* resultsLayout_;
     QList<BarRow*> rows_;
     QLabel* caption_;
-    QString captionText_;
     QString ordinaryStyle_;
     QString prominentStyle_;
 };

@@ -17,6 +17,7 @@ namespace {
 
 constexpr double flashSeconds = 0.8;
 constexpr int verticalPadding = 4;
+constexpr int horizontalPadding = 6;
 
 QString labelOf(bool global)
 {
@@ -47,7 +48,7 @@ public:
     {
         switch (t) {
         case QAccessible::Name:
-            return labelOf(recorder()->requireModifiers());
+            return recorder()->accessibleName();
         case QAccessible::Value:
             return recorder()->accessibleValue();
         case QAccessible::Help:
@@ -283,17 +284,44 @@ void ShortcutRecorder::changeEvent(QEvent* event)
 void ShortcutRecorder::updateTexts()
 {
     setToolTip(tooltipOf(options_.requireModifiers, recording_));
-    setAccessibleName(labelOf(options_.requireModifiers));
+    setAccessibleName(purpose_.isEmpty() ? labelOf(options_.requireModifiers) : purpose_);
     if (QAccessible::isActive()) {
         QAccessibleValueChangeEvent change(this, accessibleValue());
         QAccessible::updateAccessibility(&change);
     }
 }
 
+void ShortcutRecorder::setPurpose(const QString& name)
+{
+    if (name == purpose_)
+        return;
+    purpose_ = name;
+    updateTexts();
+}
+
+int ShortcutRecorder::widestTextWidth(const Options& options)
+{
+    const QFontMetrics metrics(Typography::monospaced(TextStyle::caption));
+    // Every modifier with the widest key: a fixed-pitch font draws every key as wide, but a
+    // desktop's "monospace" may be a font that does not.
+    QStringList texts { options.placeholder, recorderDisplay(true, {}, {}, {}) };
+    const QList<ShortcutModifier> all = options.requireModifiers
+        ? QList<ShortcutModifier> { ShortcutModifier::command, ShortcutModifier::option,
+              ShortcutModifier::control, ShortcutModifier::shift }
+        : QList<ShortcutModifier> {};
+    for (const QChar key : QStringLiteral("mw0"))
+        texts << recorderDisplay(false, QString(key), all, options.placeholder);
+    int widest = 0;
+    for (const QString& text : std::as_const(texts))
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    // The rounded outline and a little air each side.
+    return widest + 2 * horizontalPadding;
+}
+
 QSize ShortcutRecorder::sizeHint() const
 {
     const QFontMetrics metrics(Typography::monospaced(TextStyle::caption));
-    return { 90, metrics.height() + 2 * verticalPadding + 2 };
+    return { std::max(90, widestTextWidth(options_)), metrics.height() + 2 * verticalPadding + 2 };
 }
 
 void ShortcutRecorder::paintEvent(QPaintEvent*)

@@ -35,6 +35,12 @@ public:
     RecordedShortcut shortcut() const { return shortcut_; }
     void setAvailability(ShortcutAvailability check) { isAvailable_ = std::move(check); }
     bool requireModifiers() const { return options_.requireModifiers; }
+    // What the shortcut is for, as a screen reader names the box ("Global shortcut for Hello");
+    // empty: the kind of shortcut alone.
+    void setPurpose(const QString& name);
+    // The width that shows every text a box of these options can show whole: the widest
+    // combination it accepts, the placeholder and "Press…".
+    static int widestTextWidth(const Options& options);
 
     bool isRecording() const { return recording_; }
     bool isRejected() const { return rejected_; }
@@ -73,6 +79,7 @@ private:
     void updateTexts();
 
     Options options_;
+    QString purpose_;
     RecordedShortcut shortcut_;
     ShortcutAvailability isAvailable_;
     bool recording_ = false;

@@ -76,6 +76,7 @@ MessagesTab::MessagesTab(ActionRunner& runner, Confirm confirm, QWidget* parent)
     leftColumn->setContentsMargins(0, 0, 0, 0);
     leftColumn->setSpacing(0);
     list_ = new QListWidget(left);
+    list_->setAccessibleName(QStringLiteral("Messages"));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setDragDropMode(QAbstractItemView::InternalMove);

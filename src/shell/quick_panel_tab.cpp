@@ -28,6 +28,12 @@ namespace larkspan {
 
 namespace {
 
+const int showWidth = 34;
+const int panelKeyWidth = 84;
+const int globalWidth = 116;
+const int orderWidth = 52;
+const int hotkeyWidth = 90;
+
 // A column's width: the design's for a 13 px body, wider in proportion at a larger desktop font,
 // so the header's words and the recorders' combinations fit (the buttons inside keep their size).
 int columnWidth(int design)
@@ -35,11 +41,36 @@ int columnWidth(int design)
     return std::max(design, qRound(Typography::scaled(design)));
 }
 
-const int showWidth = 34;
-const int panelKeyWidth = 84;
-const int globalWidth = 116;
-const int orderWidth = 52;
-const int recorderWidth = 90;
+// A recorder's width: its column's, or more where a combination it accepts would not fit whole.
+int recorderWidth(int design, const ShortcutRecorder::Options& options)
+{
+    return std::max(columnWidth(design), ShortcutRecorder::widestTextWidth(options));
+}
+
+ShortcutRecorder::Options recorderOptions(
+    bool requireModifiers, const QString& placeholder, ViewScheduler scheduler)
+{
+    ShortcutRecorder::Options options;
+    options.requireModifiers = requireModifiers;
+    options.placeholder = placeholder;
+    options.scheduler = std::move(scheduler);
+    return options;
+}
+
+const QString itemPanelKeyPlaceholder = QStringLiteral("—");
+const QString itemShortcutPlaceholder = QStringLiteral("none");
+
+// The table's two recorder columns, each wide enough for whatever its recorders show.
+int panelKeyColumn()
+{
+    return recorderWidth(panelKeyWidth, { false, itemPanelKeyPlaceholder });
+}
+
+int globalColumn()
+{
+    return recorderWidth(globalWidth, { true, itemShortcutPlaceholder });
+}
+
 // Room at the sides of the table for the focus ring of the first and last columns.
 constexpr int ringRoom = FocusRing::gap + FocusRing::stroke;
 
@@ -137,12 +168,9 @@ QuickPanelTab::~QuickPanelTab()
 
 ShortcutRecorder* QuickPanelTab::makeRecorder(bool requireModifiers, const QString& placeholder, int width)
 {
-    ShortcutRecorder::Options options;
-    options.requireModifiers = requireModifiers;
-    options.placeholder = placeholder;
-    options.scheduler = scheduler_;
+    const ShortcutRecorder::Options options = recorderOptions(requireModifiers, placeholder, scheduler_);
     auto* recorder = new ShortcutRecorder(options, this);
-    recorder->setFixedWidth(columnWidth(width));
+    recorder->setFixedWidth(recorderWidth(width, options));
     // Our own grabs would swallow a combination we hold before it reached the recorder.
     connect(recorder, &ShortcutRecorder::recordingChanged, this, [this](bool recording) {
         if (recording)
@@ -164,7 +192,8 @@ QWidget* QuickPanelTab::buildHotkeyRows()
     panelRow->setSpacing(10);
     globalSwitch_ = new QCheckBox(QStringLiteral("Summon the panel from anywhere"), box);
     connect(globalSwitch_, &QCheckBox::toggled, this, [this](bool on) { model_.setGlobalHotkeyEnabled(on); });
-    panelRecorder_ = makeRecorder(true, QStringLiteral("—"), recorderWidth);
+    panelRecorder_ = makeRecorder(true, QStringLiteral("—"), hotkeyWidth);
+    panelRecorder_->setPurpose(QStringLiteral("Shortcut that summons the panel"));
     panelRecorder_->setAvailability([this](const QString& key, const QList<ShortcutModifier>& mods) {
         return model_.panelHotkeyAvailable(key, mods);
     });
@@ -179,7 +208,8 @@ QWidget* QuickPanelTab::buildHotkeyRows()
 
     auto* barRow = new QHBoxLayout;
     barRow->setSpacing(10);
-    barRecorder_ = makeRecorder(true, QStringLiteral("—"), recorderWidth);
+    barRecorder_ = makeRecorder(true, QStringLiteral("—"), hotkeyWidth);
+    barRecorder_->setPurpose(QStringLiteral("Shortcut to ask your AI producer"));
     barRecorder_->setAvailability([this](const QString& key, const QList<ShortcutModifier>& mods) {
         return model_.barHotkeyAvailable(key, mods);
     });
@@ -212,17 +242,17 @@ QWidget* QuickPanelTab::buildTable()
         auto* label = new TintedLabel(text, TextStyle::caption2, Foreground::secondary, header);
         label->setAlignment(alignment | Qt::AlignVCenter);
         if (width > 0)
-            label->setFixedWidth(columnWidth(width));
+            label->setFixedWidth(width);
         label->setToolTip(tip);
         return label;
     };
-    cells->addWidget(cell(QStringLiteral("Show"), showWidth, Qt::AlignLeft, {}));
+    cells->addWidget(cell(QStringLiteral("Show"), columnWidth(showWidth), Qt::AlignLeft, {}));
     cells->addWidget(cell(QStringLiteral("Item"), 0, Qt::AlignLeft, {}), 1);
-    cells->addWidget(cell(QStringLiteral("Panel key"), panelKeyWidth, Qt::AlignHCenter,
+    cells->addWidget(cell(QStringLiteral("Panel key"), panelKeyColumn(), Qt::AlignHCenter,
         QStringLiteral("A bare key that fires while the panel is open")));
-    cells->addWidget(cell(QStringLiteral("Global shortcut"), globalWidth, Qt::AlignHCenter,
+    cells->addWidget(cell(QStringLiteral("Global shortcut"), globalColumn(), Qt::AlignHCenter,
         QStringLiteral("Works anywhere — must include Ctrl, Alt, Super, or Shift")));
-    cells->addWidget(cell(QStringLiteral("Order"), orderWidth, Qt::AlignHCenter, {}));
+    cells->addWidget(cell(QStringLiteral("Order"), columnWidth(orderWidth), Qt::AlignHCenter, {}));
     column->addWidget(header);
 
     auto* scroll = new QScrollArea(table);
@@ -290,8 +320,9 @@ QuickPanelTab::Row QuickPanelTab::makeRow(int index)
     itemLayout->addStretch();
     cells->addWidget(itemCell, 1);
 
-    row.panelKey = new ShortcutRecorder({ false, QStringLiteral("—"), scheduler_ }, row.widget);
-    row.panelKey->setFixedWidth(columnWidth(panelKeyWidth));
+    row.panelKey
+        = new ShortcutRecorder(recorderOptions(false, itemPanelKeyPlaceholder, scheduler_), row.widget);
+    row.panelKey->setFixedWidth(panelKeyColumn());
     row.panelKey->setAvailability([this, index](const QString& key, const QList<ShortcutModifier>&) {
         return model_.panelKeyAvailable(index, key);
     });
@@ -299,8 +330,8 @@ QuickPanelTab::Row QuickPanelTab::makeRow(int index)
         [this, index](const RecordedShortcut& shortcut) { model_.setItemPanelKey(index, shortcut.key); });
     cells->addWidget(row.panelKey);
 
-    row.global = new ShortcutRecorder({ true, QStringLiteral("none"), scheduler_ }, row.widget);
-    row.global->setFixedWidth(columnWidth(globalWidth));
+    row.global = new ShortcutRecorder(recorderOptions(true, itemShortcutPlaceholder, scheduler_), row.widget);
+    row.global->setFixedWidth(globalColumn());
     row.global->setAvailability([this, index](const QString& key, const QList<ShortcutModifier>& mods) {
         return model_.itemShortcutAvailable(index, key, mods);
     });
@@ -353,6 +384,16 @@ void QuickPanelTab::syncItems()
             rows_ << makeRow(i);
             rowsLayout_->insertWidget(i, rows_.last().widget);
         }
+        // Rows are made after the controls below the table: Tab reaches them where they stand,
+        // between the switch above the table and the radar section under it.
+        QWidget* previous = surface_;
+        for (const Row& row : std::as_const(rows_)) {
+            for (QWidget* stop : { static_cast<QWidget*>(row.show), static_cast<QWidget*>(row.panelKey),
+                     static_cast<QWidget*>(row.global), row.up, row.down }) {
+                setTabOrder(previous, stop);
+                previous = stop;
+            }
+        }
     }
     for (int i = 0; i < items.size(); ++i) {
         const QuickItem& item = items[i];
@@ -363,6 +404,8 @@ void QuickPanelTab::syncItems()
             row.show->setChecked(item.visible);
         }
         row.show->setAccessibleName(QStringLiteral("Show ") + label + QStringLiteral(" in the Quick Panel"));
+        row.panelKey->setPurpose(QStringLiteral("Panel key for ") + label);
+        row.global->setPurpose(QStringLiteral("Global shortcut for ") + label);
         row.label->setFullText(label);
         row.label->setLevel(item.visible ? Foreground::primary : Foreground::secondary);
         row.panelKey->setShortcut(item.panelKey, {});

@@ -9,7 +9,10 @@
 #include "ui/desktop_offers.h"
 #include "ui/panel_labels.h"
 
+#include <cmath>
+
 #include <QCursor>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
@@ -87,6 +90,44 @@ QStyle* trayMenuStyle(bool scrolls)
     return style;
 }
 
+// Where the screen is scaled by a fraction (1.5 at 144 dpi), its size in Qt's units is rounded: a
+// 1024-pixel-wide screen is 683 units, 1024.5 pixels. A menu placed against that edge ends a
+// pixel past the screen. Kept one unit inside the screen's right and bottom edges as it shows,
+// it ends on the screen.
+class ScreenEdgeKeeper : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (!menu || event->type() != QEvent::Show)
+            return false;
+        QScreen* screen = menu->screen();
+        const qreal ratio = menu->devicePixelRatioF();
+        if (!screen || ratio == std::floor(ratio))
+            return false;
+        const QRect edge = screen->geometry().adjusted(0, 0, -1, -1);
+        QPoint at = menu->pos();
+        at.rx() -= std::max(0, menu->geometry().right() - edge.right());
+        at.ry() -= std::max(0, menu->geometry().bottom() - edge.bottom());
+        if (at != menu->pos())
+            menu->move(at);
+        return false;
+    }
+};
+
+void keepInsideFractionalScreen(QMenu* menu)
+{
+    static QPointer<ScreenEdgeKeeper> keeper;
+    if (!keeper) {
+        keeper = new ScreenEdgeKeeper;
+        keeper->setParent(qApp);
+    }
+    menu->installEventFilter(keeper);
+}
+
 // The screen the menu opens on: the tray icon's, else the pointer's.
 QScreen* menuScreen(const QSystemTrayIcon& icon)
 {
@@ -123,6 +164,7 @@ Tray::Tray(ActionRunner& runner, QuestionRadar& radar, InterfaceHooks& interface
     icon_->setContextMenu(menu_);
     menu_->setToolTipsVisible(true);
     menu_->setStyle(trayMenuStyle(false));
+    keepInsideFractionalScreen(menu_);
     connect(menu_, &QMenu::aboutToShow, this, [this] {
         rebuildMenu();
         runner_.refreshPlatformStatus();
@@ -243,6 +285,7 @@ void Tray::rebuildMenu()
             QMenu* sub = new QMenu(item.title, menu_);
             sub->setToolTipsVisible(true);
             sub->setStyle(trayMenuStyle(item.title == moreMessagesTitle));
+            keepInsideFractionalScreen(sub);
             for (const MenuItem& child : item.children)
                 addButton(sub, child);
             menu_->addMenu(sub);

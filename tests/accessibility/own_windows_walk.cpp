@@ -12,6 +12,8 @@
 #include "platform/sim/sim_desktop.h"
 #include "platform/user_session_recording.h"
 #include "producer/staging_center.h"
+#include "producer/views/draft_text.h"
+#include "producer/views/staged_card.h"
 #include "quick_panel_fixture.h"
 #include "shell/about_window.h"
 #include "shell/messages_tab.h"
@@ -58,19 +60,24 @@ struct Walk {
     QStringList unnamed;
 };
 
-// Reads the showing part of `node`: counts it, and notes every enabled control without a name.
+// Reads the showing part of `node`: counts it, and notes every control without a name.
 void walk(const BusNode& node, QStringList path, Walk& into)
 {
     if (!node.has(busState::showing))
         return;
     ++into.nodes;
     path << (node.name.isEmpty() ? node.roleName : node.roleName + QStringLiteral(" \"") + node.name + u'"');
-    // An editable text area is a control; a label's text is not.
-    const bool control
-        = testing::isInteractiveRole(node.role) || (node.role == busRole::text && (node.states >> 7 & 1u));
+    // An editable text area is a control; a label's text is not. A list or table that takes the
+    // keyboard is one too: a screen reader names it as Tab reaches it.
+    const bool container = node.role == busRole::list || node.role == busRole::table
+        || node.role == busRole::tree || node.role == busRole::treeTable || node.role == busRole::listBox;
+    const bool control = testing::isInteractiveRole(node.role)
+        || (node.role == busRole::text && (node.states >> 7 & 1u))
+        || (container && node.has(busState::focusable));
     if (control) {
         ++into.controls;
-        if (node.has(busState::enabled) && node.name.trimmed().isEmpty())
+        // Disabled or not: a screen reader reads a greyed-out control too.
+        if (node.name.trimmed().isEmpty())
             into.unnamed << pathText(path);
     }
     for (const BusNode& child : node.children)
@@ -149,8 +156,11 @@ TEST(OwnWindowsWalk, SettingsWindowOnEveryTab)
                 { busRole::pushButton, QStringLiteral("Delete the selected message") } } },
         { QStringLiteral("quickpanel"),
             { { busRole::checkBox, QStringLiteral("Show Hello in the Quick Panel") },
-                { busRole::pushButton, QStringLiteral("Global shortcut") },
-                { busRole::pushButton, QStringLiteral("Panel key") } } },
+                { busRole::pushButton, QStringLiteral("Shortcut that summons the panel") },
+                { busRole::pushButton, QStringLiteral("Shortcut to ask your AI producer") },
+                { busRole::pushButton, QStringLiteral("Global shortcut for Hello") },
+                { busRole::pushButton, QStringLiteral("Panel key for Hello") } } },
+        { QStringLiteral("vault"), { { busRole::list, QStringLiteral("Vault items") } } },
     };
     testing::RunnerHarness h;
     SettingsNav nav;
@@ -339,6 +349,19 @@ TEST(OwnWindowsWalk, QuickPanelInBothStylesWithDraftsQuestionsAndAFailedRow)
             { { busRole::pushButton, QStringLiteral("Draft an answer") },
                 { busRole::pushButton, QStringLiteral("Spotlight Tomás Ortega") },
                 { busRole::pushButton, QStringLiteral("Mark question answered") } });
+
+        // The draft reads as a button with its words; pressed, it opens a named editor.
+        const QString draft = QStringLiteral("Here's today's worksheet: https://example.com/worksheet");
+        const BusNode* words = tree->find(busRole::pushButton, draft);
+        ASSERT_NE(words, nullptr) << label.toStdString();
+        EXPECT_TRUE(words->has(busState::focusable));
+        ASSERT_EQ(view.stagedCards().size(), 1);
+        view.stagedCards().first()->draftText()->click();
+        w.pump();
+        walkWindow(view, label + QStringLiteral(", editing the draft"));
+        tree = windowOnBus(label);
+        ASSERT_TRUE(tree);
+        EXPECT_NE(tree->find(busRole::text, QStringLiteral("Draft to send")), nullptr) << label.toStdString();
         view.hide();
     }
 }

@@ -130,7 +130,7 @@ TEST_F(CommandBarViewTest, TypingSearchesTheArrowsChooseAndReturnPosts)
     type("workbook");
     EXPECT_EQ(rowTitles().first(), "> Course workbook");
     EXPECT_EQ(rowTitles().last(), "Ask your producer");
-    EXPECT_GT(window()->height(), closedHeight + BarRow::rowHeight) << "the panel grows with its rows";
+    EXPECT_GT(window()->height(), closedHeight + BarRow::rowHeight()) << "the panel grows with its rows";
     EXPECT_EQ(window()->height(), view->sizeHint().height()) << "and shrinks when earlier results go";
     EXPECT_EQ(window()->y(), top) << "and keeps its top edge";
     EXPECT_EQ(window()->width(), 560);

@@ -1,12 +1,16 @@
-// The panels at the desktop's font size, on a real X server: at Qt's default and at a 16 pt
-// desktop font, every text of the Quick Panel (a draft, questions, rows, the welcome hint), the
+// The panels at the desktop's font size, on a real X server: at Qt's default and at a 9, 12 and
+// 16 pt desktop font, every text of the Quick Panel (a draft, questions, rows, the welcome hint), the
 // command bar and the failure banner is at least the size its style has at that font. Screenshots
 // of each, light and dark, are kept to look at.
 #include "fake_window_platform.h"
+#include "panels/bar_row.h"
 #include "panels/command_bar.h"
+#include "panels/command_bar_view.h"
 #include "panels/failure_hud.h"
 #include "panels/quick_panel_view.h"
 #include "panels/window_presenter.h"
+#include "producer/views/draft_text.h"
+#include "producer/views/staged_card.h"
 #include "quick_panel_fixture.h"
 #include "scoped_appearance.h"
 #include "screenshot.h"
@@ -15,6 +19,9 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 
 namespace larkspan {
@@ -47,6 +54,10 @@ TEST_P(DesktopFontPanels, EveryTextGrowsWithTheDesktopsFont)
             w.h.runner->setShowPanelWelcome(true);
             w.staging->stage(QStringLiteral("The worksheet is at https://example.com/ws — page 3 for today."),
                 QStringLiteral("From the vault"), {}, StagedKind::draft);
+            w.staging->stage(
+                QStringLiteral("Draft reply number 2: here is the worksheet for the next exercise "
+                               "with the link and two questions"),
+                {}, {}, StagedKind::draft);
             w.questions(
                 { { QStringLiteral("Ann Lee"), QStringLiteral("Will the slides be shared afterwards?") },
                     { QStringLiteral("Bo Chen"), QStringLiteral("Can we get the recording?") } });
@@ -62,6 +73,19 @@ TEST_P(DesktopFontPanels, EveryTextGrowsWithTheDesktopsFont)
             QApplication::processEvents();
             const QString style = compact ? QStringLiteral("edge") : QStringLiteral("floating");
             testing::expectNoTextBelowTheSmallestStyle(view, QStringLiteral("quick panel, ") + style);
+            // A draft shows all its words, or its last line ends in "…": never a line cut off.
+            ASSERT_EQ(view->stagedCards().size(), 2);
+            for (StagedCard* card : view->stagedCards()) {
+                DraftText* text = card->draftText();
+                EXPECT_GE(text->height(), text->heightForWidth(text->width())) << style.toStdString();
+                const QStringList lines = text->shownLines();
+                ASSERT_FALSE(lines.isEmpty());
+                if (text->isCut())
+                    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
+                else
+                    EXPECT_EQ(lines.join(QString()).remove(u' '), QString(text->words()).remove(u' '))
+                        << lines.join(u'|').toStdString();
+            }
             testing::saveScreenshot(view, QStringLiteral("desktop-font-quick-panel-") + style + suffix);
             delete view;
         }
@@ -80,8 +104,31 @@ TEST_P(DesktopFontPanels, EveryTextGrowsWithTheDesktopsFont)
             CommandBar::toggle(*harness.runner);
             QWidget* bar = presenter.window(CommandBar::id);
             ASSERT_TRUE(eventually([&] { return bar && bar->isVisible(); }));
+            // A search with results, so the rows and the longest hint show.
+            if (auto* field = bar->findChild<QLineEdit*>(QStringLiteral("commandBarField"))) {
+                for (const QChar c : QStringLiteral("work")) {
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c.unicode() - 'a'), Qt::NoModifier, c);
+                    QApplication::sendEvent(field, &press);
+                }
+            }
             QApplication::processEvents();
             testing::expectNoTextBelowTheSmallestStyle(bar, QStringLiteral("command bar"));
+            // The hint is whole, on as many lines as it needs, and each result row holds its two
+            // lines apart from the next row's title.
+            auto* barView = bar->findChild<CommandBarView*>();
+            ASSERT_NE(barView, nullptr);
+            QLabel* hint = barView->caption();
+            ASSERT_FALSE(barView->rows().isEmpty());
+            // The bar grows with its results through the window manager, which answers a moment later.
+            const auto roomy = [&] {
+                bool enough = hint->height() >= hint->heightForWidth(hint->width());
+                for (BarRow* row : barView->rows())
+                    enough = enough && row->height() >= BarRow::rowHeight();
+                return enough;
+            };
+            testing::waitFor(roomy);
+            EXPECT_TRUE(roomy()) << "hint " << hint->height() << " of " << hint->heightForWidth(hint->width())
+                                 << " px: " << hint->text().toStdString();
             testing::saveScreenshot(bar, QStringLiteral("desktop-font-command-bar") + suffix);
             CommandBar::toggle(*harness.runner);
             CommandBar::resetForTests();
@@ -102,9 +149,10 @@ TEST_P(DesktopFontPanels, EveryTextGrowsWithTheDesktopsFont)
 }
 
 // 0: the font Qt gives where no desktop sets one.
-INSTANTIATE_TEST_SUITE_P(DefaultAndSixteenPoints, DesktopFontPanels, ::testing::Values(0.0, 16.0),
-    [](const ::testing::TestParamInfo<qreal>& info) {
-        return info.param > 0 ? std::string("sixteen_points") : std::string("default");
+INSTANTIATE_TEST_SUITE_P(DefaultAndNineTwelveSixteenPoints, DesktopFontPanels,
+    ::testing::Values(0.0, 9.0, 12.0, 16.0), [](const ::testing::TestParamInfo<qreal>& info) {
+        return info.param > 0 ? QStringLiteral("points_%1").arg(info.param).toStdString()
+                              : std::string("default");
     });
 
 } // namespace

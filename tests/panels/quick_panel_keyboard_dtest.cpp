@@ -3,6 +3,7 @@
 #include "panels/quick_panel_view.h"
 #include "panels/window_presenter.h"
 #include "platform/window_system.h"
+#include "producer/views/draft_text.h"
 #include "producer/views/staged_card.h"
 #include "quick_panel_fixture.h"
 #include "runner/action_runner.h"
@@ -124,6 +125,10 @@ protected:
     }
 
     QWidget* panel() { return WindowPresenter::shared().window(QuickPanel::id); }
+    QWidget* draftText()
+    {
+        return view()->stagedCards().value(0) ? view()->stagedCards()[0]->draftText() : nullptr;
+    }
     QuickPanelView* view() { return panel() ? panel()->findChild<QuickPanelView*>() : nullptr; }
 
     // Opens the panel as the hotkey does, with the keyboard, and unfolds the questions with the
@@ -208,7 +213,7 @@ TEST_F(QuickPanelByKeyboard, TabReachesEveryRowAndButtonAndShowsWhereItIs)
             EXPECT_EQ(view()->focusRing().ringed(), now);
             const QString name = named(now);
             if (name == QStringLiteral("Panel settings") || name == QStringLiteral("Send")
-                || name == QStringLiteral("row:action:lock-on"))
+                || now == draftText() || name == QStringLiteral("row:action:lock-on"))
                 testing::saveScreenPicture(testing::settledScreen(panel()->geometry()),
                     QStringLiteral("quick-panel-focus-%1-%2")
                         .arg(QString(name).replace(
@@ -227,13 +232,16 @@ TEST_F(QuickPanelByKeyboard, TabReachesEveryRowAndButtonAndShowsWhereItIs)
                 EXPECT_TRUE(reached.contains(b)) << named(b).toStdString() << " was never reached";
             }
         }
-        for (const QString& expected : { QStringLiteral("Panel settings"), QStringLiteral("Close — Esc"),
-                 QStringLiteral("Send"), QStringLiteral("Dismiss"), QStringLiteral("Mark question answered"),
-                 QStringLiteral("row:preset:hello"), QStringLiteral("row:preset:break"),
-                 QStringLiteral("row:action:lock-on"), QStringLiteral("Got it") })
+        const QString draft = w.staging->staged().first().text;
+        for (const QString& expected :
+            { QStringLiteral("Panel settings"), QStringLiteral("Close — Esc"), draft, QStringLiteral("Send"),
+                QStringLiteral("Dismiss"), QStringLiteral("Mark question answered"),
+                QStringLiteral("row:preset:hello"), QStringLiteral("row:preset:break"),
+                QStringLiteral("row:action:lock-on"), QStringLiteral("Got it") })
             EXPECT_TRUE(visited.contains(expected)) << expected.toStdString();
         const auto at = [&](const QString& name) { return visited.indexOf(name); };
-        EXPECT_LT(at(QStringLiteral("Panel settings")), at(QStringLiteral("Send")));
+        EXPECT_LT(at(QStringLiteral("Panel settings")), at(draft));
+        EXPECT_LT(at(draft), at(QStringLiteral("Send"))) << "the draft's words come before its buttons";
         EXPECT_LT(at(QStringLiteral("Send")), at(QStringLiteral("row:preset:hello")));
         EXPECT_LT(at(QStringLiteral("row:preset:hello")), at(QStringLiteral("row:preset:break")));
         EXPECT_LT(at(QStringLiteral("row:action:lock-on")), at(QStringLiteral("Got it")));
@@ -344,6 +352,36 @@ TEST_F(QuickPanelByKeyboard, ReturnApprovesTheDraftUnlessAnotherControlHasTheKey
     EXPECT_TRUE(eventually([&] { return approved.size() == 2 && approved.last() == "Second draft"; }));
 }
 
+// The draft's words are a stop of their own: Return there opens them for editing with the
+// keyboard in the editor, typing changes the draft, and Escape ends the edit with the keyboard
+// back on the words.
+TEST_F(QuickPanelByKeyboard, ReturnOnTheDraftsWordsOpensThemForEditing)
+{
+    ASSERT_NO_FATAL_FAILURE(open(false));
+    ASSERT_EQ(view()->stagedCards().size(), 1);
+    StagedCard* card = view()->stagedCards().first();
+    const QString draft = card->message().text;
+    ASSERT_NO_FATAL_FAILURE(tabTo(draft));
+    EXPECT_EQ(view()->focusRing().ringed(), card->draftText());
+    // All its lines have room, the last one's descenders too.
+    EXPECT_GE(card->draftText()->height(), card->draftText()->heightForWidth(card->draftText()->width()))
+        << card->draftText()->width() << " wide";
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == card->textEditor(); }))
+        << "Return on the words left the keyboard on " << named(QApplication::focusWidget()).toStdString();
+    EXPECT_TRUE(card->editor().editing());
+    EXPECT_EQ(card->textEditor()->accessibleName(), QStringLiteral("Draft to send"));
+    EXPECT_TRUE(w.h.engines.zoom->sent().isEmpty()) << "Return opened the draft, it did not send it";
+    key(QStringLiteral("End"));
+    xdotool({ QStringLiteral("type"), QStringLiteral(" Thanks") });
+    ASSERT_TRUE(eventually([&] { return card->editor().editedText() == draft + QStringLiteral(" Thanks"); }));
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(eventually([&] { return !card->editor().editing(); }));
+    EXPECT_TRUE(eventually([&] { return QApplication::focusWidget() == card->draftText(); }))
+        << named(QApplication::focusWidget()).toStdString();
+    EXPECT_TRUE(panel()->isVisible()) << "Escape ended the edit, not the panel";
+}
+
 // Editing a draft in the panel, Tab leaves the editor for the next control and Shift+Tab comes
 // back, as in every other form; neither types into the draft.
 class DraftEditorTab : public QuickPanelByKeyboard, public ::testing::WithParamInterface<bool> { };
@@ -366,12 +404,8 @@ TEST_P(DraftEditorTab, TabLeavesTheDraftEditorWithoutTyping)
     StagedCard* card = view()->stagedCards().first();
     StoredTextEdit* editor = card->textEditor();
     // A click on the draft's text opens it for editing, as a host does it.
-    QLabel* text = nullptr;
-    for (QLabel* label : card->findChildren<QLabel*>()) {
-        if (label->isVisible() && label->toolTip() == QStringLiteral("Tap to edit before sending"))
-            text = label;
-    }
-    ASSERT_NE(text, nullptr);
+    QWidget* text = card->draftText();
+    ASSERT_TRUE(text->isVisible());
     const QPoint at = text->mapToGlobal(QPoint(10, text->height() / 2));
     xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
         QStringLiteral("click"), QStringLiteral("1") });

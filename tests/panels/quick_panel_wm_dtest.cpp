@@ -4,6 +4,7 @@
 #include "panels/quick_panel_view.h"
 #include "panels/window_presenter.h"
 #include "platform/window_system.h"
+#include "producer/views/draft_text.h"
 #include "producer/views/staged_card.h"
 #include "quick_panel_fixture.h"
 #include "runner/action_runner.h"
@@ -351,12 +352,8 @@ TEST_F(QuickPanelOnWindowManager, ClicksNeverMoveThePanelADragDoes)
 
     ASSERT_EQ(view()->stagedCards().size(), 1);
     StagedCard* card = view()->stagedCards().first();
-    QWidget* text = nullptr;
-    for (QLabel* l : card->findChildren<QLabel*>()) {
-        if (l->text().startsWith(QStringLiteral("Draft 1")))
-            text = l;
-    }
-    ASSERT_NE(text, nullptr);
+    QWidget* text = card->draftText();
+    ASSERT_TRUE(card->draftText()->words().startsWith(QStringLiteral("Draft 1")));
     click(text);
     ASSERT_TRUE(eventually([&] { return card->editor().editing(); }));
     // The editor is taller than the text: the panel grew about its centre, and moved not at all.

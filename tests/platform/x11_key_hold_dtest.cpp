@@ -5,6 +5,7 @@
 #include "managed_window.h"
 #include "platform/linux/x11_key_hold.h"
 #include "window_manager_held.h"
+#include "x_keys_down.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -69,15 +70,7 @@ public:
         return pressed_;
     }
 
-    bool anyKeyDown()
-    {
-        auto* keymap = xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr);
-        bool down = false;
-        for (int i = 0; keymap && i < 32; ++i)
-            down = down || keymap->keys[i] != 0;
-        std::free(keymap);
-        return down;
-    }
+    bool anyKeyDown() { return testing::anyKeyDown(connection_); }
 
     xcb_connection_t* connection() const { return connection_; }
     xcb_window_t root() const { return root_; }

@@ -7,6 +7,8 @@
 #include "platform/files.h"
 #include "runner_fixture.h"
 #include "shell/quick_panel_tab.h"
+#include "text_sizes.h"
+#include "ui/typography.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -113,6 +115,37 @@ TEST_F(QuickPanelTabTest, ItemLabelsShowAsTyped)
         EXPECT_TRUE(shown.contains(QString::fromUtf8(typed))) << typed;
     for (const QString& text : shown)
         EXPECT_FALSE(text.contains("Meta")) << text.toStdString();
+}
+
+// Every shortcut box says what it is for, and each shows the widest combination it accepts
+// whole, at the usual font and at a 16 pt one.
+TEST_F(QuickPanelTabTest, EachShortcutBoxNamesItsUseAndFitsAnyCombination)
+{
+    h.store->setPresets({ { "hi", "Hello", "Hi!" } });
+    for (const qreal points : { 0.0, 16.0 }) {
+        const testing::DesktopFont font(points);
+        open();
+        QList<ShortcutRecorder*> boxes { tab->panelHotkeyRecorder(), tab->barHotkeyRecorder() };
+        for (int row = 0; tab->panelKeyRecorder(row); ++row)
+            boxes << tab->panelKeyRecorder(row) << tab->itemShortcutRecorder(row);
+        QSet<QString> names;
+        for (ShortcutRecorder* box : boxes)
+            names.insert(box->accessibleName());
+        EXPECT_EQ(names.size(), boxes.size()) << "two boxes share a name";
+        for (const char* name : { "Shortcut that summons the panel", "Shortcut to ask your AI producer",
+                 "Panel key for Hello", "Global shortcut for Hello" })
+            EXPECT_TRUE(names.contains(QString::fromUtf8(name))) << name;
+
+        const QFontMetrics metrics(Typography::monospaced(TextStyle::caption));
+        const QList<M> all { M::command, M::option, M::control, M::shift };
+        for (ShortcutRecorder* box : boxes) {
+            box->setShortcut(QStringLiteral("w"), box->requireModifiers() ? all : QList<M> {});
+            EXPECT_GT(box->width(), metrics.horizontalAdvance(box->display()))
+                << points << " pt, " << box->accessibleName().toStdString() << ": "
+                << box->display().toStdString();
+        }
+        tab.reset();
+    }
 }
 
 TEST_F(QuickPanelTabTest, DeleteInAHotkeyRecorderRestoresItsDefaultWithOneRebuild)

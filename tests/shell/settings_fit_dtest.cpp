@@ -20,16 +20,19 @@
 #include "x_display.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
+#include <xcb/xcb.h>
 
 namespace larkspan {
 namespace {
@@ -81,6 +84,12 @@ TEST(SettingsFit, TrayMenuOnA1024By768Screen)
     runChild(QStringLiteral("TrayMenu"), QStringLiteral("1024x768x24"), {});
 }
 
+TEST(SettingsFit, TrayMenuScaledOneAndAHalfTimesOnA1024By768Screen)
+{
+    runChild(
+        QStringLiteral("TrayMenu"), QStringLiteral("1024x768x24"), { QStringLiteral("QT_FONT_DPI=144") });
+}
+
 QString variant()
 {
     if (qEnvironmentVariableIsSet("LARKSPAN_TEST_FONT_PT"))
@@ -96,6 +105,36 @@ void useDesktopFont()
     QFont font = QApplication::font();
     font.setPointSize(points);
     QApplication::setFont(font);
+}
+
+// A window's frame in the X server's own pixels, as the server has it: where Qt's units are a
+// fraction of a pixel (1.5 at 144 dpi) its rounding shows here.
+QRect serverGeometry(WId window)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return {};
+    xcb_connection_t* c = x11->connection();
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+    auto* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(window)), nullptr);
+    auto* at = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, xcb_window_t(window), root, 0, 0), nullptr);
+    QRect rect;
+    if (size && at)
+        rect = QRect(at->dst_x, at->dst_y, size->width, size->height);
+    std::free(size);
+    std::free(at);
+    return rect;
+}
+
+QRect serverScreen()
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return {};
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x11->connection())).data;
+    return QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
 }
 
 void saveScreen(const QString& name)
@@ -238,7 +277,20 @@ TEST(SettingsFitChildProcess, TrayMenu)
             menu.mapToGlobal(menu.actionGeometry(quit).topLeft()), menu.actionGeometry(quit).size());
         EXPECT_TRUE(area.contains(quitOnScreen)) << count << " messages";
         EXPECT_TRUE(area.contains(menu.geometry())) << count << " messages";
-        EXPECT_LE(menu.width(), area.width() / 2) << count << " messages";
+        // On the screen to its last pixel, as the server places it.
+        const QRect onServer = serverGeometry(menu.winId());
+        EXPECT_TRUE(serverScreen().contains(onServer))
+            << count << " messages: the menu at " << onServer.x() << "," << onServer.y() << " "
+            << onServer.width() << "x" << onServer.height() << " on a screen of " << serverScreen().width()
+            << "x" << serverScreen().height();
+        // One column: every entry starts at the same place.
+        for (QAction* a : menu.actions()) {
+            if (a->isVisible() && !a->isSeparator())
+                EXPECT_EQ(menu.actionGeometry(a).x(), menu.actionGeometry(quit).x())
+                    << a->text().toStdString();
+        }
+        if (variant() == QStringLiteral("1x"))
+            EXPECT_LE(menu.width(), area.width() / 2) << count << " messages";
         std::printf("tray menu, %d messages: %dx%d px\n", count, menu.width(), menu.height());
         // The long label is drawn cut (the menu is narrow) but kept whole: in the entry's text,
         // which the accessibility bus reads, and in its tooltip.
@@ -246,8 +298,10 @@ TEST(SettingsFitChildProcess, TrayMenu)
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->text(), longLabel);
         EXPECT_EQ(first->toolTip(), longLabel);
-        saveScreen(
-            QStringLiteral("tray-menu-%1-messages-%2").arg(count).arg(testing::Appearance::name(dark)));
+        saveScreen(QStringLiteral("tray-menu-%1-%2-messages-%3")
+                       .arg(variant())
+                       .arg(count)
+                       .arg(testing::Appearance::name(dark)));
         menu.hide();
     }
 }

@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTabBar>
 
 namespace larkspan {
@@ -172,6 +173,63 @@ TEST_F(SettingsKeyboard, EveryTabWalkedForwardAndBackShowsEachStopAndPressesItsB
             }
         }
         TearDown();
+    }
+}
+
+// Where a stop stands in its tab's layout: its centre on the page, or, inside a scrolling list,
+// the list's place on the page and the stop's place in the list before any scrolling, so the order
+// does not change as Tab scrolls the list along.
+struct LayoutPlace {
+    QWidget* list = nullptr;
+    QPoint onPage;
+    QPoint inList;
+};
+
+LayoutPlace layoutPlace(QWidget* stop, QWidget* page)
+{
+    const QPoint centre(stop->width() / 2, stop->height() / 2);
+    for (QWidget* p = stop->parentWidget(); p && p != page; p = p->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(p);
+            area && area->widget() && area->widget()->isAncestorOf(stop))
+            return { area, area->mapTo(page, QPoint(area->width() / 2, area->height() / 2)),
+                stop->mapTo(area->widget(), centre) };
+    }
+    return { nullptr, stop->mapTo(page, centre), {} };
+}
+
+// Whether `next` reads after `at`: further down, or on the same row (centres within a few
+// pixels) further right.
+bool readsAfter(QPoint at, QPoint next)
+{
+    return std::abs(next.y() - at.y()) <= 8 ? next.x() > at.x() : next.y() > at.y();
+}
+
+// Tab goes through the Quick Panel tab and the AI Producer tab as they read: top to bottom, and
+// left to right along a row; the quick-item table's rows come between the switch above the table
+// and the radar section under it.
+TEST_F(SettingsKeyboard, TabFollowsTheLayoutOfTheQuickPanelAndProducerTabs)
+{
+    h_.store->setPresets({ { "hello", "Hello", "Hi all" }, { "break", "Break", "Back in 5" } });
+    open(false);
+    for (const QString tag : { QStringLiteral("quickpanel"), QStringLiteral("producer") }) {
+        nav_.setTab(tag);
+        // The rows the tab makes as it shows are laid out.
+        testing::settleFor(100);
+        QWidget* page = view_->currentPage();
+        QList<QPair<QWidget*, LayoutPlace>> placed;
+        for (QWidget* stop : walk(Qt::Key_Tab)) {
+            if (page->isAncestorOf(stop))
+                placed << qMakePair(stop, layoutPlace(stop, page));
+        }
+        ASSERT_GE(placed.size(), 2) << tag.toStdString();
+        for (int i = 1; i < placed.size(); ++i) {
+            const auto& [before, at] = placed[i - 1];
+            const auto& [after, next] = placed[i];
+            const bool inOneList = at.list && at.list == next.list;
+            EXPECT_TRUE(inOneList ? readsAfter(at.inList, next.inList) : readsAfter(at.onPage, next.onPage))
+                << tag.toStdString() << ": Tab goes from " << describe(before).toStdString() << " to "
+                << describe(after).toStdString();
+        }
     }
 }
 

@@ -1,10 +1,12 @@
 #include "screenshot.h"
 #include "ui/brand.h"
+#include "ui/capped_lines.h"
 #include "ui/eliding_label.h"
 #include "ui/focus_ring.h"
 #include "ui/form_scroll_area.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
@@ -64,6 +66,62 @@ TEST(ElideToWidth, CutsWithAnEllipsisOnlyWhatDoesNotFit)
     }
     // A line break in a label reads as a space on its one line.
     EXPECT_EQ(elideToWidth(QStringLiteral("Q&A\ntime"), metrics, 400), QStringLiteral("Q&A time"));
+}
+
+// A wrapped text capped at a number of lines, at the usual font and at a 16 pt one: whole when it
+// fits, otherwise the lines there is room for with the last ending in "…", never a line more and
+// never a cut that does not say so. Words stay in order and nothing but "…" is added.
+TEST(CappedLines, ShowTheWholeTextOrEndInAnEllipsis)
+{
+    const QString draft = QStringLiteral("Draft reply number 2: here is the worksheet for the next exercise "
+                                         "with the link and two questions");
+    struct Case {
+        QString text;
+        int width;
+        int maxLines;
+        std::optional<bool> cut; // none: depends on the font's size
+    };
+    const QList<Case> cases {
+        { draft, 2000, 5, false },
+        { draft, 150, 12, std::nullopt },
+        { draft, 150, 3, true },
+        { draft, 150, 1, true },
+        { QStringLiteral("one\ntwo\nthree"), 400, 3, false },
+        // Short lines, but a fourth: the third says more follows.
+        { QStringLiteral("one\ntwo\nthree\nfour"), 400, 3, true },
+        { QStringLiteral("https://example.com/").repeated(8), 150, 2, true },
+        { QString(), 200, 5, false },
+    };
+    for (const qreal points : { 9.0, 12.0, 16.0 }) {
+        QFont font = QApplication::font();
+        font.setPointSizeF(points);
+        const QFontMetrics metrics(font);
+        for (const Case& c : cases) {
+            const CappedLines capped = cappedLines(c.text, font, c.width, c.maxLines);
+            const std::string what = QStringLiteral("%1 pt, %2 px, %3 lines: ")
+                                         .arg(points)
+                                         .arg(c.width)
+                                         .arg(c.maxLines)
+                                         .toStdString()
+                + c.text.toStdString();
+            EXPECT_LE(capped.lines.size(), c.maxLines) << what;
+            for (const QString& line : capped.lines)
+                EXPECT_LE(metrics.horizontalAdvance(line), c.width) << what << " | " << line.toStdString();
+            // The lines are the text's start, the breaks where wrapping put them.
+            QString joined = capped.lines.join(QString());
+            if (capped.cut) {
+                EXPECT_TRUE(joined.endsWith(QChar(0x2026))) << what;
+                joined.chop(1);
+            }
+            QString plain = c.text;
+            plain.remove(u'\n').remove(u' ');
+            joined.remove(u' ');
+            EXPECT_TRUE(plain.startsWith(joined)) << what << " | " << joined.toStdString();
+            EXPECT_EQ(capped.cut, plain != joined) << what;
+            if (c.cut)
+                EXPECT_EQ(capped.cut, *c.cut) << what;
+        }
+    }
 }
 
 // A 200-character label next to fixed columns: the columns keep their width and place, the label

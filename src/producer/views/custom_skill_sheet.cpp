@@ -13,15 +13,27 @@
 
 namespace larkspan {
 
+namespace {
+
+constexpr int sheetWidth = 440;
+constexpr int margin = 20;
+
+// What a line field draws around its text: its frame and the style's margins.
+int fieldChrome(const QLineEdit* field)
+{
+    return field->sizeHint().width() - field->fontMetrics().horizontalAdvance(u'x') * 17 + 4;
+}
+
+} // namespace
+
 CustomSkillSheet::CustomSkillSheet(std::function<void(const SkillConfig&)> onCreate, QWidget* parent)
     : QDialog(parent)
     , onCreate_(std::move(onCreate))
 {
     setWindowTitle(QStringLiteral("Teach a custom skill"));
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(440);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
+    column->setContentsMargins(margin, margin, margin, margin);
     column->setSpacing(12);
 
     QLabel* title = textLabel(QStringLiteral("Teach a custom skill"), TextStyle::title3);
@@ -39,6 +51,15 @@ CustomSkillSheet::CustomSkillSheet(std::function<void(const SkillConfig&)> onCre
     steps_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 4px; }")
                               .arg(Typography::foreground(Foreground::quaternary).name(QColor::HexArgb)));
     column->addWidget(steps_);
+
+    // The design's width at the usual text size, in proportion at a larger one, and never so
+    // narrow that an example in a field is cut.
+    int widest = 0;
+    for (const QLineEdit* field : { name_, phrase_ }) {
+        widest = std::max(
+            widest, field->fontMetrics().horizontalAdvance(field->placeholderText()) + fieldChrome(field));
+    }
+    setFixedWidth(std::max(qRound(Typography::scaled(sheetWidth)), widest + 2 * margin));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

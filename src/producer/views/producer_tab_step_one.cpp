@@ -53,6 +53,7 @@ QWidget* ProducerTab::buildStepOne()
         keyField_ = new QLineEdit;
         keyField_->setEchoMode(QLineEdit::Password);
         keyField_->setPlaceholderText(QStringLiteral("sk-…"));
+        keyField_->setAccessibleName(QStringLiteral("API key"));
         keySave_ = smallButton(QStringLiteral("Save"));
         connect(keyField_, &QLineEdit::textEdited, &model_, &ProducerTabModel::setProviderKeyField);
         connect(keySave_, &QPushButton::clicked, &model_, &ProducerTabModel::saveKey);
@@ -153,6 +154,7 @@ QWidget* ProducerTab::buildStepOne()
         customCommand_ = new QLineEdit;
         customCommand_->setFont(Typography::monospaced(TextStyle::callout));
         customCommand_->setPlaceholderText(QStringLiteral("my-agent --prompt \"$LARKSPAN_INSTRUCTION\""));
+        customCommand_->setAccessibleName(QStringLiteral("Command"));
         connect(customCommand_, &QLineEdit::textEdited, &model_, &ProducerTabModel::editCustomCommand);
         adv->addWidget(customCommand_);
     }

@@ -31,6 +31,7 @@ QWidget* ProducerTab::buildStepTwo()
     teach->setContentsMargins(0, 0, 0, 0);
     teach->setSpacing(10);
     hostName_ = new QLineEdit;
+    hostName_->setAccessibleName(QStringLiteral("What should your producer call you?"));
     connect(hostName_, &QLineEdit::textEdited, &model_, &ProducerTabModel::setHostName);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);

@@ -49,6 +49,8 @@ SkillCard::SkillCard(std::function<SkillConfig&()> config, std::function<QString
     // The switch with the title and, under it, what the skill is.
     enabled_ = new QCheckBox;
     enabled_->setChecked(c.enabled);
+    // The title beside it is a label of its own: a screen reader reads the switch by it.
+    enabled_->setAccessibleName(c.title);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
     titles->addWidget(textLabel(c.title, TextStyle::headline));
@@ -168,6 +170,7 @@ void SkillCard::rebuildPhrases()
         auto* field = new QLineEdit(triggers[i]);
         field->setFrame(false);
         field->setPlaceholderText(QStringLiteral("a phrase you'd actually say"));
+        field->setAccessibleName(QStringLiteral("Phrase %1").arg(i + 1));
         QFont italic = Typography::font(TextStyle::callout);
         italic.setItalic(true);
         field->setFont(italic);

@@ -1,6 +1,7 @@
 #include "producer/views/staged_card.h"
 
 #include "producer/views/button_flow.h"
+#include "producer/views/draft_text.h"
 #include "ui/brand.h"
 #include "ui/panel_editing.h"
 #include "ui/panel_labels.h"
@@ -13,7 +14,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -71,18 +71,17 @@ StagedCard::StagedCard(StagedMessage m, QString approveTitle, std::optional<QStr
     auto* bodyHolder = new QWidget;
     auto* body = new QVBoxLayout(bodyHolder);
     body->setContentsMargins(0, 0, 0, 0);
-    // A long draft shows its first lines only; a tap opens all of it in the editor.
-    text_ = panelLabel(previewText(msg.text, previewLines, previewChars), Typography::font(TextStyle::body),
-        Typography::foreground(Foreground::primary), { .wrap = true, .maxLines = previewLines });
-    // Held to its lines from the top, so a cut falls between lines, never through one.
-    text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    text_->setToolTip(QStringLiteral("Tap to edit before sending"));
-    text_->setCursor(Qt::IBeamCursor);
-    text_->installEventFilter(this);
+    // A long draft shows its first lines, ending in "…"; a tap, or Return on it, opens all of it in
+    // the editor.
+    text_ = new DraftText(previewText(msg.text, previewLines, previewChars), previewLines);
+    text_->setAccessibleName(msg.text);
+    connect(text_, &QAbstractButton::clicked, &editor_, &StagedCardEditor::beginEdit);
     edit_ = new StoredTextEdit;
     edit_->setFont(Typography::font(TextStyle::body));
-    edit_->setMinimumHeight(40);
-    edit_->setMaximumHeight(76);
+    edit_->setAccessibleName(QStringLiteral("Draft to send"));
+    // About two to four lines of the desktop's font; a longer draft scrolls.
+    edit_->setMinimumHeight(qRound(Typography::scaled(40)));
+    edit_->setMaximumHeight(qRound(Typography::scaled(76)));
     edit_->setFrameShape(QFrame::NoFrame);
     edit_->setStyleSheet(
         QStringLiteral("QPlainTextEdit { border: 1px solid rgba(128,128,128,0.35); border-radius: 4px; }"));
@@ -159,8 +158,12 @@ void StagedCard::refresh()
         edit_->setFocus();
         edit_->moveCursor(QTextCursor::End);
     } else if (!editing && text_->isHidden()) {
+        // The keyboard stays on the draft when its edit ends there.
+        const bool keyboardHere = edit_->hasFocus();
         edit_->hide();
         text_->show();
+        if (keyboardHere)
+            text_->setFocus(Qt::OtherFocusReason);
     }
     updateKeys();
 }
@@ -172,20 +175,6 @@ void StagedCard::updateKeys()
     returnKey_->setEnabled(keys && approvable);
     enterKey_->setEnabled(keys && approvable);
     dismissKey_->setEnabled(keys);
-}
-
-bool StagedCard::eventFilter(QObject* watched, QEvent* event)
-{
-    // The text takes its press, so a tap on it never becomes a drag of the panel.
-    if (watched == text_ && event->type() == QEvent::MouseButtonPress
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-        return true;
-    if (watched == text_ && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        editor_.beginEdit();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void StagedCard::approve()

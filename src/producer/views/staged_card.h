@@ -12,11 +12,12 @@ class QShortcut;
 
 namespace larkspan {
 
+class DraftText;
 class PanelEditing;
 class StoredTextEdit;
 
-// One draft from the producer: its words (a tap edits them before sending), an approve button,
-// the host's menu slot and Dismiss. The newest card answers Return (approve) and Ctrl+Backspace
+// One draft from the producer: its words (a tap, or Return on them, edits them before sending), an approve
+// button, the host's menu slot and Dismiss. The newest card answers Return (approve) and Ctrl+Backspace
 // (dismiss) while no text field has the keyboard: there those keys are the field's (send the
 // ask, a new line, delete a word). The card talks to nothing but its callbacks and the panel's shared edit
 // flag.
@@ -38,11 +39,11 @@ public:
 
     QPushButton* approveButton() const { return approve_; }
     QPushButton* dismissButton() const { return dismiss_; }
+    DraftText* draftText() const { return text_; }
     StoredTextEdit* textEditor() const { return edit_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
@@ -55,7 +56,7 @@ private:
     bool isNewest_ = false;
     OnApprove onApprove_;
     std::function<void()> onDismiss_;
-    QLabel* text_ = nullptr;
+    DraftText* text_ = nullptr;
     StoredTextEdit* edit_ = nullptr;
     QPushButton* approve_ = nullptr;
     QPushButton* dismiss_ = nullptr;

@@ -104,6 +104,7 @@ VaultTab::VaultTab(ActionRunner& runner, Options options, QWidget* parent)
     search_ = new VaultFilterSearch(this);
     list_ = new QListView(column_);
     list_->setObjectName(QStringLiteral("vaultList"));
+    list_->setAccessibleName(QStringLiteral("Vault items"));
     list_->setModel(rows_);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setFrameShape(QFrame::NoFrame);

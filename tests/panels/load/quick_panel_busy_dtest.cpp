@@ -15,8 +15,11 @@
 #include "runner/action_runner.h"
 #include "window_manager_held.h"
 #include "x_display.h"
+#include "x_keys_down.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <QApplication>
@@ -26,6 +29,7 @@
 #include <QWindow>
 #include <thread>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace larkspan {
 namespace {
@@ -59,6 +63,44 @@ private:
     std::atomic<bool> stop_ { false };
     std::atomic<std::uint64_t> sink_ { 0 };
     std::vector<std::thread> threads_;
+};
+
+// Reads which keys the X server holds down, every 20 ms on a connection of its own, and counts
+// the reads that find any key down while the test's typist has every key up: such a key is
+// pressed by someone else, the program under test or the window manager.
+class KeysDownWatch {
+public:
+    KeysDownWatch()
+        : connection_(xcb_connect(nullptr, nullptr))
+    {
+        thread_ = std::thread([this] {
+            while (!stop_.load()) {
+                if (typistIdle_.load() && testing::anyKeyDown(connection_))
+                    downWhileIdle_.fetch_add(1);
+                reads_.fetch_add(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    ~KeysDownWatch()
+    {
+        stop_ = true;
+        thread_.join();
+        xcb_disconnect(connection_);
+    }
+    // Whether the typist has let go of every key it pressed (its presses are answered by the
+    // server before it goes on, so none of its keys is down from here on).
+    void setTypistIdle(bool idle) { typistIdle_ = idle; }
+    int downWhileIdle() const { return downWhileIdle_.load(); }
+    int reads() const { return reads_.load(); }
+
+private:
+    xcb_connection_t* connection_;
+    std::atomic<bool> stop_ { false };
+    std::atomic<bool> typistIdle_ { false };
+    std::atomic<int> downWhileIdle_ { 0 };
+    std::atomic<int> reads_ { 0 };
+    std::thread thread_;
 };
 
 class QuickPanelUnderLoad : public ::testing::Test {
@@ -228,6 +270,7 @@ TEST_F(QuickPanelUnderLoad, ADigitPressedSoonAfterThePanelMapsPostsOrIsLogged)
     meeting.installEventFilter(&meetingKeys);
 
     BusyMachine busy;
+    KeysDownWatch keysDown;
     constexpr int trials = 60;
     int postedCount = 0;
     int loggedCount = 0;
@@ -254,6 +297,8 @@ TEST_F(QuickPanelUnderLoad, ADigitPressedSoonAfterThePanelMapsPostsOrIsLogged)
         press({ quint32('1') });
         if (altHeld)
             x->fakeKeysym(altKey, false);
+        // From here to the next hotkey every key is up, unless something else holds one down.
+        keysDown.setTypistIdle(true);
         const auto landed = [&] {
             return posted() > before || !loggedSince(logBefore).isEmpty()
                 || meetingKeys.presses > meetingBefore;
@@ -275,6 +320,7 @@ TEST_F(QuickPanelUnderLoad, ADigitPressedSoonAfterThePanelMapsPostsOrIsLogged)
             ++loggedCount;
         }
         // Closed again, and the meeting has the keyboard back, before the next trial.
+        keysDown.setTypistIdle(false);
         pressHotkey();
         if (!eventually([&] { return !panel()->isVisible(); }, 3000))
             pressHotkey(); // the panel had not the keyboard: that press gave it, this one closes it
@@ -283,8 +329,12 @@ TEST_F(QuickPanelUnderLoad, ADigitPressedSoonAfterThePanelMapsPostsOrIsLogged)
             << "trial " << trial << ": the meeting never got the keyboard back";
     }
     std::cout << "[ figures  ] " << postedCount << " posted, " << loggedCount << " logged, " << toTheMeeting
-              << " went to the meeting, " << lost.size() << " lost of " << trials << "\n";
+              << " went to the meeting, " << lost.size() << " lost of " << trials << "; " << keysDown.reads()
+              << " reads of the keyboard, " << keysDown.downWhileIdle()
+              << " with a key down after the typist let go\n";
     EXPECT_TRUE(lost.isEmpty()) << lost.join(QStringLiteral("; ")).toStdString();
+    // The panel's key intake, its grabs and its posts leave no key down in the server.
+    EXPECT_EQ(keysDown.downWhileIdle(), 0);
 }
 
 // A press that comes before the window manager has put the panel on the screen finds the screen
