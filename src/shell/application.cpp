@@ -37,6 +37,9 @@ int runApplication(int& argc, char** argv, const QString& openedUrl)
                 ? QStringLiteral("larkspan: a copy of Larkspan without a display is running and did not quit")
                 : QStringLiteral("larkspan: another copy of Larkspan is running but does not answer"));
         return 1;
+    case SingleInstance::Start::refused:
+        console::printErr(QStringLiteral("larkspan: ") + instance->problem());
+        return 1;
     case SingleInstance::Start::claimed:
         break;
     }
