@@ -207,6 +207,14 @@ TEST(FrozenDataFolder, TheQuitCapEndsLarkspanWhileItsFileSystemHangs)
     app.start(binaryPath(QStringLiteral("larkspan")), {});
     ASSERT_TRUE(app.waitForStarted());
     ASSERT_TRUE(pollUntil([&] { return healthAnswers(port); }, 20000));
+    // The start-up's last word in the log, written by the main thread: only a frozen disk that
+    // comes after it leaves the main thread free until the test asks.
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            QFile log(folder + QStringLiteral("/larkspan.log"));
+            return log.open(QIODevice::ReadOnly) && log.readAll().contains("\tselector-pack\t");
+        },
+        20000));
 
     ASSERT_TRUE(disk.freeze());
     const qint64 pid = app.processId();
@@ -243,16 +251,18 @@ TEST(FrozenDataFolder, TheQuitCapEndsLarkspanWhileItsFileSystemHangs)
     QElapsedTimer quitting;
     quitting.start();
     ::kill(pid_t(pid), SIGTERM);
-    // The cap is 5 s, its own words get 1 s more.
+    // The cap is 5 s, its own words get 1 s more; the sockets go last, just before the end.
+    const bool portGone = pollUntil([&] { return !portAnswers(port); }, 9000);
+    const qint64 took = quitting.elapsed();
     const bool ended = pollUntil(
         [&] {
             threads = threadStates(pid);
-            return endedAsFarAsItCan(threads) && !portAnswers(port);
+            return endedAsFarAsItCan(threads);
         },
-        9000);
-    const qint64 took = quitting.elapsed();
+        3000);
     disk.thaw();
-    EXPECT_TRUE(ended) << "still running " << took
+    EXPECT_TRUE(portGone) << "the endpoint still answers " << took << " ms after SIGTERM";
+    EXPECT_TRUE(ended) << "still running " << quitting.elapsed()
                        << " ms after SIGTERM: " << describe(threads).toStdString();
     EXPECT_LT(took, 7500);
     std::printf("ended %lld ms after SIGTERM with its data folder frozen\n", static_cast<long long>(took));
