@@ -15,13 +15,22 @@ bool isLarkspanLink(const QString& argument)
     return argument.startsWith(QLatin1String("larkspan:"), Qt::CaseInsensitive);
 }
 
+// The application's quit signals go to a thread of their own, so they are blocked before any
+// thread starts and every thread inherits that. Earlier still than main: as soon as the program is
+// loaded, before the libraries' and the program's own initialisation, which can take a good part
+// of a second on a busy machine. A program started with SIGINT ignored (a script's background job)
+// would otherwise lose a Ctrl+C of that time for good.
+void blockQuitSignalsOnLoad(int, char**, char**)
+{
+    larkspan::platform::blockQuitSignals();
+}
+[[gnu::section(".preinit_array"), gnu::used]] void (*const blockOnLoad)(int, char**, char**)
+    = blockQuitSignalsOnLoad;
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Before any thread starts, so that every thread inherits it: the application's quit signals
-    // go to a thread of their own.
-    larkspan::platform::blockQuitSignals();
     if (argc < 2)
         return larkspan::runApplication(argc, argv, {});
     const QString first = QString::fromLocal8Bit(argv[1]);
