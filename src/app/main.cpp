@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "platform/application_object.h"
+#include "platform/quit_signals.h"
 #include "shell/application.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,18 @@ bool isLarkspanLink(const QString& argument)
     return argument.startsWith(QLatin1String("larkspan:"), Qt::CaseInsensitive);
 }
 
+// The application's quit signals go to a thread of their own, so they are blocked before any
+// thread starts and every thread inherits that. Earlier still than main: as soon as the program is
+// loaded, before the libraries' and the program's own initialisation, which can take a good part
+// of a second on a busy machine. A program started with SIGINT ignored (a script's background job)
+// would otherwise lose a Ctrl+C of that time for good.
+void blockQuitSignalsOnLoad(int, char**, char**)
+{
+    larkspan::platform::blockQuitSignals();
+}
+[[gnu::section(".preinit_array"), gnu::used]] void (*const blockOnLoad)(int, char**, char**)
+    = blockQuitSignalsOnLoad;
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -24,6 +37,8 @@ int main(int argc, char** argv)
     if (argc == 2 && isLarkspanLink(first))
         return larkspan::runApplication(argc, argv, first);
 
+    // A command ends at once on Ctrl+C, as commands do.
+    larkspan::platform::unblockQuitSignals();
     const auto app = larkspan::platform::makeApplicationObject(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Larkspan"));
     QStringList arguments;

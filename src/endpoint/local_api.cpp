@@ -508,6 +508,12 @@ QString LocalAPI::Status::holderClause() const
     case platform::PortUse::connection:
         return QStringLiteral("an outgoing connection from this computer uses port ") + number
             + QStringLiteral(" for now (Linux lends ports in this range to outgoing connections)");
+    case platform::PortUse::notClosedYet:
+        return QStringLiteral("a connection another program has not closed yet holds port ") + number
+            + QStringLiteral(" until that program closes it");
+    case platform::PortUse::ending:
+        return QStringLiteral("a connection that is closing holds port ") + number
+            + QStringLiteral(" for now");
     case platform::PortUse::closing:
         return QStringLiteral("a connection that just closed holds port ") + number
             + QStringLiteral(" for up to a minute more");

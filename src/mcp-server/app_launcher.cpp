@@ -15,6 +15,7 @@ const QString displayKey = QStringLiteral("DISPLAY");
 const QString waylandKey = QStringLiteral("WAYLAND_DISPLAY");
 const QString authorityKey = QStringLiteral("XAUTHORITY");
 const QString busKey = QStringLiteral("DBUS_SESSION_BUS_ADDRESS");
+const QString runtimeKey = QStringLiteral("XDG_RUNTIME_DIR");
 
 // The lowest-numbered "wayland-N" socket in the runtime folder: the compositor's default one.
 QString waylandDisplay(const QDir& runtime)
@@ -37,19 +38,33 @@ QString waylandDisplay(const QDir& runtime)
     return best;
 }
 
-// An X display on this machine whose server is up: ":0", ":1.0" or "unix:0" with its socket
-// present. A display on another host (an SSH forwarding's "localhost:10.0") is not the host's
-// desktop.
-bool isRunningLocalDisplay(const QString& display, const QStringList& xSockets)
+// The number of an X display on this machine (":0", ":1.0" or "unix:0"); none for a display on
+// another host (an SSH forwarding's "localhost:10.0"), which is not the host's desktop.
+std::optional<QString> localDisplayNumber(const QString& display)
 {
     static const QRegularExpression local(QStringLiteral("^(?:unix)?:(\\d+)(?:\\.\\d+)?$"));
     const auto match = local.match(display);
-    return match.hasMatch() && xSockets.contains(QStringLiteral("X") + match.captured(1));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
+}
+
+// An X display on this machine whose server is up: its socket is present.
+bool isRunningLocalDisplay(const QString& display, const QStringList& xSockets)
+{
+    const auto number = localDisplayNumber(display);
+    return number && xSockets.contains(QStringLiteral("X") + *number);
 }
 
 void adoptX(QProcessEnvironment& environment, const QProcessEnvironment& session)
 {
     environment.insert(displayKey, session.value(displayKey));
+    // The runtime folder is where a start looks for the running copy: the copy started here looks
+    // where the host's own start from that session will.
+    if (session.value(runtimeKey).isEmpty())
+        environment.remove(runtimeKey);
+    else
+        environment.insert(runtimeKey, session.value(runtimeKey));
     for (const QString& key : { authorityKey, busKey }) {
         if (environment.value(key).isEmpty() && !session.value(key).isEmpty())
             environment.insert(key, session.value(key));
@@ -61,17 +76,24 @@ void adoptX(QProcessEnvironment& environment, const QProcessEnvironment& session
 std::optional<QProcessEnvironment> launchEnvironment(
     const QProcessEnvironment& current, const SessionClues& clues)
 {
-    if (!current.value(displayKey).isEmpty() || !current.value(waylandKey).isEmpty())
+    const QString ownDisplay = current.value(displayKey);
+    if (localDisplayNumber(ownDisplay) || !current.value(waylandKey).isEmpty())
         return current;
 
     QProcessEnvironment environment = current;
-    QString runtimePath = current.value(QStringLiteral("XDG_RUNTIME_DIR"));
+    // A display forwarded to the agent (over ssh -X) shows nothing to the host: the agent counts as
+    // one without a display, and neither that display nor its key comes along.
+    if (!ownDisplay.isEmpty()) {
+        environment.remove(displayKey);
+        environment.remove(authorityKey);
+    }
+    QString runtimePath = current.value(runtimeKey);
     if (runtimePath.isEmpty() || !QFileInfo(runtimePath).isDir())
         runtimePath = clues.fallbackRuntimeDir;
     const bool haveRuntime = !runtimePath.isEmpty() && QFileInfo(runtimePath).isDir();
     const QDir runtime(runtimePath);
     if (haveRuntime)
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.absolutePath());
+        environment.insert(runtimeKey, runtime.absolutePath());
 
     bool found = false;
     if (haveRuntime) {

@@ -27,15 +27,17 @@ struct SessionClues {
 // The environment to start the application with, so that it starts with windows in the host's
 // session; none when no session is found (then nothing is started: a copy without a display
 // would hide from the host and keep a later start from the desktop from showing anything).
-// With a display already set the environment is used as it is. Else the session is found as
-// follows, the first that answers:
+// With a display of this machine already set the environment is used as it is; a display
+// forwarded from elsewhere (ssh -X) counts as none. Else the session is found as follows, the
+// first that answers:
 //  1. a Wayland compositor's socket in the runtime folder ($XDG_RUNTIME_DIR, else the fallback);
 //  2. the service manager's environment naming a Wayland display in that folder, or an X
 //     display that runs here, with its XAUTHORITY;
 //  3. a process of an X session (XDG_SESSION_TYPE "x11") naming an X display that runs here,
 //     with its XAUTHORITY.
 // The session's bus comes along where the agent's environment names none: the one the X
-// session's environment names, else the runtime folder's.
+// session's environment names, else the runtime folder's. So does an X session's runtime folder
+// ($XDG_RUNTIME_DIR, or none), where the application looks for a copy already running.
 std::optional<QProcessEnvironment> launchEnvironment(
     const QProcessEnvironment& current, const SessionClues& clues);
 

@@ -10,7 +10,48 @@ namespace {
 // The kernel's socket states, as the tables write them.
 constexpr int stateEstablished = 0x01;
 constexpr int stateSynSent = 0x02;
+constexpr int stateSynReceived = 0x03;
+constexpr int stateTimeWait = 0x06;
+constexpr int stateCloseWait = 0x08;
 constexpr int stateListen = 0x0A;
+
+PortUse useOfState(int state)
+{
+    switch (state) {
+    case stateListen:
+        return PortUse::listening;
+    case stateEstablished:
+    case stateSynSent:
+    case stateSynReceived:
+        return PortUse::connection;
+    case stateCloseWait:
+        return PortUse::notClosedYet;
+    case stateTimeWait:
+        return PortUse::closing;
+    default:
+        return PortUse::ending;
+    }
+}
+
+// Which of two uses explains the port better: the one that holds it the longest.
+int weight(PortUse use)
+{
+    switch (use) {
+    case PortUse::listening:
+        return 5;
+    case PortUse::connection:
+        return 4;
+    case PortUse::notClosedYet:
+        return 3;
+    case PortUse::ending:
+        return 2;
+    case PortUse::closing:
+        return 1;
+    case PortUse::unknown:
+        break;
+    }
+    return 0;
+}
 
 QByteArray readTable(const char* path)
 {
@@ -36,12 +77,9 @@ PortUse portUseFromTable(const QByteArray& table, quint16 port)
         const int state = fields[3].toInt(&stateOk, 16);
         if (colon < 0 || !portOk || !stateOk || localPort != port)
             continue;
-        if (state == stateListen)
-            return PortUse::listening;
-        if (state == stateEstablished || state == stateSynSent)
-            found = PortUse::connection;
-        else if (found == PortUse::unknown)
-            found = PortUse::closing;
+        const PortUse use = useOfState(state);
+        if (weight(use) > weight(found))
+            found = use;
     }
     return found;
 }

@@ -1,15 +1,15 @@
 #include "platform/single_instance.h"
 
+#include "platform/runtime_folder.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
-#include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -21,10 +21,12 @@ namespace larkspan {
 
 namespace {
 
-QString runtimeFolder()
+// A name in the runtime folder; empty when there is no safe one.
+QString runtimeName(const char* suffix)
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return dir.isEmpty() ? QDir::tempPath() : dir;
+    const QString folder = platform::runtimeFolder().path;
+    return folder.isEmpty() ? QString()
+                            : folder + QStringLiteral("/larkspan-%1").arg(::getuid()) + QLatin1String(suffix);
 }
 
 std::optional<sockaddr_un> addressOf(const QString& socket)
@@ -32,7 +34,7 @@ std::optional<sockaddr_un> addressOf(const QString& socket)
     const QByteArray path = QFile::encodeName(socket);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
-    if (path.size() >= qsizetype(sizeof(address.sun_path)))
+    if (path.isEmpty() || path.size() >= qsizetype(sizeof(address.sun_path)))
         return std::nullopt;
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
     return address;
@@ -78,47 +80,69 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::socketPath()
 {
-    return runtimeFolder() + QStringLiteral("/larkspan-%1.sock").arg(::getuid());
+    return runtimeName(".sock");
 }
 
 QString SingleInstance::lockPath()
 {
-    return runtimeFolder() + QStringLiteral("/larkspan-%1.lock").arg(::getuid());
+    return runtimeName(".lock");
 }
 
 bool SingleInstance::claim()
 {
+    return tryClaim() == Claim::claimed;
+}
+
+SingleInstance::Claim SingleInstance::tryClaim()
+{
     if (lockFd_ >= 0)
-        return listenFd_ >= 0 || server_;
+        return listenFd_ >= 0 || server_ ? Claim::claimed : Claim::failed;
+    const platform::RuntimeFolder folder = platform::runtimeFolder();
+    if (folder.path.isEmpty()) {
+        problem_ = folder.problem;
+        return Claim::failed;
+    }
+    const auto failed = [this](const QString& what, int lock) {
+        problem_ = what + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(errno)) + u')';
+        if (lock >= 0)
+            ::close(lock);
+        return Claim::failed;
+    };
     // The lock file is never removed: a lock on a file that was deleted and made again would
     // let two copies each hold "the" lock.
-    const int lock = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const QString lockName = lockPath();
+    const int lock
+        = ::open(QFile::encodeName(lockName).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock < 0)
-        return false;
+        return failed(QStringLiteral("Larkspan could not open its lock file ") + lockName, -1);
     if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
         ::close(lock);
-        return false;
+        return Claim::heldByAnotherCopy;
     }
     // The lock is ours, so a socket file left here belongs to a copy that has ended. Only a copy
     // that still answers on it (one that predates the lock) keeps it: then that copy runs.
     if (const int live = connectToRunningCopy(); live >= 0) {
         ::close(live);
         ::close(lock);
-        return false;
+        return Claim::heldByAnotherCopy;
     }
-    const QByteArray path = QFile::encodeName(socketPath());
-    const auto address = addressOf(socketPath());
-    const int fd = address ? ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
-    if (fd < 0) {
-        ::close(lock);
-        return false;
+    const QString socketName = socketPath();
+    const QByteArray path = QFile::encodeName(socketName);
+    const auto address = addressOf(socketName);
+    if (!address) {
+        errno = ENAMETOOLONG;
+        return failed(QStringLiteral("Larkspan could not make its socket ") + socketName, lock);
     }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return failed(QStringLiteral("Larkspan could not make its socket ") + socketName, lock);
     ::unlink(path.constData());
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0
         || ::chmod(path.constData(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        const int error = errno;
         ::close(fd);
-        ::close(lock);
-        return false;
+        errno = error;
+        return failed(QStringLiteral("Larkspan could not make its socket ") + socketName, lock);
     }
     // What later starts read about this copy, for as long as it holds the lock.
     // Unwritten, the note reads as a copy with a display: later starts forward to it.
@@ -127,7 +151,7 @@ bool SingleInstance::claim()
         && ::pwrite(lock, note.constData(), size_t(note.size()), 0) == note.size();
     lockFd_ = lock;
     listenFd_ = fd;
-    return true;
+    return Claim::claimed;
 }
 
 void SingleInstance::setHasDisplay(bool hasDisplay)
@@ -137,7 +161,10 @@ void SingleInstance::setHasDisplay(bool hasDisplay)
 
 bool SingleInstance::runningCopyHasNoDisplay()
 {
-    const int fd = ::open(QFile::encodeName(lockPath()).constData(), O_RDONLY | O_CLOEXEC);
+    const QString lockName = lockPath();
+    if (lockName.isEmpty())
+        return false;
+    const int fd = ::open(QFile::encodeName(lockName).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return false;
     // A note nobody holds the lock for is an ended copy's.
@@ -156,8 +183,11 @@ SingleInstance::Start SingleInstance::replaceCopyWithoutDisplay(
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(patience);
     forward(quitMessage);
     for (;;) {
-        if (claim())
+        const Claim claimed = tryClaim();
+        if (claimed == Claim::claimed)
             return Start::claimed;
+        if (claimed == Claim::failed)
+            return Start::refused;
         if (!runningCopyHasNoDisplay() && forward(message))
             return Start::forwarded;
         if (std::chrono::steady_clock::now() >= giveUp)
@@ -172,8 +202,11 @@ SingleInstance::Start SingleInstance::forwardOrClaim(const QString& message, dou
     for (;;) {
         if (forward(message))
             return Start::forwarded;
-        if (claim())
+        const Claim claimed = tryClaim();
+        if (claimed == Claim::claimed)
             return Start::claimed;
+        if (claimed == Claim::failed)
+            return Start::refused;
         if (std::chrono::steady_clock::now() >= giveUp)
             return Start::noAnswer;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -218,6 +251,9 @@ bool SingleInstance::listen(std::function<void(const QString&)> onMessage)
             connect(socket, &QLocalSocket::readyRead, socket, [socket, onMessage] {
                 while (socket->canReadLine())
                     onMessage(QString::fromUtf8(socket->readLine()).trimmed());
+                // What is held for a line is what a later start may send, no more.
+                if (socket->bytesAvailable() > maxMessageBytes)
+                    socket->abort();
             });
         }
     });

@@ -8,10 +8,10 @@ class QLocalServer;
 
 namespace larkspan {
 
-// One running application per user. The copy that holds an exclusive lock on a file in
-// $XDG_RUNTIME_DIR is the running one, for as long as it lives; it alone owns the local socket
-// next to it. A later start hands its message (a "larkspan:" link the desktop opened, or
-// "reopen") to the running copy over that socket and ends.
+// One running application per user. The copy that holds an exclusive lock on a file in the
+// user's runtime folder (platform/runtime_folder.h) is the running one, for as long as it lives;
+// it alone owns the local socket next to it. A later start hands its message (a "larkspan:" link
+// the desktop opened, or "reopen") to the running copy over that socket and ends.
 class SingleInstance : public QObject {
 public:
     explicit SingleInstance(QObject* parent = nullptr);
@@ -32,10 +32,11 @@ public:
     // Whether the running copy said it has no display. False when no copy runs.
     static bool runningCopyHasNoDisplay();
 
-    enum class Start { forwarded, claimed, noAnswer };
+    enum class Start { forwarded, claimed, noAnswer, refused };
     // What a start does: hands `message` to the running copy, or becomes the running copy when
     // there is none. A copy that holds the lock but does not answer yet (it is still opening its
-    // socket) is given up to `patience` seconds.
+    // socket) is given up to `patience` seconds. Refused, with problem() saying why, when there is
+    // no safe folder for the lock and socket or the socket cannot be made.
     Start forwardOrClaim(const QString& message, double patience);
     // What a start with a display does when the running copy has none (a copy that is hidden
     // from the host): asks it to quit with `quitMessage`, waits for it to end, and becomes the
@@ -47,11 +48,22 @@ public:
     // reach `onMessage` on this thread.
     bool listen(std::function<void(const QString&)> onMessage);
 
+    // Why the last start was refused.
+    QString problem() const { return problem_; }
+
     static QString socketPath();
     static QString lockPath();
 
+    // The longest message a later start may hand over; a connection that sends more without a
+    // line feed is closed.
+    static constexpr qsizetype maxMessageBytes = 1 << 20;
+
 private:
+    enum class Claim { claimed, heldByAnotherCopy, failed };
+    Claim tryClaim();
+
     bool hasDisplay_ = true;
+    QString problem_;
     int lockFd_ = -1;
     int listenFd_ = -1;
     QLocalServer* server_ = nullptr;

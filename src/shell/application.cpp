@@ -4,6 +4,7 @@
 #include "panels/indicator_outline_style.h"
 #include "platform/application_object.h"
 #include "platform/console.h"
+#include "platform/quit_signals.h"
 #include "platform/single_instance.h"
 #include "shell/app_startup.h"
 #include "shell/message_box_alert.h"
@@ -17,6 +18,9 @@ namespace larkspan {
 
 int runApplication(int& argc, char** argv, const QString& openedUrl)
 {
+    // A quit signal is answered from here on, whatever the main thread is doing: it arms the
+    // quit's deadline at once, and the event loop quits once it runs.
+    platform::waitForQuitSignals();
     // Exactly one copy runs: the one that holds the lock. Every other start hands its link (or
     // "reopen") to it and ends, however many start in the same instant.
     const bool views = platform::hasDisplay();
@@ -37,9 +41,15 @@ int runApplication(int& argc, char** argv, const QString& openedUrl)
                 ? QStringLiteral("larkspan: a copy of Larkspan without a display is running and did not quit")
                 : QStringLiteral("larkspan: another copy of Larkspan is running but does not answer"));
         return 1;
+    case SingleInstance::Start::refused:
+        console::printErr(QStringLiteral("larkspan: ") + instance->problem());
+        return 1;
     case SingleInstance::Start::claimed:
         break;
     }
+    // Asked to quit while it looked for a running copy: nothing has started yet.
+    if (platform::quitSignalled())
+        return 0;
 
     std::unique_ptr<QCoreApplication> app;
     std::unique_ptr<MessageBoxAlert> alert;

@@ -12,6 +12,10 @@ QString waitingFor(platform::PortUse holder)
         return QStringLiteral(", where another program listens");
     case platform::PortUse::connection:
         return QStringLiteral(", which an outgoing connection of this computer uses for now");
+    case platform::PortUse::notClosedYet:
+        return QStringLiteral(", which a connection another program has not closed yet holds");
+    case platform::PortUse::ending:
+        return QStringLiteral(", which a connection that is closing holds for now");
     case platform::PortUse::closing:
         return QStringLiteral(", which a connection that just closed holds for up to a minute");
     case platform::PortUse::unknown:

@@ -111,39 +111,54 @@ TEST(DesktopStart, ReplacesACopyThatRunsWithoutADisplay)
     quitWithSigterm(shown.process(), 8000);
 }
 
-// An agent that runs outside the desktop session (no DISPLAY) reaches the host's X display
-// through the session's environment and starts Larkspan there, not hidden.
+// An agent that runs outside the desktop session (no DISPLAY, or one forwarded from elsewhere)
+// reaches the host's X display through the session's environment and starts Larkspan there, not
+// hidden, with the session's runtime folder.
 TEST(DesktopStart, AnAgentOutsideTheSessionStartsLarkspanOnTheHostsDisplay)
 {
     EndCopiesInThisHome leftOver;
     seedPresets(false);
-    // The user's service manager, as an X session leaves it: it names the display.
+    // The user's service manager, as an X session leaves it: it names the display and the session's
+    // runtime folder, where the host's own starts look for a running copy.
     QTemporaryDir tools;
     ASSERT_TRUE(tools.isValid());
     QFile systemctl(tools.filePath("systemctl"));
     ASSERT_TRUE(systemctl.open(QIODevice::WriteOnly));
     systemctl.write(
         "#!/bin/sh\n[ \"$1 $2\" = \"--user show-environment\" ] || exit 1\nprintf 'DISPLAY=%s\\n' '"
-        + qgetenv("DISPLAY") + "'\n");
+        + qgetenv("DISPLAY") + "'\nprintf 'XDG_RUNTIME_DIR=%s\\n' '" + currentHome().runtimeDir().toUtf8()
+        + "'\n");
     systemctl.close();
     systemctl.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    QProcessEnvironment agentEnvironment = appEnvironment(false);
-    agentEnvironment.insert("PATH", tools.path() + ":" + agentEnvironment.value("PATH"));
-    qint64 started = 0;
-    {
-        McpSession agent(agentEnvironment);
-        agent.start();
-        EXPECT_EQ(agent.call("list_messages", {}), QString("welcome: Welcome"));
-        const QList<qint64> copies = copiesInThisHome();
-        ASSERT_EQ(copies.size(), 1);
-        started = copies.first();
-    }
-    EXPECT_EQ(variableOf(started, "DISPLAY"), qgetenv("DISPLAY"));
+    // An agent with no display, and one whose display is forwarded from another machine (ssh -X):
+    // neither shows anything to the host.
+    for (const QString forwarded : { QString(), QStringLiteral("localhost:10.0") }) {
+        QProcessEnvironment agentEnvironment = appEnvironment(false);
+        agentEnvironment.insert("PATH", tools.path() + ":" + agentEnvironment.value("PATH"));
+        // An agent outside any login session has no runtime folder of its own (and here there is
+        // no /run/user/<uid> either).
+        agentEnvironment.remove("XDG_RUNTIME_DIR");
+        if (!forwarded.isEmpty())
+            agentEnvironment.insert("DISPLAY", forwarded);
+        qint64 started = 0;
+        {
+            McpSession agent(agentEnvironment);
+            agent.start();
+            EXPECT_EQ(agent.call("list_messages", {}), QString("welcome: Welcome"));
+            const QList<qint64> copies = copiesInThisHome();
+            ASSERT_EQ(copies.size(), 1) << forwarded.toStdString();
+            started = copies.first();
+        }
+        EXPECT_EQ(variableOf(started, "DISPLAY"), qgetenv("DISPLAY")) << forwarded.toStdString();
+        EXPECT_EQ(variableOf(started, "XDG_RUNTIME_DIR"), currentHome().runtimeDir().toUtf8());
 
-    // It is on the host's display: a start from the desktop opens its settings there.
-    startAgain(fromTheDesktop(agentEnvironment));
-    EXPECT_TRUE(pollUntil([&] { return !visibleWindowsOf(started).isEmpty(); }));
-    ::kill(pid_t(started), SIGTERM);
-    EXPECT_TRUE(pollUntil([&] { return copiesInThisHome().isEmpty(); }));
+        // It is on the host's display, and the host's own start finds it: a start from the desktop
+        // opens its settings there.
+        startAgain(fromTheDesktop(agentEnvironment));
+        EXPECT_TRUE(pollUntil([&] { return !visibleWindowsOf(started).isEmpty(); }))
+            << forwarded.toStdString();
+        ::kill(pid_t(started), SIGTERM);
+        EXPECT_TRUE(pollUntil([&] { return copiesInThisHome().isEmpty(); }));
+    }
 }

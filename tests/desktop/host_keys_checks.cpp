@@ -384,11 +384,11 @@ namespace {
 
 // The processes keeping a clipboard for this build's command line on this test's display (another
 // run of these tests on its own display may have one of its own meanwhile).
-int clipboardKeepers()
+QStringList clipboardKeeperPids()
 {
     const QString program = QFileInfo(binaryPath(QStringLiteral("larkspan"))).canonicalFilePath();
     const QByteArray ourDisplay = "DISPLAY=" + qgetenv("DISPLAY");
-    int count = 0;
+    QStringList found;
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
         if (!commandLine.open(QIODevice::ReadOnly)
@@ -398,9 +398,26 @@ int clipboardKeepers()
         if (!environment.open(QIODevice::ReadOnly) || !environment.readAll().split('\0').contains(ourDisplay))
             continue;
         if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == program)
-            ++count;
+            found << pid;
     }
-    return count;
+    return found;
+}
+
+int clipboardKeepers()
+{
+    return int(clipboardKeeperPids().size());
+}
+
+// What the process's descriptors point at, beyond the standard three.
+QStringList openedBeyondTheStandardThree(const QString& pid)
+{
+    QStringList targets;
+    const QString folder = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(folder).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        if (fd.toInt() > 2)
+            targets << QFile::symLinkTarget(folder + u'/' + fd);
+    }
+    return targets;
 }
 
 } // namespace
@@ -418,18 +435,33 @@ TEST(HostsKeys, TheCommandLinesSendLeavesTheHostsClipboardAsItWas)
 
     const QString text = QStringLiteral("Sent from the command line");
     writeOnePreset(QStringLiteral("cli"), QStringLiteral("Command line"), text);
-    QProcess cli;
     QProcessEnvironment environment = currentHome().environment();
     environment.remove(QStringLiteral("LARKSPAN_DESKTOP"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    cli.setProcessEnvironment(environment);
-    cli.start(binaryPath(QStringLiteral("larkspan")), { QStringLiteral("send"), QStringLiteral("cli") });
-    ASSERT_TRUE(cli.waitForFinished(60000));
-    EXPECT_EQ(cli.readAllStandardOutput(), QByteArray("Sent to Google Meet chat\n"))
-        << cli.readAllStandardError().toStdString();
-    EXPECT_TRUE(waitFor(3, [&] { return pageServer().posted().contains(text); }));
-
-    EXPECT_EQ(clipboard.string(), copied);
+    // One send after another, each taking the clipboard from the keeper the last one left.
+    for (int send = 0; send < 20; ++send) {
+        QProcess cli;
+        cli.setProcessEnvironment(environment);
+        cli.start(binaryPath(QStringLiteral("larkspan")), { QStringLiteral("send"), QStringLiteral("cli") });
+        ASSERT_TRUE(cli.waitForFinished(60000));
+        ASSERT_EQ(cli.readAllStandardOutput(), QByteArray("Sent to Google Meet chat\n"))
+            << send << ": " << cli.readAllStandardError().toStdString();
+        EXPECT_TRUE(waitFor(3, [&] { return pageServer().posted().count(text) == send + 1; })) << send;
+        EXPECT_EQ(clipboard.string(), copied) << send;
+        // The keeper of the send before has left: another program (this send) took the clipboard.
+        EXPECT_TRUE(waitFor(3, [] { return clipboardKeepers() == 1; })) << send << ": " << clipboardKeepers();
+        // The keeper may outlive whatever ran the send by hours: it holds only its own connection
+        // to the display and its event loop's descriptors, no file or pipe of the caller's.
+        for (const QString& keeper : clipboardKeeperPids()) {
+            const QStringList held = openedBeyondTheStandardThree(keeper);
+            EXPECT_TRUE(std::all_of(held.begin(), held.end(),
+                [](const QString& target) {
+                    return target.contains(QLatin1String("socket:"))
+                        || target.contains(QLatin1String("anon_inode:"));
+                }))
+                << send << ": " << held.join(u' ').toStdString();
+        }
+    }
     EXPECT_EQ(clipboardKeepers(), 1);
     // Another copy of the host's: the keeper has nothing left to keep.
     ASSERT_TRUE(clipboard.setString(QStringLiteral("Copied later")));

@@ -337,6 +337,9 @@ struct OutgoingConnection {
         ::close(std::exchange(client, -1));
         ::close(std::exchange(accepted, -1));
     }
+    // The other end closes and the client's program does not: its port stays taken (CLOSE-WAIT)
+    // for as long as the program keeps it open.
+    void closeFromTheOtherEnd() { ::close(std::exchange(accepted, -1)); }
     ~OutgoingConnection()
     {
         for (int fd : { client, accepted, listener }) {
@@ -349,25 +352,37 @@ struct OutgoingConnection {
 } // namespace
 
 // The port may be taken by no program at all: an outgoing connection of this computer's has it,
-// or had it and the system keeps it for a minute after. The diagnostics say which.
+// or had it and the system keeps it for a minute after, or the program that has it has not closed
+// it yet although its other end has. The diagnostics say which, and promise the minute only where
+// the system keeps the port.
 TEST_F(LocalApiTest, APortHeldByAConnectionIsNotBlamedOnAnotherProgram)
 {
-    for (const bool closed : { false, true }) {
+    enum class Close { none, fromTheClient, fromTheOtherEnd };
+    const struct {
+        Close close;
+        const char* holder;
+    } cases[] = {
+        { Close::none,
+            "an outgoing connection from this computer uses port %1 for now (Linux lends ports in this range "
+            "to outgoing connections)" },
+        { Close::fromTheClient, "a connection that just closed holds port %1 for up to a minute more" },
+        { Close::fromTheOtherEnd,
+            "a connection another program has not closed yet holds port %1 until that program closes it" },
+    };
+    for (const auto& c : cases) {
         OutgoingConnection connection;
-        if (closed)
+        if (c.close == Close::fromTheClient)
             connection.closeFromTheClient();
+        else if (c.close == Close::fromTheOtherEnd)
+            connection.closeFromTheOtherEnd();
         LocalAPI endpoint(LocalAPI::Options { connection.port, 10.0, &records, 3600 });
         endpoint.start();
-        ASSERT_FALSE(endpoint.isListening()) << closed;
+        ASSERT_FALSE(endpoint.isListening()) << c.holder;
         const LocalAPI::Status status = endpoint.status();
         EXPECT_EQ(status.state, LocalAPI::Status::State::waitingForPort);
-        const QString number = QString::number(connection.port);
         EXPECT_EQ(status.sentence(),
-            closed ? "Not listening — a connection that just closed holds port " + number
-                    + " for up to a minute more; Larkspan tries again every few seconds"
-                   : "Not listening — an outgoing connection from this computer uses port " + number
-                    + " for now (Linux lends ports in this range to outgoing connections); Larkspan tries "
-                      "again every few seconds");
+            "Not listening — " + QString::fromLatin1(c.holder).arg(connection.port)
+                + "; Larkspan tries again every few seconds");
         endpoint.stop();
     }
 }

@@ -131,6 +131,57 @@ TEST(McpLaunchEnvironment, FindsTheHostsXSessionOrNone)
     }
 }
 
+// The copy an agent starts and the host's own later start look for each other in the same runtime
+// folder: the one the host's session names, or none when it names none. An agent on a display
+// forwarded from elsewhere (ssh -X) is treated as one without a display.
+TEST(McpLaunchEnvironment, TakesTheSessionsRuntimeFolderAndNeverTheAgentsForwardedDisplay)
+{
+    const QProcessEnvironment withRuntime = environment({ { "DISPLAY", ":1" }, { "XDG_SESSION_TYPE", "x11" },
+        { "XAUTHORITY", "/home/host/.Xauthority" }, { "XDG_RUNTIME_DIR", "/run/user/1000" } });
+    const QProcessEnvironment withoutRuntime
+        = environment({ { "DISPLAY", ":1" }, { "XDG_SESSION_TYPE", "x11" } });
+    const QProcessEnvironment sshAgent = environment({ { "DISPLAY", "localhost:10.0" },
+        { "XAUTHORITY", "/tmp/ssh-xauth" }, { "XDG_RUNTIME_DIR", "/tmp/agent-runtime" } });
+    const QProcessEnvironment plainAgent = environment({ { "XDG_RUNTIME_DIR", "/tmp/agent-runtime" } });
+
+    const struct {
+        const char* what;
+        QProcessEnvironment agent;
+        QProcessEnvironment userManager;
+        QList<QProcessEnvironment> processes;
+        const char* display; // nullptr: nothing is started
+        const char* runtime; // nullptr: none
+        const char* authority;
+    } cases[] = {
+        { "an X session's process names its runtime folder", plainAgent, {}, { withRuntime }, ":1",
+            "/run/user/1000", "/home/host/.Xauthority" },
+        { "an X session without one: the agent's does not come along", plainAgent, {}, { withoutRuntime },
+            ":1", nullptr, nullptr },
+        { "the service manager's runtime folder", plainAgent, withRuntime, {}, ":1", "/run/user/1000",
+            "/home/host/.Xauthority" },
+        { "a forwarded display looks for the host's session", sshAgent, {}, { withRuntime }, ":1",
+            "/run/user/1000", "/home/host/.Xauthority" },
+        { "a forwarded display and no session: nothing is started", sshAgent, {}, {}, nullptr, nullptr,
+            nullptr },
+    };
+    for (const auto& c : cases) {
+        SessionClues clues = noClues();
+        clues.userManager = c.userManager;
+        clues.processes = c.processes;
+        clues.xSockets = { "X1", "X10" };
+        const auto found = launchEnvironment(c.agent, clues);
+        if (!c.display) {
+            EXPECT_EQ(found, std::nullopt) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(found) << c.what;
+        EXPECT_EQ(found->value("DISPLAY"), c.display) << c.what;
+        EXPECT_EQ(found->contains("XDG_RUNTIME_DIR"), c.runtime != nullptr) << c.what;
+        EXPECT_EQ(found->value("XDG_RUNTIME_DIR"), c.runtime ? c.runtime : "") << c.what;
+        EXPECT_EQ(found->value("XAUTHORITY"), c.authority ? c.authority : "") << c.what;
+    }
+}
+
 TEST(McpLaunchEnvironment, ReadsTheUsersProcessesAndTheServiceManagersLines)
 {
     QTemporaryDir proc;

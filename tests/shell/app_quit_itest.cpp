@@ -3,6 +3,7 @@
 #include "../app/app_process.h"
 #include "engine/event_log.h"
 #include "platform/dispatch.h"
+#include "platform/quit_signals.h"
 #include "runner/action_runner.h"
 #include "shell/app_startup.h"
 #include "temp_home.h"
@@ -44,6 +45,8 @@ TEST(QuitDeadlineChildProcess, KeepsTheMainThreadBusy)
 {
     if (!qEnvironmentVariableIsSet(childVariable))
         GTEST_SKIP() << "runs as the helper process of QuitDeadline";
+    // As the program does from its first line: the quit signals go to a thread of their own.
+    platform::waitForQuitSignals();
     AppStartupServices services = AppStartupServices::headless();
     services.registerScheme = false;
     AppStartup startup(services);

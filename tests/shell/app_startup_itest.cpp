@@ -64,6 +64,8 @@ TEST(AppStartupQuit, ASigtermDuringAnAgentRunLeavesNoProcessOfItsGroup)
 // program has it (the process ends at once when the event loop returns).
 TEST(AppStartupChildProcess, RunsUntilItsQuitWithAnAgentRunning)
 {
+    // As the program does from its first line: no thread started from here on takes the signal.
+    platform::waitForQuitSignals();
     AppStartup startup;
     ASSERT_FALSE(startup.prepareDesktop());
     startup.launch();

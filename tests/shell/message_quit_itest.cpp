@@ -3,6 +3,7 @@
 #include "../app/app_process.h"
 #include "engine/preset_store.h"
 #include "engine/settings_codec.h"
+#include "platform/quit_signals.h"
 #include "runner/action_runner.h"
 #include "shell/app_startup.h"
 #include "shell/message_editor.h"
@@ -56,6 +57,8 @@ TEST(MessageTypingQuitChildProcess, TypesUntilTheQuit)
 {
     if (!qEnvironmentVariableIsSet(childVariable))
         GTEST_SKIP() << "runs as the helper process of MessageTypingQuit";
+    // As the program does from its first line: the quit signals go to a thread of their own.
+    platform::waitForQuitSignals();
     AppStartupServices services = AppStartupServices::headless();
     services.registerScheme = false;
     AppStartup startup(services);

@@ -5,6 +5,7 @@
 #include "../platform/private_bus_fixture.h"
 #include "engine/event_log.h"
 #include "platform/dispatch.h"
+#include "platform/quit_signals.h"
 #include "producer/producer_test_run.h"
 #include "shell/app_startup.h"
 #include "temp_home.h"
@@ -79,6 +80,8 @@ TEST(SecretServiceQuitChildProcess, RunsTheConnectionTest)
 {
     if (!qEnvironmentVariableIsSet(childVariable))
         GTEST_SKIP() << "runs as the helper process of SecretServiceQuit";
+    // As the program does from its first line: the quit signals go to a thread of their own.
+    platform::waitForQuitSignals();
     AppStartupServices services = AppStartupServices::headless();
     services.registerScheme = false;
     AppStartup startup(services);

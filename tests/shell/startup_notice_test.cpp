@@ -14,6 +14,8 @@ TEST(StartupNotice, SaysWhereLarkspanIsAndHowToStopItInOneLine)
         platform::PortUse::listening };
     const LocalAPI::Status closing { State::waitingForPort, 49317, "The bound address is already in use",
         platform::PortUse::closing };
+    const LocalAPI::Status notClosed { State::waitingForPort, 49317, "The bound address is already in use",
+        platform::PortUse::notClosedYet };
     const struct {
         const char* what;
         StartupNoticeInputs in;
@@ -33,6 +35,10 @@ TEST(StartupNotice, SaysWhereLarkspanIsAndHowToStopItInOneLine)
             "127.0.0.1:49317, which a connection that just closed holds for up to a minute. To stop it, "
             "press "
             "Ctrl+C here." },
+        { "no display, port kept by a connection not closed yet", { false, false, notClosed },
+            "Larkspan is running without a display, so no windows or tray icon, its endpoint waiting for "
+            "127.0.0.1:49317, which a connection another program has not closed yet holds. To stop it, "
+            "press Ctrl+C here." },
     };
     for (const auto& c : cases) {
         const QString line = startupNotice(c.in);

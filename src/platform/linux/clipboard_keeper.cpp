@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <QDataStream>
 #include <QIODevice>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -85,6 +86,19 @@ QByteArray readToEnd(int fd)
     }
 }
 
+// Plain system calls only: it runs between fork and exec.
+void closeDescriptorsFrom(int first)
+{
+    if (::close_range(unsigned(first), ~0U, 0) == 0)
+        return;
+    rlimit limit {};
+    const int end = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < (1u << 20)
+        ? int(limit.rlim_cur)
+        : 1 << 20;
+    for (int fd = first; fd < end; ++fd)
+        ::close(fd);
+}
+
 // The clipboard the send used: on a Wayland session the compositor's, reached through data
 // control; elsewhere the X server's.
 std::unique_ptr<Pasteboard> sessionPasteboard()
@@ -130,6 +144,10 @@ bool keepClipboardAfterExit(Pasteboard& pasteboard)
             ::dup2(ends[1], keeperDescriptor);
         for (int fd = 0; fd < 3; ++fd)
             ::dup2(null, fd);
+        // The keeper may outlive whatever started the send by hours: it holds on to nothing of
+        // theirs (a pipe a caller waits to see closed, a file, a socket) beyond the clipboard's
+        // own socket.
+        closeDescriptorsFrom(keeperDescriptor + 1);
         ::execve("/proc/self/exe", arguments, environment.data());
         ::_exit(127);
     }

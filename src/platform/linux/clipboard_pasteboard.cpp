@@ -4,10 +4,12 @@
 #include "platform/dispatch.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <xcb/xcb.h>
 
 namespace larkspan::platform {
 
@@ -18,6 +20,34 @@ constexpr qint64 snapshotBudgetMs = 200;
 QClipboard* clipboard()
 {
     return hasGraphicalSession() ? QGuiApplication::clipboard() : nullptr;
+}
+
+// Whether the X server names a window of this connection as the clipboard's owner; true where
+// there is no X connection to ask. Qt counts the clipboard its own from the moment it asked for it
+// until it hears it was taken, and a take-over it never heard of (or a request the server refused)
+// would leave a keeper serving nothing for ever. On the main thread.
+bool xServerNamesThisConnection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return true;
+    static const char name[] = "CLIPBOARD";
+    xcb_intern_atom_reply_t* atom
+        = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
+    if (!atom)
+        return true;
+    xcb_get_selection_owner_reply_t* owner
+        = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+    std::free(atom);
+    if (!owner)
+        return true;
+    // Every window a connection makes has an id from the range the server gave it.
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const bool ours
+        = owner->owner != XCB_NONE && (owner->owner & ~setup->resource_id_mask) == setup->resource_id_base;
+    std::free(owner);
+    return ours;
 }
 
 // The clipboard belongs to the main thread.
@@ -103,7 +133,7 @@ bool ClipboardPasteboard::holdsOwnContents()
     if (!clipboard())
         return false;
     bool owns = false;
-    onMain([&] { owns = clipboard()->ownsClipboard(); });
+    onMain([&] { owns = clipboard()->ownsClipboard() && xServerNamesThisConnection(); });
     return owns;
 }
 

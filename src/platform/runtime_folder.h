@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace larkspan::platform {
+
+// Where the names that keep a single copy of Larkspan running live (its lock and its socket): a
+// folder nobody but this user can write to, so that no other user can take a start's messages or
+// point a name somewhere else. $XDG_RUNTIME_DIR when it is such a folder; otherwise a folder of
+// Larkspan's own in the home folder, created for this user alone and checked before each use.
+struct RuntimeFolder {
+    QString path; // empty when there is none
+    QString problem; // why there is none, as a sentence
+};
+RuntimeFolder runtimeFolder();
+
+// The folder of Larkspan's own in the home folder `home`, as runtimeFolder() makes and checks it.
+RuntimeFolder ownRuntimeFolder(const QString& home);
+
+} // namespace larkspan::platform
