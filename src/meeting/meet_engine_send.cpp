@@ -591,8 +591,12 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
     QString message = shown
         ? QStringLiteral("Sent to Google Meet chat")
         : QStringLiteral("Sent to Google Meet chat — worth a glance to confirm it posted");
+    // The host's text, when it could not go back whole, may have gone back beside letters of theirs
+    // that arrived meanwhile: the box then holds a mix that one Return would post.
     if (!restored && !draftNormal.isEmpty())
-        record.boxTail = draftIsHosts ? draftNotBack : foundTextNotBack();
+        record.boxTail = draftIsHosts
+            ? draftNotBack + (ZoomEngine::normalize(composerText(box)).isEmpty() ? QString() : otherTextInBox)
+            : foundTextNotBack();
     else if (!asHostLeftIt())
         record.boxTail = otherTextInBox;
     else if (!draftNormal.isEmpty() && !draftIsHosts)
