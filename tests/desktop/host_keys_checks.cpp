@@ -438,8 +438,9 @@ TEST(HostsKeys, TheCommandLinesSendLeavesTheHostsClipboardAsItWas)
     QProcessEnvironment environment = currentHome().environment();
     environment.remove(QStringLiteral("LARKSPAN_DESKTOP"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    // One send after another, each taking the clipboard from the keeper the last one left.
-    for (int send = 0; send < 20; ++send) {
+    // One send after another, the second taking the clipboard from the keeper the first left: a
+    // keeper that stayed once another program owned the clipboard would make two.
+    for (int send = 0; send < 2; ++send) {
         QProcess cli;
         cli.setProcessEnvironment(environment);
         cli.start(binaryPath(QStringLiteral("larkspan")), { QStringLiteral("send"), QStringLiteral("cli") });
