@@ -334,10 +334,6 @@ void PortalHotkeyBackend::onSessionClosed()
         run();
 }
 
-} // namespace larkspan::platform
-
-namespace larkspan::platform {
-
 void PortalHotkeyBackend::onPortalOwnerChanged(
     const QString& service, const QString& oldOwner, const QString& newOwner)
 {
@@ -367,10 +363,6 @@ void PortalHotkeyBackend::onPortalOwnerChanged(
             run();
     }
 }
-
-} // namespace larkspan::platform
-
-namespace larkspan::platform {
 
 void PortalHotkeyBackend::watchBackEnds()
 {
