@@ -74,6 +74,10 @@ int globalColumn()
 // Room at the sides of the table for the focus ring of the first and last columns.
 constexpr int ringRoom = FocusRing::gap + FocusRing::stroke;
 
+// How many rows the table shows whole before it scrolls, and its least height.
+constexpr int rowsShownWhole = 5;
+constexpr int rowsMinimumHeight = 90;
+
 // A command to bind in the desktop's keyboard settings, shown where a recorder would be.
 QLabel* commandLabel(const QString& command, QWidget* parent)
 {
@@ -256,6 +260,7 @@ QWidget* QuickPanelTab::buildTable()
     column->addWidget(header);
 
     auto* scroll = new QScrollArea(table);
+    rowsScroll_ = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -266,7 +271,7 @@ QWidget* QuickPanelTab::buildTable()
     rowsLayout_->setSpacing(4);
     rowsLayout_->addStretch();
     scroll->setWidget(body);
-    scroll->setMinimumHeight(90);
+    scroll->setMinimumHeight(rowsMinimumHeight);
     column->addWidget(scroll, 1);
     return table;
 }
@@ -383,6 +388,13 @@ void QuickPanelTab::syncItems()
         for (int i = 0; i < items.size(); ++i) {
             rows_ << makeRow(i);
             rowsLayout_->insertWidget(i, rows_.last().widget);
+        }
+        // A few whole rows show before the table scrolls, at whatever font: the page scrolls
+        // around a taller table, and a table two rows high at a large font hides the rest.
+        if (!rows_.isEmpty()) {
+            const int shown = std::min(int(rows_.size()), rowsShownWhole);
+            const int rowHeight = rows_.first().widget->sizeHint().height() + rowsLayout_->spacing();
+            rowsScroll_->setMinimumHeight(std::max(rowsMinimumHeight, shown * rowHeight));
         }
         // Rows are made after the controls below the table: Tab reaches them where they stand,
         // between the switch above the table and the radar section under it.

@@ -9,6 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace larkspan {
@@ -90,6 +91,7 @@ private:
     QCheckBox* surface_ = nullptr;
     QCheckBox* radar_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
+    QScrollArea* rowsScroll_ = nullptr;
     QList<Row> rows_;
     QWidget* conflictsRow_ = nullptr;
     QLabel* conflictsText_ = nullptr;

@@ -1,7 +1,9 @@
 // The panels at the desktop's font size, on a real X server: at Qt's default and at a 9, 12 and
 // 16 pt desktop font, every text of the Quick Panel (a draft, questions, rows, the welcome hint), the
 // command bar and the failure banner is at least the size its style has at that font. Screenshots
-// of each, light and dark, are kept to look at.
+// of each, light and dark, are kept to look at. The same again with the 16 pt font coming from the
+// desktop itself: KDE's kdeglobals and GNOME's XSETTINGS.
+#include "desktop_font_source.h"
 #include "fake_window_platform.h"
 #include "panels/bar_row.h"
 #include "panels/command_bar.h"
@@ -28,6 +30,7 @@ namespace larkspan {
 namespace {
 
 using testing::DesktopFont;
+using testing::DesktopFontSource;
 using testing::eventually;
 
 class DesktopFontPanels : public ::testing::TestWithParam<qreal> { };
@@ -35,8 +38,16 @@ class DesktopFontPanels : public ::testing::TestWithParam<qreal> { };
 TEST_P(DesktopFontPanels, EveryTextGrowsWithTheDesktopsFont)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    const DesktopFontSource desktop = DesktopFontSource::current();
+    if (desktop.isSet()) {
+        if (GetParam() > 0)
+            GTEST_SKIP() << "the desktop sets the font here";
+        ASSERT_EQ(QApplication::font().pointSizeF(), desktop.points) << "the desktop's font did not reach Qt";
+    }
     const DesktopFont font(GetParam());
-    const QString size = GetParam() > 0 ? QStringLiteral("%1pt").arg(GetParam()) : QStringLiteral("default");
+    const QString size = desktop.isSet() ? QStringLiteral("%1pt-%2").arg(desktop.points).arg(desktop.kind)
+        : GetParam() > 0                 ? QStringLiteral("%1pt").arg(GetParam())
+                                         : QStringLiteral("default");
     std::printf("desktop font %s: %d px\n", qPrintable(size), DesktopFont::pixels());
     for (bool dark : { false, true }) {
         SCOPED_TRACE(testing::Appearance::name(dark).toStdString());
@@ -154,6 +165,20 @@ INSTANTIATE_TEST_SUITE_P(DefaultAndNineTwelveSixteenPoints, DesktopFontPanels,
         return info.param > 0 ? QStringLiteral("points_%1").arg(info.param).toStdString()
                               : std::string("default");
     });
+
+TEST(DesktopFontPanelsFromTheDesktop, SixteenPointsFromKdeGlobals)
+{
+    testing::expectPassUnderDesktopFont(QStringLiteral("kde"), 16,
+        QStringLiteral(
+            "DefaultAndNineTwelveSixteenPoints/DesktopFontPanels.EveryTextGrowsWithTheDesktopsFont/default"));
+}
+
+TEST(DesktopFontPanelsFromTheDesktop, SixteenPointsFromGnomeXSettings)
+{
+    testing::expectPassUnderDesktopFont(QStringLiteral("gnome"), 16,
+        QStringLiteral(
+            "DefaultAndNineTwelveSixteenPoints/DesktopFontPanels.EveryTextGrowsWithTheDesktopsFont/default"));
+}
 
 } // namespace
 } // namespace larkspan

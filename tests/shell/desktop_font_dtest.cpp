@@ -2,7 +2,10 @@
 // desktop font, every text of the settings window (each tab), the first run (each page), the
 // About window and the "Teach a custom skill" sheet is at least the size its style has at that
 // font — body text the desktop's own size, captions in proportion — so a host who enlarged their
-// font gets every text enlarged. Screenshots of each, light and dark, are kept to look at.
+// font gets every text enlarged. Screenshots of each, light and dark, are kept to look at. The
+// same again with the 16 pt font coming from the desktop itself: KDE's kdeglobals and GNOME's
+// XSETTINGS.
+#include "desktop_font_source.h"
 #include "fake_window_platform.h"
 #include "manual_scheduler.h"
 #include "producer/views/custom_skill_sheet.h"
@@ -26,9 +29,13 @@ namespace larkspan {
 namespace {
 
 using testing::DesktopFont;
+using testing::DesktopFontSource;
 
 QString variant(qreal points)
 {
+    const DesktopFontSource desktop = DesktopFontSource::current();
+    if (desktop.isSet())
+        return QStringLiteral("%1pt-%2").arg(desktop.points).arg(desktop.kind);
     return points > 0 ? QStringLiteral("%1pt").arg(points) : QStringLiteral("default");
 }
 
@@ -46,6 +53,12 @@ class DesktopFontWindows : public ::testing::TestWithParam<qreal> { };
 TEST_P(DesktopFontWindows, EveryTextGrowsWithTheDesktopsFont)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    const DesktopFontSource desktop = DesktopFontSource::current();
+    if (desktop.isSet()) {
+        if (GetParam() > 0)
+            GTEST_SKIP() << "the desktop sets the font here";
+        ASSERT_EQ(QApplication::font().pointSizeF(), desktop.points) << "the desktop's font did not reach Qt";
+    }
     const DesktopFont font(GetParam());
     const QString size = variant(GetParam());
     std::printf("desktop font %s: %d px, smallest style %d px\n", qPrintable(size), DesktopFont::pixels(),
@@ -123,6 +136,20 @@ INSTANTIATE_TEST_SUITE_P(DefaultAndSixteenPoints, DesktopFontWindows, ::testing:
     [](const ::testing::TestParamInfo<qreal>& info) {
         return info.param > 0 ? std::string("sixteen_points") : std::string("default");
     });
+
+TEST(DesktopFontWindowsFromTheDesktop, SixteenPointsFromKdeGlobals)
+{
+    testing::expectPassUnderDesktopFont(QStringLiteral("kde"), 16,
+        QStringLiteral(
+            "DefaultAndSixteenPoints/DesktopFontWindows.EveryTextGrowsWithTheDesktopsFont/default"));
+}
+
+TEST(DesktopFontWindowsFromTheDesktop, SixteenPointsFromGnomeXSettings)
+{
+    testing::expectPassUnderDesktopFont(QStringLiteral("gnome"), 16,
+        QStringLiteral(
+            "DefaultAndSixteenPoints/DesktopFontWindows.EveryTextGrowsWithTheDesktopsFont/default"));
+}
 
 } // namespace
 } // namespace larkspan

@@ -17,13 +17,16 @@
 #include "ui/stored_text_edit.h"
 #include "x_display.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QTabBar>
 
 namespace larkspan {
@@ -176,10 +179,13 @@ TEST_F(SettingsKeyboard, EveryTabWalkedForwardAndBackShowsEachStopAndPressesItsB
     }
 }
 
-// Where a stop stands in its tab's layout: its centre on the page, or, inside a scrolling list,
-// the list's place on the page and the stop's place in the list before any scrolling, so the order
-// does not change as Tab scrolls the list along.
+// Where a stop stands in its tab's layout: the pane it is in where the tab sets panes side by side
+// (the Vault tab's list beside its detail: each pane is read whole, left to right), its centre on
+// the page, or, inside a scrolling list, the list's place on the page and the stop's place in the
+// list before any scrolling, so the order does not change as Tab scrolls the list along.
 struct LayoutPlace {
+    const QSplitter* panes = nullptr;
+    int pane = -1;
     QWidget* list = nullptr;
     QPoint onPage;
     QPoint inList;
@@ -187,14 +193,22 @@ struct LayoutPlace {
 
 LayoutPlace layoutPlace(QWidget* stop, QWidget* page)
 {
+    LayoutPlace place;
     const QPoint centre(stop->width() / 2, stop->height() / 2);
-    for (QWidget* p = stop->parentWidget(); p && p != page; p = p->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(p);
-            area && area->widget() && area->widget()->isAncestorOf(stop))
-            return { area, area->mapTo(page, QPoint(area->width() / 2, area->height() / 2)),
-                stop->mapTo(area->widget(), centre) };
+    place.onPage = stop->mapTo(page, centre);
+    for (QWidget* p = stop; p && p != page; p = p->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(p->parentWidget());
+            !place.list && area && area->widget() && area->widget()->isAncestorOf(stop)) {
+            place.list = area;
+            place.onPage = area->mapTo(page, QPoint(area->width() / 2, area->height() / 2));
+            place.inList = stop->mapTo(area->widget(), centre);
+        }
+        if (auto* splitter = qobject_cast<const QSplitter*>(p->parentWidget()); splitter && !place.panes) {
+            place.panes = splitter;
+            place.pane = splitter->indexOf(p);
+        }
     }
-    return { nullptr, stop->mapTo(page, centre), {} };
+    return place;
 }
 
 // Whether `next` reads after `at`: further down, or on the same row (centres within a few
@@ -204,33 +218,65 @@ bool readsAfter(QPoint at, QPoint next)
     return std::abs(next.y() - at.y()) <= 8 ? next.x() > at.x() : next.y() > at.y();
 }
 
-// Tab goes through the Quick Panel tab and the AI Producer tab as they read: top to bottom, and
+bool readsAfter(const LayoutPlace& at, const LayoutPlace& next)
+{
+    if (at.panes && at.panes == next.panes && at.pane != next.pane)
+        return next.pane > at.pane;
+    if (at.list && at.list == next.list)
+        return readsAfter(at.inList, next.inList);
+    return readsAfter(at.onPage, next.onPage);
+}
+
+// Tab goes through the Quick Panel, AI Producer and Vault tabs as they read: top to bottom, and
 // left to right along a row; the quick-item table's rows come between the switch above the table
-// and the radar section under it.
-TEST_F(SettingsKeyboard, TabFollowsTheLayoutOfTheQuickPanelAndProducerTabs)
+// and the radar section under it; the Vault's list pane before the item it shows.
+TEST_F(SettingsKeyboard, TabFollowsTheLayoutOfTheQuickPanelProducerAndVaultTabs)
 {
     h_.store->setPresets({ { "hello", "Hello", "Hi all" }, { "break", "Break", "Back in 5" } });
+    h_.changeSettings([](AppSettings& s) {
+        s.producerAssets = { { QStringLiteral("A1"), QStringLiteral("Worksheet"),
+                                 QStringLiteral("https://example.com/ws"), QStringLiteral("class"), {} },
+            { QStringLiteral("A2"), QStringLiteral("Refund policy"),
+                QStringLiteral("Full refund until day 3"), {}, QStringLiteral("asked often") } };
+    });
     open(false);
-    for (const QString tag : { QStringLiteral("quickpanel"), QStringLiteral("producer") }) {
-        nav_.setTab(tag);
-        // The rows the tab makes as it shows are laid out.
-        testing::settleFor(100);
+    const auto expectTabReadsInOrder = [this](const QString& where) {
         QWidget* page = view_->currentPage();
         QList<QPair<QWidget*, LayoutPlace>> placed;
         for (QWidget* stop : walk(Qt::Key_Tab)) {
             if (page->isAncestorOf(stop))
                 placed << qMakePair(stop, layoutPlace(stop, page));
         }
-        ASSERT_GE(placed.size(), 2) << tag.toStdString();
+        ASSERT_GE(placed.size(), 2) << where.toStdString();
+        QStringList order;
+        for (const auto& [stop, place] : placed)
+            order << describe(stop);
         for (int i = 1; i < placed.size(); ++i) {
             const auto& [before, at] = placed[i - 1];
             const auto& [after, next] = placed[i];
-            const bool inOneList = at.list && at.list == next.list;
-            EXPECT_TRUE(inOneList ? readsAfter(at.inList, next.inList) : readsAfter(at.onPage, next.onPage))
-                << tag.toStdString() << ": Tab goes from " << describe(before).toStdString() << " to "
-                << describe(after).toStdString();
+            EXPECT_TRUE(readsAfter(at, next))
+                << where.toStdString() << ": Tab goes from " << describe(before).toStdString() << " to "
+                << describe(after).toStdString()
+                << "\nwhole order: " << order.join(QStringLiteral(" → ")).toStdString();
         }
+        std::printf("%s: %s\n", qPrintable(where), qPrintable(order.join(QStringLiteral(" → "))));
+    };
+    for (const QString tag :
+        { QStringLiteral("quickpanel"), QStringLiteral("producer"), QStringLiteral("vault") }) {
+        nav_.setTab(tag);
+        // The rows the tab makes as it shows are laid out.
+        testing::settleFor(100);
+        expectTabReadsInOrder(tag);
     }
+
+    // The Vault with an item chosen by keyboard: the list, then the item's fields beside it.
+    auto* list = view_->currentPage()->findChild<QAbstractItemView*>();
+    ASSERT_NE(list, nullptr);
+    list->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Down);
+    testing::settleFor(100);
+    ASSERT_TRUE(list->currentIndex().isValid());
+    expectTabReadsInOrder(QStringLiteral("vault, an item chosen"));
 }
 
 // Space and Return on the Home tab's producer tile, the first stop there, open the AI Producer

@@ -48,6 +48,9 @@ VaultOverview::VaultOverview(ActionRunner& runner, int savedCount, const QString
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // No Tab stop of its own, where nothing would show it held the keyboard: Tab goes to the
+    // controls inside, and reaching one scrolls it into view.
+    setFocusPolicy(Qt::NoFocus);
 
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
