@@ -33,7 +33,7 @@ bool waitFor(const std::function<bool()>& test, int seconds = 20)
 
 } // namespace
 
-// The round trip: a script posts into the meeting and learns the outcome by polling
+// A script's round trip: it posts into the meeting and learns the outcome by polling
 // the result record until it is newer than its own request.
 TEST(HeadlessApp, PostsIntoTheSimulatedMeetingAndReportsThroughTheResultRecord)
 {

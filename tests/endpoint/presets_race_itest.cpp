@@ -1,6 +1,6 @@
 // Another program writes presets.json at random moments while the running application saves:
 // nothing either side wrote is lost without a word. A few hundred rounds, a few seconds each way;
-// the heavier variant with the issue's own timing runs with the load tests (tests/endpoint/load).
+// the heavier variant at a person's pace runs with the load tests (tests/endpoint/load).
 
 #include "presets_race_fixture.h"
 

@@ -76,7 +76,7 @@ struct Case {
 
 class FullDisk : public ::testing::TestWithParam<Case> { };
 
-// Both sizes the issue met (a few hundred bytes to a few KB, and a large file), a disk with no
+// Both sizes a host's file has (a few hundred bytes to a few KB, and a large one), a disk with no
 // byte left and one with some room but less than the file needs, by save() and by saveSoon().
 TEST_P(FullDisk, TheOldFileStaysWholeTheHostIsToldAndTheNextSaveHoldsEveryChange)
 {

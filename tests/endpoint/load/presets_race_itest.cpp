@@ -1,4 +1,4 @@
-// The race of presets_race_itest.cpp with the issue's own timing: each side starts 0–300 ms into
+// The race of presets_race_itest.cpp at a person's pace: each side starts 0–300 ms into
 // a round, and the other program rewriting in place may pause up to 200 ms with the file half
 // written (a save falls in that gap often). About a minute each way, so it runs with the load tests.
 
@@ -8,7 +8,7 @@
 
 using namespace larkspan::testing;
 
-TEST(PresetsRaceIssueTiming, RenameOverTwoHundredRounds)
+TEST(PresetsRaceAtAPersonsPace, RenameOverTwoHundredRounds)
 {
     const RaceOutcome outcome = expectNothingLost(
         { .rounds = 200, .maxOffsetMs = 300, .inPlace = false, .maxPauseMs = 0, .seed = 11 },
@@ -16,7 +16,7 @@ TEST(PresetsRaceIssueTiming, RenameOverTwoHundredRounds)
     EXPECT_EQ(outcome.onlyInACopy, 0) << outcome.details.join(u'\n').toStdString();
 }
 
-TEST(PresetsRaceIssueTiming, InPlaceTwoHundredRoundsWithPausesHalfWritten)
+TEST(PresetsRaceAtAPersonsPace, InPlaceTwoHundredRoundsWithPausesHalfWritten)
 {
     const RaceOutcome outcome = expectNothingLost(
         { .rounds = 200, .maxOffsetMs = 300, .inPlace = true, .maxPauseMs = 200, .seed = 12 },
@@ -27,7 +27,7 @@ TEST(PresetsRaceIssueTiming, InPlaceTwoHundredRoundsWithPausesHalfWritten)
 
 // A large file (272 KB) rewritten in place in 16 KB pieces: a write that lands in the file a save
 // has just displaced is read there and merged, so nothing is lost.
-TEST(PresetsRaceIssueTiming, InPlaceLargeFileInPiecesTwoHundredRounds)
+TEST(PresetsRaceAtAPersonsPace, InPlaceLargeFileInPiecesTwoHundredRounds)
 {
     for (const unsigned seed : { 21u, 22u, 23u }) {
         expectNothingLost({ .rounds = 200,
@@ -43,7 +43,7 @@ TEST(PresetsRaceIssueTiming, InPlaceLargeFileInPiecesTwoHundredRounds)
 
 // A program holding presets.json open: it reads it, works a moment, then truncates and rewrites it
 // through the same descriptor — after a save swapped a new file in, into the one it displaced.
-TEST(PresetsRaceIssueTiming, InPlaceThroughOneOpenFileTwoHundredRounds)
+TEST(PresetsRaceAtAPersonsPace, InPlaceThroughOneOpenFileTwoHundredRounds)
 {
     expectNothingLost({ .rounds = 200,
                           .maxOffsetMs = 300,

@@ -1,4 +1,4 @@
-# The presets.json race with the issue's timing takes minutes, so it runs alone with the load
+# The presets.json race at a person's pace takes minutes, so it runs alone with the load
 # tests (see the loop in cmake/tests.cmake); it starts the real application through the endpoint
 # tests' fixtures.
 if(TARGET itest_endpoint_load)
