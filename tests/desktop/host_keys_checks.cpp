@@ -139,7 +139,10 @@ TEST(HostsKeys, TypingInTheCallsOwnBrowsersOtherWindowNeverPutsTheBrowserAtRisk)
         const QString before = valueOf(notes);
         const Typing typing = hostsTyping(round, true, 3.0);
         auto typist = startTyping(typing);
-        ASSERT_TRUE(waitFor(10, [&] { return valueOf(notes).size() > before.size() + 3; }));
+        // The send starts a few letters before the host's pause: it waits at most a few seconds for
+        // a pause, and a busy machine types the whole first part slower than that.
+        ASSERT_TRUE(
+            waitFor(10, [&] { return valueOf(notes).size() >= before.size() + typing.first.size() - 6; }));
         const QString text = QStringLiteral("Round %1 while the host takes notes in the browser").arg(round);
         texts << text;
         const EngineResult result = MeetEngine(SelectorStore::load(), realDesktop()).send(text, {}, false);

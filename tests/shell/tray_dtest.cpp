@@ -74,13 +74,15 @@ TEST(TrayOnABar, TheIconReadsOnALightAndADarkBar)
             for (const auto& [formName, form] : forms) {
                 icon.setIcon(trayIcon(form));
                 testing::waitFor([] { return false; }, 400); // the tray repaints the new icon
-                const QRect area = icon.geometry();
+                QRect area;
                 QScreen* screen = QGuiApplication::primaryScreen();
                 QImage grab;
-                // A loaded machine can be slow to dock, tint or repaint: the picture is taken
-                // again until the bar and an icon show, and judged from the last one.
+                // A loaded machine can be slow to dock, lay out, tint or repaint: the picture is
+                // taken again until the bar and an icon show where the tray has the icon now (it
+                // may still move or resize the icon after docking it), and judged from the last one.
                 testing::eventually(
                     [&] {
+                        area = icon.geometry();
                         grab = screen->grabWindow(0, 0, 0, barWidth, barHeight).toImage();
                         return Brand::contrast(grab.pixelColor(barWidth - 3, barHeight / 2), barColour) < 1.2
                             && tileColour(grab, area.intersected(grab.rect())).isValid();
@@ -93,7 +95,8 @@ TEST(TrayOnABar, TheIconReadsOnALightAndADarkBar)
                 const QColor measuredBar = grab.pixelColor(barWidth - 3, barHeight / 2);
                 EXPECT_LT(Brand::contrast(measuredBar, barColour), 1.2) << "the bar is tinted as asked";
                 const QColor tile = tileColour(grab, area.intersected(grab.rect()));
-                EXPECT_TRUE(tile.isValid()) << formName << ": no icon at " << area.x() << "," << area.y();
+                EXPECT_TRUE(tile.isValid()) << formName << ": no icon at " << area.x() << "," << area.y()
+                                            << " " << area.width() << "x" << area.height();
                 if (tile.isValid())
                     EXPECT_GE(Brand::contrast(tile, measuredBar), 3.0) << formName;
             }
