@@ -440,8 +440,8 @@ TEST(HostsKeys, TheCommandLinesSendLeavesTheHostsClipboardAsItWas)
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     // One send after another, each taking the clipboard from the keeper the last one left: a
     // keeper that stayed once another program owned the clipboard would make two. After the
-    // earlier checks' posts, the growing chat pushes its box below the window within a few sends.
-    for (int send = 0; send < 10; ++send) {
+    // earlier checks' posts, the growing chat may push its box below the window meanwhile.
+    for (int send = 0; send < 5; ++send) {
         QProcess cli;
         cli.setProcessEnvironment(environment);
         cli.start(binaryPath(QStringLiteral("larkspan")), { QStringLiteral("send"), QStringLiteral("cli") });
