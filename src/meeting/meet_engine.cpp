@@ -22,6 +22,8 @@ constexpr double afterKeyEvent = 0.035;
 constexpr double afterTypedCharacter = 0.012;
 constexpr double afterClickHalf = 0.07;
 constexpr double clickMargin = 5.0;
+// A page moves an element it scrolls into view within this.
+constexpr double scrollWait = 1.0;
 
 const QString axButton = QStringLiteral("AXButton");
 
@@ -327,15 +329,23 @@ bool MeetEngine::safeClick(const ax::Element& element, const ax::Element& window
             : ax::performAction(element, QStringLiteral("AXPress"));
         return done == ax::Error::success;
     }
-    const auto frame = frameOf(element);
     const auto bounds = frameOf(window);
-    if (!frame || !bounds)
+    if (!bounds)
         return false;
+    const QRectF clickable = bounds->adjusted(-clickMargin, -clickMargin, clickMargin, clickMargin);
+    std::optional<QRectF> frame;
+    auto centreShown = [&] {
+        frame = frameOf(element);
+        return frame && clickable.contains(frame->center());
+    };
     // A click lands on whatever is on screen there: outside the call's window it could press
-    // something in another application.
-    const QPointF centre = frame->center();
-    if (!bounds->adjusted(-clickMargin, -clickMargin, clickMargin, clickMargin).contains(centre))
+    // something in another application. An element the page has scrolled out of its window (a
+    // chat that grew below its box) is brought into view first, as a person would scroll to it.
+    if (!centreShown()
+        && (ax::performAction(element, QStringLiteral("AXScrollToVisible")) != ax::Error::success
+            || !waitUntil(*clock_, scrollWait, pollInterval, centreShown)))
         return false;
+    const QPointF centre = frame->center();
     // The desktop refuses a click that would land on another window; then nothing was pressed.
     if (!events.postMouse(platform::MouseEvent::leftDown, centre))
         return false;

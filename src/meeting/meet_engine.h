@@ -92,9 +92,9 @@ public:
     static std::optional<QRectF> frameOf(const ax::Element& element);
     // AXDescription, or AXTitle when the description is missing or empty.
     static QString labelOf(const ax::Element& element);
-    // Clicks the element's centre only when it lies inside the window's frame grown by 5 points.
-    // Where clicks cannot be placed, presses the element by its action instead, or gives it the
-    // focus when `focusing` (a box to type in).
+    // Clicks the element's centre only when it lies inside the window's frame grown by 5 points;
+    // one that lies outside is scrolled into view first. Where clicks cannot be placed, presses
+    // the element by its action instead, or gives it the focus when `focusing` (a box to type in).
     bool safeClick(const ax::Element& element, const ax::Element& window, bool focusing = false);
     // Types the text as key events; a line feed becomes Shift-Return, so it stays one message.
     // Before each character `keepGoing`, when given, may stop it; answers whether all was typed.

@@ -441,9 +441,10 @@ TEST(HostsKeys, TheCommandLinesSendLeavesTheHostsClipboardAsItWas)
     QProcessEnvironment environment = currentHome().environment();
     environment.remove(QStringLiteral("LARKSPAN_DESKTOP"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    // One send after another, the second taking the clipboard from the keeper the first left: a
-    // keeper that stayed once another program owned the clipboard would make two.
-    for (int send = 0; send < 2; ++send) {
+    // One send after another, each taking the clipboard from the keeper the last one left: a
+    // keeper that stayed once another program owned the clipboard would make two. After the
+    // earlier checks' posts, the growing chat may push its box below the window meanwhile.
+    for (int send = 0; send < 5; ++send) {
         QProcess cli;
         cli.setProcessEnvironment(environment);
         cli.start(binaryPath(QStringLiteral("larkspan")), { QStringLiteral("send"), QStringLiteral("cli") });
@@ -471,6 +472,40 @@ TEST(HostsKeys, TheCommandLinesSendLeavesTheHostsClipboardAsItWas)
     ASSERT_TRUE(clipboard.setString(QStringLiteral("Copied later")));
     EXPECT_TRUE(waitFor(3, [] { return clipboardKeepers() == 0; }));
     EXPECT_EQ(clipboard.string(), QStringLiteral("Copied later"));
+}
+
+} // namespace larkspan::testing
+
+namespace larkspan::testing {
+
+// Every post lengthens a chat that is no scrolling list of its own, and pushes its box further
+// down the page: in a long enough call the box lies below the window's bottom edge, where no
+// click may go. The send scrolls it into view, then clicks it, and the message posts.
+TEST(HostsKeys, AChatBoxThePageScrolledOutOfItsWindowIsBroughtIntoView)
+{
+    ASSERT_TRUE(browser().start(true, QStringLiteral("messages=80")));
+    MeetEngine setup(SelectorStore::load(), realDesktop());
+    ASSERT_TRUE(waitFor(20, [&] { return setup.isAvailable(); }));
+    const ax::Element box = chatBox(setup, waitFor);
+    ASSERT_FALSE(box.isNull());
+    // The page shows its top again, as after the host scrolled up to read the call's heading.
+    const ax::Element heading = findUnder(setup.meetWindow(), 20,
+        [](const ax::Element& e) { return ZoomEngine::titleOf(e) == u"abc-defg-hij"; });
+    ASSERT_FALSE(heading.isNull());
+    ASSERT_EQ(ax::performAction(heading, QStringLiteral("AXScrollToVisible")), ax::Error::success);
+    auto boxBelowWindow = [&] {
+        const auto frame = MeetEngine::frameOf(box);
+        const auto window = MeetEngine::frameOf(setup.meetWindow());
+        return frame && window && frame->center().y() > window->bottom() + 5;
+    };
+    ASSERT_TRUE(waitFor(3, boxBelowWindow));
+
+    const QString text = QStringLiteral("Posted from a box that was out of view");
+    const qsizetype postedBefore = pageServer().posted().size();
+    const EngineResult result = MeetEngine(SelectorStore::load(), realDesktop()).send(text, {}, false);
+    EXPECT_EQ(result.message, QStringLiteral("Sent to Google Meet chat"));
+    EXPECT_TRUE(waitFor(3, [&] { return pageServer().posted().mid(postedBefore) == QStringList { text }; }));
+    browser().kill();
 }
 
 } // namespace larkspan::testing

@@ -658,6 +658,7 @@ struct AtspiBackend::Impl {
     ax::Error setValue(const Handle& h, const ax::Value& value);
     ax::Error press(const Handle& h);
     ax::Error raise(const Handle& h);
+    ax::Error scrollToVisible(const Handle& h);
 };
 
 namespace {
@@ -835,6 +836,17 @@ ax::Error AtspiBackend::Impl::press(const Handle& h)
     if (!done.ok())
         return done.error;
     return done.first().toBool() ? ax::Error::success : ax::Error::failure;
+}
+
+ax::Error AtspiBackend::Impl::scrollToVisible(const Handle& h)
+{
+    // The page scrolls so that the element shows, wherever in its view it ends up.
+    constexpr quint32 scrollAnywhere = 6;
+    const Answer answer = call(h, componentInterface, QStringLiteral("ScrollTo"),
+        { QVariant::fromValue(scrollAnywhere) }, Unsupported::action);
+    if (!answer.ok())
+        return answer.error;
+    return answer.first().toBool() ? ax::Error::success : ax::Error::failure;
 }
 
 ax::Error AtspiBackend::Impl::raise(const Handle& h)
@@ -1069,6 +1081,8 @@ ax::Error AtspiBackend::performAction(quint64 element, const QString& action)
         return d->press(*handle);
     if (action == u"AXRaise")
         return d->raise(*handle);
+    if (action == u"AXScrollToVisible")
+        return d->scrollToVisible(*handle);
     return ax::Error::actionUnsupported;
 }
 
