@@ -24,8 +24,12 @@ add_executable(desktop_checks
 target_link_libraries(desktop_checks PRIVATE larkspan_core test_helpers Qt6::Gui xcb)
 add_dependencies(desktop_checks larkspan desktop_qt_probe desktop_zoom_standin)
 
+# Two runs, each on a display and with a Chromium of its own: the host's-keys checks take about as
+# long as all the others together, and one run of both came near its time limit on a busy machine.
 add_test(NAME Desktop.ChromiumAndQtOverTheAccessibilityBus
-    COMMAND ${CMAKE_SOURCE_DIR}/scripts/desktop-session $<TARGET_FILE:desktop_checks>)
-set_tests_properties(Desktop.ChromiumAndQtOverTheAccessibilityBus PROPERTIES
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/desktop-session $<TARGET_FILE:desktop_checks> --gtest_filter=-HostsKeys.*)
+add_test(NAME Desktop.TheHostsKeysAroundSendsToChromium
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/desktop-session $<TARGET_FILE:desktop_checks> --gtest_filter=HostsKeys.*)
+set_tests_properties(Desktop.ChromiumAndQtOverTheAccessibilityBus Desktop.TheHostsKeysAroundSendsToChromium PROPERTIES
     LABELS "desktop;integration" SKIP_RETURN_CODE 77 TIMEOUT 600
     ENVIRONMENT "QT_QPA_PLATFORM=xcb")
