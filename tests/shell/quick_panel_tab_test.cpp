@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
 
 namespace larkspan {
 namespace {
@@ -144,6 +145,23 @@ TEST_F(QuickPanelTabTest, EachShortcutBoxNamesItsUseAndFitsAnyCombination)
                 << points << " pt, " << box->accessibleName().toStdString() << ": "
                 << box->display().toStdString();
         }
+        tab.reset();
+    }
+}
+
+// The item table shows five whole rows before it scrolls, at the usual font and at a 16 pt one (at
+// 16 pt it once showed two and half a third); the page scrolls around it.
+TEST_F(QuickPanelTabTest, TheTableShowsFiveWholeRowsAtAnyFont)
+{
+    for (const qreal points : { 0.0, 16.0 }) {
+        const testing::DesktopFont font(points);
+        open();
+        ASSERT_NE(tab->panelKeyRecorder(5), nullptr) << "the default items make more than five rows";
+        QWidget* first = tab->panelKeyRecorder(0)->parentWidget();
+        auto* rows = qobject_cast<QScrollArea*>(first->parentWidget()->parentWidget()->parentWidget());
+        ASSERT_NE(rows, nullptr);
+        const int rowHeight = first->sizeHint().height();
+        EXPECT_GE(rows->minimumHeight(), 5 * rowHeight) << points << " pt";
         tab.reset();
     }
 }
