@@ -53,12 +53,18 @@ struct X11KeyHold::Impl {
     {
         const auto deadline = std::chrono::steady_clock::now() + grabWait;
         for (;;) {
-            // Read just before the grab: a modifier let go after it is a kept release.
+            // Read just before the grab, with the server held between the two: a modifier let go
+            // after it is a kept release. A Shift pressed by another program's request in between
+            // would reach its window while the letter it makes capital is kept, and be typed again
+            // without it.
+            xcb_grab_server(connection);
             noteModifiersDown();
             auto* answer = xcb_grab_keyboard_reply(connection,
                 xcb_grab_keyboard(
                     connection, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
                 nullptr);
+            xcb_ungrab_server(connection);
+            xcb_flush(connection);
             const bool grabbed = answer && answer->status == XCB_GRAB_STATUS_SUCCESS;
             std::free(answer);
             if (grabbed || std::chrono::steady_clock::now() >= deadline)
