@@ -300,7 +300,7 @@ public:
         std::free(grab);
         thread_ = std::thread([this, seconds] {
             const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-            while (std::chrono::steady_clock::now() < until) {
+            while (!stopped_ && std::chrono::steady_clock::now() < until) {
                 count();
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
@@ -316,6 +316,8 @@ public:
         xcb_disconnect(connection_);
     }
     bool held() const { return held_; }
+    // Lets the keyboard go now, before its time is up.
+    void stop() { stopped_ = true; }
     // Waits for the hold to end; answers how many keys reached the holder.
     int keysReceived()
     {
@@ -338,14 +340,16 @@ private:
     xcb_window_t root_ = 0;
     bool held_ = false;
     std::atomic<int> keys_ = 0;
+    std::atomic<bool> stopped_ = false;
     std::thread thread_;
 };
 
 } // namespace
 
-// Another program holds the keyboard as a send begins, for 1, 3 and 10 seconds. Not one key
-// reaches it: a short hold is waited out and the message posts; a longer one fails the send
-// before anything is touched, and says why.
+// Another program holds the keyboard as a send begins, for 1 second and for as long as the send
+// takes. Not one key reaches it: a short hold is waited out and the message posts; a hold that
+// outlasts the send's wait (however long a busy machine takes to get there) fails the send before
+// anything is touched, and says why.
 TEST(HostsKeys, AKeyboardAnotherProgramHoldsGetsNoKey)
 {
     ASSERT_TRUE(browser().ensureRunning());
@@ -355,7 +359,8 @@ TEST(HostsKeys, AKeyboardAnotherProgramHoldsGetsNoKey)
     QTemporaryDir folder;
     Terminal terminal;
     ASSERT_TRUE(terminal.start(folder.path()));
-    for (const double seconds : { 1.0, 3.0, 10.0 }) {
+    constexpr double untilTheSendAnswered = 60;
+    for (const double seconds : { 1.0, untilTheSendAnswered }) {
         SCOPED_TRACE(std::to_string(seconds) + " s");
         terminal.focus();
         const qsizetype postedBefore = pageServer().posted().size();
@@ -364,6 +369,7 @@ TEST(HostsKeys, AKeyboardAnotherProgramHoldsGetsNoKey)
         KeyboardHolder holder(seconds);
         ASSERT_TRUE(holder.held());
         const EngineResult result = MeetEngine(SelectorStore::load(), realDesktop()).send(text, {}, false);
+        holder.stop();
         EXPECT_EQ(holder.keysReceived(), 0);
         if (seconds < 2) {
             EXPECT_EQ(result.message, QStringLiteral("Sent to Google Meet chat"));
