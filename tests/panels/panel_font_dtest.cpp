@@ -166,16 +166,10 @@ INSTANTIATE_TEST_SUITE_P(DefaultAndNineTwelveSixteenPoints, DesktopFontPanels,
                               : std::string("default");
     });
 
-TEST(DesktopFontPanelsFromTheDesktop, SixteenPointsFromKdeGlobals)
+// KDE's kdeglobals, then GNOME's XSETTINGS.
+TEST(DesktopFontPanelsFromTheDesktop, SixteenPointsFromKdeAndGnome)
 {
-    testing::expectPassUnderDesktopFont(QStringLiteral("kde"), 16,
-        QStringLiteral(
-            "DefaultAndNineTwelveSixteenPoints/DesktopFontPanels.EveryTextGrowsWithTheDesktopsFont/default"));
-}
-
-TEST(DesktopFontPanelsFromTheDesktop, SixteenPointsFromGnomeXSettings)
-{
-    testing::expectPassUnderDesktopFont(QStringLiteral("gnome"), 16,
+    testing::expectPassUnderEachDesktopFont(16,
         QStringLiteral(
             "DefaultAndNineTwelveSixteenPoints/DesktopFontPanels.EveryTextGrowsWithTheDesktopsFont/default"));
 }

@@ -137,16 +137,10 @@ INSTANTIATE_TEST_SUITE_P(DefaultAndSixteenPoints, DesktopFontWindows, ::testing:
         return info.param > 0 ? std::string("sixteen_points") : std::string("default");
     });
 
-TEST(DesktopFontWindowsFromTheDesktop, SixteenPointsFromKdeGlobals)
+// KDE's kdeglobals, then GNOME's XSETTINGS.
+TEST(DesktopFontWindowsFromTheDesktop, SixteenPointsFromKdeAndGnome)
 {
-    testing::expectPassUnderDesktopFont(QStringLiteral("kde"), 16,
-        QStringLiteral(
-            "DefaultAndSixteenPoints/DesktopFontWindows.EveryTextGrowsWithTheDesktopsFont/default"));
-}
-
-TEST(DesktopFontWindowsFromTheDesktop, SixteenPointsFromGnomeXSettings)
-{
-    testing::expectPassUnderDesktopFont(QStringLiteral("gnome"), 16,
+    testing::expectPassUnderEachDesktopFont(16,
         QStringLiteral(
             "DefaultAndSixteenPoints/DesktopFontWindows.EveryTextGrowsWithTheDesktopsFont/default"));
 }

@@ -49,4 +49,13 @@ inline void expectPassUnderDesktopFont(const QString& kind, qreal points, const 
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
 }
 
+// The same under each desktop's way of setting the font.
+inline void expectPassUnderEachDesktopFont(qreal points, const QString& filter)
+{
+    for (const QString kind : { QStringLiteral("kde"), QStringLiteral("gnome") }) {
+        SCOPED_TRACE(kind.toStdString());
+        expectPassUnderDesktopFont(kind, points, filter);
+    }
+}
+
 } // namespace larkspan::testing
