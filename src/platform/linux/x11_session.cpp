@@ -1,5 +1,7 @@
 #include "platform/linux/x11_session.h"
 
+#include "platform/linux/x11_key_activity.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -710,10 +712,26 @@ bool X11Session::keyboardHeldElsewhere()
 
 bool X11Session::waitForKeysUp(std::chrono::milliseconds timeout)
 {
-    return waitForQuiet(std::chrono::milliseconds(0), timeout);
+    return keymapQuiet(std::chrono::milliseconds(0), timeout);
 }
 
 bool X11Session::waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout)
+{
+    switch (x11KeyActivity::waitForPause(quiet, timeout)) {
+    case x11KeyActivity::Quiet::paused:
+        return true;
+    case x11KeyActivity::Quiet::typing:
+        return false;
+    case x11KeyActivity::Quiet::unknown:
+        break;
+    }
+    // Looking at the keys down now misses a key pressed and released between two looks: a busy
+    // machine that looks seldom may take quick typing for a pause. The best where the server cannot
+    // report every key.
+    return keymapQuiet(quiet, timeout);
+}
+
+bool X11Session::keymapQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout)
 {
     const auto start = std::chrono::steady_clock::now();
     // The pause is watched from the start: a key typed a moment before may be between two presses

@@ -100,10 +100,14 @@ public:
     // Waits up to `timeout` until no key of the keyboard is down (the server's keymap), so a chord
     // of ours never meets a key the person holds; false when one stayed down.
     bool waitForKeysUp(std::chrono::milliseconds timeout);
-    // Waits up to `timeout` until no key has been down for `quiet`: the person paused typing.
+    // Waits up to `timeout` until no key has been pressed, released or held for `quiet`: the
+    // person paused typing.
     bool waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout);
 
 private:
+    // Waits until no key of the keyboard has been seen down for `quiet`, looking at the keymap.
+    bool keymapQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout);
+
     struct Impl;
     explicit X11Session(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> d;
