@@ -280,30 +280,13 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
     }
     const double poll = hostsKeysReachBrowser ? eventPoll : pollInterval;
 
-    auto& workspace = desktop_->workspace();
-    record.front = front;
-    ax::performAction(window, QStringLiteral("AXRaise"));
-    workspace.activate(browser_->pid);
-    if (hostsKeysReachBrowser)
-        waitUntil(*clock_, afterActivate, poll, [&] { return browserInFront(); });
-    else
-        clock_->sleepFor(afterActivate);
-
     auto fail = [&](ResultCode code, const QString& message) {
         giveFocusBack(front);
         return EngineResult::failure(code, message);
     };
-    // Until the keyboard is back with the host, letters they type still land in the chat box: what
-    // the box holds is judged only once it is.
-    auto handBack = [&] {
-        giveFocusBack(front);
-        if (front)
-            waitUntil(*clock_, handBackWait, pollInterval,
-                [&] { return desktop_->workspace().keyboardFocus() == front; });
-        clock_->sleepFor(pollInterval);
-    };
-
-    if (!box) {
+    // Opens the chat panel, whose box is missing. Where the host's keys reach the browser, the
+    // chat is read as soon as the panel shows its messages.
+    auto openPanel = [&]() -> std::optional<EngineResult> {
         const ax::Element toggle = chatToggle(window);
         if (!toggle && dialogOver(window))
             return fail(ResultCode::notFound, meetSentences::dialogOpen);
@@ -321,14 +304,49 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
             return fail(ResultCode::notFound, meetSentences::panelClosedAgain);
         if (!box)
             return fail(ResultCode::notFound, QStringLiteral("Meet chat composer not found"));
-        // The panel's messages show only now that it is open: they were there before the send. The
-        // host's keys reach the box from now on: a quick look says which were there before a Return
-        // of theirs could post, while the list is read.
+        // The panel's messages show only now that it is open: they were there before the send.
+        // Where the browser has the keyboard already, the host's keys reach the box: a quick look
+        // says which were there before a Return of theirs could post, while the list is read.
         if (hostsKeysReachBrowser) {
             const QStringList shown = transcriptTexts(window);
             record.chatList = messageList(window);
             record.chatBefore = meetPosts::heldBefore(readChat(window, record.chatList), shown);
         }
+        return std::nullopt;
+    };
+    // Where the host's keys reach the browser once it has the keyboard, a panel opened after that
+    // takes their typing (the page puts its focus in the box as it opens), and a Return of theirs
+    // may post before the chat can be read. Where a press needs no keyboard, the panel is opened,
+    // and the chat and the box read, while the keyboard is still theirs.
+    if (hostsKeysReachBrowser && !box && events.pressesByAction()) {
+        if (auto failed = openPanel())
+            return *failed;
+        if (!(readDraft = readableText(box)))
+            return fail(ResultCode::sendFailed, unreadableBox);
+    }
+
+    auto& workspace = desktop_->workspace();
+    record.front = front;
+    ax::performAction(window, QStringLiteral("AXRaise"));
+    workspace.activate(browser_->pid);
+    if (hostsKeysReachBrowser)
+        waitUntil(*clock_, afterActivate, poll, [&] { return browserInFront(); });
+    else
+        clock_->sleepFor(afterActivate);
+
+    // Until the keyboard is back with the host, letters they type still land in the chat box: what
+    // the box holds is judged only once it is.
+    auto handBack = [&] {
+        giveFocusBack(front);
+        if (front)
+            waitUntil(*clock_, handBackWait, pollInterval,
+                [&] { return desktop_->workspace().keyboardFocus() == front; });
+        clock_->sleepFor(pollInterval);
+    };
+
+    if (!box) {
+        if (auto failed = openPanel())
+            return *failed;
     }
 
     if (dryRun) {

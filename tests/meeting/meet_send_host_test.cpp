@@ -359,6 +359,32 @@ TEST(MeetSendHost, LettersFoundInAChatTheSendOpenedAreNeverCalledTheHostsDraft)
     }
 }
 
+// Where a button is pressed through the accessibility bus, the closed chat panel is opened and read
+// while the keyboard is still the host's: what they type meanwhile stays in their own window, and
+// the box holds only their own draft when the send reads it.
+TEST(MeetSendHost, WherePressesNeedNoKeyboardThePanelOpensBeforeTheBrowserTakesTheHostsKeys)
+{
+    MeetFixture f(options([&](auto& o) {
+        o.chatOpen = false;
+        o.draft = QStringLiteral("my draft");
+    }));
+    f.world().setModifiersShared(true);
+    f.world().setPressesByAction(true);
+    f.world().pasteboard().setItems(plainText(QStringLiteral("the host's own copy")));
+    // Until just before the panel has opened.
+    const QString notesBefore = f.notesText();
+    hostWritesNotes(f.world(), 0.0, 0.02, QStringLiteral("ok, next slide\n"));
+    auto engine = f.engine();
+    const QString text = QStringLiteral("Break until 11:00");
+    const EngineResult result = engine.send(text, {}, false);
+
+    EXPECT_EQ(result, EngineResult::success(sent));
+    EXPECT_EQ(f.notesText(), notesBefore + QStringLiteral("ok, next slide"));
+    EXPECT_EQ(f.call().posted(), QStringList { text });
+    EXPECT_EQ(f.call().composerText(), QStringLiteral("my draft"));
+    EXPECT_EQ(f.world().pasteboard().string(), QStringLiteral("the host's own copy"));
+}
+
 // Another program holding the keyboard (a password prompt, a menu) would take every key the send
 // makes: none is made. A hold that ends within a moment is waited out; a longer one fails the send
 // before anything is touched, and one that begins once the browser is in front stops it at its

@@ -312,6 +312,7 @@ public:
         return wait <= timeoutSeconds;
     }
     bool modifiersMeetPersonsKeys() const override { return world_.modifiersShared(); }
+    bool pressesByAction() const override { return world_.pressesByAction(); }
 
 private:
     static constexpr double keyboardFreeWait = 0.5;

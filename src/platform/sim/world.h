@@ -218,6 +218,10 @@ public:
     // through a Wayland desktop's portal); off by default.
     void setModifiersShared(bool shared) { modifiersShared_ = shared; }
     bool modifiersShared() const { return modifiersShared_; }
+    // Whether a program presses a button through the accessibility bus, with no pointer and no
+    // keyboard (as on a Wayland desktop); off by default: it clicks.
+    void setPressesByAction(bool byAction) { pressesByAction_ = byAction; }
+    bool pressesByAction() const { return pressesByAction_; }
     // Another program holds the keyboard between these two moments of virtual time (a password
     // prompt, a menu): keys made meanwhile would reach it, so the event poster makes none.
     void holdKeyboardElsewhere(double from, double until)
@@ -298,6 +302,7 @@ private:
     std::vector<NodeId> clicks_;
     std::vector<PostedKey> postedKeys_;
     bool modifiersShared_ = false;
+    bool pressesByAction_ = false;
     double keyboardHeldFrom_ = 0;
     double keyboardHeldUntil_ = 0;
     bool trusted_ = true;
