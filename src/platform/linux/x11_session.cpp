@@ -697,15 +697,19 @@ bool X11Session::fakeChord(const QList<quint32>& keysyms)
 bool X11Session::keyboardHeldElsewhere()
 {
     std::lock_guard lock(d->mutex);
-    auto answer = reply(xcb_grab_keyboard_reply(d->connection,
-        xcb_grab_keyboard(
-            d->connection, 0, d->root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-        nullptr));
-    if (answer && answer->status == XCB_GRAB_STATUS_SUCCESS) {
-        xcb_ungrab_keyboard(d->connection, XCB_CURRENT_TIME);
-        d->sync();
+    // A key the person presses while the keyboard is ours must still reach their window. Taken
+    // with the keyboard frozen, the server keeps such a key and hands it on as the keyboard is let
+    // go, as if it had never been taken. It is let go in the request right after the one that
+    // takes it, sent together rather than once the answer is back, so the person's keys wait no
+    // longer than the server takes for the two, however late a busy machine lets this process
+    // hear the answer. Letting go of a keyboard this client does not hold changes nothing.
+    const xcb_grab_keyboard_cookie_t grab = xcb_grab_keyboard(
+        d->connection, 0, d->root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
+    xcb_ungrab_keyboard(d->connection, XCB_CURRENT_TIME);
+    xcb_flush(d->connection);
+    auto answer = reply(xcb_grab_keyboard_reply(d->connection, grab, nullptr));
+    if (answer && answer->status == XCB_GRAB_STATUS_SUCCESS)
         return false;
-    }
     return answer
         && (answer->status == XCB_GRAB_STATUS_ALREADY_GRABBED || answer->status == XCB_GRAB_STATUS_FROZEN);
 }
