@@ -1457,10 +1457,14 @@ TEST(WaylandSend, ATabTheHostsCtrlTOpensOverTheCallIsNamedAndGetsNoKey)
         pumpUntil(0.5, [] { return false; });
 
         const bool callInFront = setup.connect() && setup.meetWindow();
-        const std::vector<ax::Element> windows = ZoomEngine::axArray(ax::copyAttributeValue(
-            ax::application(ax::ProcessId(chromium.pid())), QStringLiteral("AXWindows"))
-                                                                         .value);
-        ASSERT_FALSE(windows.empty());
+        // A busy browser that just opened a tab lists its window again only a moment later.
+        std::vector<ax::Element> windows;
+        ASSERT_TRUE(pumpUntil(10, [&] {
+            windows = ZoomEngine::axArray(ax::copyAttributeValue(
+                ax::application(ax::ProcessId(chromium.pid())), QStringLiteral("AXWindows"))
+                                              .value);
+            return !windows.empty();
+        }));
         const ax::Element addressBar = findUnder(windows.front(), 20, [](const ax::Element& e) {
             return isTextField(e) && ZoomEngine::titleOf(e).contains(u"Address");
         });
