@@ -70,7 +70,7 @@ TEST(X11KeyboardProbe, KeysTypedWhileItLooksStillReachTheWindow)
         for (int i = 0; i < keys; ++i) {
             for (const uint8_t type : { XCB_KEY_PRESS, XCB_KEY_RELEASE })
                 xcb_test_fake_input(keyboard, type, letterA, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-            free(xcb_get_input_focus_reply(keyboard, xcb_get_input_focus(keyboard), nullptr));
+            std::free(xcb_get_input_focus_reply(keyboard, xcb_get_input_focus(keyboard), nullptr));
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         xcb_disconnect(keyboard);

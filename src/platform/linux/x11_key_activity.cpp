@@ -1,5 +1,7 @@
 #include "platform/linux/x11_key_activity.h"
 
+#include "platform/linux/xcb_reply.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -10,11 +12,6 @@
 namespace larkspan::platform::x11KeyActivity {
 
 namespace {
-
-struct Free {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, Free>;
 
 struct Disconnect {
     void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
@@ -33,7 +30,7 @@ Connection listeningConnection(uint8_t& inputOpcode)
     if (!input || !input->present)
         return nullptr;
     inputOpcode = input->major_opcode;
-    Reply<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(
+    const auto version = reply(xcb_input_xi_query_version_reply(
         connection.get(), xcb_input_xi_query_version(connection.get(), 2, 2), nullptr));
     if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 2))
         return nullptr;
@@ -49,7 +46,7 @@ Connection listeningConnection(uint8_t& inputOpcode)
         XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE };
     const xcb_void_cookie_t selected
         = xcb_input_xi_select_events_checked(connection.get(), screens.data->root, 1, &keys.head);
-    if (Reply<xcb_generic_error_t> error { xcb_request_check(connection.get(), selected) })
+    if (reply(xcb_request_check(connection.get(), selected)))
         return nullptr;
     return connection;
 }
@@ -80,8 +77,8 @@ Quiet waitForPause(std::chrono::milliseconds quiet, std::chrono::milliseconds ti
         // The keymap's reply comes after every event the server made before it: once it is in,
         // each key pressed or released until then has been heard. A key held down makes no events
         // while it is held, so the keymap says whether one is.
-        Reply<xcb_query_keymap_reply_t> keymap(
-            xcb_query_keymap_reply(connection.get(), xcb_query_keymap(connection.get()), nullptr));
+        const auto keymap
+            = reply(xcb_query_keymap_reply(connection.get(), xcb_query_keymap(connection.get()), nullptr));
         if (!keymap)
             return Quiet::unknown;
         const auto now = std::chrono::steady_clock::now();

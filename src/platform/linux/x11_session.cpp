@@ -1,6 +1,7 @@
 #include "platform/linux/x11_session.h"
 
 #include "platform/linux/x11_key_activity.h"
+#include "platform/linux/xcb_reply.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,13 +21,6 @@ constexpr quint32 shiftKeysym = 0xffe1; // Shift_L
 // After a keycode is given a new keysym, clients need a moment to read the changed keymap; a
 // key pressed sooner can arrive as the keycode's old meaning.
 constexpr auto afterRemap = std::chrono::milliseconds(20);
-
-template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <typename T> Reply<T> reply(T* raw)
-{
-    return Reply<T>(raw, &std::free);
-}
 
 } // namespace
 
