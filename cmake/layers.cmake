@@ -28,13 +28,20 @@ function(larkspan_sources out)
     set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
+# --- where the user's runtime folder and desktop session are, as every start finds them: the
+# application, its command line and the MCP server alike. QtCore only, so the MCP server links it.
+larkspan_sources(SESSION_SOURCES src/platform/session)
+add_library(larkspan_session STATIC ${SESSION_SOURCES})
+target_include_directories(larkspan_session PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(larkspan_session PUBLIC Qt6::Core)
+
 # --- platform: interfaces, the Linux implementations and the simulated desktop
 larkspan_sources(PLATFORM_SOURCES src/platform src/platform/linux src/platform/sim)
 add_library(larkspan_platform STATIC ${PLATFORM_SOURCES})
 target_include_directories(larkspan_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
 # The GUI, the bus, the keychain and the X connection stay inside: no platform header names
 # their types, so a layer above cannot reach them through this one.
-target_link_libraries(larkspan_platform PUBLIC Qt6::Core Qt6::Network
+target_link_libraries(larkspan_platform PUBLIC larkspan_session Qt6::Core Qt6::Network
     PRIVATE Qt6::Gui Qt6::DBus Qt6Keychain::Qt6Keychain PkgConfig::XCB)
 # The clipboard of a Wayland session through the compositor's data-control protocol: its client
 # code is generated from the protocol's description.
@@ -78,11 +85,11 @@ larkspan_link(larkspan_app larkspan_core)
 add_executable(larkspan ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
 target_link_libraries(larkspan PRIVATE larkspan_app larkspan_views)
 
-# --- the MCP tool server: QtCore and QtNetwork only, none of the libraries above
+# --- the MCP tool server: QtCore and QtNetwork only, none of the libraries above but the session's
 file(GLOB MCP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/mcp-server/*.cpp ${CMAKE_SOURCE_DIR}/src/mcp-server/*.h)
 list(FILTER MCP_SOURCES EXCLUDE REGEX "/main\\.cpp$")
 larkspan_library(larkspan_mcp_lib ${MCP_SOURCES})
-larkspan_link(larkspan_mcp_lib Qt6::Core Qt6::Network)
+larkspan_link(larkspan_mcp_lib larkspan_session Qt6::Core Qt6::Network)
 target_include_directories(larkspan_mcp_lib INTERFACE ${CMAKE_SOURCE_DIR}/src/mcp-server)
 add_executable(larkspan-mcp ${CMAKE_SOURCE_DIR}/src/mcp-server/main.cpp)
 target_link_libraries(larkspan-mcp PRIVATE larkspan_mcp_lib)

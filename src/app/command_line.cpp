@@ -221,6 +221,13 @@ int runCLI(const QStringList& arguments, const CommandLineIO& io)
     return run.reportUnsaved(status);
 }
 
+bool drivesDesktop(const QStringList& arguments)
+{
+    static const QStringList driving { QStringLiteral("send"), QStringLiteral("dry"), QStringLiteral("force"),
+        QStringLiteral("do"), QStringLiteral("status"), QStringLiteral("diagnose") };
+    return driving.contains(arguments.value(0));
+}
+
 int runCLI(const QStringList& arguments)
 {
     // A send's keeper of the host's clipboard is this program started again.

@@ -19,6 +19,9 @@ struct CommandLineIO {
 // `arguments` are those after the program path. Writes to the process's standard output and
 // error and drives the desktop LARKSPAN_DESKTOP names.
 int runCLI(const QStringList& arguments);
+// Whether the command drives or reads the desktop (send, dry, force, do, status, diagnose): a run
+// of it from outside the desktop session (cron, a user service) first joins that session.
+bool drivesDesktop(const QStringList& arguments);
 int runCLI(const QStringList& arguments, const CommandLineIO& io);
 
 } // namespace larkspan

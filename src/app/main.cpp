@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 #include "platform/application_object.h"
 #include "platform/quit_signals.h"
+#include "platform/session_joining.h"
 #include "shell/application.h"
 
 #include <QCoreApplication>
@@ -39,10 +40,14 @@ int main(int argc, char** argv)
 
     // A command ends at once on Ctrl+C, as commands do.
     larkspan::platform::unblockQuitSignals();
-    const auto app = larkspan::platform::makeApplicationObject(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Larkspan"));
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    // Run from cron or a user service, a send reaches the host's desktop session all the same: the
+    // application object below must already be one of that session's display.
+    if (larkspan::drivesDesktop(arguments))
+        larkspan::platform::joinDesktopSession();
+    const auto app = larkspan::platform::makeApplicationObject(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Larkspan"));
     return larkspan::platform::runServingEvents([&] { return larkspan::runCLI(arguments); });
 }

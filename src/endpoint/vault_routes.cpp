@@ -143,11 +143,14 @@ QByteArray write(const QString& body, EndpointBackend& backend)
     QJsonObject reply { { "added", merged.added }, { "updated", merged.updated },
         { "skipped", merged.skipped }, { "total", merged.total } };
     // Skipped is not always "already there": a caller whose new items found no room learns why.
-    if (merged.leftOutFull > 0)
+    if (merged.leftOutFull > 0) {
+        // Counted among the skipped; named apart so a caller tells each reason once.
+        reply.insert(QStringLiteral("full"), merged.leftOutFull);
         reply.insert(QStringLiteral("note"),
             QStringLiteral("%1 left out: the vault is full (%2 items at most)")
                 .arg(merged.leftOutFull)
                 .arg(QLocale(QLocale::English).toString(vaultLogic::maxItems)));
+    }
     return compact(reply);
 }
 

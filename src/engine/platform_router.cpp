@@ -95,6 +95,10 @@ std::optional<QString> permissionProblem()
 
 Resolution resolve(PlatformPreference preference)
 {
+    // Started where no desktop session is reached (cron, a service), nothing of any meeting can be
+    // seen: that, not the meeting, is what stops the request.
+    if (const QString unreached = platform::desktop().sessionProblem(); !unreached.isEmpty())
+        return { nullptr, unreached };
     if (auto problem = permissionProblem())
         return { nullptr, *problem };
 

@@ -1,5 +1,6 @@
 #include "engine/preset_merge.h"
 
+#include <algorithm>
 #include <QHash>
 #include <QJsonObject>
 #include <QSet>
@@ -159,6 +160,67 @@ void listOverridden(const QList<T>& last, const QList<T>& theirs, const QList<T>
     }
 }
 
+// After a merge with another program's version: this copy's items that `merged` lost go only
+// where `seen` says that program saw them; the others are put back after the item they follow in
+// `mine`. A `disposable` item theirs lacks never stays.
+template <typename T, typename IdOf, typename NameOf, typename Seen>
+QList<T> keepUnseen(const QList<T>& merged, const QList<T>& theirs, const QList<T>& mine, IdOf idOf,
+    NameOf nameOf, Seen seen, const QList<T>& disposable, PresetMerge& out)
+{
+    const Keyed<T> m = keyed(mine, idOf);
+    const Keyed<T> t = keyed(theirs, idOf);
+    Keyed<T> result = keyed(merged, idOf);
+    QStringList order;
+    for (const QString& key : std::as_const(result.keys)) {
+        if (!t.find(key) && disposable.contains(*result.find(key)))
+            continue;
+        order << key;
+    }
+    for (qsizetype i = 0; i < m.keys.size(); ++i) {
+        const QString& key = m.keys[i];
+        const T& item = *m.find(key);
+        if (result.find(key) || disposable.contains(item))
+            continue;
+        if (seen(key)) {
+            out.removed << nameOf(item);
+            continue;
+        }
+        qsizetype at = 0;
+        for (qsizetype j = i - 1; j >= 0; --j) {
+            const qsizetype found = order.indexOf(m.keys[j]);
+            if (found >= 0) {
+                at = found + 1;
+                break;
+            }
+        }
+        order.insert(at, key);
+        result.items.insert(key, item);
+        // Changed here and deleted there: it stays as this copy has it, so theirs is not "the
+        // version in presets.json".
+        out.bothChanged.removeAll(nameOf(item));
+    }
+    QList<T> kept;
+    kept.reserve(order.size());
+    for (const QString& key : std::as_const(order))
+        kept << *result.find(key);
+    return kept;
+}
+
+// The items `last` and `merged` hold that `theirs` lacks: what this copy had saved and keeps
+// although the other version does not hold it.
+template <typename T, typename IdOf, typename NameOf>
+void listKeptOver(const QList<T>& last, const QList<T>& theirs, const QList<T>& merged, IdOf idOf,
+    NameOf nameOf, QStringList& out)
+{
+    const Keyed<T> l = keyed(last, idOf);
+    const Keyed<T> t = keyed(theirs, idOf);
+    const Keyed<T> m = keyed(merged, idOf);
+    for (const QString& key : m.keys) {
+        if (l.find(key) && !t.find(key))
+            out << nameOf(*m.find(key));
+    }
+}
+
 QString presetId(const Preset& p)
 {
     return p.id;
@@ -214,7 +276,74 @@ AppSettings mergeSettings(
     return out;
 }
 
+template <typename T, typename IdOf>
+void track(QHash<QString, T>& tracked, const auto& list, IdOf idOf, quint64 serial)
+{
+    const auto now = keyed(list, idOf);
+    for (auto it = tracked.begin(); it != tracked.end();) {
+        if (!now.find(it.key()))
+            it = tracked.erase(it);
+        else
+            ++it;
+    }
+    for (const QString& key : now.keys) {
+        const auto& item = *now.find(key);
+        auto it = tracked.find(key);
+        if (it == tracked.end()) {
+            tracked.insert(key, { item, serial, serial });
+        } else if (!(it->item == item)) {
+            it->item = item;
+            it->contentSince = serial;
+        }
+    }
+}
+
+template <typename T, typename IdOf>
+quint64 newestShown(const QHash<QString, T>& tracked, const auto& list, IdOf idOf)
+{
+    quint64 newest = 0;
+    const auto theirs = keyed(list, idOf);
+    for (const QString& key : theirs.keys) {
+        const auto it = tracked.constFind(key);
+        if (it != tracked.constEnd() && it->item == *theirs.find(key))
+            newest = std::max(newest, it->contentSince);
+    }
+    return newest;
+}
+
 } // namespace
+
+PresetMerge mergeOutside(const PresetHistory& history, const PresetFile& last, const PresetFile& theirs,
+    const PresetFile& mine, const QList<Preset>& disposable)
+{
+    // Of the versions theirs may have been made on, the one it is nearest to: the newest on a tie,
+    // so a deliberate change of theirs stands.
+    const quint64 basis = history.basisOf(theirs);
+    PresetFile base = last;
+    qsizetype closest = -1;
+    const auto candidates = history.versionsSince(basis);
+    for (qsizetype i = candidates.size() - 1; i >= 0 && closest != 0; --i) {
+        const qsizetype distance = changes(candidates[i].second, theirs).size();
+        if (closest < 0 || distance < closest) {
+            closest = distance;
+            base = candidates[i].second;
+        }
+    }
+    PresetMerge out = merge(base, theirs, mine);
+    out.base = base;
+    out.basis = basis;
+    out.merged.presets = keepUnseen(
+        out.merged.presets, theirs.presets, mine.presets, presetId, presetName,
+        [&](const QString& key) { return history.presetHeldSince(key, basis); }, disposable, out);
+    out.merged.settings.producerAssets = keepUnseen(
+        out.merged.settings.producerAssets, theirs.settings.producerAssets, mine.settings.producerAssets,
+        assetId, assetName, [&](const QString& key) { return history.assetHeldSince(key, basis); },
+        QList<Asset> {}, out);
+    listKeptOver(last.presets, theirs.presets, out.merged.presets, presetId, presetName, out.keptUnseen);
+    listKeptOver(last.settings.producerAssets, theirs.settings.producerAssets,
+        out.merged.settings.producerAssets, assetId, assetName, out.keptUnseen);
+    return out;
+}
 
 PresetMerge merge(const PresetFile& base, const PresetFile& theirs, const PresetFile& mine)
 {
@@ -256,3 +385,45 @@ QStringList overridden(const PresetFile& last, const PresetFile& theirs, const P
 }
 
 } // namespace larkspan::presetMerge
+
+namespace larkspan {
+
+void PresetHistory::record(const PresetFile& version)
+{
+    ++latest_;
+    presetMerge::track(presets_, version.presets, presetMerge::presetId, latest_);
+    presetMerge::track(assets_, version.settings.producerAssets, presetMerge::assetId, latest_);
+    versions_.append({ latest_, version });
+    while (versions_.size() > depth)
+        versions_.removeFirst();
+}
+
+quint64 PresetHistory::basisOf(const PresetFile& theirs) const
+{
+    return std::max(presetMerge::newestShown(presets_, theirs.presets, presetMerge::presetId),
+        presetMerge::newestShown(assets_, theirs.settings.producerAssets, presetMerge::assetId));
+}
+
+bool PresetHistory::presetHeldSince(const QString& key, quint64 serial) const
+{
+    const auto it = presets_.constFind(key);
+    return serial > 0 && it != presets_.constEnd() && it->heldSince <= serial;
+}
+
+bool PresetHistory::assetHeldSince(const QString& key, quint64 serial) const
+{
+    const auto it = assets_.constFind(key);
+    return serial > 0 && it != assets_.constEnd() && it->heldSince <= serial;
+}
+
+QList<std::pair<quint64, PresetFile>> PresetHistory::versionsSince(quint64 serial) const
+{
+    QList<std::pair<quint64, PresetFile>> out;
+    for (const auto& version : versions_) {
+        if (version.first >= serial)
+            out << version;
+    }
+    return out;
+}
+
+} // namespace larkspan

@@ -156,6 +156,7 @@ void PresetStore::load()
         const std::optional<PresetFile> file = read.bytes ? settingsCodec::decode(*read.bytes) : std::nullopt;
         if (file) {
             disk_.file = *file;
+            disk_.history.record(*file);
             setPresets(file->presets);
             setSettings(file->settings);
             return;

@@ -2,6 +2,7 @@
 
 #include "engine/app_settings.h"
 #include "engine/preset.h"
+#include "engine/preset_merge.h"
 #include "engine/quick_item.h"
 #include "engine/settings_codec.h"
 #include "platform/clock.h"
@@ -40,9 +41,14 @@ QString saveFailureSentence(const QString& reason);
 // The file is looked at again after the new content is written and flushed, immediately before
 // it takes the old one's place, and the merge runs again should it have changed meanwhile. The
 // file a write displaces is held open for a moment and read again: a program that had it open and
-// wrote on into it has its change merged. Where a merge goes over a change of the other version
-// (one written on a version from before this copy's last save — the host's own edit undoing it
-// looks the same), that version is kept beside the file as "presets.json.outside-" + time.
+// wrote on into it has its change merged. The merge is made on the version the other program's
+// shows it was made on: an item this copy saved that the other version lacks goes only where that
+// version shows its program saw it, and stays otherwise (an editor left open on an old version, a
+// sync tool's copy from another machine). Where a merge goes over a change of the other version
+// (it lacks what this copy kept, or holds an item as it was before this copy's save — the host's
+// own edit undoing a save looks the same), that version is kept beside the file as
+// "presets.json.outside-" + time, the newest outsideCopiesKept of them. Starter messages, unchanged,
+// never go into a version another program wrote: they are nobody's saved work.
 // presets.json may be a link (into a synced folder): an unreadable file is set aside beside the
 // file it points to, and the link stays.
 class PresetStore : public QObject {
@@ -122,10 +128,9 @@ public:
     static constexpr double unreadableSettleDelay = 1.0;
     static constexpr double unreadablePollInterval = 0.05;
     static constexpr double unreadableLoadLimit = 3.0;
-    // How long, and how many, of this copy's writes count as recent: another program's version
-    // that lacks what one of them changed was read before it, and is merged on what it replaced.
-    static constexpr double lostUpdateWindow = 10.0;
-    static constexpr int lostUpdateDepth = 8;
+    // How many presets.json.outside-<time> copies are kept: the newest ones; older ones go as a
+    // new one is made.
+    static constexpr int outsideCopiesKept = 10;
     // How long a file this copy's write displaced is held open and looked at for another
     // program's late write into it, and how many at most.
     static constexpr double displacedWatch = 2.0;
@@ -170,14 +175,9 @@ private:
     struct Disk {
         files::FileVersion version;
         PresetFile file;
-        // What this copy's recent writes replaced, oldest first, with when: another program that
-        // read one of those and wrote after (its own look came just before this copy's write)
-        // has its version merged on the one it read, so this copy's later changes stay.
-        struct Replaced {
-            PresetFile file;
-            double at = 0;
-        };
-        QList<Replaced> replaced;
+        // Every version this copy read or wrote: what another program's version shows it was made
+        // on, and what it saw (preset_merge.h).
+        PresetHistory history;
         // The files this copy's recent writes displaced, still open for a moment: a program that
         // had one open and writes on into it after the swap (an in-place rewrite in pieces) is
         // read there and merged, not lost with the file.
@@ -224,10 +224,14 @@ private:
     void settle(const WriteOutcome& outcome);
     void settleQueued(const WriteOutcome& outcome);
     Intake takeInOutsideVersion();
-    // The version another program most likely read before writing `theirs`: the merge's base.
-    PresetFile versionTheyWroteFrom(const Disk& seen, const PresetFile& theirs);
     bool keepOwnVersionAside(const PresetFile& mine, const QStringList& bothChanged);
-    bool keepOutsideVersionAside(const QByteArray& theirs, const QStringList& overridden);
+    // `keptUnseen`: those of `overridden` kept because nothing shows the other program saw them.
+    bool keepOutsideVersionAside(
+        const QByteArray& theirs, const QStringList& overridden, const QStringList& keptUnseen);
+    // This copy's version, kept beside the file when another program's removed items it saw on a
+    // version that does not show this copy's last save.
+    bool keepRemovedAside(const PresetFile& mine, const QStringList& removed);
+    void pruneOutsideCopies();
     // Writes `bytes` beside presets.json as `stem` + time (and a number should that be taken);
     // its name, or none when it could not be written (told as a failed save).
     std::optional<QString> keepBeside(

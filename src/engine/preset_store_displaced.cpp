@@ -98,6 +98,8 @@ bool PresetStore::takeInDisplaced(const PresetFile& content, const PresetFile& t
         QString::fromUtf8("presets.json: another program wrote into the version Larkspan's save had just "
                           "replaced — its changes merged: ")
             + presetMerge::changes(content, theirs).join(", "));
+    // What that program wrote is a version of its own: what first shows in it is not Larkspan's.
+    writer().sync([&] { disk_.history.record(theirs); });
     apply(merged.merged);
     Q_EMIT outsideChangeTaken();
     if (hasUnsavedChanges())

@@ -10,7 +10,11 @@
 #include "platform/files.h"
 #include "platform/text.h"
 
+#include <algorithm>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace larkspan {
 
@@ -23,6 +27,8 @@ QString namedForHost(const QStringList& names)
         return names.join(QStringLiteral(", "));
     return names.mid(0, 3).join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(names.size() - 3);
 }
+
+const QString outsideStem = QStringLiteral("presets.json.outside-");
 
 } // namespace
 
@@ -51,55 +57,42 @@ PresetStore::Intake PresetStore::takeInOutsideVersion()
     }
     unreadableSeen_.reset();
     const PresetFile mine = current();
-    const PresetFile base = versionTheyWroteFrom(seen, *theirs);
-    const PresetMerge merged = presetMerge::merge(base, *theirs, mine);
+    // The base is the version theirs shows it was made on, not simply the last one this copy read
+    // or wrote: a program that read the file long ago (an editor left open, a sync tool's copy
+    // from the other machine) never saw what this copy saved since, and its version lacking
+    // those items is no deletion of them.
+    const PresetMerge merged
+        = presetMerge::mergeOutside(seen.history, seen.file, *theirs, mine, starterPresets());
+    if (merged.basis != 0 && merged.base != seen.file) {
+        eventLog::log(QStringLiteral("settings"), QStringLiteral("INFO"), 0,
+            QString::fromUtf8("presets.json changed by another program on a version that does not show "
+                              "Larkspan's last save — merged on the version it does show, Larkspan's changes "
+                              "since kept on top: ")
+                + presetMerge::changes(merged.base, seen.file).join(", "));
+    }
     // Should this copy's version not find a place beside it, the outside version is not taken in
     // yet: the file keeps it, memory keeps this copy's, and the failure is told.
     if (!merged.bothChanged.isEmpty() && !keepOwnVersionAside(mine, merged.bothChanged))
         return Intake::blocked;
-    // A version written on one read before this copy's last save looks like the host's own edit
-    // undoing that save, and the two cannot be told apart: where the merge goes over what it
-    // changed, it is kept beside the file, whole, before anything is written over it.
+    // Items that version removed although it does not show Larkspan's last save: removed, as that
+    // program saw them, but what this copy held before goes beside the file all the same.
+    if (merged.bothChanged.isEmpty() && !merged.removed.isEmpty() && merged.basis < seen.history.latest()
+        && !keepRemovedAside(mine, merged.removed))
+        return Intake::blocked;
+    // Where the merge goes over what the other version changed (it lacks items Larkspan saved
+    // that nothing shows it saw, or holds them as they were before Larkspan's save), the other
+    // version is kept beside the file, whole, before anything is written over it.
     const QStringList overridden = presetMerge::overridden(seen.file, *theirs, merged.merged);
-    if (!overridden.isEmpty() && !keepOutsideVersionAside(*read.bytes, overridden))
+    if (!overridden.isEmpty() && !keepOutsideVersionAside(*read.bytes, overridden, merged.keptUnseen))
         return Intake::blocked;
     writer().sync([&] {
         disk_.version = read.version;
         disk_.file = *theirs;
-        disk_.replaced.clear();
+        disk_.history.record(*theirs);
     });
     apply(merged.merged);
     Q_EMIT outsideChangeTaken();
     return Intake::taken;
-}
-
-PresetFile PresetStore::versionTheyWroteFrom(const Disk& seen, const PresetFile& theirs)
-{
-    // Most often another program wrote on the version this copy last wrote. But a program that
-    // read the file just before this copy's write and wrote just after (its look and its write
-    // are not one step either) wrote on what that write replaced, and the three-way merge would
-    // take this copy's change for one the other program undid. Its version lies closest to the
-    // one it read: that is the base (the last write's on a tie, so a deliberate change stands).
-    const double now = clock_.now();
-    PresetFile base = seen.file;
-    qsizetype closest = presetMerge::changes(seen.file, theirs).size();
-    for (qsizetype i = seen.replaced.size() - 1; i >= 0 && closest > 0; --i) {
-        const Disk::Replaced& older = seen.replaced[i];
-        if (now - older.at > lostUpdateWindow)
-            break;
-        const qsizetype distance = presetMerge::changes(older.file, theirs).size();
-        if (distance < closest) {
-            closest = distance;
-            base = older.file;
-        }
-    }
-    if (base != seen.file) {
-        eventLog::log(QStringLiteral("settings"), QStringLiteral("INFO"), 0,
-            QString::fromUtf8("presets.json changed by another program on a version read before Larkspan's "
-                              "last save — Larkspan's changes since kept on top: ")
-                + presetMerge::changes(base, seen.file).join(", "));
-    }
-    return base;
 }
 
 std::optional<QString> PresetStore::keepBeside(
@@ -117,22 +110,79 @@ std::optional<QString> PresetStore::keepBeside(
     return name;
 }
 
-bool PresetStore::keepOutsideVersionAside(const QByteArray& theirs, const QStringList& overridden)
+bool PresetStore::keepOutsideVersionAside(
+    const QByteArray& theirs, const QStringList& overridden, const QStringList& keptUnseen)
 {
-    const std::optional<QString> name = keepBeside(QStringLiteral("presets.json.outside-"), theirs);
+    const std::optional<QString> name = keepBeside(outsideStem, theirs);
     if (!name)
         return false;
+    pruneOutsideCopies();
+    // Whether the other version was made before or after Larkspan's save cannot be told: what
+    // is said is what it lacks and what Larkspan kept, never when the edit was made.
+    QStringList ownKept;
+    for (const QString& item : overridden) {
+        if (!keptUnseen.contains(item))
+            ownKept << item;
+    }
+    QString logged = QStringLiteral("presets.json changed outside Larkspan — ");
+    QString told = QStringLiteral("presets.json was changed outside Larkspan (by you in an editor, or by "
+                                  "another program). ");
+    if (!keptUnseen.isEmpty()) {
+        logged += QStringLiteral("kept ") + keptUnseen.join(", ")
+            + QStringLiteral(
+                ": Larkspan saved them, the outside version lacks them, and nothing in it shows it "
+                "was made on a version that held them");
+        told += QStringLiteral("The new version lacks ") + namedForHost(keptUnseen)
+            + QStringLiteral(
+                ", which Larkspan had saved, and nothing in it shows it was made after they were "
+                "saved: Larkspan kept them. ");
+    }
+    if (!ownKept.isEmpty()) {
+        logged += (keptUnseen.isEmpty() ? QString() : QStringLiteral("; "))
+            + QStringLiteral("Larkspan's kept for ") + ownKept.join(", ")
+            + QStringLiteral(", which it had saved since the version the outside one shows");
+        told += QStringLiteral("Larkspan kept its own ") + namedForHost(ownKept)
+            + QStringLiteral(", saved since the version the change shows it was made on. ");
+    }
     eventLog::log(QStringLiteral("settings"), QStringLiteral("WARN"), 0,
-        QStringLiteral("presets.json changed outside Larkspan on a version from before its last save — "
-                       "Larkspan's kept for ")
-            + overridden.join(", ") + QStringLiteral("; the outside version kept as ") + *name);
-    Q_EMIT notice(QStringLiteral("presets.json was changed outside Larkspan (by you in an editor, or by "
-                                 "another program) on a version from before Larkspan's last save. Larkspan "
-                                 "kept its own ")
-            + namedForHost(overridden) + QString::fromUtf8("; the outside version is kept beside it as “")
-            + *name + QString::fromUtf8("” — copy from it what you meant to change."),
+        logged + QStringLiteral("; the outside version kept as ") + *name);
+    Q_EMIT notice(told + QString::fromUtf8("The outside version is kept beside it as “") + *name
+            + QString::fromUtf8("” — copy from it what you meant to change."),
         false);
     return true;
+}
+
+bool PresetStore::keepRemovedAside(const PresetFile& mine, const QStringList& removed)
+{
+    const std::optional<QString> kept
+        = keepBeside(QStringLiteral("presets.json.unsaved-"), settingsCodec::encode(mine));
+    if (!kept)
+        return false;
+    eventLog::log(QStringLiteral("settings"), QStringLiteral("WARN"), 0,
+        QStringLiteral("presets.json changed by another program on a version that does not show Larkspan's "
+                       "last save: it removed ")
+            + removed.join(", ")
+            + QStringLiteral(", which it had seen; Larkspan's version before it is kept as ") + *kept);
+    return true;
+}
+
+void PresetStore::pruneOutsideCopies()
+{
+    // An editor racing Larkspan makes one at every round: the newest few are what a host copies
+    // from, and they are what is kept. Only names of the store's own making count.
+    static const QRegularExpression ours(QStringLiteral(
+        "^presets\\.json\\.outside-(\\d{4}-\\d\\d-\\d\\dT\\d\\d-\\d\\d-\\d\\dZ)(?:-(\\d+))?$"));
+    const QDir folder = QFileInfo(filePath()).absoluteDir();
+    QList<std::pair<std::pair<QString, int>, QString>> copies;
+    for (const QString& name : folder.entryList({ outsideStem + u'*' }, QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch match = ours.match(name);
+        if (match.hasMatch())
+            copies.append(
+                { { match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toInt() }, name });
+    }
+    std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (qsizetype i = outsideCopiesKept; i < copies.size(); ++i)
+        QFile::remove(folder.filePath(copies[i].second));
 }
 
 bool PresetStore::keepOwnVersionAside(const PresetFile& mine, const QStringList& bothChanged)

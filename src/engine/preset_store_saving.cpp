@@ -46,12 +46,8 @@ PresetStore::WriteOutcome PresetStore::writeIfUnchanged(
             disk_.displaced.removeFirst();
     }
     disk_.version = replaced.version;
-    disk_.replaced.append({ disk_.file, askedAt });
-    while (!disk_.replaced.isEmpty()
-        && (disk_.replaced.size() > lostUpdateDepth
-            || askedAt - disk_.replaced.first().at > lostUpdateWindow))
-        disk_.replaced.removeFirst();
     disk_.file = file;
+    disk_.history.record(file);
     return { WriteStatus::written, {}, serial, replaced.displaced != nullptr };
 }
 

@@ -1,59 +1,24 @@
 #pragma once
 
-#include <optional>
-#include <QList>
+#include "platform/session/desktop_session.h"
+
 #include <QProcessEnvironment>
 #include <QString>
-#include <QStringList>
 
 namespace larkspan::mcp {
 
-// What tells this server where the host's desktop session is when an agent runs it outside
-// that session (from a service or a remote shell), where DISPLAY and WAYLAND_DISPLAY are
-// missing.
-struct SessionClues {
-    // The user's runtime folder without $XDG_RUNTIME_DIR: /run/user/<uid>. A compositor's
-    // "wayland-N" socket and the session bus's "bus" live in the runtime folder.
-    QString fallbackRuntimeDir;
-    // The user's service manager's environment (`systemctl --user show-environment`), where an X
-    // session puts its DISPLAY and XAUTHORITY for the services it starts.
-    QProcessEnvironment userManager;
-    // The environments of this user's processes, oldest first.
-    QList<QProcessEnvironment> processes;
-    // The X servers' sockets on this machine (the names in /tmp/.X11-unix: "X0", "X1"…).
-    QStringList xSockets;
-};
-
-// The environment to start the application with, so that it starts with windows in the host's
-// session; none when no session is found (then nothing is started: a copy without a display
-// would hide from the host and keep a later start from the desktop from showing anything).
-// With a display of this machine already set the environment is used as it is; a display
-// forwarded from elsewhere (ssh -X) counts as none. Else the session is found as follows, the
-// first that answers:
-//  1. a Wayland compositor's socket in the runtime folder ($XDG_RUNTIME_DIR, else the fallback);
-//  2. the service manager's environment naming a Wayland display in that folder, or an X
-//     display that runs here, with its XAUTHORITY;
-//  3. a process of an X session (XDG_SESSION_TYPE "x11") naming an X display that runs here,
-//     with its XAUTHORITY.
-// The session's bus comes along where the agent's environment names none: the one the X
-// session's environment names, else the runtime folder's. So does an X session's runtime folder
-// ($XDG_RUNTIME_DIR, or none), where the application looks for a copy already running.
-std::optional<QProcessEnvironment> launchEnvironment(
-    const QProcessEnvironment& current, const SessionClues& clues);
-
-// The clues as this machine gives them (runs `systemctl --user show-environment` for at most
-// two seconds and reads /proc). Only the current user's processes are read.
-SessionClues sessionCluesHere(const QProcessEnvironment& current);
-
-// The environments of the processes under `procRoot` (/proc) that belong to `uid`, by process id.
-QList<QProcessEnvironment> processEnvironments(const QString& procRoot, uint uid);
-
-// `KEY=value` lines (as systemctl prints them) as an environment; other lines are skipped.
-QProcessEnvironment environmentFromLines(const QByteArray& text);
+// Where the host's desktop session is, found as every start outside it finds it.
+using platform::environmentFromLines;
+using platform::launchEnvironment;
+using platform::processEnvironments;
+using platform::SessionClues;
+using platform::sessionCluesHere;
 
 // Starts `program` detached: in its own session, with standard input, output and error on
 // /dev/null, never waited for. It outlives this server and cannot write into the protocol
-// stream. Returns whether it started; callers ignore a failure and probe the endpoint anyway.
+// stream. It starts in the background (LARKSPAN_START=background): where another start got there
+// first, the copy that runs opens no window for it. Returns whether it started; callers ignore a
+// failure and probe the endpoint anyway.
 bool launchApplication(const QString& program, const QProcessEnvironment& environment);
 
 } // namespace larkspan::mcp

@@ -1,5 +1,6 @@
 #include "mcp_tools.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <QStringList>
@@ -170,7 +171,11 @@ QJsonObject vaultAdded(const QJsonObject& answer)
     if (!added)
         return errorResult(QStringLiteral("Larkspan didn't accept the items"));
     const qint64 updated = integerMember(answer, QStringLiteral("updated")).value_or(0);
-    const qint64 skipped = integerMember(answer, QStringLiteral("skipped")).value_or(0);
+    // Items the full vault left out are among the skipped; the note names them and their reason,
+    // so the skipped said here are the others only.
+    const qint64 full = std::max<qint64>(0, integerMember(answer, QStringLiteral("full")).value_or(0));
+    const qint64 skipped
+        = std::max<qint64>(0, integerMember(answer, QStringLiteral("skipped")).value_or(0) - full);
     const qint64 total = integerMember(answer, QStringLiteral("total")).value_or(0);
     QStringList parts { QStringLiteral("Added ") + QString::number(*added) };
     if (updated > 0)

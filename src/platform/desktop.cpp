@@ -2,6 +2,7 @@
 
 #include "platform/linux/atspi_desktop.h"
 #include "platform/linux/unavailable_desktop.h"
+#include "platform/linux/x11_session.h"
 #include "platform/sim/scenario.h"
 
 #include <mutex>
@@ -49,10 +50,33 @@ std::shared_ptr<Desktop> makeUnavailableDesktop()
     return makeLinuxUnavailableDesktop();
 }
 
+namespace {
+
+// No display answers: nothing of the host's session is reachable from here (cron, a service,
+// SSH), which is not the same as a session without a meeting.
+QString unreachedSessionSentence()
+{
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || X11Session::displayAnswers())
+        return {};
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const QString why = display.isEmpty()
+        ? QStringLiteral("no display here, and none in your user's service manager or in a process of "
+                         "your X session")
+        : QStringLiteral("the X display %1 does not answer").arg(display);
+    return QStringLiteral("Larkspan could not reach a desktop session (") + why
+        + QStringLiteral(") — run it from a terminal in your desktop session, or with DISPLAY and "
+                         "XAUTHORITY set to that session's");
+}
+
+} // namespace
+
 DesktopChoice chooseDesktop(const QString& setting)
 {
-    if (setting.isEmpty())
-        return { atspiDesktopAnswers() ? makeAtspiDesktop() : makeUnavailableDesktop(), {} };
+    if (setting.isEmpty()) {
+        if (atspiDesktopAnswers())
+            return { makeAtspiDesktop(), {} };
+        return { makeLinuxUnavailableDesktop(unreachedSessionSentence()), {} };
+    }
     if (setting == u"atspi")
         return { makeAtspiDesktop(), {} };
     const QString prefix = QStringLiteral("sim:");

@@ -29,6 +29,9 @@ public:
     virtual QString trustSentence() const { return {}; }
     // What a browser needs before its pages can be read here; empty when nothing.
     virtual QString browserPageAdvice() const { return {}; }
+    // Why no desktop session could be reached (no display answered), and how to run Larkspan so
+    // it is, as one sentence; empty when that is not why this desktop drives nothing.
+    virtual QString sessionProblem() const { return {}; }
     virtual std::shared_ptr<ax::Backend> accessibility() = 0;
     virtual Workspace& workspace() = 0;
     virtual WindowList& windowList() = 0;
@@ -53,7 +56,8 @@ struct DesktopChoice {
 };
 
 // Reads a LARKSPAN_DESKTOP value: empty → the real desktop when an X11 display and the
-// accessibility bus answer, else the unavailable one; "atspi" → the real desktop whatever
+// accessibility bus answer, else the unavailable one (whose sessionProblem() says so when no
+// display answered at all); "atspi" → the real desktop whatever
 // answers; "sim:<scenario.json>" → the simulated desktop that scenario describes; anything else
 // is an error.
 DesktopChoice chooseDesktop(const QString& setting);

@@ -1,9 +1,12 @@
 #include "platform/runtime_folder.h"
 
+#include "platform/session/user_runtime_folder.h"
+
 #include <cerrno>
 #include <cstring>
 #include <QDir>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,12 +58,13 @@ RuntimeFolder ownRuntimeFolder(const QString& home)
 
 RuntimeFolder runtimeFolder()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    struct stat info { };
-    if (QDir::isAbsolutePath(runtime) && ::stat(QFile::encodeName(runtime).constData(), &info) == 0
-        && isPrivateFolder(info))
+    // The desktop's copy keeps its lock in /run/user/<uid>: a start without $XDG_RUNTIME_DIR (cron,
+    // SSH, su) looks there too before the folder in home, or it would never find that copy.
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString runtime = userRuntimeFolder(environment);
+    if (!runtime.isEmpty())
         return { runtime, {} };
-    return ownRuntimeFolder(qEnvironmentVariable("HOME"));
+    return ownRuntimeFolder(environment.value(QStringLiteral("HOME")));
 }
 
 } // namespace larkspan::platform

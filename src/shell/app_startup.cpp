@@ -279,7 +279,9 @@ void AppStartup::listenForLaterStarts()
 
 void AppStartup::handleMessage(const QString& message)
 {
-    if (message == quitForDisplayMessage && !services_.views) {
+    const bool quitForDisplay
+        = message == quitForDisplayMessage || message == quitForDisplayInBackgroundMessage;
+    if (quitForDisplay && !services_.views) {
         console::printErr(QStringLiteral(
             "larkspan: Larkspan was started on the desktop, so this copy without a display quits"));
         eventLog::log(QStringLiteral("quit"), QStringLiteral("INFO"), 0,
@@ -287,6 +289,9 @@ void AppStartup::handleMessage(const QString& message)
         dispatch::main().async([this] { requestQuit(); });
         return;
     }
+    // A start in the background only wanted Larkspan running: it is.
+    if (message == backgroundStartMessage || message == quitForDisplayInBackgroundMessage)
+        return;
     if (message == u"reopen" || message == quitForDisplayMessage) {
         // Opening the application again brings up its settings, on the tab selected last.
         dispatch::main().async([show = services_.showSettings] {

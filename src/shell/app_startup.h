@@ -26,6 +26,13 @@ class Notifier;
 // What a start with a display sends a running copy without one: that copy quits so the start
 // can take its place; a copy with a display takes it as "reopen".
 inline const QString quitForDisplayMessage = QStringLiteral("quit-for-display");
+// What a start made on someone else's behalf (an agent's tool server starting Larkspan) sends
+// instead of "reopen" and quitForDisplayMessage: the running copy opens no window for it. Several
+// agents starting at once would otherwise open the settings on the host's screen.
+inline const QString backgroundStartMessage = QStringLiteral("background-start");
+inline const QString quitForDisplayInBackgroundMessage = QStringLiteral("quit-for-display-background");
+// Set to "background" in the environment of such a start.
+inline constexpr char startKindVariable[] = "LARKSPAN_START";
 
 // What the launch reaches outside the engines. headless() is the application without a
 // display; withViews() the one with windows, the tray, banners and hotkeys. Tests replace parts.
@@ -91,7 +98,8 @@ public:
     QString startupNotice() const;
     Tray* tray() const { return tray_.get(); }
     bool listening() const;
-    // Handles a message of a later start: "reopen", a link, or quitForDisplayMessage.
+    // Handles a message of a later start: "reopen", a link, quitForDisplayMessage, or one of a
+    // start in the background.
     void handleMessage(const QString& message);
 
 private:

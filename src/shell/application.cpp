@@ -24,14 +24,21 @@ int runApplication(int& argc, char** argv, const QString& openedUrl)
     // Exactly one copy runs: the one that holds the lock. Every other start hands its link (or
     // "reopen") to it and ends, however many start in the same instant.
     const bool views = platform::hasDisplay();
-    const QString message = openedUrl.isEmpty() ? QStringLiteral("reopen") : openedUrl;
+    // Started by an agent's tool server, not by the host: however many such starts come at once,
+    // none opens a window in the copy that runs. Programs this copy starts do not inherit it.
+    const bool inBackground = qgetenv(startKindVariable) == "background";
+    qunsetenv(startKindVariable);
+    const QString message = !openedUrl.isEmpty() ? openedUrl
+        : inBackground                           ? backgroundStartMessage
+                                                 : QStringLiteral("reopen");
     auto instance = std::make_shared<SingleInstance>();
     instance->setHasDisplay(views);
     // A copy without a display (started over SSH, or by an agent outside the desktop session)
     // has no window or tray icon to hand anything to: a start from the desktop takes its place.
     const bool replacing = views && SingleInstance::runningCopyHasNoDisplay();
     const SingleInstance::Start start = replacing
-        ? instance->replaceCopyWithoutDisplay(quitForDisplayMessage, message, 20.0)
+        ? instance->replaceCopyWithoutDisplay(
+            inBackground ? quitForDisplayInBackgroundMessage : quitForDisplayMessage, message, 20.0)
         : instance->forwardOrClaim(message, 20.0);
     switch (start) {
     case SingleInstance::Start::forwarded:

@@ -116,6 +116,6 @@ TEST(VaultRoutesSaving, NewItemsAFullVaultLeavesOutAreNamedAsSuch)
         R"({"items":[{"title":"One","url":"https://example.org/one"},{"title":"Two","text":"two"}]})",
         backend);
     EXPECT_EQ(reply,
-        R"j({"added":0,"note":"2 left out: the vault is full (5,000 items at most)","skipped":2,"total":5000,)j"
-        R"j("updated":0})j");
+        R"j({"added":0,"full":2,"note":"2 left out: the vault is full (5,000 items at most)","skipped":2,)j"
+        R"j("total":5000,"updated":0})j");
 }

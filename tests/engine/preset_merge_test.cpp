@@ -143,3 +143,92 @@ TEST(PresetMerge, ChangesNameWhatIsNotInTheBase)
             "setting recipient", "vault item V2" }));
     EXPECT_TRUE(presetMerge::changes(base, base).isEmpty());
 }
+
+// Another program's version merged on the version it shows it was made on. Each case: the vault
+// this copy wrote, version after version (the first one read at start); the other program's
+// version; this copy's now. An item this copy saved that theirs lacks goes only where theirs holds
+// something first written in a version that already held it; else it stays and is named.
+TEST(PresetMergeOutside, WhatTheOtherVersionLacksGoesOnlyWhereItSawIt)
+{
+    const auto vault = [](const QStringList& idsAndTitles) {
+        QList<Asset> out;
+        for (const QString& id : idsAndTitles)
+            out << vaultItem(id.section('=', 0, 0), id.section('=', 1));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        QList<QStringList> written; // the versions, oldest first
+        QStringList theirs;
+        QStringList mine; // empty: the newest written
+        QStringList merged;
+        QStringList keptUnseen;
+        QStringList removed;
+    };
+    const QString itemA = QString::fromUtf8("vault item “A”");
+    const QString itemB = QString::fromUtf8("vault item “B”");
+    const QString itemC = QString::fromUtf8("vault item “C”");
+    const QList<Case> cases = {
+        { "an editor left open on the first version: what was saved since stays",
+            { { "a=A" }, { "a=A", "b=B" }, { "a=A", "b=B", "c=C" } }, { "a=A", "n=New" }, {},
+            { "a", "b", "c", "n" }, { itemB, itemC }, {} },
+        { "removed on the newest version, which it shows: it goes", { { "a=A" }, { "a=A", "b=B" } },
+            { "b=B" }, {}, { "b" }, {}, { itemA } },
+        { "the newest item removed: nothing shows it was seen, so it stays", { { "a=A" }, { "a=A", "b=B" } },
+            { "a=A" }, {}, { "a", "b" }, { itemB }, {} },
+        { "a sync tool's copy made on an older version: its item and this copy's later one both stay",
+            { { "a=A" }, { "a=A", "b=B" }, { "a=A", "b=B", "c=C" } }, { "a=A", "b=B", "w=W" }, {},
+            { "a", "b", "c", "w" }, { itemC }, {} },
+        { "an item it saw removed on an older version goes; a later one stays",
+            { { "a=A", "b=B" }, { "a=A", "b=B", "c=C" } }, { "b=B" }, {}, { "b", "c" }, { itemC },
+            { itemA } },
+        { "retitled since: the old title shows nothing newer than its first version",
+            { { "a=A", "b=B" }, { "a=A", "b=B2" }, { "a=A", "b=B2", "c=C" } }, { "a=A", "b=B" }, {},
+            { "a", "b", "c" }, { itemC }, {} },
+        { "a version holding nothing this copy knows shows nothing: everything stays", { { "a=A" } },
+            { "z=Z" }, {}, { "a", "z" }, { itemA }, {} },
+        { "an item not saved yet stays and is nobody's to name", { { "a=A" } }, { "a=A", "n=New" },
+            { "a=A", "u=U" }, { "a", "u", "n" }, {}, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PresetHistory history;
+        for (const QStringList& version : c.written)
+            history.record(document({}, vault(version)));
+        const PresetFile last = document({}, vault(c.written.last()));
+        const PresetFile theirs = document({}, vault(c.theirs));
+        const PresetFile mine = c.mine.isEmpty() ? last : document({}, vault(c.mine));
+        const PresetMerge m = presetMerge::mergeOutside(history, last, theirs, mine, {});
+        EXPECT_EQ(ids(m.merged.settings.producerAssets), c.merged);
+        EXPECT_EQ(m.keptUnseen, c.keptUnseen);
+        EXPECT_EQ(m.removed, c.removed);
+    }
+}
+
+// Messages follow the same rule; starter messages, unchanged, never go into another program's
+// version (a linked presets.json that turns up after a start that could not read it), while one
+// the host changed is theirs to keep.
+TEST(PresetMergeOutside, UnchangedStartersNeverGoIntoTheOtherVersion)
+{
+    const QList<Preset> starters = { message("welcome", "Welcome!"), message("break", "Break.") };
+    PresetFile mine = document(starters);
+    mine.presets[1].text = "Back in ten.";
+    mine.presets << message("mine", "typed while the file was away");
+    const PresetFile hosts
+        = document({ message("h", "the host's own") }, { vaultItem("V1", "Slides") }, "Hosts");
+    // Nothing was read or written: the file could not be reached.
+    const PresetMerge m = presetMerge::mergeOutside(PresetHistory {}, PresetFile {}, hosts, mine, starters);
+    EXPECT_EQ(texts(m.merged.presets),
+        (QStringList { "break=Back in ten.", "mine=typed while the file was away", "h=the host's own" }));
+    EXPECT_EQ(ids(m.merged.settings.producerAssets), (QStringList { "V1" }));
+    EXPECT_EQ(m.merged.settings.recipient, "Hosts");
+
+    // A message saved and then removed on the version that shows it goes, like a vault item.
+    PresetHistory history;
+    const PresetFile saved = document({ message("a", "1"), message("b", "2") });
+    history.record(saved);
+    const PresetMerge removed
+        = presetMerge::mergeOutside(history, saved, document({ message("b", "2") }), saved, starters);
+    EXPECT_EQ(texts(removed.merged.presets), (QStringList { "b=2" }));
+    EXPECT_EQ(removed.removed, (QStringList { QString::fromUtf8("message “A”") }));
+}

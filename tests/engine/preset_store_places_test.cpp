@@ -200,6 +200,64 @@ TEST_P(LinkedPresets, AnUnreadableTargetWhileRunningIsKeptBesideItAndTheFixedOne
     EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
+// The host's synced file turns up after a start that could not read it — a folder mounted late, or
+// a conflict the host mends by putting their own file back — and the starter messages shown
+// meanwhile never go into it; a message typed meanwhile does, and so does what the host changed.
+TEST_P(LinkedPresets, TheHostsFileTurningUpLaterTakesNoStarterMessages)
+{
+    for (const bool mountedLate : { true, false }) {
+        SCOPED_TRACE(mountedLate ? "mounted late" : "a conflict mended");
+        const QString synced = linkIntoSyncedFolder(GetParam().link);
+        const QString folder = QFileInfo(synced).absolutePath();
+        if (mountedLate)
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+        else
+            writeFile(synced, conflicted);
+
+        ManualClock clock;
+        PresetStore store(clock, PresetStore::Locations::standard());
+        store.setScheduler([&clock](double seconds, dispatch::Work work) {
+            dispatch::Cancellable handle;
+            clock.schedule(seconds, [handle, work = std::move(work)] {
+                if (!handle.isCancelled())
+                    work();
+            });
+            return handle;
+        });
+        store.watchForOutsideChanges();
+        ASSERT_EQ(store.presets(), PresetStore::starterPresets());
+        QList<Preset> shown = store.presets();
+        shown[2].text = "Back in ten minutes.";
+        shown << Preset { "typed", "Typed", "typed while the file was away" };
+        store.setPresets(shown);
+        store.save();
+
+        const QString temporary = currentHome().path() + "/.sync-tmp";
+        writeFile(temporary, settingsCodec::encode(hostsMessages()));
+        QDir().mkpath(folder);
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(synced).constData()), 0);
+        // Read at the watcher's notice, or at the next save (the retry of the one the missing
+        // folder refused, every retryInterval).
+        clock.advance(1.0);
+        store.save();
+
+        const std::optional<PresetFile> onDisk = decoded(synced);
+        ASSERT_TRUE(onDisk);
+        QStringList ids;
+        for (const Preset& p : onDisk->presets)
+            ids << p.id + "=" + p.text;
+        EXPECT_EQ(ids,
+            (QStringList { "break=Back in ten minutes.", "typed=typed while the file was away",
+                "intro=The host's own intro" }));
+        EXPECT_EQ(store.presets(), onDisk->presets);
+
+        ASSERT_TRUE(QFile::remove(dataFile("presets.json")));
+        ASSERT_TRUE(QDir(currentHome().path() + "/Sync").removeRecursively());
+        QDir(currentHome().path() + "/dotfiles").removeRecursively();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, LinkedPresets,
     ::testing::Values(LinkCase { "absolute", Link::absolute }, LinkCase { "relative", Link::relative },
         LinkCase { "chained", Link::chained }),

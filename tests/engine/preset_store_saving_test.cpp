@@ -403,8 +403,9 @@ TEST_F(StoreTest, AFolderRemovedAndRestoredIsFollowed)
 
 // Another program that read presets.json just before this copy saved, and wrote just after (its
 // own look and its write are not one step), wrote on the version that save replaced: its version
-// is merged on that one, so the save's change stays beside the other program's. Long after a
-// save, a version without its change is another program's deliberate edit and stands.
+// is merged on that one, so the save's change stays beside the other program's. However long after
+// the save, a version without that change that shows nothing newer than the one before it keeps
+// it; one made on a version that shows a later save removes it.
 TEST_F(StoreTest, AnotherProgramWritingOnTheVersionBeforeTheLastSaveKeepsThatSave)
 {
     store.watchForOutsideChanges();
@@ -418,22 +419,45 @@ TEST_F(StoreTest, AnotherProgramWritingOnTheVersionBeforeTheLastSaveKeepsThatSav
     ASSERT_EQ(saved.settings.producerAssets.size(), 1);
     EXPECT_EQ(saved.settings.producerAssets[0].id, "V1");
     EXPECT_TRUE(logLines().contains(QString::fromUtf8(
-        "settings\tINFO\t0\tpresets.json changed by another program on a version read before "
-        "Larkspan's last save — Larkspan's changes since kept on top: vault item “Item V1”")));
+        "settings\tINFO\t0\tpresets.json changed by another program on a version that does not show "
+        "Larkspan's last save — merged on the version it does show, Larkspan's changes since kept on top: "
+        "vault item “Item V1”")));
     // Their version, which lacked V1, is what the host would have wanted had they deleted it by
-    // hand: it is kept beside the file and named.
+    // hand: it is kept beside the file and named, and so is what was kept over it, and why.
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices[0].contains("presets.json.outside-2025-03-04T09-15-30Z")) << notices[0].toStdString();
+    EXPECT_TRUE(
+        notices[0].contains(QString::fromUtf8("lacks vault item “Item V1”, which Larkspan had saved")))
+        << notices[0].toStdString();
     EXPECT_EQ(settingsCodec::decode(*files::read(dataFile("presets.json.outside-2025-03-04T09-15-30Z"))),
         readByThem);
 
-    clock.advance(PresetStore::lostUpdateWindow + 1);
+    clock.advance(60);
+    notices.clear();
     PresetFile edited = *onDisk();
     edited.settings.producerAssets.clear();
     writeOutside(edited, false);
     noticeAndRead();
-    EXPECT_TRUE(onDisk()->settings.producerAssets.isEmpty());
-    EXPECT_TRUE(store.settings().producerAssets.isEmpty());
+    ASSERT_EQ(onDisk()->settings.producerAssets.size(), 1);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(QString::fromUtf8("vault item “Item V1”"))) << notices[0].toStdString();
+    EXPECT_TRUE(logLines().last().startsWith(QString::fromUtf8(
+        "settings\tWARN\t0\tpresets.json changed outside Larkspan — kept vault item “Item V1”: Larkspan "
+        "saved "
+        "them, the outside version lacks them, and nothing in it shows it was made on a version that held "
+        "them; the outside version kept as presets.json.outside-")))
+        << logLines().last().toStdString();
+
+    // Made on a version that holds a later save, the removal shows it saw the item: it stands.
+    addVaultItem("V2");
+    clock.advance(60);
+    edited = *onDisk();
+    edited.settings.producerAssets.removeFirst();
+    writeOutside(edited, false);
+    noticeAndRead();
+    ASSERT_EQ(onDisk()->settings.producerAssets.size(), 1);
+    EXPECT_EQ(onDisk()->settings.producerAssets[0].id, "V2");
+    EXPECT_EQ(store.settings().producerAssets, onDisk()->settings.producerAssets);
 }
 
 // The host adds an item, then opens presets.json in an editor, deletes it (or sets its title
@@ -551,4 +575,34 @@ TEST(SaveFailureSentence, TheAdviceFitsTheReason)
             QStringLiteral("Couldn't save your messages and vault: ") + c.reason
                 + QStringLiteral(". Your changes are kept while Larkspan runs") + c.advice);
     }
+}
+
+// An editor racing Larkspan leaves an outside version beside the file at every round: the newest
+// ten are kept, the older ones go, and nothing else in the folder is touched.
+TEST_F(StoreTest, OnlyTheNewestOutsideVersionsAreKept)
+{
+    store.watchForOutsideChanges();
+    QFile notes(dataFile("presets.json.outside-notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("the host's own file\n");
+    notes.close();
+    QStringList made;
+    for (int round = 0; round < PresetStore::outsideCopiesKept + 3; ++round) {
+        addVaultItem("V" + QString::number(round));
+        clock.advance(1.0);
+        PresetFile edited = *onDisk();
+        edited.settings.producerAssets.removeLast();
+        writeOutside(edited, round % 2 == 1);
+        noticeAndRead();
+        const QStringList now = QDir(paths::dataFolder()).entryList({ "presets.json.outside-2*" });
+        for (const QString& name : now) {
+            if (!made.contains(name))
+                made << name;
+        }
+    }
+    ASSERT_EQ(made.size(), PresetStore::outsideCopiesKept + 3);
+    EXPECT_EQ(QDir(paths::dataFolder()).entryList({ "presets.json.outside-2*" }, QDir::Files, QDir::Name),
+        made.mid(3));
+    EXPECT_TRUE(QFileInfo::exists(dataFile("presets.json.outside-notes.txt")));
+    EXPECT_EQ(store.settings().producerAssets.size(), PresetStore::outsideCopiesKept + 3);
 }

@@ -350,6 +350,17 @@ TEST(McpTools, AnswersBecomeText)
             "Added 2, skipped 3 (already saved, or nothing to post). The vault now holds 40.", false },
         { "vault_add", R"({"items":[{"title":"a"}]})", "POST", "/vault",
             R"({"added":0,"updated":4,"total":9})", "Added 0, updated 4. The vault now holds 9.", false },
+        // Items a full vault left out are counted once, under that reason, not as already saved.
+        { "vault_add", R"({"items":[{"title":"a"},{"title":"b"}]})", "POST", "/vault",
+            R"j({"added":0,"full":2,"note":"2 left out: the vault is full (5,000 items at most)","skipped":2,"total":5000,"updated":0})j",
+            "Added 0. The vault now holds 5000. 2 left out: the vault is full (5,000 items at most).",
+            false },
+        { "vault_add", R"({"items":[{"title":"a"},{"title":"b"},{"title":"c"}]})", "POST", "/vault",
+            R"j({"added":0,"full":2,"note":"2 left out: the vault is full (5,000 items at most)","skipped":3,"total":5000,"updated":0})j",
+            "Added 0, skipped 1 (already saved, or nothing to post). The vault now holds 5000. 2 left out: "
+            "the "
+            "vault is full (5,000 items at most).",
+            false },
         { "vault_add", R"({"items":[{"title":"a"}]})", "POST", "/vault", R"({"added":"2","total":9})",
             "Larkspan didn't accept the items", true },
         { "vault_add", R"({"items":[{"title":"a"}]})", "POST", "/vault", R"({"added":1.5,"total":9})",

@@ -9,7 +9,7 @@ namespace larkspan::testing {
 TempHome::TempHome()
     : dir_(std::make_unique<QTemporaryDir>(QDir::tempPath() + "/larkspan-test-XXXXXX"))
 {
-    for (const char* sub : { "share", "config", "cache", "runtime" })
+    for (const char* sub : { "share", "config", "cache", "runtime", "run-user" })
         QDir(dir_->path()).mkpath(sub);
     QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
@@ -33,6 +33,11 @@ QString TempHome::runtimeDir() const
     return path() + "/runtime";
 }
 
+QString TempHome::runUserDir() const
+{
+    return path() + "/run-user";
+}
+
 void TempHome::install() const
 {
     qputenv("HOME", path().toUtf8());
@@ -40,6 +45,7 @@ void TempHome::install() const
     qputenv("XDG_CONFIG_HOME", configHome().toUtf8());
     qputenv("XDG_CACHE_HOME", (path() + "/cache").toUtf8());
     qputenv("XDG_RUNTIME_DIR", runtimeDir().toUtf8());
+    qputenv("LARKSPAN_RUN_USER_DIR", runUserDir().toUtf8());
 }
 
 QProcessEnvironment TempHome::environment() const
@@ -50,6 +56,7 @@ QProcessEnvironment TempHome::environment() const
     env.insert("XDG_CONFIG_HOME", configHome());
     env.insert("XDG_CACHE_HOME", path() + "/cache");
     env.insert("XDG_RUNTIME_DIR", runtimeDir());
+    env.insert("LARKSPAN_RUN_USER_DIR", runUserDir());
     env.remove("LARKSPAN_DESKTOP");
     return env;
 }

@@ -22,6 +22,9 @@ public:
     QString dataHome() const; // $XDG_DATA_HOME
     QString configHome() const; // $XDG_CONFIG_HOME
     QString runtimeDir() const; // $XDG_RUNTIME_DIR
+    // Stands for /run/user ($LARKSPAN_RUN_USER_DIR): empty, so a start without $XDG_RUNTIME_DIR
+    // finds no runtime folder of the machine's own user there unless a test makes one.
+    QString runUserDir() const;
 
     // Points this process's HOME and XDG variables at the folder.
     void install() const;

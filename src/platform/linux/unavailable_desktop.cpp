@@ -60,7 +60,12 @@ public:
 
 class UnavailableDesktop : public Desktop {
 public:
+    explicit UnavailableDesktop(const QString& sessionProblem)
+        : sessionProblem_(sessionProblem)
+    {
+    }
     QString kind() const override { return QStringLiteral("unavailable"); }
+    QString sessionProblem() const override { return sessionProblem_; }
     QString description() const override
     {
         return QStringLiteral("none (no X11 display and accessibility bus answered)");
@@ -73,6 +78,7 @@ public:
     Clock& clock() override { return steadyClock(); }
 
 private:
+    QString sessionProblem_;
     std::shared_ptr<NoAccessibility> accessibility_ = std::make_shared<NoAccessibility>();
     NoApplications workspace_;
     NoWindows windows_;
@@ -82,9 +88,9 @@ private:
 
 } // namespace
 
-std::shared_ptr<Desktop> makeLinuxUnavailableDesktop()
+std::shared_ptr<Desktop> makeLinuxUnavailableDesktop(const QString& sessionProblem)
 {
-    return std::make_shared<UnavailableDesktop>();
+    return std::make_shared<UnavailableDesktop>(sessionProblem);
 }
 
 } // namespace larkspan::platform
