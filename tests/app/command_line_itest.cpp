@@ -112,23 +112,32 @@ TEST(CommandLine, UsageErrorsOfSendAndDo)
     EXPECT_FALSE(logText().contains(QStringLiteral("(cli)")));
 }
 
-TEST(CommandLine, WithoutAMeetingApplicationEverythingEndsAtTheRouter)
+// Run where no desktop session can be reached (cron on a machine nobody is logged in to), the
+// commands say so, and how to run them, rather than blaming the meeting.
+TEST(CommandLine, WithoutADesktopSessionEverythingEndsAtTheRouterSayingSo)
 {
-    const QByteArray noMeeting = "No active meeting detected in Zoom or Google Meet";
-    CliRun r = runLarkspan({ QStringLiteral("status") });
+    QProcessEnvironment nowhere;
+    for (const char* variable : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+        nowhere.insert(variable, QString());
+    const QByteArray unreached = QString::fromUtf8(
+        "Larkspan could not reach a desktop session (no display here, and none in your user's service "
+        "manager or in a process of your X session) — run it from a terminal in your desktop session, or "
+        "with DISPLAY and XAUTHORITY set to that session's")
+                                     .toUtf8();
+    CliRun r = runLarkspan({ QStringLiteral("status") }, nowhere);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, noMeeting + '\n');
+    EXPECT_EQ(r.out, unreached + '\n');
 
-    r = runLarkspan({ QStringLiteral("send"), QStringLiteral("welcome") });
+    r = runLarkspan({ QStringLiteral("send"), QStringLiteral("welcome") }, nowhere);
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "larkspan: " + noMeeting + '\n');
+    EXPECT_EQ(r.err, "larkspan: " + unreached + '\n');
     EXPECT_TRUE(r.out.isEmpty());
 
-    r = runLarkspan({ QStringLiteral("do"), QStringLiteral("clear-spotlight") });
+    r = runLarkspan({ QStringLiteral("do"), QStringLiteral("clear-spotlight") }, nowhere);
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "larkspan: " + noMeeting + '\n');
+    EXPECT_EQ(r.err, "larkspan: " + unreached + '\n');
 
-    r = runLarkspan({ QStringLiteral("diagnose") });
+    r = runLarkspan({ QStringLiteral("diagnose") }, nowhere);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out.startsWith(QByteArray("desktop: "))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QByteArray("\n\n— Google Meet —\n")));

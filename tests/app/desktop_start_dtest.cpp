@@ -5,7 +5,11 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <unistd.h>
+#include <vector>
 
 using namespace larkspan::testing;
 
@@ -81,7 +85,143 @@ struct EndCopiesInThisHome {
     }
 };
 
+// What cron gives a job (PATH, HOME, LOGNAME, USER, SHELL, LANG): nothing of the desktop
+// session. The test's machine keeps its /run/user in the test's HOME.
+QProcessEnvironment fromCron()
+{
+    const QProcessEnvironment here = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment;
+    for (const char* variable : { "PATH", "LOGNAME", "USER", "SHELL", "LANG" }) {
+        if (here.contains(variable))
+            environment.insert(variable, here.value(variable));
+    }
+    environment.insert("HOME", currentHome().path());
+    environment.insert("LARKSPAN_RUN_USER_DIR", currentHome().runUserDir());
+    return environment;
+}
+
+// The user's runtime folder as a login session makes it: /run/user/<uid>, this user's alone.
+QString makeUserRuntimeFolder()
+{
+    const QString folder = currentHome().runUserDir() + "/" + QString::number(::getuid());
+    EXPECT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    return folder;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
+
+// A link opened from cron, SSH or `su` (no XDG_RUNTIME_DIR) reaches the copy the desktop started,
+// which keeps its lock and socket in /run/user/<uid>; and in the other order, a copy started that
+// way keeps them there too, so a start from the desktop finds it and takes its place.
+TEST(DesktopStart, AStartFromOutsideTheSessionFindsTheDesktopsCopy)
+{
+    EndCopiesInThisHome leftOver;
+    seedPresets(false);
+    const QString runtime = makeUserRuntimeFolder();
+    QProcessEnvironment desktop = appEnvironment(true);
+    desktop.insert("XDG_RUNTIME_DIR", runtime);
+    {
+        RunningApp shown(desktop);
+        ASSERT_TRUE(shown.answers()) << shown.output().constData();
+        ASSERT_TRUE(QFileInfo::exists(runtime + QString("/larkspan-%1.sock").arg(::getuid())));
+
+        QProcess link;
+        link.setProcessEnvironment(fromCron());
+        link.setWorkingDirectory(currentHome().path());
+        link.start(binaryPath("larkspan"), { "larkspan://send/welcome" });
+        ASSERT_TRUE(link.waitForFinished(15000)) << "the link became a copy of its own";
+        EXPECT_EQ(link.exitCode(), 0) << link.readAllStandardError().constData();
+        EXPECT_TRUE(pollUntil([] {
+            return readAll(currentHome().path() + "/sim-transcript.txt").contains("Welcome, everyone!");
+        })) << shown.output().constData();
+        EXPECT_EQ(copiesInThisHome(), QList<qint64> { shown.process().processId() });
+        quitWithSigterm(shown.process(), 8000);
+    }
+
+    // Started over SSH: no display, no XDG_RUNTIME_DIR.
+    QProcessEnvironment overSsh = fromCron();
+    for (const char* variable :
+        { "LARKSPAN_ENDPOINT_PORT", "LARKSPAN_DESKTOP", "XDG_DATA_HOME", "XDG_CONFIG_HOME" })
+        overSsh.insert(variable, desktop.value(variable));
+    RunningApp hidden(overSsh);
+    ASSERT_TRUE(hidden.answers()) << hidden.output().constData();
+    EXPECT_TRUE(QFileInfo::exists(runtime + QString("/larkspan-%1.sock").arg(::getuid())));
+    EXPECT_FALSE(QDir(currentHome().path() + "/.larkspan-runtime").exists());
+
+    RunningApp shown(desktop);
+    ASSERT_TRUE(hidden.process().waitForFinished(15000)) << "the copy started over SSH is still running";
+    EXPECT_TRUE(hidden.output().contains(
+        "larkspan: Larkspan was started on the desktop, so this copy without a display quits"))
+        << hidden.output().constData();
+    ASSERT_TRUE(shown.answers()) << shown.output().constData();
+    EXPECT_EQ(copiesInThisHome(), QList<qint64> { shown.process().processId() });
+    quitWithSigterm(shown.process(), 8000);
+}
+
+// Agents that each start larkspan-mcp in the same instant, Larkspan not running, start one copy
+// between them, and none of them opens a window on the host's screen; the host's own start still
+// does.
+TEST(DesktopStart, AgentsStartingLarkspanAtOnceOpenNoWindow)
+{
+    EndCopiesInThisHome leftOver;
+    seedPresets(false);
+    const QProcessEnvironment agentEnvironment = appEnvironment(true);
+    {
+        // Each asks for the messages before any has an answer: each finds Larkspan not running
+        // and starts it.
+        std::vector<std::unique_ptr<QProcess>> agents;
+        for (int i = 0; i < 4; ++i) {
+            auto agent = std::make_unique<QProcess>();
+            agent->setProcessEnvironment(agentEnvironment);
+            agent->setWorkingDirectory(currentHome().path());
+            agent->start(binaryPath("larkspan-mcp"), {});
+            agents.push_back(std::move(agent));
+        }
+        for (auto& agent : agents) {
+            ASSERT_TRUE(agent->waitForStarted());
+            agent->write(
+                R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"test","version":"1"}}})"
+                "\n"
+                R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+                "\n"
+                R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"list_messages","arguments":{}}})"
+                "\n");
+        }
+        // Written out to all before any answer is read.
+        for (auto& agent : agents)
+            ASSERT_TRUE(agent->waitForBytesWritten(5000));
+        for (auto& agent : agents) {
+            QByteArray said;
+            EXPECT_TRUE(pollUntil(
+                [&] {
+                    agent->waitForReadyRead(20);
+                    said += agent->readAllStandardOutput();
+                    return said.contains("welcome: Welcome");
+                },
+                45000))
+                << said.constData();
+            agent->closeWriteChannel();
+            agent->waitForFinished(5000);
+        }
+    }
+    const QList<qint64> copies = copiesInThisHome();
+    ASSERT_EQ(copies.size(), 1);
+    // Every start the others made has been handed over by now: they each waited for the endpoint.
+    EXPECT_FALSE(pollUntil([&] { return !visibleWindowsOf(copies.first()).isEmpty(); }, 2000))
+        << "a window opened for an agent's start";
+
+    startAgain(fromTheDesktop(agentEnvironment));
+    EXPECT_TRUE(pollUntil([&] { return !visibleWindowsOf(copies.first()).isEmpty(); }));
+    ::kill(pid_t(copies.first()), SIGTERM);
+    EXPECT_TRUE(pollUntil([&] { return copiesInThisHome().isEmpty(); }));
+}
 
 // Started over SSH or by an agent outside the session, a copy has no window and no tray icon,
 // and used to swallow every later start. A start from the desktop now asks it to quit, waits for

@@ -18,6 +18,7 @@ add_executable(desktop_checks
     ${CMAKE_CURRENT_LIST_DIR}/qt_mapping_checks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/two_windows_checks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zoom_standin_checks.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/outside_session_checks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/long_chat_figures.cpp
     ${CMAKE_CURRENT_LIST_DIR}/host_work_checks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/host_keys_checks.cpp)

@@ -99,6 +99,8 @@ TEST(SingleInstance, WithoutARuntimeFolderOfItsOwnItUsesAPrivateFolderInHomeOrRe
     const QString own = home + "/.larkspan-runtime";
     const QString elsewhere = home + "/elsewhere";
     QDir().mkpath(elsewhere);
+    // /run/user/<uid> of the test's machine.
+    const QString userRuntime = testing::currentHome().runUserDir() + "/" + QString::number(::getuid());
     const auto mode = [](const QString& path, mode_t bits) {
         return ::chmod(QFile::encodeName(path).constData(), bits) == 0;
     };
@@ -128,10 +130,22 @@ TEST(SingleInstance, WithoutARuntimeFolderOfItsOwnItUsesAPrivateFolderInHomeOrRe
             {}, {}, "belongs to another user" },
         { "others may enter it", [&] { return QDir().mkdir(own) && mode(own, 0755); }, {}, {},
             "other users can open the folder" },
+        // Where the desktop's copy keeps them: a start from cron, SSH or su finds it there.
+        { "no XDG_RUNTIME_DIR: /run/user/<uid>",
+            [&] { return QDir().mkdir(userRuntime) && mode(userRuntime, 0700); }, {}, userRuntime, nullptr },
+        { "another user's XDG_RUNTIME_DIR (sudo -u): /run/user/<uid>",
+            [&] {
+                return root && owner(elsewhere, anotherUser) && QDir().mkdir(userRuntime)
+                    && mode(userRuntime, 0700);
+            },
+            elsewhere, userRuntime, nullptr },
+        { "a /run/user/<uid> others may enter: a folder made in home",
+            [&] { return QDir().mkdir(userRuntime) && mode(userRuntime, 0755); }, {}, own, nullptr },
     };
     for (const auto& c : cases) {
         QDir(own).removeRecursively();
         QFile::remove(own);
+        QDir(userRuntime).removeRecursively();
         QDir(elsewhere).removeRecursively();
         QDir().mkpath(elsewhere);
         mode(elsewhere, 0700);
