@@ -76,8 +76,8 @@ PresetMerge merge(const PresetFile& base, const PresetFile& theirs, const Preset
 // version of `history` nearest to theirs among those it shows it was made on or after (`last`, the
 // version this copy last read or wrote, when the history holds none). A message or vault item of
 // mine that theirs lacks goes only where the history shows that program's version was made on one
-// that held it; otherwise it stays. Those `last` holds are named in keptUnseen. One of `disposable` (the starter
-// messages, unchanged) that theirs lacks never stays: it is nobody's saved work.
+// that held it; otherwise it stays. Those `last` holds are named in keptUnseen. One of `disposable` (the
+// starter messages, unchanged) that theirs lacks never stays: it is nobody's saved work.
 PresetMerge mergeOutside(const PresetHistory& history, const PresetFile& last, const PresetFile& theirs,
     const PresetFile& mine, const QList<Preset>& disposable);
 
