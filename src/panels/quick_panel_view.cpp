@@ -13,6 +13,7 @@
 #include "producer/views/staged_card.h"
 #include "runner/action_runner.h"
 #include "ui/brand.h"
+#include "ui/capped_label.h"
 #include "ui/keyboard_focus_ring.h"
 #include "ui/menu_bar_icon.h"
 #include "ui/motion_fade.h"
@@ -293,6 +294,10 @@ void QuickPanelView::refresh()
     fillRows(s);
     fillFootnote(s);
     fillHint(s);
+    // A cut text the host opens whole takes more room: the panel and its questions list are drawn
+    // and measured again.
+    for (auto* capped : body_->findChildren<CappedLabel*>())
+        connect(capped, &CappedLabel::expanded, this, &QuickPanelView::scheduleRefresh, Qt::UniqueConnection);
     measure();
     keyboard_->restoreFocus(held);
     refreshing_ = false;
