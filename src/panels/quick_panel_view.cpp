@@ -294,10 +294,18 @@ void QuickPanelView::refresh()
     fillRows(s);
     fillFootnote(s);
     fillHint(s);
-    // A cut text the host opens whole takes more room: the panel and its questions list are drawn
-    // and measured again.
-    for (auto* capped : body_->findChildren<CappedLabel*>())
-        connect(capped, &CappedLabel::expanded, this, &QuickPanelView::scheduleRefresh, Qt::UniqueConnection);
+    // A cut text the host opens whole takes more room: the questions list and the panel measure
+    // again (the text itself stays, with the keyboard on it).
+    for (auto* capped : body_->findChildren<CappedLabel*>()) {
+        if (capped->property("remeasures").toBool())
+            continue;
+        capped->setProperty("remeasures", true);
+        connect(capped, &CappedLabel::expanded, this, [this] {
+            if (questionScroll_ && questionScroll_->widget())
+                model_->setQuestionListHeight(measuredHeight(questionScroll_->widget(), width() - 20));
+            measure();
+        });
+    }
     measure();
     keyboard_->restoreFocus(held);
     refreshing_ = false;

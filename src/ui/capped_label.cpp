@@ -20,6 +20,8 @@ QStringList& expandedTexts()
 }
 constexpr qsizetype rememberedTexts = 64;
 
+constexpr int ringInset = 2;
+
 const QString showAllHelp = QStringLiteral("Click to read all of it");
 
 } // namespace
@@ -31,6 +33,10 @@ CappedLabel::CappedLabel(int maxLines, QWidget* parent)
     setWordWrap(true);
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A text Tab can reach keeps a little air inside the ring drawn round it while it has the
+    // keyboard, as a draft's words do, so the ring never covers a letter.
+    if (maxLines_ < unlimited)
+        setContentsMargins(ringInset, ringInset, ringInset, ringInset);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -43,13 +49,14 @@ void CappedLabel::resetForTests()
 
 bool CappedLabel::isExpanded() const
 {
-    return !text().isEmpty() && expandedTexts().contains(text());
+    return expandedHere_ || (!text().isEmpty() && expandedTexts().contains(text()));
 }
 
 void CappedLabel::expand()
 {
     if (isExpanded())
         return;
+    expandedHere_ = true;
     QStringList& texts = expandedTexts();
     texts.append(text());
     if (texts.size() > rememberedTexts)
@@ -132,7 +139,9 @@ QSize CappedLabel::minimumSizeHint() const
 void CappedLabel::followCut()
 {
     const bool cut = isCut();
-    setFocusPolicy(cut ? Qt::TabFocus : Qt::NoFocus);
+    // A text the host opened stays where Tab reached it, so the keyboard is not left on a text
+    // it can no longer reach.
+    setFocusPolicy(cut || isExpanded() ? Qt::TabFocus : Qt::NoFocus);
     if (cut)
         setCursor(Qt::PointingHandCursor);
     else if (textInteractionFlags() & Qt::TextSelectableByMouse)

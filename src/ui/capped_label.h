@@ -60,11 +60,13 @@ private:
     Layout layoutAt(int width) const;
     int textWidth(int width) const;
     int linesHeight(int lines) const;
-    // Tab reaches the text, and the pointer shows it can be pressed, only while it is cut.
+    // Tab reaches the text while it is cut or once it was opened; the pointer shows it can be
+    // pressed only while it is cut.
     void followCut();
 
     int maxLines_;
-    Qt::TextInteractionFlags interaction_;
+    // Opened here: stays whole as its text changes (a working ask's seconds count on).
+    bool expandedHere_ = false;
 };
 
 } // namespace larkspan

@@ -240,6 +240,9 @@ TEST_P(QuickPanelFit, EverythingLiesInsideTheRightEdgePanel)
             return false;
         }));
         settle();
+        auto* focused = qobject_cast<CappedLabel*>(QApplication::focusWidget());
+        EXPECT_TRUE(focused && focused->text() == longQuestion)
+            << "the keyboard stays on the question it opened";
         expectFitted(QStringLiteral("question whole"));
         testing::saveScreenshot(panel(), QStringLiteral("quick-panel-fit-whole") + suffix);
         // The whole column, the part scrolled out of the capped panel included.

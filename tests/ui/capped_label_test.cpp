@@ -96,7 +96,7 @@ TEST_F(CappedLabelTest, ShowsItsTextWholeOrItsFirstLinesEndingInAnEllipsis)
 }
 
 // A cut text is one key or one click from whole; it stays whole when the panel draws it anew,
-// and only a cut text is a Tab stop.
+// and only a cut (or opened) text is a Tab stop.
 TEST_F(CappedLabelTest, ReturnOrAClickShowsItAllAndItStaysWholeWhenDrawnAnew)
 {
     const QString text
@@ -123,7 +123,7 @@ TEST_F(CappedLabelTest, ReturnOrAClickShowsItAllAndItStaysWholeWhenDrawnAnew)
     EXPECT_FALSE(label->isCut());
     EXPECT_GT(label->height(), cutHeight);
     EXPECT_GT(label->shownLines().size(), 2);
-    EXPECT_EQ(label->focusPolicy() & Qt::TabFocus, 0);
+    EXPECT_EQ(label->focusPolicy() & Qt::TabFocus, Qt::TabFocus) << "Tab still reaches the text it opened";
 
     // The panel's next redraw makes the label anew: the text stays whole.
     CappedLabel* again = column.add(2, text);
