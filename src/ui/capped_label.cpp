@@ -20,7 +20,7 @@ QStringList& expandedTexts()
 }
 constexpr qsizetype rememberedTexts = 64;
 
-constexpr int ringInset = 2;
+constexpr int ringInset = 3;
 
 const QString showAllHelp = QStringLiteral("Click to read all of it");
 
