@@ -15,6 +15,11 @@ std::function<bool()> windowSystemCompositing()
     return [system = platform::makeWindowSystem()] { return system->compositing(); };
 }
 
+std::function<void()> windowSystemFlush()
+{
+    return [system = platform::makeWindowSystem()] { system->flush(); };
+}
+
 } // namespace
 
 FailureHUD::FailureHUD(Services services)
@@ -23,6 +28,8 @@ FailureHUD::FailureHUD(Services services)
 {
     if (!services_.compositing)
         services_.compositing = windowSystemCompositing();
+    if (!services_.flush)
+        services_.flush = windowSystemFlush();
 }
 
 FailureHUD::~FailureHUD()
@@ -37,6 +44,7 @@ FailureHUD::Services FailureHUD::defaultServices()
     s.mainAfter = realTimeScheduler();
     s.now = [] { return steadyClock().now(); };
     s.compositing = windowSystemCompositing();
+    s.flush = windowSystemFlush();
     s.screenArea = []() -> std::optional<QRectF> {
         if (QScreen* screen = QGuiApplication::primaryScreen())
             return QRectF(screen->availableGeometry());
@@ -96,10 +104,15 @@ void FailureHUD::show(const QString& message, BannerKind kind)
     view->show();
 
     QPointer<BannerView> own(view);
-    animator_.run(fadeSeconds, QEasingCurve(QEasingCurve::Linear), [own](double t) {
-        if (own)
-            own->setWindowOpacity(t);
-    });
+    animator_.run(
+        fadeSeconds, QEasingCurve(QEasingCurve::Linear),
+        [own](double t) {
+            if (own)
+                own->setWindowOpacity(t);
+        },
+        // The last frame's opacity goes out now: nothing else the banner does would send it, and it
+        // would rest a little see-through for its four seconds.
+        [flush = services_.flush] { flush(); });
     panel_ = view;
 
     hideTask_ = services_.mainAfter(shownSeconds, [this, own] {

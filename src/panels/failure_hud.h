@@ -19,6 +19,8 @@ public:
         // A compositor blends see-through pixels; without one they show black, and the banner is
         // cut to its rounded shape instead. Empty: the window system is asked.
         std::function<bool()> compositing;
+        // Hands the window's last change to the window system at once. Empty: the window system's.
+        std::function<void()> flush;
     };
     explicit FailureHUD(Services services);
     ~FailureHUD();

@@ -13,6 +13,7 @@
 #include "producer/views/staged_card.h"
 #include "runner/action_runner.h"
 #include "ui/brand.h"
+#include "ui/capped_label.h"
 #include "ui/keyboard_focus_ring.h"
 #include "ui/menu_bar_icon.h"
 #include "ui/motion_fade.h"
@@ -293,6 +294,18 @@ void QuickPanelView::refresh()
     fillRows(s);
     fillFootnote(s);
     fillHint(s);
+    // A cut text the host opens whole takes more room: the questions list and the panel measure
+    // again (the text itself stays, with the keyboard on it).
+    for (auto* capped : body_->findChildren<CappedLabel*>()) {
+        if (capped->property("remeasures").toBool())
+            continue;
+        capped->setProperty("remeasures", true);
+        connect(capped, &CappedLabel::expanded, this, [this] {
+            if (questionScroll_ && questionScroll_->widget())
+                model_->setQuestionListHeight(measuredHeight(questionScroll_->widget(), width() - 20));
+            measure();
+        });
+    }
     measure();
     keyboard_->restoreFocus(held);
     refreshing_ = false;

@@ -1,6 +1,7 @@
 #include "panels/quick_panel_view.h"
 
 #include "panels/question_chip.h"
+#include "panels/question_words.h"
 #include "panels/quick_panel_view_parts.h"
 #include "producer/views/blocker_card.h"
 #include "producer/views/pending_row.h"
@@ -149,8 +150,9 @@ void QuickPanelView::fillQuestions(const QuickPanelState& s)
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
         if (!q.question.sender.isEmpty()) {
+            // A long name wraps: the list is never wider than the panel.
             texts->addWidget(panelLabel(q.question.sender, Typography::font(TextStyle::caption2, QFont::Bold),
-                Typography::foreground(Foreground::primary)));
+                Typography::foreground(Foreground::primary), { .wrap = true }));
         }
         texts->addWidget(panelLabel(q.question.text, Typography::font(TextStyle::caption2),
             Typography::foreground(Foreground::primary),
@@ -165,7 +167,7 @@ void QuickPanelView::fillQuestions(const QuickPanelState& s)
         if (q.canDraft) {
             auto* draft = new PanelIconButton(QStringLiteral("arrowshape.turn.up.left"), 11, std::nullopt,
                 QStringLiteral("Draft an answer with your producer"));
-            draft->setAccessibleName(QStringLiteral("Draft an answer"));
+            draft->setAccessibleName(questionActionName(QStringLiteral("Draft an answer"), q.question.text));
             connect(draft, &QAbstractButton::clicked, model_, [this, id] { model_->draftAnswer(id); });
             buttonRow->addWidget(draft);
         }
@@ -178,7 +180,8 @@ void QuickPanelView::fillQuestions(const QuickPanelState& s)
         }
         auto* done = new PanelIconButton(
             QStringLiteral("checkmark.circle"), 11, std::nullopt, QStringLiteral("Mark answered"));
-        done->setAccessibleName(QStringLiteral("Mark question answered"));
+        done->setAccessibleName(
+            questionActionName(QStringLiteral("Mark question answered"), q.question.text));
         connect(done, &QAbstractButton::clicked, model_, [this, id] { model_->markAnswered(id); });
         buttonRow->addWidget(done);
         // Out of sight they keep their room, so the row does not jump on hover. A row made anew

@@ -23,6 +23,10 @@ public:
     // A compositing manager draws the screen, so a window can be see-through (rounded corners
     // over what lies behind, fades). Without one, a translucent pixel shows black.
     virtual bool compositing() = 0;
+    // Sends what our windows have asked of the window system so far, now. A change made while
+    // nothing else follows (the last frame of a fade) would otherwise wait in the queue for the
+    // next request, and the window would rest as the frame before left it.
+    virtual void flush() = 0;
 };
 
 // X11 on the application's own connection when Qt runs on xcb; elsewhere a window system that

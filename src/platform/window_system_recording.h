@@ -19,11 +19,13 @@ public:
         active = window;
     }
     bool compositing() override { return composited; }
+    void flush() override { ++flushes; }
 
     NativeWindow active = 0;
     bool composited = true;
     QList<NativeWindow> floated;
     QList<NativeWindow> activated;
+    int flushes = 0;
 };
 
 } // namespace larkspan::platform

@@ -147,6 +147,14 @@ QWidget* GeneralTab::deliverySection()
                        "\"Everyone\"; for webinars, change it to \"All panelists and attendees\"."));
 }
 
+// A stepper's buttons show only a minus and a plus: to a screen reader each says which setting it
+// changes and reads the value it has now, which it reads again after every step.
+void GeneralTab::nameSteps(const QLabel* label, EditButton* down, EditButton* up)
+{
+    down->setAccessibleName(QStringLiteral("Less — ") + label->text());
+    up->setAccessibleName(QStringLiteral("More — ") + label->text());
+}
+
 QWidget* GeneralTab::stepperRow(const QString& prefix, QLabel*& label, EditButton*& down, EditButton*& up,
     const std::function<qint64()>& value, const std::function<void(qint64)>& set, qint64 max)
 {
@@ -251,6 +259,8 @@ void GeneralTab::sync()
     policy_->setCurrentIndex(std::max(0, policy_->findData(s.duplicatePolicy)));
     debounceLabel_->setText(secondsText(debounceLabel_->property("prefix").toString(), s.debounceSeconds));
     windowLabel_->setText(secondsText(windowLabel_->property("prefix").toString(), s.duplicateWindowSeconds));
+    nameSteps(debounceLabel_, debounceDown_, debounceUp_);
+    nameSteps(windowLabel_, windowDown_, windowUp_);
     debounceDown_->setEnabled(s.debounceSeconds > 0);
     debounceUp_->setEnabled(s.debounceSeconds < GeneralTabModel::debounceMax);
     windowDown_->setEnabled(s.duplicateWindowSeconds > 0);

@@ -58,6 +58,7 @@ private:
     QWidget* deliverySection();
     QWidget* repeatsSection();
     QWidget* appSection();
+    static void nameSteps(const QLabel* label, EditButton* down, EditButton* up);
     QWidget* stepperRow(const QString& prefix, QLabel*& label, EditButton*& down, EditButton*& up,
         const std::function<qint64()>& value, const std::function<void(qint64)>& set, qint64 max);
     void sync();

@@ -1,5 +1,6 @@
 #include "ui/panel_labels.h"
 
+#include "ui/capped_label.h"
 #include "ui/symbols.h"
 #include "ui/typography.h"
 
@@ -23,18 +24,17 @@ QFrame* dividerLine(QWidget* parent)
 
 QLabel* panelLabel(const QString& text, const QFont& font, const QColor& color, PanelLabelOptions options)
 {
-    auto* label = new QLabel(text);
+    // A wrapped text breaks a word too long for its line inside the word, so no address or path
+    // makes a panel wider than its window; a limit on the lines makes a text that says when it is
+    // cut, and shows whole on a press.
+    QLabel* label = options.wrap
+        ? new CappedLabel(options.maxLines > 0 ? options.maxLines : CappedLabel::unlimited)
+        : new QLabel;
+    label->setText(text);
     label->setFont(font);
     label->setTextFormat(Qt::PlainText);
     setLabelColor(label, color);
     label->setWordWrap(options.wrap);
-    if (options.wrap && options.maxLines > 0) {
-        // As tall as the label draws that many lines (not lines times the line spacing, which
-        // falls short of the last line's descenders).
-        const QString lines = QStringLiteral("Xg\n").repeated(options.maxLines - 1) + QStringLiteral("Xg");
-        label->setMaximumHeight(
-            QFontMetrics(font).boundingRect(QRect(0, 0, 10000, 10000), Qt::TextWordWrap, lines).height() + 1);
-    }
     if (options.selectable)
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;

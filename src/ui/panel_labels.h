@@ -16,8 +16,10 @@ struct PanelLabelOptions {
     bool selectable = false;
 };
 
-// A text in one of the panels' fonts and colours. A wrapped label with a line limit shows at most
-// that many lines; the rest is cut off.
+// A text in one of the panels' fonts and colours. A wrapped label breaks a word too long for its
+// line inside the word, so it is never wider than its panel. One with a line limit shows at most
+// that many lines, the last one ending in "…" when more is left out, and the whole text a click or
+// a key away (a CappedLabel).
 QLabel* panelLabel(
     const QString& text, const QFont& font, const QColor& color, PanelLabelOptions options = {});
 // A text for a button or a menu entry shown as written: every "&" doubled, so that none marks an

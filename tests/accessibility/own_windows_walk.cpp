@@ -13,14 +13,17 @@
 #include "platform/user_session_recording.h"
 #include "producer/staging_center.h"
 #include "producer/views/draft_text.h"
+#include "producer/views/producer_tab.h"
 #include "producer/views/staged_card.h"
 #include "quick_panel_fixture.h"
 #include "shell/about_window.h"
+#include "shell/general_tab.h"
 #include "shell/messages_tab.h"
 #include "shell/onboarding.h"
 #include "shell/settings_tabs.h"
 #include "shell/settings_view.h"
 #include "spin_until.h"
+#include "ui/edit_button.h"
 #include "ui/settings_nav.h"
 #include "vault/views/vault_import_sheet.h"
 #include "vault/views/vault_tab.h"
@@ -265,6 +268,14 @@ const BusNode* withDescriptionStarting(const BusNode& tree, const QString& start
     return found;
 }
 
+const QString longQuestion = QStringLiteral(
+    "I missed the start because my connection dropped twice, so sorry if this was covered already: will "
+    "the recording and the slides be shared with everyone who registered, or only with those who stayed?");
+const QString longBlocker = QStringLiteral(
+    "I could not open the shared folder to check the worksheet is the current version, because the link "
+    "in today's notes asks for a sign-in I do not have. The rooms start in five minutes, so please check "
+    "the folder's sharing settings or paste the worksheet's address into today's notes, then ask again.");
+
 // The panel with everything it can show at once: rows (one failed), the producer's drafts, a
 // failed ask and questions, a screen reader listening, in both styles.
 TEST(OwnWindowsWalk, QuickPanelInBothStylesWithDraftsQuestionsAndAFailedRow)
@@ -291,13 +302,15 @@ TEST(OwnWindowsWalk, QuickPanelInBothStylesWithDraftsQuestionsAndAFailedRow)
         w.h.engines.zoom->setSendResult(EngineResult::failure(ResultCode::notFound, reason));
         model.pressRow(QuickItem::preset(QStringLiteral("break")));
         w.h.settle();
+        w.reply(longBlocker, StagedKind::blocker);
         w.reply(QStringLiteral("Here's today's worksheet: https://example.com/worksheet"));
         w.ask(QStringLiteral("summarise the questions so far"));
         w.staging->failInstruction(QStringLiteral("post the recording link"),
             QStringLiteral("Not ready for live asks — connect your agent."), false);
         w.questions(
             { { QStringLiteral("Tomás Ortega"), QStringLiteral("Will the slides be shared afterwards?") },
-                { QString(), QStringLiteral("Is this being recorded?") } });
+                { QString(), QStringLiteral("Is this being recorded?") },
+                { QStringLiteral("Priya Shah"), longQuestion } });
         w.advance(0.25);
         QuickPanelView view(w.model.release());
         w.pump();
@@ -330,7 +343,7 @@ TEST(OwnWindowsWalk, QuickPanelInBothStylesWithDraftsQuestionsAndAFailedRow)
         const BusNode* failed = withDescriptionStarting(*tree, QStringLiteral("failed: "));
         ASSERT_NE(failed, nullptr) << label.toStdString();
         EXPECT_TRUE(failed->description.contains(reason)) << failed->description.toStdString();
-        const QString chipName = QStringLiteral("2 questions");
+        const QString chipName = QStringLiteral("3 questions");
         const BusNode* chip = tree->find(busRole::pushButton, chipName);
         ASSERT_NE(chip, nullptr) << label.toStdString();
         EXPECT_TRUE(chip->has(busState::expandable));
@@ -345,10 +358,20 @@ TEST(OwnWindowsWalk, QuickPanelInBothStylesWithDraftsQuestionsAndAFailedRow)
         ASSERT_NE(chip, nullptr);
         EXPECT_TRUE(chip->has(busState::expanded));
         EXPECT_FALSE(chip->has(busState::collapsed));
+        // Each question's buttons say which question they act on; the draft's and the blocker's
+        // "Dismiss" say which card they clear.
         expectLabels(*tree, label,
-            { { busRole::pushButton, QStringLiteral("Draft an answer") },
+            { { busRole::pushButton,
+                  QStringLiteral("Draft an answer: Will the slides be shared afterwards?") },
                 { busRole::pushButton, QStringLiteral("Spotlight Tomás Ortega") },
-                { busRole::pushButton, QStringLiteral("Mark question answered") } });
+                { busRole::pushButton,
+                    QStringLiteral("Mark question answered: Will the slides be shared afterwards?") },
+                { busRole::pushButton, QStringLiteral("Mark question answered: Is this being recorded?") },
+                { busRole::pushButton, QStringLiteral("Dismiss draft") },
+                { busRole::pushButton, QStringLiteral("Dismiss blocker") },
+                { busRole::pushButton, QStringLiteral("Fix setup…") } });
+        // A long question and a long blocker show their first lines; a screen reader reads them whole.
+        expectLabels(*tree, label, { { busRole::label, longQuestion }, { busRole::label, longBlocker } });
 
         // The draft reads as a button with its words; pressed, it opens a named editor.
         const QString draft = QStringLiteral("Here's today's worksheet: https://example.com/worksheet");
@@ -364,6 +387,59 @@ TEST(OwnWindowsWalk, QuickPanelInBothStylesWithDraftsQuestionsAndAFailedRow)
         EXPECT_NE(tree->find(busRole::text, QStringLiteral("Draft to send")), nullptr) << label.toStdString();
         view.hide();
     }
+}
+
+// The controls that show no words of their own say what they change: the General tab's steppers
+// name their setting and read its value, again after a step; the practice room's ask field and
+// the custom skill sheet's steps have names (and the steps a description).
+TEST(OwnWindowsWalk, SteppersPracticeAskAndCustomSkillStepsSayWhatTheyAreFor)
+{
+    testing::RunnerHarness h;
+    h.changeSettings([](AppSettings& s) {
+        s.debounceSeconds = 2;
+        s.duplicateWindowSeconds = 30;
+        s.agentConnState = QStringLiteral("connected");
+    });
+    SettingsNav nav;
+    SettingsView view(nav, h.runner.get());
+    view.setWindowTitle(QStringLiteral("Larkspan Settings"));
+
+    nav.select(SettingsTabTag::general);
+    std::optional<BusNode> tree = walkWindow(view, QStringLiteral("Settings — General"));
+    ASSERT_TRUE(tree);
+    expectLabels(*tree, QStringLiteral("General"),
+        { { busRole::pushButton, QStringLiteral("Less — Ignore repeat presses within 2s") },
+            { busRole::pushButton, QStringLiteral("More — Ignore repeat presses within 2s") },
+            { busRole::pushButton, QStringLiteral("Less — Watch for duplicates for 30s") },
+            { busRole::pushButton, QStringLiteral("More — Watch for duplicates for 30s") } });
+    auto* general = view.findChild<GeneralTab*>();
+    ASSERT_NE(general, nullptr);
+    general->debounceStep(true)->click();
+    QApplication::processEvents();
+    tree = windowOnBus(view.windowTitle());
+    ASSERT_TRUE(tree);
+    expectLabels(*tree, QStringLiteral("General, a step up"),
+        { { busRole::pushButton, QStringLiteral("More — Ignore repeat presses within 3s") } });
+
+    nav.select(SettingsTabTag::producer);
+    tree = walkWindow(view, QStringLiteral("Settings — AI Producer, connected"));
+    ASSERT_TRUE(tree);
+    expectLabels(
+        *tree, QStringLiteral("AI Producer"), { { busRole::text, QStringLiteral("Ask your producer") } });
+
+    auto* producer = view.findChild<ProducerTab*>();
+    ASSERT_NE(producer, nullptr);
+    QWidget* sheet = producer->openCustomSkillSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->setWindowTitle(QStringLiteral("Teach a custom skill"));
+    tree = walkWindow(*sheet, QStringLiteral("Custom skill sheet"));
+    ASSERT_TRUE(tree);
+    const BusNode* steps = tree->find(busRole::text, QStringLiteral("It should…"));
+    ASSERT_NE(steps, nullptr);
+    EXPECT_EQ(steps->description, QStringLiteral("The steps your producer follows for this skill"));
+    sheet->close();
+    view.hide();
+    QApplication::processEvents();
 }
 
 TEST(OwnWindowsWalk, MessageEditorVaultEditorAndImportSheet)

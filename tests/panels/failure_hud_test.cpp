@@ -13,7 +13,7 @@ class FailureHUDTest : public ::testing::Test {
 protected:
     FailureHUDTest()
         : hud(FailureHUD::Services { testing::manualScheduler(clock), [this] { return clock.now(); },
-            [] { return std::optional<QRectF>(QRectF(0, 25, 1440, 875)); }, [] { return true; } })
+            [] { return std::optional<QRectF>(QRectF(0, 25, 1440, 875)); }, [] { return true; }, [] {} })
     {
     }
 

@@ -162,7 +162,8 @@ TEST_F(FloatingPanelDisplayTest, OrdinaryWindowComesForwardWithTheKeyboard)
 TEST_F(FloatingPanelDisplayTest, BannerNeverTakesTheKeyboardAndClicksGoThrough)
 {
     FailureHUD hud({ fake.mainAfter(), [this] { return fake.clock.now(); },
-        [] { return std::optional<QRectF>(QGuiApplication::primaryScreen()->availableGeometry()); }, {} });
+        [] { return std::optional<QRectF>(QGuiApplication::primaryScreen()->availableGeometry()); }, {},
+        {} });
     // The meeting lies under the whole screen, so the banner lies over it.
     meeting.hide();
     meeting.setWindowFlag(Qt::FramelessWindowHint);

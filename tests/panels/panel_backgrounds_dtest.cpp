@@ -202,7 +202,7 @@ TEST_P(PanelBackgrounds, TheBannersCornersShowWhatLiesBeneath)
         testing::ScopedAppearance appearance(dark);
         testing::FakeWindowPlatform fake;
         FailureHUD hud({ fake.mainAfter(), [&] { return fake.clock.now(); },
-            [] { return std::optional<QRectF>(QGuiApplication::primaryScreen()->availableGeometry()); },
+            [] { return std::optional<QRectF>(QGuiApplication::primaryScreen()->availableGeometry()); }, {},
             {} });
         hud.show(QStringLiteral("Couldn’t send “Welcome” — Zoom isn’t running."));
         fake.advance(0.5); // faded in

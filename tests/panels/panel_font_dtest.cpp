@@ -149,7 +149,7 @@ TEST_P(DesktopFontPanels, EveryTextGrowsWithTheDesktopsFont)
             testing::FakeWindowPlatform fake;
             FailureHUD hud({ fake.mainAfter(), [&] { return fake.clock.now(); },
                 [] { return std::optional<QRectF>(QGuiApplication::primaryScreen()->availableGeometry()); },
-                {} });
+                {}, {} });
             hud.show(QStringLiteral("Couldn’t send “Welcome” — Zoom isn’t running."));
             fake.advance(0.5);
             ASSERT_NE(hud.banner(), nullptr);

@@ -233,11 +233,11 @@ TEST_F(QuickPanelByKeyboard, TabReachesEveryRowAndButtonAndShowsWhereItIs)
             }
         }
         const QString draft = w.staging->staged().first().text;
-        for (const QString& expected :
-            { QStringLiteral("Panel settings"), QStringLiteral("Close — Esc"), draft, QStringLiteral("Send"),
-                QStringLiteral("Dismiss"), QStringLiteral("Mark question answered"),
-                QStringLiteral("row:preset:hello"), QStringLiteral("row:preset:break"),
-                QStringLiteral("row:action:lock-on"), QStringLiteral("Got it") })
+        for (const QString& expected : { QStringLiteral("Panel settings"), QStringLiteral("Close — Esc"),
+                 draft, QStringLiteral("Send"), QStringLiteral("Dismiss draft"),
+                 QStringLiteral("Mark question answered: Will the slides be shared afterwards?"),
+                 QStringLiteral("row:preset:hello"), QStringLiteral("row:preset:break"),
+                 QStringLiteral("row:action:lock-on"), QStringLiteral("Got it") })
             EXPECT_TRUE(visited.contains(expected)) << expected.toStdString();
         const auto at = [&](const QString& name) { return visited.indexOf(name); };
         EXPECT_LT(at(QStringLiteral("Panel settings")), at(draft));
@@ -301,7 +301,8 @@ TEST_F(QuickPanelByKeyboard, SpaceAndReturnPressTheFocusedControlAndTheDigitsSti
 
     // A question marked answered and the settings opened, each by its key.
     const int questions = int(w.radar.unanswered().size());
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Mark question answered")));
+    ASSERT_NO_FATAL_FAILURE(
+        tabTo(QStringLiteral("Mark question answered: Will the slides be shared afterwards?")));
     key(QStringLiteral("space"));
     EXPECT_TRUE(eventually([&] { return w.radar.unanswered().size() == questions - 1; }));
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Panel settings")));
@@ -310,7 +311,7 @@ TEST_F(QuickPanelByKeyboard, SpaceAndReturnPressTheFocusedControlAndTheDigitsSti
         << w.calls.join(u',').toStdString();
 
     // The draft's own buttons: Dismiss by Space leaves the draft unsent.
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Dismiss")));
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Dismiss draft")));
     key(QStringLiteral("space"));
     EXPECT_TRUE(eventually([&] { return w.staging->staged().isEmpty(); }));
     w.h.settle();

@@ -302,7 +302,7 @@ TEST_F(SettingsKeyboard, SpaceAndReturnActOnTilesAndSteppers)
     QApplication::processEvents();
     QAbstractButton* more = nullptr;
     for (QWidget* stop : walk(Qt::Key_Tab)) {
-        if (stop->accessibleName() == QStringLiteral("More") && !more)
+        if (stop->accessibleName().startsWith(QStringLiteral("More — Ignore repeat presses")) && !more)
             more = qobject_cast<QAbstractButton*>(stop);
     }
     ASSERT_NE(more, nullptr);

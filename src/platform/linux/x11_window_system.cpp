@@ -24,6 +24,7 @@ public:
     void activate(NativeWindow) override { }
     // Wayland compositors and offscreen rendering both blend translucent windows.
     bool compositing() override { return true; }
+    void flush() override { }
 };
 
 class X11WindowSystem : public WindowSystem {
@@ -92,6 +93,8 @@ public:
         free(reply);
         return owned;
     }
+
+    void flush() override { xcb_flush(c_); }
 
 private:
     xcb_atom_t atom(const char* name)

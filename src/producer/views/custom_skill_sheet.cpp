@@ -41,12 +41,17 @@ CustomSkillSheet::CustomSkillSheet(std::function<void(const SkillConfig&)> onCre
     column->addWidget(title);
     name_ = new QLineEdit;
     name_->setPlaceholderText(QStringLiteral("What is it called? (e.g. Post the icebreaker)"));
+    // A placeholder is gone from the bus once the field is empty no more: the question stays.
+    name_->setAccessibleName(name_->placeholderText());
     column->addWidget(name_);
     phrase_ = new QLineEdit;
     phrase_->setPlaceholderText(QStringLiteral("When I say… (e.g. “kick off the icebreaker”)"));
+    phrase_->setAccessibleName(phrase_->placeholderText());
     column->addWidget(phrase_);
     column->addWidget(textLabel(QStringLiteral("It should…"), TextStyle::body, Foreground::secondary));
     steps_ = new StoredTextEdit;
+    steps_->setAccessibleName(QStringLiteral("It should…"));
+    steps_->setAccessibleDescription(QStringLiteral("The steps your producer follows for this skill"));
     steps_->setFixedHeight(90);
     steps_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 4px; }")
                               .arg(Typography::foreground(Foreground::quaternary).name(QColor::HexArgb)));

@@ -106,6 +106,9 @@ RehearsalConsole::RehearsalConsole(
 
     // 4. The ask row.
     field_ = new QLineEdit;
+    field_->setAccessibleName(QStringLiteral("Ask your producer"));
+    field_->setAccessibleDescription(
+        QStringLiteral("Nothing can post from this room — approving here is pure practice."));
     rehearse_ = prominentButton(QStringLiteral("Rehearse"));
     auto* ask = new QHBoxLayout;
     ask->setSpacing(8);

@@ -53,17 +53,22 @@ StagedCard::StagedCard(StagedMessage m, QString approveTitle, std::optional<QStr
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(4);
 
+    // The title wraps rather than pushing the timing (and with it the card) past the panel's edge
+    // at a large font.
     auto* header = new QHBoxLayout;
     header->setSpacing(4);
     header->addWidget(
-        symbolLabel(QStringLiteral("tray.full.fill"), caption2.pixelSize(), Brand::color(BrandRole::accent)));
-    header->addWidget(panelLabel(QStringLiteral("From your producer"),
-        Typography::font(TextStyle::caption2, QFont::Bold), Typography::foreground(Foreground::primary)));
-    header->addStretch(1);
+        symbolLabel(QStringLiteral("tray.full.fill"), caption2.pixelSize(), Brand::color(BrandRole::accent)),
+        0, Qt::AlignTop);
+    header->addWidget(
+        panelLabel(QStringLiteral("From your producer"), Typography::font(TextStyle::caption2, QFont::Bold),
+            Typography::foreground(Foreground::primary), { .wrap = true }),
+        1, Qt::AlignTop);
     const QString timing = stagedTimingText(msg.took);
     if (!timing.isEmpty()) {
         QFont digits = caption2;
-        header->addWidget(panelLabel(timing, digits, Typography::foreground(Foreground::secondary)));
+        header->addWidget(
+            panelLabel(timing, digits, Typography::foreground(Foreground::secondary)), 0, Qt::AlignTop);
     }
     column->addLayout(header);
 
@@ -108,6 +113,7 @@ StagedCard::StagedCard(StagedMessage m, QString approveTitle, std::optional<QStr
     if (extraMenu)
         buttons->addWidget(extraMenu);
     dismiss_ = new QPushButton(QStringLiteral("Dismiss"));
+    dismiss_->setAccessibleName(QStringLiteral("Dismiss draft"));
     dismiss_->setFocusPolicy(Qt::TabFocus);
     dismiss_->setFont(Typography::font(TextStyle::callout));
     buttons->addWidget(dismiss_);
