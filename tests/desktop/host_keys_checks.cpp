@@ -4,6 +4,7 @@
 // letter arrives where it was typed, or the send's sentence says what was lost.
 
 #include "desktop_session.h"
+#include "host_windows.h"
 #include "meeting/meet_engine.h"
 #include "meeting/selector_store.h"
 #include "meeting/zoom_engine.h"
@@ -44,14 +45,6 @@ Typing hostsTyping(int round, bool withReturn, double pauseSeconds)
 {
     return { QStringLiteral("Round %1 Notes From The Workshop").arg(round) + (withReturn ? u'\n' : u' '),
         QStringLiteral("Ask Sam About Slides "), pauseSeconds };
-}
-
-QString xdotoolOut(const QStringList& arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    tool.waitForFinished(10000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed().section(u'\n', 0, 0);
 }
 
 // The keys of one character, as a person presses them: each held for 30 ms, Shift around a
@@ -96,22 +89,6 @@ qsizetype strayCharacters(const QString& sentence)
         QStringLiteral("; (\\d+) characters you typed while the send had the keyboard"));
     const auto match = many.match(sentence);
     return match.hasMatch() ? match.captured(1).toLongLong() : 0;
-}
-
-ax::Element openNotesWindow(ax::Element& notes)
-{
-    QProcess opener;
-    opener.start(QStringLiteral("chromium"),
-        { QStringLiteral("--no-sandbox"),
-            QStringLiteral("--user-data-dir=") + currentHome().path() + QStringLiteral("/chromium"),
-            QStringLiteral("--new-window"), pageServer().url() + QStringLiteral("#draft") });
-    opener.waitForFinished(20000);
-    const ax::Element window = windowTitled(ax::ProcessId(browser().pid()), QStringLiteral("Draft notes"));
-    if (window.isNull())
-        return window;
-    auto isNotes = [](const ax::Element& e) { return isTextField(e) && ZoomEngine::titleOf(e) == u"Notes"; };
-    waitFor(20, [&] { return !(notes = findUnder(window, 20, isNotes)).isNull(); });
-    return window;
 }
 
 } // namespace
@@ -172,44 +149,6 @@ TEST(HostsKeys, TypingInTheCallsOwnBrowsersOtherWindowNeverPutsTheBrowserAtRisk)
 } // namespace larkspan::testing
 
 namespace larkspan::testing {
-
-namespace {
-
-// A terminal where everything the host types lands in a file as it is typed.
-struct Terminal {
-    QProcess process;
-    QString file;
-    QString window;
-
-    bool start(const QString& folder)
-    {
-        file = folder + QStringLiteral("/typed.txt");
-        process.start(QStringLiteral("xterm"),
-            { QStringLiteral("-title"), QStringLiteral("Host terminal"), QStringLiteral("-e"),
-                QStringLiteral("sh"), QStringLiteral("-c"),
-                QStringLiteral("stty -icanon -echo; exec cat > \"$0\""), file });
-        if (!process.waitForStarted(10000))
-            return false;
-        return waitFor(20, [&] {
-            window = xdotoolOut({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                QStringLiteral("--name"), QStringLiteral("Host terminal") });
-            return !window.isEmpty() && QFile::exists(file);
-        });
-    }
-    void focus() { xdotoolOut({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window }); }
-    QByteArray typed() const
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    ~Terminal()
-    {
-        process.terminate();
-        process.waitForFinished(5000);
-    }
-};
-
-} // namespace
 
 // The host types steadily in a terminal through ten sends: their keys are held while the browser
 // has the keyboard and typed into the terminal once it is back, every one in order. A modifier
