@@ -93,10 +93,9 @@ qsizetype strayCharacters(const QString& sentence)
 
 } // namespace
 
-// The call's browser has a second window, the host's notes, where they type through ten sends.
-// Keys typed again into that browser would put the call at risk, so none is held there: each
-// send waits for a pause in the host's typing, and whatever of theirs still reaches the call's
-// window is counted in the sentence.
+// The call's browser has a second window, the host's notes, where they type through ten sends,
+// the send starting a few letters before a pause of theirs: the keys they type while it has the
+// keyboard are held and follow into the notes, every one, and none reaches the call's window.
 TEST(HostsKeys, TypingInTheCallsOwnBrowsersOtherWindowNeverPutsTheBrowserAtRisk)
 {
     ASSERT_TRUE(browser().start(true));
@@ -132,17 +131,14 @@ TEST(HostsKeys, TypingInTheCallsOwnBrowsersOtherWindowNeverPutsTheBrowserAtRisk)
         EXPECT_TRUE(waitFor(3, [&] { return pageServer().posted().mid(postedBefore) == texts; }));
         const qsizetype stray = strayCharacters(result.message);
         lost += stray;
-        EXPECT_TRUE(
-            waitFor(3, [&] { return valueOf(notes).size() + stray == before.size() + typing.all().size(); }))
+        EXPECT_EQ(stray, 0);
+        EXPECT_TRUE(waitFor(3, [&] { return valueOf(notes) == before + typing.all(); }))
             << "the notes hold " << valueOf(notes).mid(before.size()).toStdString();
-        if (stray == 0) {
-            EXPECT_EQ(valueOf(notes), before + typing.all());
-        }
         EXPECT_EQ(valueOf(box), QString());
     }
     std::printf(
         "[measured] the host taking notes in the call's browser: %lld characters lost to the chat box "
-        "over %d sends, each named\n",
+        "over %d sends\n",
         static_cast<long long>(lost), rounds);
 }
 
@@ -496,9 +492,8 @@ TEST(HostsKeys, AnAlertOnTheCallsPageIsNamedWithAnotherWindowInFront)
 namespace larkspan::testing {
 
 // The host types in the call's own chat box through ten sends: a question of theirs they post with
-// Return, then the start of a reply. Each send waits for a pause in their typing, posts exactly,
-// and puts their reply back; what they type after it follows in the box. Whatever of theirs the
-// send erased is counted in its sentence.
+// Return, then the start of a reply. Each send holds their keys, posts exactly and puts their reply
+// back; what they type meanwhile follows in the box, none of it erased.
 TEST(HostsKeys, TypingInTheCallsOwnChatBoxIsPutBackOrCounted)
 {
     ASSERT_TRUE(browser().start(true));
@@ -534,16 +529,14 @@ TEST(HostsKeys, TypingInTheCallsOwnChatBoxIsPutBackOrCounted)
         const QString reply = QStringLiteral("Draft Reply Continues Here");
         const qsizetype stray = strayCharacters(result.message);
         lost += stray;
-        EXPECT_TRUE(waitFor(3, [&] { return valueOf(box).size() + stray == reply.size(); }))
+        EXPECT_EQ(stray, 0);
+        EXPECT_TRUE(waitFor(3, [&] { return valueOf(box) == reply; }))
             << "the box holds " << valueOf(box).toStdString();
-        if (stray == 0) {
-            EXPECT_EQ(valueOf(box), reply);
-        }
     }
     hostWorksIn(setup.meetWindow(), box);
     xdotoolOut({ QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace") });
-    std::printf("[measured] the host typing in the call's chat box: %lld characters lost over %d sends, each "
-                "named; the longest send took %.1f s\n",
+    std::printf("[measured] the host typing in the call's chat box: %lld characters lost over %d sends; the "
+                "longest send took %.1f s\n",
         static_cast<long long>(lost), rounds, longest);
 }
 

@@ -275,8 +275,9 @@ TEST_F(HostTypesOn, EveryLetterReachesTheNotesOrIsQuotedLetterByLetter)
                 }))
                 << charactersOf(pageServer().keys(QStringLiteral("notes")).mid(notesKeysBefore))
                        .toStdString();
-            EXPECT_EQ(
-                strangeKeys(pageServer().keys(QStringLiteral("call")).mid(callKeysBefore), text), QString());
+            EXPECT_EQ(strangeKeys(pageServer().keys(QStringLiteral("call")).mid(callKeysBefore), text)
+                          .toStdString(),
+                "");
 
             EXPECT_TRUE(result.ok);
             if (result.ok) {
@@ -332,7 +333,8 @@ TEST_F(HostTypesOn, AModifierHeldAsTheSendBeginsChangesNoKeyOfIt)
         EXPECT_TRUE(
             waitFor(3, [&] { return pageServer().posted().mid(postedBefore) == QStringList { text }; }));
         EXPECT_EQ(
-            strangeKeys(pageServer().keys(QStringLiteral("call")).mid(callKeysBefore), text), QString());
+            strangeKeys(pageServer().keys(QStringLiteral("call")).mid(callKeysBefore), text).toStdString(),
+            "");
         EXPECT_TRUE(waitFor(3, [&] { return notesText() == before + held.arrives; }))
             << notesText().mid(before.size()).toStdString();
         EXPECT_TRUE(callInFront());
@@ -372,7 +374,8 @@ TEST_F(HostTypesOn, KeysWhoseWindowIsGoneReachNoWindowAndAreQuoted)
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(keptFromEveryWindow(result.message), typed);
     EXPECT_TRUE(waitFor(3, [&] { return pageServer().posted().mid(postedBefore) == QStringList { text }; }));
-    EXPECT_EQ(strangeKeys(pageServer().keys(QStringLiteral("call")).mid(callKeysBefore), text), QString());
+    EXPECT_EQ(
+        strangeKeys(pageServer().keys(QStringLiteral("call")).mid(callKeysBefore), text).toStdString(), "");
     EXPECT_EQ(valueOf(box), QString());
     EXPECT_TRUE(callInFront());
 }
