@@ -58,6 +58,9 @@ const QString strayMany = QStringLiteral(
     "; %1 characters you typed while the send had the keyboard landed in the chat box and were removed");
 const QString draftNotBack = QStringLiteral(
     " — the text you had typed in the chat box could not be put back; it is on the clipboard");
+const QString keptFromEveryWindow = QStringLiteral(
+    "; what you typed while the send had the keyboard reached no window, as yours did not get the "
+    "keyboard back: “%1”");
 
 // The host's pasteboard, lent to the engine for one paste. Everything on it is kept and put
 // back, but only while it still holds the engine's text: whatever the host copies meanwhile wins.
@@ -107,6 +110,8 @@ private:
 } // namespace
 
 struct MeetEngine::SendRecord {
+    // The host's keys, kept from every window while the send has the keyboard.
+    std::unique_ptr<platform::PersonsKeysHold> hold;
     ax::Element window;
     // Where the keyboard goes back to after the send.
     std::optional<platform::KeyboardFocus> front;
@@ -195,6 +200,14 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
     Q_UNUSED(recipient); // Meet's chat always goes to everyone.
     SendRecord record;
     EngineResult result = deliver(text, dryRun, record);
+    // Every path has given the keyboard back: what the host typed meanwhile goes on to their
+    // window, and what could not is quoted whole.
+    if (record.hold) {
+        const QString kept = record.hold->end();
+        record.hold.reset();
+        if (!kept.isEmpty())
+            result.message += keptFromEveryWindow.arg(kept);
+    }
     if (!record.chatBefore)
         return result;
     // What the host posted meanwhile is what the sentence says, whatever the send concluded.
@@ -248,21 +261,28 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
     }
 
     // Taking the keyboard from a host who is typing sends their next letters into the browser:
-    // into the chat box, or into its shortcuts with a Ctrl of the send. Where the desktop can hold
-    // the host's keys, they wait and go to their own window once it has the keyboard back (the
-    // hold ends as the send returns, after every path has given the keyboard back); elsewhere the
-    // send waits for a pause in their typing. Kept keys are typed again as keys, and the browser
-    // that holds the call is never made to take such a burst: whatever goes wrong in it ends the
-    // call. So while the host works in one of its windows (another window of it, or the call's own
-    // chat box), nothing is held: the send waits for a pause there too.
+    // into the chat box, or into its shortcuts with a Ctrl of the send, and a Shift of theirs
+    // would turn the send's Ctrl+A into another shortcut. Where the desktop can hold the host's
+    // keys, they wait, none of them changes a key of the send, and they go on to the window they
+    // were typing in once it has the keyboard back, also where that is a window of the call's own
+    // browser (the hold ends as the send returns, after every path has given the keyboard back).
+    // Elsewhere the send waits for a pause in their typing.
     auto& events = desktop_->events();
     const auto front = keyboardToGiveBack();
-    const bool hostInBrowser = front && front->application.pid == browser_->pid;
-    const auto hostsKeys = hostInBrowser ? nullptr : events.holdPersonsKeys();
-    if (!dryRun && !hostsKeys) {
+    record.hold = events.holdPersonsKeys();
+    if (!record.hold && !dryRun) {
         // A program holding the keyboard would take every key of the send: nothing is touched.
         if (!events.waitForKeyboardFree(keyboardFreeWait))
             return EngineResult::failure(ResultCode::sendFailed, keyboardHeld + nothingSent);
+        // One that had it for a moment (a menu closing) has let go: the keys can be held now.
+        record.hold = events.holdPersonsKeys();
+    }
+    const bool hostsKeys = record.hold != nullptr;
+    // The box is read again once it has the focus: with the host's keys held, all it holds then
+    // is theirs, also a letter typed just before the hold that the browser had not yet put there.
+    if (hostsKeys)
+        readDraft.reset();
+    if (!dryRun && !hostsKeys) {
         if (!events.waitForKeysQuiet(typingPause, typingWait))
             return EngineResult::failure(ResultCode::sendFailed, stillTyping);
         // What they typed in the box until the pause is their draft too.

@@ -32,6 +32,11 @@ constexpr quint16 end = 119;
 class PersonsKeysHold {
 public:
     virtual ~PersonsKeysHold() = default;
+    // Lets the keyboard go (as the destructor does). The keys the person typed meanwhile go on,
+    // in order, to the window they were typing in, once it has the keyboard again; where it does
+    // not, they reach no window and the answer is what they typed (characters, and other keys
+    // named in brackets), for the person to be told. Empty when every key went on, and once ended.
+    virtual QString end() { return {}; }
 };
 
 // Synthesized keyboard and mouse events, delivered as if the user made them: a click goes to
@@ -75,10 +80,11 @@ public:
     // the chord.
     virtual bool modifiersMeetPersonsKeys() const { return false; }
     // While the returned hold lives, the keys the person types reach no window: the engine can give
-    // an application the keyboard without their typing going into it. Keys posted meanwhile still
-    // reach the application in front. When the hold ends, the person's keys are typed, in order, into
-    // the window that has the keyboard then, unless it is the one the keys were posted to. None where
-    // the desktop cannot hold the keyboard (or another program holds it).
+    // an application the keyboard without their typing going into it, and no key or modifier of
+    // theirs changes the keys posted meanwhile, which still reach the application in front. When
+    // the hold ends, the person's keys go on, in order, to the window they were typing in (see
+    // PersonsKeysHold::end). None where the desktop cannot hold the keyboard (or another program
+    // holds it).
     virtual std::unique_ptr<PersonsKeysHold> holdPersonsKeys() { return nullptr; }
     // True where a click cannot be placed at a point (a Wayland window's frames are its own, not
     // the screen's): an element is then pressed by its default action, and a box to type in is

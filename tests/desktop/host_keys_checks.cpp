@@ -4,6 +4,7 @@
 // letter arrives where it was typed, or the send's sentence says what was lost.
 
 #include "desktop_session.h"
+#include "host_windows.h"
 #include "meeting/meet_engine.h"
 #include "meeting/selector_store.h"
 #include "meeting/zoom_engine.h"
@@ -44,14 +45,6 @@ Typing hostsTyping(int round, bool withReturn, double pauseSeconds)
 {
     return { QStringLiteral("Round %1 Notes From The Workshop").arg(round) + (withReturn ? u'\n' : u' '),
         QStringLiteral("Ask Sam About Slides "), pauseSeconds };
-}
-
-QString xdotoolOut(const QStringList& arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    tool.waitForFinished(10000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed().section(u'\n', 0, 0);
 }
 
 // The keys of one character, as a person presses them: each held for 30 ms, Shift around a
@@ -98,28 +91,11 @@ qsizetype strayCharacters(const QString& sentence)
     return match.hasMatch() ? match.captured(1).toLongLong() : 0;
 }
 
-ax::Element openNotesWindow(ax::Element& notes)
-{
-    QProcess opener;
-    opener.start(QStringLiteral("chromium"),
-        { QStringLiteral("--no-sandbox"),
-            QStringLiteral("--user-data-dir=") + currentHome().path() + QStringLiteral("/chromium"),
-            QStringLiteral("--new-window"), pageServer().url() + QStringLiteral("#draft") });
-    opener.waitForFinished(20000);
-    const ax::Element window = windowTitled(ax::ProcessId(browser().pid()), QStringLiteral("Draft notes"));
-    if (window.isNull())
-        return window;
-    auto isNotes = [](const ax::Element& e) { return isTextField(e) && ZoomEngine::titleOf(e) == u"Notes"; };
-    waitFor(20, [&] { return !(notes = findUnder(window, 20, isNotes)).isNull(); });
-    return window;
-}
-
 } // namespace
 
-// The call's browser has a second window, the host's notes, where they type through ten sends.
-// Keys typed again into that browser would put the call at risk, so none is held there: each
-// send waits for a pause in the host's typing, and whatever of theirs still reaches the call's
-// window is counted in the sentence.
+// The call's browser has a second window, the host's notes, where they type through ten sends,
+// the send starting a few letters before a pause of theirs: the keys they type while it has the
+// keyboard are held and follow into the notes, every one, and none reaches the call's window.
 TEST(HostsKeys, TypingInTheCallsOwnBrowsersOtherWindowNeverPutsTheBrowserAtRisk)
 {
     ASSERT_TRUE(browser().start(true));
@@ -155,61 +131,20 @@ TEST(HostsKeys, TypingInTheCallsOwnBrowsersOtherWindowNeverPutsTheBrowserAtRisk)
         EXPECT_TRUE(waitFor(3, [&] { return pageServer().posted().mid(postedBefore) == texts; }));
         const qsizetype stray = strayCharacters(result.message);
         lost += stray;
-        EXPECT_TRUE(
-            waitFor(3, [&] { return valueOf(notes).size() + stray == before.size() + typing.all().size(); }))
+        EXPECT_EQ(stray, 0);
+        EXPECT_TRUE(waitFor(3, [&] { return valueOf(notes) == before + typing.all(); }))
             << "the notes hold " << valueOf(notes).mid(before.size()).toStdString();
-        if (stray == 0) {
-            EXPECT_EQ(valueOf(notes), before + typing.all());
-        }
         EXPECT_EQ(valueOf(box), QString());
     }
     std::printf(
         "[measured] the host taking notes in the call's browser: %lld characters lost to the chat box "
-        "over %d sends, each named\n",
+        "over %d sends\n",
         static_cast<long long>(lost), rounds);
 }
 
 } // namespace larkspan::testing
 
 namespace larkspan::testing {
-
-namespace {
-
-// A terminal where everything the host types lands in a file as it is typed.
-struct Terminal {
-    QProcess process;
-    QString file;
-    QString window;
-
-    bool start(const QString& folder)
-    {
-        file = folder + QStringLiteral("/typed.txt");
-        process.start(QStringLiteral("xterm"),
-            { QStringLiteral("-title"), QStringLiteral("Host terminal"), QStringLiteral("-e"),
-                QStringLiteral("sh"), QStringLiteral("-c"),
-                QStringLiteral("stty -icanon -echo; exec cat > \"$0\""), file });
-        if (!process.waitForStarted(10000))
-            return false;
-        return waitFor(20, [&] {
-            window = xdotoolOut({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                QStringLiteral("--name"), QStringLiteral("Host terminal") });
-            return !window.isEmpty() && QFile::exists(file);
-        });
-    }
-    void focus() { xdotoolOut({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window }); }
-    QByteArray typed() const
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    ~Terminal()
-    {
-        process.terminate();
-        process.waitForFinished(5000);
-    }
-};
-
-} // namespace
 
 // The host types steadily in a terminal through ten sends: their keys are held while the browser
 // has the keyboard and typed into the terminal once it is back, every one in order. A modifier
@@ -557,9 +492,8 @@ TEST(HostsKeys, AnAlertOnTheCallsPageIsNamedWithAnotherWindowInFront)
 namespace larkspan::testing {
 
 // The host types in the call's own chat box through ten sends: a question of theirs they post with
-// Return, then the start of a reply. Each send waits for a pause in their typing, posts exactly,
-// and puts their reply back; what they type after it follows in the box. Whatever of theirs the
-// send erased is counted in its sentence.
+// Return, then the start of a reply. Each send holds their keys, posts exactly and puts their reply
+// back; what they type meanwhile follows in the box, none of it erased.
 TEST(HostsKeys, TypingInTheCallsOwnChatBoxIsPutBackOrCounted)
 {
     ASSERT_TRUE(browser().start(true));
@@ -595,16 +529,14 @@ TEST(HostsKeys, TypingInTheCallsOwnChatBoxIsPutBackOrCounted)
         const QString reply = QStringLiteral("Draft Reply Continues Here");
         const qsizetype stray = strayCharacters(result.message);
         lost += stray;
-        EXPECT_TRUE(waitFor(3, [&] { return valueOf(box).size() + stray == reply.size(); }))
+        EXPECT_EQ(stray, 0);
+        EXPECT_TRUE(waitFor(3, [&] { return valueOf(box) == reply; }))
             << "the box holds " << valueOf(box).toStdString();
-        if (stray == 0) {
-            EXPECT_EQ(valueOf(box), reply);
-        }
     }
     hostWorksIn(setup.meetWindow(), box);
     xdotoolOut({ QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace") });
-    std::printf("[measured] the host typing in the call's chat box: %lld characters lost over %d sends, each "
-                "named; the longest send took %.1f s\n",
+    std::printf("[measured] the host typing in the call's chat box: %lld characters lost over %d sends; the "
+                "longest send took %.1f s\n",
         static_cast<long long>(lost), rounds, longest);
 }
 

@@ -1,6 +1,9 @@
 #include "meet_page_server.h"
 
+#include <algorithm>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpSocket>
 
 namespace larkspan::testing {
@@ -43,6 +46,32 @@ QStringList MeetPageServer::posted() const
     return posted_;
 }
 
+QList<MeetPageServer::Key> MeetPageServer::keys(const QString& page) const
+{
+    QList<LoggedKey> logged;
+    {
+        std::lock_guard lock(mutex_);
+        for (const LoggedKey& entry : keys_) {
+            if (entry.page == page)
+                logged.append(entry);
+        }
+    }
+    // Each key comes on a request of its own: they may arrive out of order.
+    std::stable_sort(logged.begin(), logged.end(), [](const LoggedKey& a, const LoggedKey& b) {
+        return a.load != b.load ? a.load < b.load : a.seq < b.seq;
+    });
+    QList<Key> keys;
+    for (const LoggedKey& entry : logged)
+        keys.append(entry.key);
+    return keys;
+}
+
+QString MeetPageServer::value(const QString& page) const
+{
+    const QList<Key> values = keys(page + QStringLiteral(" value"));
+    return values.isEmpty() ? QString() : values.last().key;
+}
+
 int MeetPageServer::pageLoads() const
 {
     std::lock_guard lock(mutex_);
@@ -74,6 +103,17 @@ void MeetPageServer::serve(QTcpSocket* socket)
     if (head.startsWith("POST /posted")) {
         std::lock_guard lock(mutex_);
         posted_.append(QString::fromUtf8(body.left(length)));
+        reply = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
+    } else if (head.startsWith("POST /keys")) {
+        const QJsonObject entry = QJsonDocument::fromJson(body.left(length)).object();
+        LoggedKey logged { entry.value(QStringLiteral("page")).toString(),
+            entry.value(QStringLiteral("load")).toString().toDouble(),
+            qint64(entry.value(QStringLiteral("seq")).toDouble()),
+            { entry.value(QStringLiteral("key")).toString(), entry.value(QStringLiteral("ctrl")).toBool(),
+                entry.value(QStringLiteral("shift")).toBool(),
+                entry.value(QStringLiteral("alt")).toBool() } };
+        std::lock_guard lock(mutex_);
+        keys_.append(logged);
         reply = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
     } else if (head.startsWith("GET / ") || head.startsWith("GET /chat ")) {
         {

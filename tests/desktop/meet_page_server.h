@@ -4,6 +4,7 @@
 // message a page reports the host posted. Lives on the main thread; the lists may be read from any.
 
 #include <mutex>
+#include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QTcpServer>
@@ -23,6 +24,19 @@ public:
     QStringList posted() const;
     int pageLoads() const;
 
+    // A key a page received (the page's keydown), in the order the page received them.
+    struct Key {
+        QString key;
+        bool ctrl = false;
+        bool shift = false;
+        bool alt = false;
+    };
+    // The keys the page named "call" or "notes" received, in order.
+    QList<Key> keys(const QString& page) const;
+    // What a text box of that page holds now, as the page has it (its accessible text shows a
+    // final line break twice); empty before it changed.
+    QString value(const QString& page) const;
+
 private:
     void serve(QTcpSocket* socket);
 
@@ -32,6 +46,13 @@ private:
     mutable std::mutex mutex_;
     QStringList posted_;
     int pageLoads_ = 0;
+    struct LoggedKey {
+        QString page;
+        double load = 0;
+        qint64 seq = 0;
+        Key key;
+    };
+    QList<LoggedKey> keys_;
 };
 
 } // namespace larkspan::testing

@@ -21,16 +21,24 @@ add_executable(desktop_checks
     ${CMAKE_CURRENT_LIST_DIR}/outside_session_checks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/long_chat_figures.cpp
     ${CMAKE_CURRENT_LIST_DIR}/host_work_checks.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/host_keys_checks.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/host_keys_checks.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/host_windows.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/host_windows.h
+    ${CMAKE_CURRENT_LIST_DIR}/natural_typing_checks.cpp)
 target_link_libraries(desktop_checks PRIVATE larkspan_core test_helpers Qt6::Gui xcb)
 add_dependencies(desktop_checks larkspan desktop_qt_probe desktop_zoom_standin)
 
-# Two runs, each on a display and with a Chromium of its own: the host's-keys checks take about as
-# long as all the others together, and one run of both came near its time limit on a busy machine.
+# Three runs, each on a display and with a Chromium of its own: the host's-keys checks take about as
+# long as all the others together, and one run of both came near its time limit on a busy machine;
+# the host typing naturally through sends is a run of its own too.
 add_test(NAME Desktop.ChromiumAndQtOverTheAccessibilityBus
-    COMMAND ${CMAKE_SOURCE_DIR}/scripts/desktop-session $<TARGET_FILE:desktop_checks> --gtest_filter=-HostsKeys.*)
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/desktop-session $<TARGET_FILE:desktop_checks>
+        --gtest_filter=-HostsKeys.*:HostTypesOn.*)
 add_test(NAME Desktop.TheHostsKeysAroundSendsToChromium
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/desktop-session $<TARGET_FILE:desktop_checks> --gtest_filter=HostsKeys.*)
-set_tests_properties(Desktop.ChromiumAndQtOverTheAccessibilityBus Desktop.TheHostsKeysAroundSendsToChromium PROPERTIES
+add_test(NAME Desktop.TheHostTypingOnThroughSendsToChromium
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/desktop-session $<TARGET_FILE:desktop_checks> --gtest_filter=HostTypesOn.*)
+set_tests_properties(Desktop.ChromiumAndQtOverTheAccessibilityBus Desktop.TheHostsKeysAroundSendsToChromium
+    Desktop.TheHostTypingOnThroughSendsToChromium PROPERTIES
     LABELS "desktop;integration" SKIP_RETURN_CODE 77 TIMEOUT 600
     ENVIRONMENT "QT_QPA_PLATFORM=xcb")

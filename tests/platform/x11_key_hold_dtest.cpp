@@ -1,6 +1,6 @@
 // The person's keys held on a real X server: typed while the hold lives they reach no window; they
-// follow, in order, into the window with the keyboard once it ends, or go nowhere where they may
-// not go, and no key is left down either way.
+// follow, in order, into the window with the keyboard once it ends, or, where they may not go
+// there, go nowhere and are answered as typed; no key is left down either way.
 
 #include "managed_window.h"
 #include "platform/linux/x11_key_hold.h"
@@ -19,7 +19,7 @@ namespace larkspan::platform {
 namespace {
 
 // The keycodes of the letters typed here in the X server's default keymap.
-constexpr xcb_keycode_t n = 57, w = 25, l = 46, t = 28;
+constexpr xcb_keycode_t n = 57, w = 25, l = 46, t = 28, shift = 50;
 
 void xdotool(const QStringList& args)
 {
@@ -31,9 +31,12 @@ void xdotool(const QStringList& args)
 // later, and the keyboard must still reach it.
 class KeyWindow {
 public:
-    KeyWindow()
+    // `managerHeld`: mapped while the window manager is held still.
+    explicit KeyWindow(bool managerHeld = true)
     {
         testing::WindowManagerHeld held;
+        if (!managerHeld)
+            held.release();
         connection_ = xcb_connect(nullptr, nullptr);
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
         root_ = screen->root;
@@ -54,6 +57,7 @@ public:
             << "managed by the window manager: " << testing::isManaged(connection_, window_);
     }
     bool mappedBeforeTheManagerRan() const { return mappedBeforeTheManagerRan_; }
+    xcb_window_t id() const { return window_; }
 
     // The keys pressed in the window so far, waiting a moment for more to arrive.
     std::vector<xcb_keycode_t> pressed(size_t atLeast = 0)
@@ -61,13 +65,24 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         do {
             while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-                if ((event->response_type & 0x7f) == XCB_KEY_PRESS)
-                    pressed_.push_back(reinterpret_cast<xcb_key_press_event_t*>(event)->detail);
+                if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
+                    const auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
+                    pressed_.push_back(press->detail);
+                    if (press->state & XCB_MOD_MASK_SHIFT)
+                        shifted_.push_back(press->detail);
+                }
                 std::free(event);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         } while (pressed_.size() < atLeast && std::chrono::steady_clock::now() < deadline);
         return pressed_;
+    }
+
+    // The letters among them pressed with Shift.
+    std::vector<xcb_keycode_t> shiftedPresses()
+    {
+        pressed();
+        return shifted_;
     }
 
     bool anyKeyDown() { return testing::anyKeyDown(connection_); }
@@ -81,8 +96,11 @@ private:
     xcb_window_t window_ = 0;
     bool mappedBeforeTheManagerRan_ = false;
     std::vector<xcb_keycode_t> pressed_;
+    std::vector<xcb_keycode_t> shifted_;
 };
 
+// The server keeps the keys and hands them over itself as the hold ends: in order, with the Shift
+// the person held for a capital, and a key still down at the end goes on being down.
 TEST(X11KeyHold, KeysTypedDuringTheHoldFollowInOrderOnceItEnds)
 {
     KeyWindow window;
@@ -93,32 +111,46 @@ TEST(X11KeyHold, KeysTypedDuringTheHoldFollowInOrderOnceItEnds)
 
     auto hold = X11KeyHold::start();
     ASSERT_TRUE(hold);
-    // The last key is still down as the hold ends, pressed through the same synthetic keyboard the
-    // replay types with: its replayed press must not be swallowed as a repeat.
-    xdotool({ QStringLiteral("key"), QStringLiteral("w"), QStringLiteral("l"), QStringLiteral("keydown"),
-        QStringLiteral("t") });
+    xdotool({ QStringLiteral("key"), QStringLiteral("w"), QStringLiteral("shift+l"),
+        QStringLiteral("keydown"), QStringLiteral("t") });
     EXPECT_EQ(window.pressed(), std::vector<xcb_keycode_t> { n }) << "a key reached the window";
+    // While the keys wait, the keyboard looks to every program as it was when the hold began.
+    EXPECT_FALSE(window.anyKeyDown());
 
-    hold->end([](bool keysKept) { return keysKept; });
-    EXPECT_EQ(window.pressed(4), (std::vector<xcb_keycode_t> { n, w, l, t }));
+    EXPECT_EQ(hold->end(window.id()), QString());
+    EXPECT_EQ(window.pressed(5), (std::vector<xcb_keycode_t> { n, w, shift, l, t }));
+    EXPECT_EQ(window.shiftedPresses(), (std::vector<xcb_keycode_t> { l }));
+    EXPECT_TRUE(window.anyKeyDown());
     xdotool({ QStringLiteral("keyup"), QStringLiteral("t") });
     EXPECT_FALSE(window.anyKeyDown());
 }
 
-TEST(X11KeyHold, KeysThatMayNotGoWhereTheKeyboardIsGoNowhere)
+// Where the window the keys may go to does not have the keyboard as the hold ends, or no window
+// is named, the keys reach no window and the hold answers what they typed; no key is left down.
+TEST(X11KeyHold, KeysThatMayNotGoWhereTheKeyboardIsAreAnswered)
 {
     KeyWindow window;
+    // A manager held still while it is busy with a window mapped just before may hold the whole
+    // server: the second window is mapped with the manager running.
+    KeyWindow other(false);
     ASSERT_NO_FATAL_FAILURE(window.takeKeyboard());
-    auto hold = X11KeyHold::start();
-    ASSERT_TRUE(hold);
-    xdotool({ QStringLiteral("key"), QStringLiteral("w"), QStringLiteral("keydown"), QStringLiteral("l") });
-    hold->end([](bool) { return false; });
-    xdotool({ QStringLiteral("keyup"), QStringLiteral("l") });
-    EXPECT_TRUE(window.pressed().empty());
-    EXPECT_FALSE(window.anyKeyDown());
-    // Ending it again, as its destructor does, changes nothing.
-    hold.reset();
-    EXPECT_TRUE(window.pressed().empty());
+    for (const std::optional<quint32> to : { std::optional<quint32>(), std::optional<quint32>(other.id()) }) {
+        SCOPED_TRACE(to ? "another window named" : "no window named");
+        auto hold = X11KeyHold::start();
+        ASSERT_TRUE(hold);
+        xdotool({ QStringLiteral("type"), QStringLiteral("Ab c!") });
+        xdotool({ QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("ctrl+w"),
+            QStringLiteral("BackSpace"), QStringLiteral("keydown"), QStringLiteral("l") });
+        EXPECT_EQ(hold->end(to), QStringLiteral("Ab c![Return][Ctrl+W][Backspace]l"));
+        xdotool({ QStringLiteral("keyup"), QStringLiteral("l") });
+        EXPECT_TRUE(window.pressed().empty());
+        EXPECT_TRUE(other.pressed().empty());
+        EXPECT_FALSE(window.anyKeyDown());
+        // Ending it again, as its destructor does, answers and changes nothing.
+        EXPECT_EQ(hold->end(window.id()), QString());
+        hold.reset();
+        EXPECT_TRUE(window.pressed().empty());
+    }
 }
 
 TEST(X11KeyHold, AKeyboardAnotherProgramHoldsIsNotTaken)

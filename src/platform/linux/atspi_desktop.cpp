@@ -240,11 +240,11 @@ private:
     // How long a key waits for another program to let go of the keyboard (a menu closing).
     static constexpr std::chrono::milliseconds keyboardFreeWait { 500 };
 
-    // The person's keys held. When it ends they go to the window with the keyboard once the window
-    // manager has moved it away from the window the engine typed into (the focus given back is
-    // asked for, not yet carried out); where it never does, they go nowhere: there they would be
-    // what the hold kept them from. Nor do they go to any window of the program the engine typed
-    // into: a burst of replayed keys is no risk worth taking with the program holding the call.
+    // The person's keys held, by the X server. They go on to the window the person was typing in as
+    // the hold began, or to the one the engine gave the keyboard back to (the window a panel of
+    // ours lent it from), once that has it: the focus given back is asked for, not yet carried
+    // out. Never to the window the engine typed into, unless the person was typing there too:
+    // where the keyboard never gets back, the keys reach no window and the hold answers them.
     class Hold : public PersonsKeysHold {
     public:
         Hold(XTestEventPoster& poster, std::unique_ptr<X11KeyHold> grab)
@@ -252,33 +252,46 @@ private:
             , grab_(std::move(grab))
         {
             poster_.holding_ = true;
-        }
-        ~Hold() override
-        {
             const auto& x11 = poster_.x11_;
-            grab_->end([&](bool keysKept) {
-                const auto deadline = std::chrono::steady_clock::now()
-                    + (keysKept ? handBackWait : std::chrono::milliseconds(0));
-                const auto typedInto = x11->lastInputTarget();
-                const auto typedIntoPid = typedInto ? x11->windowPid(*typedInto) : std::nullopt;
-                for (;;) {
-                    const auto focus = x11->keyboardWindow();
-                    if (focus && focus->id != typedInto && typedIntoPid && focus->pid == typedIntoPid)
-                        return false;
-                    if (focus && focus->id != typedInto && x11->holdsFocus(focus->id))
-                        return true;
-                    if (std::chrono::steady_clock::now() >= deadline)
-                        return false;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            x11->forgetKeyboardGivenBack();
+            if (const auto window = x11->keyboardWindow())
+                typingIn_ = window->id;
+        }
+        ~Hold() override { end(); }
+
+        QString end() override
+        {
+            if (!grab_)
+                return {};
+            const auto& x11 = poster_.x11_;
+            const auto typedInto = x11->lastInputTarget();
+            auto mayGoTo = [&](quint32 window) {
+                const bool theirs = window == typingIn_ || window == x11->keyboardGivenBack();
+                return theirs && (window != typedInto || typingIn_ == typedInto);
+            };
+            std::optional<quint32> to;
+            const auto deadline = std::chrono::steady_clock::now() + handBackWait;
+            for (;;) {
+                const auto focus = x11->keyboardWindow();
+                if (focus && mayGoTo(focus->id) && x11->holdsFocus(focus->id)) {
+                    to = focus->id;
+                    break;
                 }
-            });
+                if (std::chrono::steady_clock::now() >= deadline)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            const QString kept = grab_->end(to);
+            grab_.reset();
             poster_.holding_ = false;
+            return kept;
         }
 
     private:
         static constexpr std::chrono::milliseconds handBackWait { 3000 };
         XTestEventPoster& poster_;
         std::unique_ptr<X11KeyHold> grab_;
+        std::optional<quint32> typingIn_;
     };
 
     // A key made through XTest goes to the program that holds the keyboard, whatever window is in

@@ -1,15 +1,14 @@
 #include "platform/linux/x11_key_hold.h"
 
-#include <algorithm>
+#include "platform/linux/xcb_reply.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 #include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 namespace larkspan::platform {
 
@@ -19,13 +18,71 @@ namespace {
 // soon; one that holds it longer keeps the send from holding the person's keys.
 constexpr auto grabWait = std::chrono::milliseconds(600);
 constexpr auto grabRetry = std::chrono::milliseconds(20);
+// A modifier the person holds down for a capital or a shortcut is let go within this.
+constexpr auto modifiersUpWait = std::chrono::milliseconds(1000);
+constexpr auto modifierRetry = std::chrono::milliseconds(5);
 // A hold outliving every wait of a send is a fault of ours: the person gets their keyboard back.
 constexpr auto longestHold = std::chrono::seconds(20);
 
-struct KeptKey {
-    bool press = false;
+struct KeptPress {
     xcb_keycode_t keycode = 0;
+    uint16_t state = 0;
 };
+
+// Keys that make no character, by the name a person reads on them.
+QString keyName(xcb_keysym_t keysym)
+{
+    switch (keysym) {
+    case 0xff08:
+        return QStringLiteral("Backspace");
+    case 0xff09:
+        return QStringLiteral("Tab");
+    case 0xff0d:
+    case 0xff8d:
+        return QStringLiteral("Return");
+    case 0xff1b:
+        return QStringLiteral("Esc");
+    case 0xffff:
+        return QStringLiteral("Delete");
+    case 0xff50:
+        return QStringLiteral("Home");
+    case 0xff57:
+        return QStringLiteral("End");
+    case 0xff51:
+        return QStringLiteral("Left");
+    case 0xff52:
+        return QStringLiteral("Up");
+    case 0xff53:
+        return QStringLiteral("Right");
+    case 0xff54:
+        return QStringLiteral("Down");
+    case 0xff55:
+        return QStringLiteral("Page Up");
+    case 0xff56:
+        return QStringLiteral("Page Down");
+    default:
+        break;
+    }
+    if (keysym >= 0xffbe && keysym <= 0xffc9)
+        return QStringLiteral("F%1").arg(keysym - 0xffbe + 1);
+    return QStringLiteral("key %1").arg(keysym, 0, 16);
+}
+
+// The character a keysym types; none for a key that types none.
+std::optional<char32_t> characterOf(xcb_keysym_t keysym)
+{
+    if ((keysym >= 0x20 && keysym <= 0x7e) || (keysym >= 0xa0 && keysym <= 0xff))
+        return char32_t(keysym);
+    if ((keysym & 0xff000000u) == 0x01000000u)
+        return char32_t(keysym & 0x00ffffffu);
+    return std::nullopt;
+}
+
+// Shift, Control, Lock, Alt and the other modifier keys: pressed alone they type nothing.
+bool isModifierKey(xcb_keysym_t keysym)
+{
+    return (keysym >= 0xffe1 && keysym <= 0xffee) || (keysym >= 0xfe01 && keysym <= 0xfe13);
+}
 
 } // namespace
 
@@ -35,9 +92,8 @@ struct X11KeyHold::Impl {
     std::mutex mutex;
     std::condition_variable ended;
     bool held = false;
-    std::vector<KeptKey> kept;
-    // The modifier keys (Shift, Control, Alt…) down as the hold began.
-    std::set<xcb_keycode_t> modifiersDownAtStart;
+    // What keys the watchdog had to take from the server, kept for the end.
+    QString keptText;
     std::thread watchdog;
 
     ~Impl()
@@ -46,148 +102,166 @@ struct X11KeyHold::Impl {
             xcb_disconnect(connection);
     }
 
-    // The grab is made on the root window, which stays viewable whatever happens to the window
-    // that had the keyboard (a panel of ours hides as the send begins; an ended grab would let
-    // the person's keys through).
-    bool grab()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + grabWait;
-        for (;;) {
-            // Read just before the grab, with the server held between the two: a modifier let go
-            // after it is a kept release. A Shift pressed by another program's request in between
-            // would reach its window while the letter it makes capital is kept, and be typed again
-            // without it.
-            xcb_grab_server(connection);
-            noteModifiersDown();
-            auto* answer = xcb_grab_keyboard_reply(connection,
-                xcb_grab_keyboard(
-                    connection, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                nullptr);
-            xcb_ungrab_server(connection);
-            xcb_flush(connection);
-            const bool grabbed = answer && answer->status == XCB_GRAB_STATUS_SUCCESS;
-            std::free(answer);
-            if (grabbed || std::chrono::steady_clock::now() >= deadline)
-                return grabbed;
-            std::this_thread::sleep_for(grabRetry);
-        }
-    }
-
     void roundTrip()
     {
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        reply(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     }
 
-    // Adds the keys the grab kept since the last look, in the order the person typed them.
-    void collect()
+    std::vector<xcb_keycode_t> modifierKeys()
     {
+        std::vector<xcb_keycode_t> keys;
+        const auto map = reply(
+            xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr));
+        if (!map)
+            return keys;
+        const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(map.get());
+        for (int i = 0; i < xcb_get_modifier_mapping_keycodes_length(map.get()); ++i) {
+            if (keycodes[i])
+                keys.push_back(keycodes[i]);
+        }
+        return keys;
+    }
+
+    bool anyDown(const std::vector<xcb_keycode_t>& keys)
+    {
+        const auto keymap = reply(xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr));
+        for (const xcb_keycode_t keycode : keys) {
+            if (keymap && keymap->keys[keycode / 8] & (1 << (keycode % 8)))
+                return true;
+        }
+        return false;
+    }
+
+    // Frozen: the server processes none of the keyboard's keys, not even to say which are down,
+    // until the grab ends. Made on the root window, which stays viewable whatever happens to the
+    // window that had the keyboard (a panel of ours hides as the send begins; an ended grab would
+    // let the person's keys through). The pointer goes on as it was.
+    //
+    // Taken, where it can be, while none of the person's modifiers is down (looked at with the
+    // server held up to the grab): the keyboard then stays without one for the whole send, and a
+    // click of the send is never a Shift- or Ctrl-click. A Shift held for a capital is let go
+    // within a moment; one held longer is waited for only so long.
+    bool grab()
+    {
+        const std::vector<xcb_keycode_t> modifiers = modifierKeys();
+        const auto start = std::chrono::steady_clock::now();
+        std::optional<std::chrono::steady_clock::time_point> firstTry;
+        for (;;) {
+            const auto now = std::chrono::steady_clock::now();
+            xcb_grab_server(connection);
+            std::optional<bool> grabbed;
+            if (now - start >= modifiersUpWait || !anyDown(modifiers)) {
+                if (!firstTry)
+                    firstTry = now;
+                const auto answer = reply(xcb_grab_keyboard_reply(connection,
+                    xcb_grab_keyboard(
+                        connection, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC),
+                    nullptr));
+                grabbed = answer && answer->status == XCB_GRAB_STATUS_SUCCESS;
+            }
+            xcb_ungrab_server(connection);
+            xcb_flush(connection);
+            if (grabbed == true)
+                return true;
+            if (grabbed == false && std::chrono::steady_clock::now() - *firstTry >= grabWait)
+                return false;
+            std::this_thread::sleep_for(grabbed ? grabRetry : modifierRetry);
+        }
+    }
+
+    bool focusInside(xcb_window_t window)
+    {
+        const auto focus
+            = reply(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        // None and PointerRoot name no window.
+        for (xcb_window_t w = focus ? focus->focus : XCB_WINDOW_NONE; w > 1 && w != root;) {
+            if (w == window)
+                return true;
+            const auto tree = reply(xcb_query_tree_reply(connection, xcb_query_tree(connection, w), nullptr));
+            w = tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
+        }
+        return false;
+    }
+
+    // The kept keys come to this connection, the grab's owner, in the order they were typed; the
+    // presses are answered as the text they type with the modifiers the server saw with each.
+    QString takeKeys()
+    {
+        xcb_allow_events(connection, XCB_ALLOW_ASYNC_KEYBOARD, XCB_CURRENT_TIME);
         roundTrip();
+        std::vector<KeptPress> presses;
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-            const uint8_t type = event->response_type & 0x7f;
-            if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE)
-                kept.push_back(
-                    { type == XCB_KEY_PRESS, reinterpret_cast<xcb_key_press_event_t*>(event)->detail });
+            if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
+                const auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
+                presses.push_back({ press->detail, press->state });
+            }
             std::free(event);
         }
+        return textOf(presses);
     }
 
-    bool anyPressKept() const
+    QString textOf(const std::vector<KeptPress>& presses)
     {
-        return std::any_of(kept.begin(), kept.end(), [](const KeptKey& key) { return key.press; });
-    }
-
-    // Keys down on the keyboard right now: a kept key another program still holds down through
-    // the same synthetic keyboard would swallow the replayed press.
-    std::set<xcb_keycode_t> keysDownNow()
-    {
-        std::set<xcb_keycode_t> down;
-        auto* keymap = xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
-        for (int keycode = 0; keymap && keycode < 256; ++keycode) {
-            if (keymap->keys[keycode / 8] & (1 << (keycode % 8)))
-                down.insert(xcb_keycode_t(keycode));
-        }
-        std::free(keymap);
-        return down;
-    }
-
-    std::set<xcb_keycode_t> modifierKeys()
-    {
-        std::set<xcb_keycode_t> modifiers;
-        auto* map = xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr);
+        if (presses.empty())
+            return {};
+        const xcb_setup_t* setup = xcb_get_setup(connection);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        const auto map = reply(xcb_get_keyboard_mapping_reply(
+            connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, uint8_t(count)), nullptr));
         if (!map)
-            return modifiers;
-        const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(map);
-        for (int i = 0; i < xcb_get_modifier_mapping_keycodes_length(map); ++i) {
-            if (keycodes[i])
-                modifiers.insert(keycodes[i]);
-        }
-        std::free(map);
-        return modifiers;
-    }
-
-    void noteModifiersDown()
-    {
-        modifiersDownAtStart.clear();
-        const std::set<xcb_keycode_t> down = keysDownNow();
-        for (const xcb_keycode_t keycode : modifierKeys()) {
-            if (down.count(keycode))
-                modifiersDownAtStart.insert(keycode);
-        }
-    }
-
-    void fake(uint8_t type, xcb_keycode_t keycode)
-    {
-        xcb_test_fake_input(connection, type, keycode, XCB_CURRENT_TIME, root, 0, 0, XCB_NONE);
-    }
-
-    // Types the kept keys as they came. A key that is down as the replay starts is let up first
-    // (a key the person holds on their own keyboard is not touched by it); a release whose press
-    // came before the hold is left out, and a key still down at the end is released unless the
-    // person still holds it (their Shift held across the end of the hold goes on making capitals):
-    // the replay leaves the keys as they are on the keyboard. A modifier that was down as the hold began and
-    // was let go during it still applied to the keys typed before it was let go (Shift for "ABC", Control for
-    // Ctrl+T): it is pressed again first and let go where the person let go of it.
-    void replay()
-    {
-        const std::set<xcb_keycode_t> heldNow = keysDownNow();
-        for (const KeptKey& key : kept) {
-            if (key.press && heldNow.count(key.keycode))
-                fake(XCB_KEY_RELEASE, key.keycode);
-        }
-        std::set<xcb_keycode_t> down;
-        std::set<xcb_keycode_t> seen;
-        for (const KeptKey& key : kept) {
-            if (!seen.insert(key.keycode).second || key.press)
+            return {};
+        const int perKeycode = map->keysyms_per_keycode;
+        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(map.get());
+        const int length = xcb_get_keyboard_mapping_keysyms_length(map.get());
+        auto keysymAt = [&](xcb_keycode_t keycode, int column) -> xcb_keysym_t {
+            const int at = (keycode - setup->min_keycode) * perKeycode + column;
+            return column < perKeycode && at >= 0 && at < length ? keysyms[at] : 0;
+        };
+        QString text;
+        for (const KeptPress& press : presses) {
+            const xcb_keysym_t plain = keysymAt(press.keycode, 0);
+            if (isModifierKey(plain))
                 continue;
-            if (modifiersDownAtStart.count(key.keycode) && !heldNow.count(key.keycode)) {
-                fake(XCB_KEY_PRESS, key.keycode);
-                down.insert(key.keycode);
+            const bool shift = press.state & XCB_MOD_MASK_SHIFT;
+            const bool lock = press.state & XCB_MOD_MASK_LOCK;
+            xcb_keysym_t keysym = shift ? keysymAt(press.keycode, 1) : plain;
+            if (!keysym)
+                keysym = plain;
+            // Caps Lock turns a letter's case, not a digit's.
+            const auto typed = characterOf(keysym);
+            QString character = typed ? QString::fromUcs4(&*typed, 1) : QString();
+            if (lock && character.size() == 1 && character.at(0).isLetter())
+                character = shift ? character.toLower() : character.toUpper();
+            const bool control = press.state & XCB_MOD_MASK_CONTROL;
+            const bool alt = press.state & XCB_MOD_MASK_1;
+            if (!character.isEmpty() && !control && !alt) {
+                text += character;
+                continue;
             }
+            QString name = character.isEmpty() ? keyName(plain) : character.toUpper();
+            if (shift && (control || alt || character.isEmpty()))
+                name = QStringLiteral("Shift+") + name;
+            if (alt)
+                name = QStringLiteral("Alt+") + name;
+            if (control)
+                name = QStringLiteral("Ctrl+") + name;
+            text += u'[' + name + u']';
         }
-        for (const KeptKey& key : kept) {
-            if (!key.press && !down.erase(key.keycode))
-                continue;
-            if (key.press)
-                down.insert(key.keycode);
-            fake(key.press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key.keycode);
-        }
-        for (const xcb_keycode_t keycode : down) {
-            if (!heldNow.count(keycode))
-                fake(XCB_KEY_RELEASE, keycode);
-        }
+        return text;
     }
 
-    // Ungrabs and replays with the server held, so no other program's input request comes between
-    // the end of the grab and the replay and overtakes the kept keys.
-    void release(bool replayKept)
+    // With the server held from the look at the focus to the end of the grab, no other program's
+    // request comes between them: the keys go where the look saw the keyboard.
+    QString release(std::optional<xcb_window_t> window)
     {
         xcb_grab_server(connection);
+        QString taken;
+        if (!window || !focusInside(*window))
+            taken = takeKeys();
         xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
-        collect();
-        if (replayKept)
-            replay();
         xcb_ungrab_server(connection);
         roundTrip();
+        return taken;
     }
 };
 
@@ -203,9 +277,6 @@ std::unique_ptr<X11KeyHold> X11KeyHold::start()
     impl->connection = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(impl->connection))
         return nullptr;
-    const auto* xtest = xcb_get_extension_data(impl->connection, &xcb_test_id);
-    if (!xtest || !xtest->present)
-        return nullptr;
     auto screens = xcb_setup_roots_iterator(xcb_get_setup(impl->connection));
     for (int i = 0; i < screenNumber && screens.rem; ++i)
         xcb_screen_next(&screens);
@@ -216,42 +287,35 @@ std::unique_ptr<X11KeyHold> X11KeyHold::start()
         return nullptr;
     impl->held = true;
     Impl* d = impl.get();
+    // Whatever window has the keyboard by then, the send is still under way: the keys go to none.
     impl->watchdog = std::thread([d] {
         std::unique_lock lock(d->mutex);
         if (!d->ended.wait_for(lock, longestHold, [d] { return !d->held; })) {
             d->held = false;
-            d->release(false);
+            d->keptText = d->release(std::nullopt);
         }
     });
     return std::unique_ptr<X11KeyHold>(new X11KeyHold(std::move(impl)));
 }
 
-void X11KeyHold::end(const std::function<bool(bool keysKept)>& mayReplay)
+QString X11KeyHold::end(std::optional<quint32> window)
 {
-    bool keysKept = false;
+    QString taken;
     {
         std::lock_guard lock(d->mutex);
-        if (!d->held)
-            return;
-        d->collect();
-        keysKept = d->anyPressKept();
-    }
-    // Asked while the keyboard is still held and before the server is: the answer may take a
-    // moment and need the server.
-    const bool replay = mayReplay(keysKept);
-    {
-        std::lock_guard lock(d->mutex);
-        if (!d->held)
-            return;
-        d->held = false;
-        d->release(replay);
+        if (d->held) {
+            d->held = false;
+            d->keptText += d->release(window);
+        }
+        taken = std::exchange(d->keptText, QString());
     }
     d->ended.notify_all();
+    return taken;
 }
 
 X11KeyHold::~X11KeyHold()
 {
-    end([](bool) { return false; });
+    end(std::nullopt);
     if (d->watchdog.joinable())
         d->watchdog.join();
 }

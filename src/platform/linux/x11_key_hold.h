@@ -1,12 +1,16 @@
 #pragma once
 
-// The person's keyboard held for the length of one send on X11: an active grab of the keyboard on a
-// connection of its own, so the keys they type meanwhile reach no window, least of all the browser
-// the send types into (by events addressed to it alone). The kept keys are typed again, in order,
-// when the hold ends, into whichever window has the keyboard then.
+// The person's keyboard held for the length of one send on X11: the keyboard is grabbed frozen on
+// a connection of its own, so the X server itself keeps every key they type meanwhile, in order,
+// and no window gets one, least of all the browser the send types into (by events addressed to it
+// alone, which a frozen keyboard does not hold back). As the hold ends, the server hands the kept
+// keys to the window that has the keyboard then, as if they had just been typed there; where
+// that window is not theirs, the keys are taken from the server instead and reach no window.
 
-#include <functional>
 #include <memory>
+#include <optional>
+#include <QString>
+#include <QtGlobal>
 
 namespace larkspan::platform {
 
@@ -14,12 +18,14 @@ class X11KeyHold {
 public:
     // None when the keyboard cannot be grabbed within a moment (another program holds it).
     static std::unique_ptr<X11KeyHold> start();
-    // Ends the hold, replaying the kept keys only when `mayReplay` answers true just before: it
-    // decides whether the window with the keyboard is one they may go to, and learns whether any
-    // key was kept (an answer worth waiting for only then). Ending it again does nothing; the
-    // destructor ends it without a replay.
+    // Ends the hold as end() without a window does.
     ~X11KeyHold();
-    void end(const std::function<bool(bool keysKept)>& mayReplay);
+    // Lets the keyboard go. When `window` holds the input focus (looked at with the server held,
+    // so nothing can move it before the keys arrive), the server hands it the kept keys. Otherwise
+    // they reach no window, and the answer is what they typed: characters as typed, other keys
+    // named in brackets ("[Return]", "[Ctrl+W]"). Empty when every key went to the window (or none
+    // was typed). Ending it again answers nothing more.
+    QString end(std::optional<quint32> window);
 
 private:
     struct Impl;

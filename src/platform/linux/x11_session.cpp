@@ -50,6 +50,7 @@ struct X11Session::Impl {
     xcb_window_t clockWindow = 0;
     std::optional<xcb_window_t> target;
     std::optional<xcb_window_t> lastTarget;
+    std::optional<xcb_window_t> givenBack;
 
     // The keyboard map as last read (or as changed by us), keysymsPerKeycode columns a keycode.
     xcb_keycode_t minKeycode = 8;
@@ -598,7 +599,20 @@ bool X11Session::giveKeyboardTo(quint32 window)
     if (!described)
         return false;
     d->target.reset();
+    d->givenBack = window;
     return d->activate(*described);
+}
+
+std::optional<quint32> X11Session::keyboardGivenBack()
+{
+    std::lock_guard lock(d->mutex);
+    return d->givenBack;
+}
+
+void X11Session::forgetKeyboardGivenBack()
+{
+    std::lock_guard lock(d->mutex);
+    d->givenBack.reset();
 }
 
 std::optional<quint32> X11Session::inputTarget()

@@ -46,6 +46,9 @@ public:
     // Gives the keyboard to that window as activateWindow does, restoring it when minimised, but
     // without making it the input target; false when the window is gone.
     bool giveKeyboardTo(quint32 window);
+    // The window giveKeyboardTo last gave the keyboard to since forgetKeyboardGivenBack.
+    std::optional<quint32> keyboardGivenBack();
+    void forgetKeyboardGivenBack();
 
     // The window of that process whose bounds match within `tolerance` pixels; when several do,
     // the one whose title is `title`. None when that does not settle it: a window that cannot be
