@@ -6,6 +6,7 @@
 #include "desktop_session.h"
 #include "temp_home.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
@@ -140,6 +141,20 @@ TEST(OutsideTheSession, ACommandFromCronOrAUserServiceReachesTheMeetingOrSaysWhy
     EXPECT_EQ(send.code, 0) << send.out.toStdString() << send.err.toStdString();
     EXPECT_EQ(send.out, QStringLiteral("Sent to Zoom chat"));
     EXPECT_TRUE(client.said("posted: " + text));
+
+    // The X server's file in /tmp/.X11-unix gone (another program starting a server of its own
+    // cleans that folder): the server still answers on its abstract socket, and is found there.
+    const QString display = qEnvironmentVariable("DISPLAY").section(':', 1).section('.', 0, 0);
+    const QString socketFile = "/tmp/.X11-unix/X" + display;
+    const QString movedAside = currentHome().path() + "/X" + display + ".aside";
+    std::printf("[seen] %s %s at the start of this check\n", qPrintable(socketFile),
+        QFile::exists(socketFile) ? "present" : "already gone");
+    if (QFile::exists(socketFile)) {
+        ASSERT_TRUE(QFile::rename(socketFile, movedAside));
+        const CommandRun withoutFile = larkspanWith(cron, { "status" });
+        EXPECT_TRUE(QFile::rename(movedAside, socketFile));
+        EXPECT_EQ(withoutFile.out, QStringLiteral("Zoom meeting detected")) << withoutFile.err.toStdString();
+    }
 
     // A user service: the session's bus and runtime folder, no display.
     QProcessEnvironment service = cron;

@@ -3,11 +3,15 @@
 #include "platform/session/user_runtime_folder.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace larkspan::platform {
@@ -57,6 +61,26 @@ bool isRunningLocalDisplay(const QString& display, const QStringList& xSockets)
 {
     const auto number = localDisplayNumber(display);
     return number && xSockets.contains(QStringLiteral("X") + *number);
+}
+
+// Whether an X server answers on display `number` through its abstract socket, which Linux X
+// servers listen on beside the file in /tmp/.X11-unix. The file can go while the server runs (a
+// program cleaning that folder as it starts its own server); the abstract name cannot.
+bool abstractXSocketAnswers(const QString& number)
+{
+    const QByteArray name = "/tmp/.X11-unix/X" + number.toLatin1();
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (name.size() + 1 > qsizetype(sizeof(address.sun_path)))
+        return false;
+    std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    ::close(fd);
+    return answers;
 }
 
 void adoptX(QProcessEnvironment& environment, const QProcessEnvironment& session)
@@ -209,6 +233,14 @@ SessionClues sessionCluesHere(const QProcessEnvironment& current)
             clues.processes << process;
     }
     clues.xSockets = QDir(QStringLiteral("/tmp/.X11-unix")).entryList(QDir::System | QDir::NoDotAndDotDot);
+    QList<QProcessEnvironment> named = clues.processes;
+    named.prepend(clues.userManager);
+    for (const QProcessEnvironment& environment : std::as_const(named)) {
+        const auto number = localDisplayNumber(environment.value(displayKey));
+        if (number && !clues.xSockets.contains(QStringLiteral("X") + *number)
+            && abstractXSocketAnswers(*number))
+            clues.xSockets << QStringLiteral("X") + *number;
+    }
     return clues;
 }
 

@@ -21,7 +21,8 @@ struct SessionClues {
     QProcessEnvironment userManager;
     // The environments of this user's processes, oldest first.
     QList<QProcessEnvironment> processes;
-    // The X servers' sockets on this machine (the names in /tmp/.X11-unix: "X0", "X1"…).
+    // The X servers' sockets on this machine (the names in /tmp/.X11-unix: "X0", "X1"…), and the
+    // displays named above whose server answers on its abstract socket though its file is gone.
     QStringList xSockets;
 };
 
