@@ -204,6 +204,9 @@ protected:
         ASSERT_FALSE(box.isNull());
         notesWindow = openNotesWindow(notes);
         ASSERT_FALSE(notes.isNull());
+        // A busy browser lists a new window a moment before it can be raised.
+        ASSERT_TRUE(waitFor(20,
+            [&] { return ax::performAction(notesWindow, QStringLiteral("AXRaise")) == ax::Error::success; }));
     }
 
     static QString notesText() { return pageServer().value(QStringLiteral("notes")); }
@@ -229,7 +232,7 @@ TEST_F(HostTypesOn, EveryLetterReachesTheNotesOrIsQuotedLetterByLetter)
         std::mt19937 random(seed);
         for (int round = 0; round < sendsPerSeed(); ++round) {
             SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round));
-            hostWorksIn(notesWindow, notes);
+            ASSERT_NO_FATAL_FAILURE(hostWorksIn(notesWindow, notes));
             const QString before = notesText();
             const qsizetype notesKeysBefore = pageServer().keys(QStringLiteral("notes")).size();
             const qsizetype callKeysBefore = pageServer().keys(QStringLiteral("call")).size();
@@ -314,8 +317,9 @@ TEST_F(HostTypesOn, AModifierHeldAsTheSendBeginsChangesNoKeyOfIt)
     for (const Held& held : { Held { QStringLiteral("shift"), QStringLiteral("k"), QStringLiteral("K") },
              Held { QStringLiteral("ctrl"), QString(), QString() } }) {
         SCOPED_TRACE(held.modifier.toStdString());
-        hostWorksIn(notesWindow, notes);
+        ASSERT_NO_FATAL_FAILURE(hostWorksIn(notesWindow, notes));
         const QString before = notesText();
+        const qsizetype notesKeysBefore = pageServer().keys(QStringLiteral("notes")).size();
         const qsizetype callKeysBefore = pageServer().keys(QStringLiteral("call")).size();
         const qsizetype postedBefore = pageServer().posted().size();
         QStringList keys { QStringLiteral("keydown"), held.modifier, QStringLiteral("sleep"),
@@ -336,7 +340,10 @@ TEST_F(HostTypesOn, AModifierHeldAsTheSendBeginsChangesNoKeyOfIt)
             strangeKeys(pageServer().keys(QStringLiteral("call")).mid(callKeysBefore), text).toStdString(),
             "");
         EXPECT_TRUE(waitFor(3, [&] { return notesText() == before + held.arrives; }))
-            << notesText().mid(before.size()).toStdString();
+            << "the notes hold '" << notesText().toStdString() << "' after '" << before.toStdString()
+            << "'; their page received '"
+            << charactersOf(pageServer().keys(QStringLiteral("notes")).mid(notesKeysBefore)).toStdString()
+            << "'";
         EXPECT_TRUE(callInFront());
     }
 }
