@@ -16,19 +16,20 @@
 
 namespace larkspan {
 
-namespace {
-
 bool isTextField(const QWidget* w)
 {
     return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w)
         || qobject_cast<const QTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
 }
 
+namespace {
+
 bool isStop(const QWidget* w)
 {
-    // A scroll area is passed through: what it holds is reached, not the area.
+    // A scroll area is passed through: what it holds is reached, not the area. A text editor is a
+    // scroll area too, but it is the control itself: it is a stop in its place.
     return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled()
-        && !qobject_cast<const QAbstractScrollArea*>(w);
+        && (!qobject_cast<const QAbstractScrollArea*>(w) || isTextField(w));
 }
 
 void layoutWidgets(QLayout* layout, QList<QWidget*>& out)

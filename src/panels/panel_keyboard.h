@@ -8,6 +8,10 @@ class QWidget;
 
 namespace larkspan {
 
+// A control that takes typed text (a line, a text editor, a number field): there letters, digits,
+// Return and the arrows are the text's own.
+bool isTextField(const QWidget* w);
+
 // Working a panel by keyboard alone. Every control in the panel that takes focus by Tab is a
 // stop: Tab and Shift+Tab go round them in the order they stand, top to bottom (wherever and
 // whenever they were made), and the arrow keys step through them as well, except in a text field,
