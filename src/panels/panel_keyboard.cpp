@@ -142,6 +142,17 @@ bool PanelKeyboard::move(bool forward)
 void PanelKeyboard::give(QWidget* stop, Qt::FocusReason reason)
 {
     stop->setFocus(reason);
+    reveal(stop);
+}
+
+void PanelKeyboard::revealFocusedStop()
+{
+    if (QWidget* stop = focusedStop())
+        reveal(stop);
+}
+
+void PanelKeyboard::reveal(QWidget* stop)
+{
     // Inside a list that scrolls, the control comes into view; the outer areas last.
     QWidget* inner = stop;
     for (QWidget* p = stop->parentWidget(); p && p != root_->parentWidget(); p = p->parentWidget()) {

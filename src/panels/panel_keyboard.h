@@ -31,6 +31,9 @@ public:
     bool move(bool forward);
     // The stop that has the focus; none while the panel itself or nothing of it has it.
     QWidget* focusedStop() const;
+    // Scrolls the areas around the stop that has the focus so it is in sight again (the panel
+    // grew above it, or got shorter).
+    void revealFocusedStop();
 
     // The panel redraws a part by making its controls anew. Before that the focus is taken off
     // the part (so it does not wander on to the next control as they go), and afterwards it goes
@@ -55,6 +58,7 @@ protected:
 private:
     void follow(QWidget* now);
     void give(QWidget* stop, Qt::FocusReason reason);
+    void reveal(QWidget* stop);
 
     QPointer<QWidget> root_;
     QPointer<QWidget> watched_;
