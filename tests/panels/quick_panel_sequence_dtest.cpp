@@ -186,6 +186,18 @@ QHash<QString, QString> openWords(QuickPanelView* view)
     return open;
 }
 
+// A reply that arrives while the panel is away brings it up without the keyboard half the time, as
+// it does for a host who asked for that; the meeting keeps the keyboard.
+void surfaceNow(SequenceRun& r, QString& what)
+{
+    if (!r.x.shown() && r.pick(2) == 0) {
+        what += QStringLiteral(" (the panel comes up)");
+        QuickPanel::surface(*r.w.h.runner);
+        testing::waitFor([&] { return r.x.shown(); }, 3000);
+    }
+    r.x.settle();
+}
+
 // What the test has recorded so far: a seed that adds to it failed.
 int failureParts()
 {
@@ -293,12 +305,12 @@ bool QuickPanelSequences::run(unsigned seed, int steps)
         } else if (roll < 72) {
             what = QStringLiteral("a draft arrives");
             w.reply(QStringLiteral("Draft %1: the link is example.org/%1").arg(++r.made));
-            x.settle();
+            surfaceNow(r, what);
         } else if (roll < 77) {
             what = QStringLiteral("a blocker arrives");
             w.reply(
                 QStringLiteral("I can't reach the breakout rooms (%1).").arg(++r.made), StagedKind::blocker);
-            x.settle();
+            surfaceNow(r, what);
         } else if (roll < 84) {
             what = QStringLiteral("a question arrives");
             w.questions(
