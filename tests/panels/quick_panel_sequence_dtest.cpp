@@ -39,13 +39,13 @@ constexpr int stepsPerSeed = 30;
 
 std::pair<int, int> seedRange()
 {
-    const QString spec = qEnvironmentVariable("LARKSPAN_SEQUENCE_SEEDS");
-    if (spec.isEmpty())
+    const QString given = qEnvironmentVariable("LARKSPAN_SEQUENCE_SEEDS");
+    if (given.isEmpty())
         return { 1, 8 };
-    const QStringList parts = spec.split(u'-');
+    const QStringList parts = given.split(u'-');
     if (parts.size() == 2)
         return { parts[0].toInt(), parts[1].toInt() };
-    return { 1, spec.toInt() };
+    return { 1, given.toInt() };
 }
 
 StagedCard* cardAround(QWidget* w)
