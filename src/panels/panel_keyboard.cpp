@@ -16,19 +16,20 @@
 
 namespace larkspan {
 
-namespace {
-
 bool isTextField(const QWidget* w)
 {
     return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w)
         || qobject_cast<const QTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
 }
 
+namespace {
+
 bool isStop(const QWidget* w)
 {
-    // A scroll area is passed through: what it holds is reached, not the area.
+    // A scroll area is passed through: what it holds is reached, not the area. A text editor is a
+    // scroll area too, but it is the control itself: it is a stop in its place.
     return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled()
-        && !qobject_cast<const QAbstractScrollArea*>(w);
+        && (!qobject_cast<const QAbstractScrollArea*>(w) || isTextField(w));
 }
 
 void layoutWidgets(QLayout* layout, QList<QWidget*>& out)
@@ -141,6 +142,17 @@ bool PanelKeyboard::move(bool forward)
 void PanelKeyboard::give(QWidget* stop, Qt::FocusReason reason)
 {
     stop->setFocus(reason);
+    reveal(stop);
+}
+
+void PanelKeyboard::revealFocusedStop()
+{
+    if (QWidget* stop = focusedStop())
+        reveal(stop);
+}
+
+void PanelKeyboard::reveal(QWidget* stop)
+{
     // Inside a list that scrolls, the control comes into view; the outer areas last.
     QWidget* inner = stop;
     for (QWidget* p = stop->parentWidget(); p && p != root_->parentWidget(); p = p->parentWidget()) {

@@ -8,6 +8,10 @@ class QWidget;
 
 namespace larkspan {
 
+// A control that takes typed text (a line, a text editor, a number field): there letters, digits,
+// Return and the arrows are the text's own.
+bool isTextField(const QWidget* w);
+
 // Working a panel by keyboard alone. Every control in the panel that takes focus by Tab is a
 // stop: Tab and Shift+Tab go round them in the order they stand, top to bottom (wherever and
 // whenever they were made), and the arrow keys step through them as well, except in a text field,
@@ -27,6 +31,9 @@ public:
     bool move(bool forward);
     // The stop that has the focus; none while the panel itself or nothing of it has it.
     QWidget* focusedStop() const;
+    // Scrolls the areas around the stop that has the focus so it is in sight again (the panel
+    // grew above it, or got shorter).
+    void revealFocusedStop();
 
     // The panel redraws a part by making its controls anew. Before that the focus is taken off
     // the part (so it does not wander on to the next control as they go), and afterwards it goes
@@ -51,6 +58,7 @@ protected:
 private:
     void follow(QWidget* now);
     void give(QWidget* stop, Qt::FocusReason reason);
+    void reveal(QWidget* stop);
 
     QPointer<QWidget> root_;
     QPointer<QWidget> watched_;

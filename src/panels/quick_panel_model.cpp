@@ -146,6 +146,7 @@ QuickPanelState QuickPanelModel::state() const
     in.pending = o_.staging.pending();
     in.staged = o_.staging.staged();
     in.panelShowsAll = o_.staging.panelShowsAll();
+    in.edited = edited_;
     in.unanswered = o_.radar.unanswered();
     in.zoomState = o_.zoom.state().kind;
     in.inMeeting = o_.zoom.inMeeting();
@@ -228,6 +229,19 @@ void QuickPanelModel::dismissWelcome()
 void QuickPanelModel::showEarlierDrafts()
 {
     o_.staging.setPanelShowsAll(true);
+}
+
+void QuickPanelModel::setDraftEdited(const StagedMessage& m, bool edited)
+{
+    const auto at = std::find_if(
+        edited_.cbegin(), edited_.cend(), [&](const StagedMessage& e) { return e.id == m.id; });
+    if (edited == (at != edited_.cend()))
+        return;
+    if (edited)
+        edited_ << m;
+    else
+        edited_.removeAt(at - edited_.cbegin());
+    changed();
 }
 
 void QuickPanelModel::approve(const QString& messageId, const std::optional<QString>& editedText)

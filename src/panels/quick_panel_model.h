@@ -91,6 +91,9 @@ public:
     void chooseItems() { openSettings(SettingsTabTag::quickPanel); }
 
     void showEarlierDrafts();
+    // A draft card began or ended its edit (or keeps the host's words after its reply left):
+    // while it does, the card stays in the panel whatever arrives.
+    void setDraftEdited(const StagedMessage& m, bool edited);
     void approve(const QString& messageId, const std::optional<QString>& editedText);
     void dismissStaged(const QString& messageId);
     void dismissFailed(const QString& askId);
@@ -136,6 +139,7 @@ private:
     std::optional<QUuid> hoveredQuestion_;
     double questionListHeight_ = 150;
     int remeasureTick_ = 0;
+    QList<StagedMessage> edited_; // the drafts being edited, in the order their edits began
 
     std::optional<LastResult> clearKey_;
     dispatch::Cancellable clearTask_;

@@ -67,15 +67,46 @@ void stagedSection(const QuickPanelInputs& in, QuickPanelState& s)
         if (!m.practice)
             live << m;
     }
-    s.showStaged = !s.pending.isEmpty() || !live.isEmpty();
+    QSet<QString> liveIds;
+    for (const StagedMessage& m : live)
+        liveIds.insert(m.id);
+    QHash<QString, const StagedMessage*> edited;
+    for (const StagedMessage& m : in.edited)
+        edited.insert(m.id, &m);
     s.approveTitle = in.compact ? QStringLiteral("Send") : QStringLiteral("Send to chat");
-    QList<StagedMessage> shown = live;
-    if (live.size() >= 3 && !in.panelShowsAll) {
-        s.earlierDraftsButton = earlierDraftsText(int(live.size()) - 2);
-        shown = live.mid(live.size() - 2);
+
+    // The newest two, and every draft being edited wherever it stands: a card the host is typing
+    // in never makes way for a reply that arrives meanwhile.
+    const bool onlyNewest = live.size() >= 3 && !in.panelShowsAll;
+    QList<StagedEntry> shown;
+    int hidden = 0;
+    for (qsizetype i = 0; i < live.size(); ++i) {
+        const bool pinned = edited.contains(live[i].id);
+        if (onlyNewest && i < live.size() - 2 && !pinned) {
+            ++hidden;
+            continue;
+        }
+        shown << StagedEntry { live[i], false, pinned, false };
     }
-    for (int i = 0; i < shown.size(); ++i)
-        s.shownStaged << StagedEntry { shown[i], i == shown.size() - 1 };
+    // A draft whose reply left while it was being edited keeps its place by the time it came.
+    for (const StagedMessage& m : in.edited) {
+        if (m.practice || liveIds.contains(m.id))
+            continue;
+        qsizetype at = 0;
+        while (at < shown.size() && shown[at].message.at <= m.at)
+            ++at;
+        shown.insert(at, StagedEntry { m, false, true, true });
+    }
+    for (qsizetype i = shown.size() - 1; i >= 0; --i) {
+        if (!shown[i].gone) {
+            shown[i].isNewest = true;
+            break;
+        }
+    }
+    if (hidden > 0)
+        s.earlierDraftsButton = earlierDraftsText(hidden);
+    s.shownStaged = shown;
+    s.showStaged = !s.pending.isEmpty() || !shown.isEmpty();
 }
 
 void questionsSection(const QuickPanelInputs& in, QuickPanelState& s)

@@ -45,6 +45,9 @@ struct QuickPanelInputs {
     QList<PendingInstruction> pending;
     QList<StagedMessage> staged;
     bool panelShowsAll = false;
+    // The drafts whose cards are open for editing (or keep the host's words after their reply
+    // left), in the order their edits began.
+    QList<StagedMessage> edited;
     QList<ChatQuestion> unanswered; // oldest first
     ZoomLink::State::Kind zoomState = ZoomLink::State::Kind::unavailable;
     bool inMeeting = false;
@@ -82,6 +85,10 @@ struct QuickRowState {
 struct StagedEntry {
     StagedMessage message;
     bool isNewest = false;
+    // Shown because its card is being edited, whatever arrived after it.
+    bool pinned = false;
+    // Its reply left the waiting list while the host edited it: the card keeps their words.
+    bool gone = false;
 };
 
 struct QuestionRowState {

@@ -310,6 +310,15 @@ void QuickPanelView::refresh()
     keyboard_->restoreFocus(held);
     refreshing_ = false;
     followKeyboard();
+    revealFocusLater();
+}
+
+void QuickPanelView::revealFocusLater()
+{
+    // Once the column is laid out anew: what arrived above the control with the keyboard may have
+    // pushed it out of the panel's sight.
+    QMetaObject::invokeMethod(
+        this, [this] { keyboard_->revealFocusedStop(); }, Qt::QueuedConnection);
 }
 
 void QuickPanelView::followKeyboard()
@@ -431,6 +440,7 @@ void QuickPanelView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     background_->setGeometry(rect());
     outline_->setGeometry(rect());
+    revealFocusLater();
 }
 
 } // namespace larkspan

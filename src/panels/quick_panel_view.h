@@ -75,6 +75,7 @@ private:
     void showControls();
     bool controlsShown() const;
     void followKeyboard();
+    void revealFocusLater();
     void fillHeader(const QuickPanelState& s);
     void fillGrip(const QuickPanelState& s);
     void fillStaged(const QuickPanelState& s);

@@ -84,9 +84,15 @@ void QuickPanelView::fillStaged(const QuickPanelState& s)
             continue;
         }
         StagedCard* card = cards_.value(id);
+        if (e.gone && !card)
+            continue; // nothing of the host's is left to show
         if (card) {
             card->setApproveTitle(s.approveTitle);
             card->setIsNewest(e.isNewest);
+            // Its reply left while the host was typing: the words and the keyboard stay where
+            // they are, and the card says so.
+            if (e.gone)
+                card->editor().keep();
         } else {
             auto* menu = new RefineMenu(
                 m, s.compact,
@@ -101,6 +107,9 @@ void QuickPanelView::fillStaged(const QuickPanelState& s)
                 m, s.approveTitle, std::nullopt, e.isNewest,
                 [this, id](const std::optional<QString>& edited) { model_->approve(id, edited); },
                 [this, id] { model_->dismissStaged(id); }, menu, &model_->editState());
+            connect(&card->editor(), &StagedCardEditor::changed, model_, [this, card] {
+                model_->setDraftEdited(card->message(), card->editor().editing() || card->editor().kept());
+            });
             cards_.insert(id, card);
         }
         layout->addWidget(card);

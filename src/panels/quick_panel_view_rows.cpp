@@ -1,5 +1,6 @@
 #include "panels/quick_panel_view.h"
 
+#include "panels/panel_keyboard.h"
 #include "panels/panel_shortcut.h"
 #include "panels/quick_panel_view_parts.h"
 #include "ui/brand.h"
@@ -11,6 +12,7 @@
 #include "ui/quick_row_button.h"
 #include "ui/typography.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
@@ -169,7 +171,11 @@ void QuickPanelView::fillRows(const QuickPanelState& s)
         auto* shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WindowShortcut);
         const QuickItem item = r.item;
-        connect(shortcut, &QShortcut::activated, model_, [this, item] { model_->pressRow(item); });
+        connect(shortcut, &QShortcut::activated, model_, [this, item] {
+            // A key typed into a text field is that text's, never a row's.
+            if (!isTextField(QApplication::focusWidget()))
+                model_->pressRow(item);
+        });
         shortcuts_ << shortcut;
     }
     if (resultRow)

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QWindow>
@@ -422,13 +423,37 @@ TEST_P(DraftEditorTab, TabLeavesTheDraftEditorWithoutTyping)
     EXPECT_EQ(editor->storedText(), typed);
     EXPECT_EQ(card->editor().editedText(), typed);
     EXPECT_NE(view()->keyboard().focusedStop(), nullptr) << "the keyboard went nowhere one can see";
-
-    editor->setFocus(Qt::MouseFocusReason);
-    ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == editor; }));
+    // The editor is a stop in its place: Tab goes on to the card's Send, Shift+Tab comes back in.
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(card->approveButton()))
+        << named(QApplication::focusWidget()).toStdString();
+    key(QStringLiteral("shift+Tab"));
+    ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == editor; }))
+        << "Shift+Tab went to " << named(QApplication::focusWidget()).toStdString();
     key(QStringLiteral("shift+Tab"));
     ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() != editor; }))
         << "Shift+Tab stayed in the draft";
     EXPECT_EQ(editor->storedText(), typed);
+
+    // Round the whole panel each way, the editor is reached again, and typing still goes into it.
+    key(QStringLiteral("Tab"));
+    ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == editor; }));
+    for (const QString& step : { QStringLiteral("Tab"), QStringLiteral("shift+Tab") }) {
+        int presses = 0;
+        do {
+            QWidget* was = QApplication::focusWidget();
+            key(step);
+            ++presses;
+            ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() != was; }))
+                << step.toStdString() << " moved nothing from " << named(was).toStdString();
+        } while (QApplication::focusWidget() != editor && presses < 40);
+        EXPECT_EQ(QApplication::focusWidget(), editor)
+            << step.toStdString() << " never came back to the editor";
+        EXPECT_GT(presses, 5) << "round the panel";
+    }
+    xdotool({ QStringLiteral("type"), QStringLiteral(" 1") });
+    ASSERT_TRUE(eventually([&] { return editor->storedText() == typed + QStringLiteral(" 1"); }));
+    w.h.settle();
+    EXPECT_TRUE(w.h.engines.zoom->sent().isEmpty()) << "the digit typed into the draft fired its row";
 }
 
 INSTANTIATE_TEST_SUITE_P(HotkeyOrSurfaced, DraftEditorTab, ::testing::Bool(),

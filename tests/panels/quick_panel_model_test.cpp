@@ -4,6 +4,7 @@
 #include "ui/desktop_offers.h"
 
 #include <gtest/gtest.h>
+#include <QTimeZone>
 
 namespace larkspan {
 namespace {
@@ -170,6 +171,62 @@ TEST(QuickPanelState, StagedRepliesLeaveOutPracticeAndShowTheNewestTwo)
     EXPECT_EQ(s.approveTitle, QStringLiteral("Send"));
     in.compact = false;
     EXPECT_EQ(quickPanelState(in).approveTitle, QStringLiteral("Send to chat"));
+}
+
+// A draft whose card is being edited stays in the panel whatever arrives after it; the newest
+// two rule holds for the rest. One whose reply left meanwhile keeps its place by its time and is
+// never the newest (it cannot be sent).
+TEST(QuickPanelState, ADraftBeingEditedStaysWhateverArrives)
+{
+    const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc());
+    auto draft = [&](const QString& id, int at) {
+        StagedMessage m;
+        m.id = id;
+        m.text = id;
+        m.at = t0.addSecs(at);
+        return m;
+    };
+    // "!" pinned by its edit, "~" its reply left, "*" newest.
+    auto shown = [](const QuickPanelState& s) {
+        QStringList ids;
+        for (const StagedEntry& e : s.shownStaged)
+            ids << e.message.id + (e.pinned ? "!" : "") + (e.gone ? "~" : "") + (e.isNewest ? "*" : "");
+        return ids.join(u' ');
+    };
+    const QList<StagedMessage> five
+        = { draft("a", 0), draft("b", 10), draft("c", 20), draft("d", 30), draft("e", 40) };
+    struct Case {
+        const char* name;
+        QList<StagedMessage> staged;
+        QList<StagedMessage> edited;
+        bool showsAll;
+        const char* expected;
+        const char* button;
+    };
+    const QList<Case> cases = {
+        { "nothing edited", five, {}, false, "d e*", "3 earlier drafts…" },
+        { "the oldest edited", five, { draft("a", 0) }, false, "a! d e*", "2 earlier drafts…" },
+        { "two older edited", five, { draft("c", 20), draft("a", 0) }, false, "a! c! d e*",
+            "1 earlier draft…" },
+        { "the newest edited", five, { draft("e", 40) }, false, "d e!*", "3 earlier drafts…" },
+        { "all shown", five, { draft("b", 10) }, true, "a b! c d e*", "" },
+        { "three, the oldest edited", five.mid(0, 3), { draft("a", 0) }, false, "a! b c*", "" },
+        { "its reply left", five.mid(1), { draft("a", 0) }, false, "a!~ d e*", "2 earlier drafts…" },
+        { "a middle one left", { draft("a", 0), draft("c", 20) }, { draft("b", 10) }, false, "a b!~ c*", "" },
+        { "the last one left", { draft("a", 0) }, { draft("b", 10) }, false, "a* b!~", "" },
+        { "only a reply that left", {}, { draft("b", 10) }, false, "b!~", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuickPanelInputs in;
+        in.staged = c.staged;
+        in.edited = c.edited;
+        in.panelShowsAll = c.showsAll;
+        const QuickPanelState s = quickPanelState(in);
+        EXPECT_EQ(shown(s), QString::fromUtf8(c.expected));
+        EXPECT_EQ(s.earlierDraftsButton, QString::fromUtf8(c.button));
+        EXPECT_TRUE(s.showStaged);
+    }
 }
 
 TEST(QuickPanelState, QuestionsNeedTheSettingAndShowTheNewestSix)
@@ -553,6 +610,38 @@ TEST_F(QuickPanelModelTest, StagedActionsReachTheStagingArea)
     ASSERT_EQ(w.staging->pending().size(), 1);
     m.dismissFailed(w.staging->pending()[0].id);
     EXPECT_TRUE(w.staging->pending().isEmpty());
+}
+
+// The model keeps an edited draft in the panel while replies arrive and after its reply ages
+// out, until the card says its edit is over.
+TEST_F(QuickPanelModelTest, AnEditedDraftStaysUntilItsEditEnds)
+{
+    QuickPanelModel& m = w.makeModel();
+    w.reply(QStringLiteral("one"));
+    w.reply(QStringLiteral("two"));
+    const StagedMessage first = w.staging->staged().first();
+    Counter changes(&m, &QuickPanelModel::stateChanged);
+    m.setDraftEdited(first, true);
+    m.setDraftEdited(first, true);
+    EXPECT_EQ(changes.count(), 1);
+    w.reply(QStringLiteral("three"));
+    w.reply(QStringLiteral("four"), StagedKind::blocker);
+    auto texts = [&] {
+        QStringList t;
+        for (const StagedEntry& e : m.state().shownStaged)
+            t << e.message.text + (e.gone ? QStringLiteral("~") : QString());
+        return t;
+    };
+    EXPECT_EQ(texts(), (QStringList { "one", "three", "four" }));
+    EXPECT_EQ(m.state().earlierDraftsButton, QStringLiteral("1 earlier draft…"));
+
+    // Ten minutes on, the panel shows again: the old replies go, the edited one stays by its card.
+    w.advance(601);
+    m.panelShown();
+    EXPECT_TRUE(w.staging->staged().isEmpty());
+    EXPECT_EQ(texts(), (QStringList { "one~" }));
+    m.setDraftEdited(first, false);
+    EXPECT_FALSE(m.state().showStaged);
 }
 
 TEST_F(QuickPanelModelTest, QuestionActionsAndThePulse)

@@ -98,6 +98,8 @@ void StagedCardEditor::setEditedText(const QString& text)
 
 void StagedCardEditor::beginEdit()
 {
+    if (kept_)
+        return;
     editedText_ = m_.text;
     editing_ = true;
     editState_.setEditing(true);
@@ -106,6 +108,8 @@ void StagedCardEditor::beginEdit()
 
 std::optional<QString> StagedCardEditor::approve()
 {
+    if (kept_)
+        return std::nullopt;
     editState_.setEditing(false);
     const std::optional<QString> handed = editing_ ? std::optional<QString>(editedText_) : std::nullopt;
     editing_ = false;
@@ -117,6 +121,17 @@ void StagedCardEditor::dismiss()
 {
     editState_.setEditing(false);
     editing_ = false;
+    kept_ = false;
+    Q_EMIT changed();
+}
+
+void StagedCardEditor::keep()
+{
+    if (!editing_)
+        return;
+    editing_ = false;
+    kept_ = true;
+    editState_.setEditing(false);
     Q_EMIT changed();
 }
 
@@ -131,7 +146,19 @@ void StagedCardEditor::endRequested()
 
 StagedCardState StagedCardEditor::model(const QString& approveTitle) const
 {
-    return stagedCardState(m_, approveTitle, editing_, editedText_);
+    StagedCardState model = stagedCardState(m_, approveTitle, editing_, editedText_);
+    if (kept_) {
+        model.kept = true;
+        model.keptNote = keptEditNote();
+        model.approveEnabled = false;
+    }
+    return model;
+}
+
+QString keptEditNote()
+{
+    return QStringLiteral("This reply left the waiting list while you were editing it and can't be sent any "
+                          "more. Your words stay in the box below until you dismiss this card.");
 }
 
 QString blockerNeedsText(const QString& note)

@@ -42,13 +42,21 @@ struct StagedCardState {
     QString timing;
     QString approveTitle; // "Send edited" once the buffer differs from the draft
     bool approveEnabled = true; // false while the buffer holds only white space
+    // The draft's reply left while the host edited it: no approve button, their words stay in the
+    // editor and this sentence says so.
+    bool kept = false;
+    QString keptNote;
 };
 StagedCardState stagedCardState(
     const StagedMessage& m, const QString& approveTitle, bool editing, const QString& editedText);
+// What a card that keeps the host's words says above them.
+QString keptEditNote();
 
 // The edit mode of one draft card. A tap begins an edit on a fresh copy of the draft; approve,
 // dismiss, an end request from the panel (Escape) or the card going away end it, and each of
-// those gives the panel's shared editing flag back.
+// those gives the panel's shared editing flag back. When the draft's reply leaves for a reason of
+// its own (it aged out) while the host is typing, keep() ends the edit without dropping a word:
+// the words stay until the host dismisses them.
 class StagedCardEditor : public QObject {
     Q_OBJECT
 public:
@@ -65,6 +73,9 @@ public:
     // What the approve callback receives: the buffer in edit mode (even unchanged), else none.
     std::optional<QString> approve();
     void dismiss();
+    // The reply is gone: the edit ends, the buffer stays, nothing can be approved any more.
+    void keep();
+    bool kept() const { return kept_; }
 
     StagedCardState model(const QString& approveTitle) const;
 
@@ -77,6 +88,7 @@ private:
     StagedMessage m_;
     PanelEditing& editState_;
     bool editing_ = false;
+    bool kept_ = false;
     QString editedText_;
 };
 

@@ -71,6 +71,10 @@ StagedCard::StagedCard(StagedMessage m, QString approveTitle, std::optional<QStr
             panelLabel(timing, digits, Typography::foreground(Foreground::secondary)), 0, Qt::AlignTop);
     }
     column->addLayout(header);
+    keptNote_ = panelLabel(keptEditNote(), caption2, Typography::foreground(Foreground::secondary),
+        { .wrap = true, .selectable = true });
+    keptNote_->hide();
+    column->addWidget(keptNote_);
 
     // The text or, while editing, the editor: only the one showing takes room.
     auto* bodyHolder = new QWidget;
@@ -110,6 +114,7 @@ StagedCard::StagedCard(StagedMessage m, QString approveTitle, std::optional<QStr
     approve_->setFont(Typography::font(TextStyle::callout, QFont::DemiBold));
     setProminent(approve_);
     buttons->addWidget(approve_);
+    extraMenu_ = extraMenu;
     if (extraMenu)
         buttons->addWidget(extraMenu);
     dismiss_ = new QPushButton(QStringLiteral("Dismiss"));
@@ -155,7 +160,12 @@ void StagedCard::refresh()
     const StagedCardState model = editor_.model(approveTitle_);
     approve_->setText(model.approveTitle);
     approve_->setEnabled(model.approveEnabled);
-    const bool editing = editor_.editing();
+    // A card whose reply left keeps the editor open with the host's words in it.
+    const bool editing = editor_.editing() || model.kept;
+    keptNote_->setVisible(model.kept);
+    approve_->setVisible(!model.kept);
+    if (extraMenu_)
+        extraMenu_->setVisible(!model.kept);
     if (editing && edit_->isHidden()) {
         // A fresh copy of the draft every time an edit begins.
         edit_->setStoredText(editor_.editedText());

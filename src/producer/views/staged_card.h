@@ -41,6 +41,7 @@ public:
     QPushButton* dismissButton() const { return dismiss_; }
     DraftText* draftText() const { return text_; }
     StoredTextEdit* textEditor() const { return edit_; }
+    QLabel* keptNote() const { return keptNote_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -58,6 +59,8 @@ private:
     std::function<void()> onDismiss_;
     DraftText* text_ = nullptr;
     StoredTextEdit* edit_ = nullptr;
+    QLabel* keptNote_ = nullptr; // says where the host's words are once the reply left
+    QWidget* extraMenu_ = nullptr;
     QPushButton* approve_ = nullptr;
     QPushButton* dismiss_ = nullptr;
     QShortcut* returnKey_ = nullptr;

@@ -143,6 +143,37 @@ TEST(ProducerCards, TwoCardsInEditModeShareOneFlag)
     EXPECT_FALSE(b.editing());
 }
 
+// A draft whose reply leaves while it is edited keeps the host's words: the edit ends and gives
+// the panel's flag back, nothing can be approved, Escape leaves the words, Dismiss takes them.
+TEST(ProducerCards, AKeptEditHoldsTheWordsUntilDismissed)
+{
+    PanelEditing edit;
+    StagedCardEditor card(draft(QStringLiteral("See you at 3")), edit);
+    card.keep();
+    EXPECT_FALSE(card.kept()) << "nothing to keep outside an edit";
+
+    card.beginEdit();
+    card.setEditedText(QStringLiteral("See you at 4"));
+    card.keep();
+    EXPECT_TRUE(card.kept());
+    EXPECT_FALSE(card.editing());
+    EXPECT_FALSE(edit.editing());
+    EXPECT_EQ(card.editedText(), QStringLiteral("See you at 4"));
+    const StagedCardState s = card.model(QStringLiteral("Send"));
+    EXPECT_TRUE(s.kept);
+    EXPECT_FALSE(s.approveEnabled);
+    EXPECT_EQ(s.keptNote, keptEditNote());
+    EXPECT_EQ(card.approve(), std::nullopt);
+
+    edit.requestEnd();
+    card.beginEdit();
+    EXPECT_TRUE(card.kept());
+    EXPECT_EQ(card.editedText(), QStringLiteral("See you at 4")) << "Escape and a tap leave the words";
+    card.dismiss();
+    EXPECT_FALSE(card.kept());
+    EXPECT_FALSE(card.model(QStringLiteral("Send")).kept);
+}
+
 TEST(ProducerCards, StagedCardButtonsAndShortcuts)
 {
     PanelEditing edit;
