@@ -1330,6 +1330,127 @@ TEST(WaylandSend, TheHostTakingNotesDuringSendsIsToldExactlyWhatReachedTheChat)
         held.value(held.size() / 2), held.value(held.size() - 1), matching, strayRounds);
 }
 
+// The host keeps writing notes in their own window while messages are sent, on chats that do not
+// show who posted what: a page in another language, whose list of messages goes by another label
+// (the whole window is read), and one whose sender groups the browser does not show. There only a
+// line that holds the message can be told apart from anyone's: the message itself, or the message
+// with letters of theirs around it, which their Return, or the send's, posted in one. That post is
+// quoted, never called "nothing sent" nor a bare "Sent", and the message counts as sent only where
+// it went out on its own.
+TEST(WaylandSend, OnAChatThatDoesNotShowSendersAMessagePostedWithTheHostsLettersIsQuoted)
+{
+    const InstalledRealDesktop installed;
+    const std::shared_ptr<platform::Desktop>& desktop = installed.desktop();
+    ASSERT_TRUE(desktop);
+    auto clipboard = platform::DataControlPasteboard::connect();
+    ASSERT_TRUE(clipboard);
+    HostWindow host;
+    ASSERT_TRUE(host.start());
+    platform::Workspace& workspace = desktop->workspace();
+    // Short lines and Returns often: their own Return is what posts a mix of the message and their
+    // letters.
+    const QString notes = QStringLiteral("ok\nAsk Sam\nyes\nbreak at ten\nno\nCheck the timer\n");
+    int rounds = 0;
+    int matching = 0;
+    int mixedRounds = 0;
+    for (const QString& variant : { QStringLiteral("#lang=de"), QStringLiteral("#flat") }) {
+        Chromium chromium;
+        ASSERT_TRUE(chromium.start(server->chatUrl() + variant));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        MeetEngine setup(SelectorStore::load(), desktop);
+        ax::Element box = chatBoxOfOpenPanel(setup);
+        ASSERT_TRUE(box) << qPrintable(variant);
+        const ax::Element window = setup.meetWindow();
+        const ax::Element list = setup.messageList(window);
+        const meetPosts::ChatReading chat = setup.readChat(window, list);
+        ASSERT_FALSE(chat.fromList && chat.posts)
+            << qPrintable(variant)
+            << ": the chat was read by sender: " << qPrintable(layoutOf(setup.chatNode(list, 30)));
+        ASSERT_TRUE(chat.texts.contains(QStringLiteral("Hi! Glad to be here"))) << qPrintable(variant);
+
+        for (int round = 0; round < 6; ++round, ++rounds) {
+            const QString hostsCopy = QStringLiteral("the host's own copy %1").arg(rounds);
+            ASSERT_TRUE(clipboard->setString(hostsCopy));
+            ASSERT_TRUE(giveKeyboardTo(workspace, host.pid())) << "round " << rounds;
+            NoteTaker typist;
+            ASSERT_TRUE(typist.start(round % 2 == 0 ? 35 : 60, notes));
+            const qsizetype typed = host.text().size();
+            ASSERT_TRUE(pumpUntil(10, [&] { return host.text().size() > typed + 3; })) << "round " << rounds;
+
+            const QString text = QStringLiteral("Round %1: Grüße — slides at café-notes.pdf 🎉").arg(rounds);
+            const qsizetype postedBefore = server->posted().size();
+            MeetEngine engine(SelectorStore::load(), desktop);
+            const EngineResult result = sendThrough(engine, text);
+            EXPECT_TRUE(pumpUntil(2, [&] { return holdsKeyboard(workspace, host.pid()); }))
+                << "round " << rounds << ": the keyboard was not given back";
+            pumpUntil(0.5, [] { return false; });
+            typist.stop();
+            const QStringList posts = server->posted().mid(postedBefore);
+            const QString message = result.message;
+            SCOPED_TRACE(QStringLiteral("%1, round %2: “%3”, posted: [%4]")
+                             .arg(variant)
+                             .arg(rounds)
+                             .arg(message, posts.join(QStringLiteral(" | ")))
+                             .toStdString());
+            std::printf("[%s, round %d] %s — posted: [%s]\n", qPrintable(variant), rounds,
+                qPrintable(message), qPrintable(posts.join(QStringLiteral(" | "))));
+
+            // A space of theirs after the message is no other text: the send takes a message that
+            // differs only by trailing white space as placed.
+            bool sent = false;
+            QStringList mixed;
+            for (const QString& post : posts) {
+                const QString line = QString(post).remove(QRegularExpression(QStringLiteral("\\s+$")));
+                if (line == text)
+                    sent = true;
+                else if (line.simplified().contains(text.simplified()))
+                    mixed << line;
+            }
+            bool matches = result.ok == sent;
+            EXPECT_EQ(result.ok, sent);
+            for (const QString& post : std::as_const(mixed)) {
+                const QString start = larkspan::text::graphemePrefix(post.simplified(), 20);
+                EXPECT_TRUE(message.contains(u'\'' + start)) << "not quoted: " << post.toStdString();
+                matches = matches && message.contains(u'\'' + start);
+            }
+            if (!mixed.isEmpty() && !sent) {
+                EXPECT_FALSE(message.startsWith(QStringLiteral("Sent to Google Meet chat")));
+                matches = matches && !message.startsWith(QStringLiteral("Sent to Google Meet chat"));
+            }
+            if (message.contains(QStringLiteral("nothing sent"))) {
+                EXPECT_TRUE(!sent && mixed.isEmpty());
+                matches = matches && !sent && mixed.isEmpty();
+            }
+            // Letters left in the box are named (spaces alone post nothing).
+            const QString left = valueOf(setup.composer(setup.meetWindow())).trimmed();
+            if (!left.isEmpty()) {
+                EXPECT_TRUE(message.contains(QStringLiteral("chat box")))
+                    << "the box holds " << left.toStdString();
+                matches = matches && message.contains(QStringLiteral("chat box"));
+            }
+            EXPECT_EQ(clipboard->string(), hostsCopy);
+            matches = matches && clipboard->string() == hostsCopy;
+            matching += matches ? 1 : 0;
+            mixedRounds += mixed.isEmpty() ? 0 : 1;
+
+            // Whatever is left in the box is the host's to clear, as they would: by its keys.
+            box = setup.composer(setup.meetWindow());
+            if (box && !valueOf(box).isEmpty()) {
+                ASSERT_TRUE(giveKeyboardTo(workspace, chromium.pid()));
+                ax::setAttributeValue(box, QStringLiteral("AXFocused"), ax::Value(true));
+                pumpUntil(5, [&] {
+                    return ax::copyAttributeValue(box, QStringLiteral("AXFocused")).value == ax::Value(true);
+                });
+                ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+a"), QStringLiteral("backspace") }));
+                ASSERT_TRUE(pumpUntil(3, [&] { return valueOf(box).isEmpty(); }));
+            }
+        }
+    }
+    std::printf("[measured] Wayland, a chat that does not show senders, the host taking notes: %d of %d "
+                "sentences matched the chat, %d rounds posted the message with the host's letters in it\n",
+        matching, rounds, mixedRounds);
+}
+
 // The host left a half-typed question in the chat box and types in their own window while
 // messages are sent: their letters reach the browser while it has the keyboard. However a send
 // ends, the box holds their question exactly as they left it, or the sentence says it holds text
