@@ -24,6 +24,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDateTime>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -1623,6 +1624,144 @@ TEST(WaylandSend, ATabTheHostsCtrlTOpensOverTheCallIsNamedAndGetsNoKey)
         "[measured] Wayland, the host's Ctrl+T opened a tab over the call in %d of 4 sends; the paste "
         "followed it into the address bar in %d\n",
         tabRounds, pastedIntoNewTab);
+    EXPECT_GT(tabRounds, 0) << "no Ctrl+T reached the browser during a send: nothing was tried";
+}
+
+namespace {
+
+// When each program had the keyboard, as KWin says: every window activation from now on, with KWin's
+// time in ms and the window's process (0 when none is active).
+class TimedActivations {
+public:
+    bool start() { return script_.start(); }
+    QList<std::pair<qint64, qint64>> take()
+    {
+        QList<std::pair<qint64, qint64>> taken;
+        for (const QByteArray& line : script_.take()) {
+            const QList<QByteArray> fields = line.trimmed().split(' ');
+            taken << std::pair { fields.value(0).toLongLong(), fields.value(1).toLongLong() };
+        }
+        return taken;
+    }
+
+private:
+    KWinActivationScript script_ { QStringLiteral("larkspan-test-timed-activations"),
+        "Date.now() + ' ' + (w ? w.pid : 0)" };
+};
+
+// The tabs the browser's windows show.
+int tabsOf(qint64 pid)
+{
+    int tabs = 0;
+    const auto windows = ZoomEngine::axArray(
+        ax::copyAttributeValue(ax::application(ax::ProcessId(pid)), QStringLiteral("AXWindows")).value);
+    for (const ax::Element& window : windows) {
+        findUnder(window, 20, [&](const ax::Element& e) {
+            tabs += ZoomEngine::roleOf(e) == QLatin1String("AXTab") ? 1 : 0;
+            return false;
+        });
+    }
+    return tabs;
+}
+
+} // namespace
+
+// The host presses Ctrl+T in their own window about four times a second, on through a send. A
+// press that lands while the browser has the keyboard opens a tab over the call; from then on the
+// send has no key left to press, and however it ends the keyboard goes back to the host's window at
+// once: their next presses open no more tabs over the call, and none after the send. Sends start at
+// every point of the presses' beat, on a call whose chat panel is closed (the send opens it) and on
+// one whose panel is open.
+TEST(WaylandSend, AfterTheHostsCtrlTOpensATabOverTheCallTheKeyboardIsBackWithThemAtOnce)
+{
+    const InstalledRealDesktop installed;
+    const std::shared_ptr<platform::Desktop>& desktop = installed.desktop();
+    ASSERT_TRUE(desktop);
+    HostWindow host;
+    ASSERT_TRUE(host.start());
+    platform::Workspace& workspace = desktop->workspace();
+    TimedActivations activations;
+    ASSERT_TRUE(activations.start());
+    constexpr int rounds = 8;
+    constexpr int every = 250;
+    int tabRounds = 0;
+    int backAtReturn = 0;
+    QList<double> held;
+    for (int round = 0; round < rounds; ++round) {
+        // A tab the host opened is theirs to close: each round has a browser of its own.
+        Chromium chromium;
+        ASSERT_TRUE(chromium.start(round % 2 == 0 ? server->url() : server->chatUrl()));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        MeetEngine setup(SelectorStore::load(), desktop);
+        ASSERT_TRUE(round % 2 == 0 ? chatBox(setup, pumpUntil) : chatBoxOfOpenPanel(setup));
+        ASSERT_TRUE(giveKeyboardTo(workspace, host.pid())) << "round " << round;
+        const int tabsBefore = tabsOf(chromium.pid());
+        NoteTaker typist;
+        ASSERT_TRUE(typist.start(every, QStringLiteral("^t")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 + every * round / rounds));
+        activations.take();
+
+        MeetEngine engine(SelectorStore::load(), desktop);
+        const qint64 began = QDateTime::currentMSecsSinceEpoch();
+        const EngineResult result = sendThrough(engine, QStringLiteral("Round %1: back at :40").arg(round));
+        const qint64 ended = QDateTime::currentMSecsSinceEpoch();
+        const bool hostHasIt = holdsKeyboard(workspace, host.pid());
+        // The host goes on pressing Ctrl+T for two more seconds.
+        pumpUntil(2.5, [] { return false; });
+        typist.stop();
+        const bool callInFront = setup.connect() && setup.meetWindow();
+        const int tabsOpened = tabsOf(chromium.pid()) - tabsBefore;
+
+        // How long the browser had the keyboard, from the send's start on, and whether it got it
+        // again after the send.
+        double browserHeld = 0;
+        qint64 since = -1;
+        bool takenAgain = false;
+        QStringList timeline;
+        for (const auto& [ms, pid] : activations.take()) {
+            if (pid == 0)
+                continue;
+            timeline << QStringLiteral("%1 ms %2")
+                            .arg(ms - began)
+                            .arg(pid == chromium.pid()  ? "browser"
+                                    : pid == host.pid() ? "host"
+                                                        : "other");
+            if (pid == chromium.pid() && since < 0)
+                since = ms;
+            else if (pid != chromium.pid() && since >= 0) {
+                browserHeld += (ms - since) / 1000.0;
+                since = -1;
+            }
+            takenAgain = takenAgain || (pid == chromium.pid() && ms > ended);
+        }
+        if (since >= 0)
+            browserHeld += (QDateTime::currentMSecsSinceEpoch() - since) / 1000.0;
+        held << browserHeld;
+        tabRounds += !callInFront || tabsOpened > 0 ? 1 : 0;
+        backAtReturn += hostHasIt ? 1 : 0;
+        const QString seen = QStringLiteral("round %1: %2 — send %3 s, the browser had the keyboard %4 s, "
+                                            "%5 tabs opened; from the send's start: [%6]")
+                                 .arg(round)
+                                 .arg(result.message)
+                                 .arg((ended - began) / 1000.0, 0, 'f', 2)
+                                 .arg(browserHeld, 0, 'f', 2)
+                                 .arg(tabsOpened)
+                                 .arg(timeline.join(u", "));
+        std::printf("[%s]\n", qPrintable(seen));
+        SCOPED_TRACE(seen.toStdString());
+        EXPECT_TRUE(hostHasIt) << "the keyboard was not back with the host as the send returned";
+        EXPECT_FALSE(takenAgain) << "the browser had the keyboard again after the send";
+        // A send that meets no tab has the keyboard for a fraction of a second; one that meets a
+        // tab gives it back as soon as the tab is seen. Held for seconds, every press of theirs in
+        // that time opens one more tab over the call.
+        EXPECT_LE(browserHeld, 2.0);
+    }
+    std::sort(held.begin(), held.end());
+    std::printf(
+        "[measured] Wayland, the host pressing Ctrl+T every %d ms through %d sends: a tab opened over "
+        "the call in %d; the keyboard back with the host as the send returned in %d; the browser had "
+        "the keyboard per send: median %.2f s, longest %.2f s\n",
+        every, rounds, tabRounds, backAtReturn, held.value(held.size() / 2), held.value(held.size() - 1));
     EXPECT_GT(tabRounds, 0) << "no Ctrl+T reached the browser during a send: nothing was tried";
 }
 
