@@ -553,13 +553,19 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
             return now != wantedNormal && now.contains(wantedNormal);
         };
         // Nor does it once the host's keys took the focus from the box: the paste went with it.
-        waitUntil(*clock_, placedWait, poll,
-            [&] { return landed() || landedAmongOthers() || (hostsKeysReachBrowser && !keysReachBox()); });
+        bool showed = false;
+        waitUntil(*clock_, placedWait, poll, [&] {
+            const bool in = landed() || landedAmongOthers();
+            showed = showed || in;
+            return in || (hostsKeysReachBrowser && !keysReachBox());
+        });
         bool isPlaced = landed();
         // Where the host's keys can be neither held nor seen, a box holding other text than the
         // pasted one means they are typing into it: typing the text key by key would only mix
-        // more of their letters in, and keep the keyboard from them longer.
-        if (!isPlaced && withoutControl && !ZoomEngine::normalize(composerText(box)).isEmpty()) {
+        // more of their letters in, and keep the keyboard from them longer. A pasted text that
+        // showed in the box and left it went out with a Return of theirs: typed again, it would
+        // post twice.
+        if (!isPlaced && withoutControl && (showed || !ZoomEngine::normalize(composerText(box)).isEmpty())) {
             loan.giveBack();
             return Placing::missed;
         }
