@@ -1351,6 +1351,9 @@ TEST(WaylandSend, OnAChatThatDoesNotShowSendersAMessagePostedWithTheHostsLetters
     // Short lines and Returns often: their own Return is what posts a mix of the message and their
     // letters.
     const QString notes = QStringLiteral("ok\nAsk Sam\nyes\nbreak at ten\nno\nCheck the timer\n");
+    KeyboardHolds holds;
+    ASSERT_TRUE(holds.start());
+    QList<double> held;
     int rounds = 0;
     int matching = 0;
     int mixedRounds = 0;
@@ -1373,6 +1376,7 @@ TEST(WaylandSend, OnAChatThatDoesNotShowSendersAMessagePostedWithTheHostsLetters
             const QString hostsCopy = QStringLiteral("the host's own copy %1").arg(rounds);
             ASSERT_TRUE(clipboard->setString(hostsCopy));
             ASSERT_TRUE(giveKeyboardTo(workspace, host.pid())) << "round " << rounds;
+            holds.takeHeldBy(chromium.pid());
             NoteTaker typist;
             ASSERT_TRUE(typist.start(round % 2 == 0 ? 35 : 60, notes));
             const qsizetype typed = host.text().size();
@@ -1386,6 +1390,7 @@ TEST(WaylandSend, OnAChatThatDoesNotShowSendersAMessagePostedWithTheHostsLetters
                 << "round " << rounds << ": the keyboard was not given back";
             pumpUntil(0.5, [] { return false; });
             typist.stop();
+            held << holds.takeHeldBy(chromium.pid());
             const QStringList posts = server->posted().mid(postedBefore);
             const QString message = result.message;
             SCOPED_TRACE(QStringLiteral("%1, round %2: “%3”, posted: [%4]")
@@ -1393,8 +1398,8 @@ TEST(WaylandSend, OnAChatThatDoesNotShowSendersAMessagePostedWithTheHostsLetters
                              .arg(rounds)
                              .arg(message, posts.join(QStringLiteral(" | ")))
                              .toStdString());
-            std::printf("[%s, round %d] %s — posted: [%s]\n", qPrintable(variant), rounds,
-                qPrintable(message), qPrintable(posts.join(QStringLiteral(" | "))));
+            std::printf("[%s, round %d] %.2f s with the browser: %s — posted: [%s]\n", qPrintable(variant),
+                rounds, held.last(), qPrintable(message), qPrintable(posts.join(QStringLiteral(" | "))));
 
             // A space of theirs after the message is no other text: the send takes a message that
             // differs only by trailing white space as placed.
@@ -1447,9 +1452,11 @@ TEST(WaylandSend, OnAChatThatDoesNotShowSendersAMessagePostedWithTheHostsLetters
             }
         }
     }
+    std::sort(held.begin(), held.end());
     std::printf("[measured] Wayland, a chat that does not show senders, the host taking notes: %d of %d "
-                "sentences matched the chat, %d rounds posted the message with the host's letters in it\n",
-        matching, rounds, mixedRounds);
+                "sentences matched the chat, %d rounds posted the message with the host's letters in it; the "
+                "browser held the keyboard per send: median %.2f s, longest %.2f s\n",
+        matching, rounds, mixedRounds, held.value(held.size() / 2), held.value(held.size() - 1));
 }
 
 // The host left a half-typed question in the chat box and types in their own window while
