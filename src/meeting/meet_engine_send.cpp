@@ -8,6 +8,8 @@
 #include "platform/pasteboard.h"
 #include "platform/text.h"
 
+#include <algorithm>
+
 namespace larkspan {
 
 namespace {
@@ -563,9 +565,19 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
         // Where the host's keys can be neither held nor seen, a box holding other text than the
         // pasted one means they are typing into it: typing the text key by key would only mix
         // more of their letters in, and keep the keyboard from them longer. A pasted text that
-        // showed in the box and left it went out with a Return of theirs: typed again, it would
-        // post twice.
-        if (!isPlaced && withoutControl && (showed || !ZoomEngine::normalize(composerText(box)).isEmpty())) {
+        // showed in the box and left it went out with a Return of theirs, and so did one the chat
+        // shows, however quickly it left: typed again, it would post twice.
+        auto wentOut = [&] {
+            if (!record.chatBefore)
+                return false;
+            const meetPosts::Posted posted = meetPosts::since(
+                *record.chatBefore, readChat(window, record.chatList), wanted, sel_.meet.ownSenderNames);
+            return posted.message > 0
+                || std::any_of(posted.others.cbegin(), posted.others.cend(),
+                    [&](const QString& post) { return post.contains(wanted.simplified()); });
+        };
+        if (!isPlaced && withoutControl
+            && (showed || !ZoomEngine::normalize(composerText(box)).isEmpty() || wentOut())) {
             loan.giveBack();
             return Placing::missed;
         }
