@@ -213,6 +213,11 @@ Posted since(
             ++posted.message;
         else if (posted.bySender)
             posted.others << text;
+        // Where the chat does not say who posted what, a new line that holds the message with more
+        // around it is still this send's post: letters of the host's went out with it, by the send's
+        // Return or by their own.
+        else if (!wanted.isEmpty() && text.contains(wanted))
+            posted.others << text;
     }
     return posted;
 }

@@ -65,9 +65,11 @@ ChatReading heldBefore(const ChatReading& reading, const QStringList& shownBefor
 // What the chat gained during a send.
 struct Posted {
     int message = 0; // the host's posts that are the message itself
-    QStringList others; // the host's other new posts, in the chat's order
-    // Whether the chat showed who posted what: only then is anything called the host's, and only
-    // then does it say whether the message is in the chat.
+    // The host's other new posts, in the chat's order; where the chat does not show who posted
+    // what, only the new lines that hold the message with more around it.
+    QStringList others;
+    // Whether the chat showed who posted what: only then is a post without the message in it called
+    // the host's, and only then does it say whether the message is in the chat.
     bool bySender = false;
 
     friend bool operator==(const Posted&, const Posted&) = default;
@@ -76,9 +78,10 @@ struct Posted {
 // The posts `after` holds beyond those `before` held, each counted as often as it shows (the same
 // words posted twice are two posts), split into the message and the rest. Where both readings are
 // of the chat's list and it shows senders, only posts under a name of `ownNames` are the host's;
-// everyone else's are no part of it. Where it does not, only texts that are the message count, and nothing is
-// called the host's. Runs of white space count as one space: a browser shows a message's line breaks as
-// spaces.
+// everyone else's are no part of it. Where it does not, only texts that hold the message count: the
+// message itself, or the message with more around it, which is the send's post with letters of the
+// host's in it; any other line may be anyone's. Runs of white space count as one space: a browser
+// shows a message's line breaks as spaces.
 Posted since(
     const ChatReading& before, const ChatReading& after, const QString& message, const QStringList& ownNames);
 

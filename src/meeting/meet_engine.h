@@ -55,6 +55,9 @@ public:
     QString inTheWaySentence();
     // Whether a dialog is open over the page of that window (a window inside the window).
     bool dialogOver(const ax::Element& window);
+    // Whether that window still shows the Meet tab in front: a browser titles a window after its
+    // front tab.
+    bool showsMeetTab(const ax::Element& window);
     // Whether a supported browser has a tab whose title says Meet in a window that shows another tab.
     bool meetTabBehindAnother();
     // Whether a supported browser holds the Meet tab in a window whose page raised a dialog, which
@@ -112,6 +115,10 @@ private:
     struct SendRecord;
     // The send itself; `record` keeps what the chat looked like before the browser had the keyboard.
     EngineResult deliver(const QString& text, bool dryRun, SendRecord& record);
+    // Waits until the keyboard is back in the window the host was in, giving it back again should
+    // the browser have taken it since (`asked`: it was just given back); `throughout`: for the whole
+    // wait, however often.
+    void keyboardStaysWithHost(const SendRecord& record, bool throughout = false, bool asked = false);
     // The chat once the browser no longer has the keyboard and it stopped changing; none when
     // the call's window no longer shows the call.
     std::optional<meetPosts::ChatReading> settledChat(const SendRecord& record);

@@ -28,6 +28,12 @@ bool MeetEngine::dialogOver(const ax::Element& window)
         [](const ax::Element& e) { return ZoomEngine::roleOf(e) == QLatin1String("AXWindow"); });
 }
 
+bool MeetEngine::showsMeetTab(const ax::Element& window)
+{
+    return titleSaysMeet(
+        ZoomEngine::stringOf(window, QStringLiteral("AXTitle")), sel_.meet.windowTitleContains);
+}
+
 bool MeetEngine::meetTabBehindAnother()
 {
     return meetTabHidden(false);

@@ -8,6 +8,8 @@
 #include "platform/pasteboard.h"
 #include "platform/text.h"
 
+#include <algorithm>
+
 namespace larkspan {
 
 namespace {
@@ -174,13 +176,36 @@ void MeetEngine::giveFocusBack(const std::optional<platform::KeyboardFocus>& fro
     workspace.giveKeyboardTo(*front);
 }
 
+void MeetEngine::keyboardStaysWithHost(const SendRecord& record, bool throughout, bool asked)
+{
+    if (!record.front || !browser_ || record.front->application.pid == browser_->pid)
+        return;
+    // A browser the host's keys reached during the send may take the keyboard again a moment after
+    // it went back: a tab their Ctrl+T opened asks the desktop to bring its window forward once the
+    // busy browser gets to it, with a permission the desktop granted while it still had the
+    // keyboard. It goes back to them each time, once the desktop has reported the last hand-back
+    // carried out. A window of another program they moved to keeps it.
+    auto& workspace = desktop_->workspace();
+    waitUntil(*clock_, handBackWait, eventPoll, [&] {
+        const auto holder = workspace.keyboardFocus();
+        const bool browserHasIt = holder && holder->application.pid == browser_->pid;
+        if (!browserHasIt)
+            asked = false;
+        if (holder == record.front)
+            return !throughout;
+        if (browserHasIt && !asked) {
+            giveFocusBack(record.front);
+            asked = true;
+        }
+        return false;
+    });
+}
+
 std::optional<meetPosts::ChatReading> MeetEngine::settledChat(const SendRecord& record)
 {
     // Letters the host types reach the browser until the keyboard is back with them, and a post
     // shows in the page a moment after its Return.
-    if (record.front && browser_ && record.front->application.pid != browser_->pid)
-        waitUntil(*clock_, handBackWait, eventPoll,
-            [&] { return desktop_->workspace().keyboardFocus() == record.front; });
+    keyboardStaysWithHost(record);
     // A window that no longer shows the call shows another tab's page, not the chat.
     if (meetWindow() != record.window)
         return std::nullopt;
@@ -211,17 +236,22 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
     if (!record.chatBefore)
         return result;
     // What the host posted meanwhile is what the sentence says, whatever the send concluded.
-    if (const auto after = settledChat(record))
-        return meetPosts::told(result,
+    const auto after = settledChat(record);
+    if (after) {
+        result = meetPosts::told(result,
             meetPosts::since(*record.chatBefore, *after, text, sel_.meet.ownSenderNames), record.boxTail,
             text);
-    // A tab the host's keys opened over the call hides it from then on: that is what stopped the
-    // send, not the meeting. The chat cannot be read behind it, so after Return the sentence cannot
-    // say whether the message went out.
-    if (!result.ok && meetTabBehindAnother())
-        return EngineResult::failure(ResultCode(result.code),
+    } else if (!result.ok && meetTabBehindAnother()) {
+        // A tab the host's keys opened over the call hides it from then on: that is what stopped
+        // the send, not the meeting. The chat cannot be read behind it, so after Return the
+        // sentence cannot say whether the message went out.
+        result = EngineResult::failure(ResultCode(result.code),
             result.code == toInt(ResultCode::notConfirmed) ? meetSentences::tabOpenedOverAfterReturn
                                                            : meetSentences::tabOpenedOver);
+    }
+    // Reading the chat took a while. A tab opened over the call may still be on its way forward:
+    // then the keyboard is watched a while longer.
+    keyboardStaysWithHost(record, !after);
     return result;
 }
 
@@ -300,8 +330,15 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
     }
     const double poll = hostsKeysReachBrowser ? eventPoll : pollInterval;
 
+    // However the send ends, the keyboard goes back to the host as soon as no key of the send is
+    // left to press, once.
+    bool givenBack = false;
+    auto giveBack = [&] {
+        if (!std::exchange(givenBack, true))
+            giveFocusBack(front);
+    };
     auto fail = [&](ResultCode code, const QString& message) {
-        giveFocusBack(front);
+        giveBack();
         return EngineResult::failure(code, message);
     };
     // Opens the chat panel, whose box is missing. Where the host's keys reach the browser, the
@@ -357,8 +394,12 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
     // Until the keyboard is back with the host, letters they type still land in the chat box: what
     // the box holds is judged only once it is.
     auto handBack = [&] {
-        giveFocusBack(front);
-        if (front)
+        if (givenBack)
+            return;
+        giveBack();
+        if (front && front->application.pid != browser_->pid)
+            keyboardStaysWithHost(record, false, true);
+        else if (front)
             waitUntil(*clock_, handBackWait, pollInterval,
                 [&] { return desktop_->workspace().keyboardFocus() == front; });
         clock_->sleepFor(pollInterval);
@@ -370,7 +411,7 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
     }
 
     if (dryRun) {
-        giveFocusBack(front);
+        giveBack();
         return EngineResult::success(QStringLiteral(
             "Test passed — found your Meet call and its chat (Meet chat always goes to everyone)"));
     }
@@ -381,9 +422,12 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
         else
             clock_->sleepFor(afterFocusingBox);
     };
-    // A page's alert keeps the box from the click; it is named, whichever window was in front.
-    if (!safeClick(box, window, true))
+    // A page's alert keeps the box from the click; it is named, whichever window was in front, once
+    // the keyboard is back with the host.
+    if (!safeClick(box, window, true)) {
+        giveBack();
         return fail(ResultCode::sendFailed, dialogOver(window) ? meetSentences::dialogOpen : couldNotFocus);
+    }
     afterFocusing();
 
     // A chat panel the engine opened shows the box as the host left it, but only once the browser
@@ -451,16 +495,21 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
         }
         return fail(ResultCode::sendFailed, head + nothingSent + record.boxTail + strayNote());
     };
-    // A key refused because another program took the keyboard meanwhile is named as such.
+    // A key refused because another program took the keyboard meanwhile is named as such. Nothing
+    // more is pressed: the keyboard goes back before anything is looked at.
     auto stopped = [&] {
+        handBack();
         if (!events.waitForKeyboardFree(0))
             return failLeaving(keyboardHeld);
         return failLeaving(dialogOver(window) ? meetSentences::dialogOpen : couldNotFocus);
     };
-    // Where the host's keys reach the browser, theirs may have moved its focus (Ctrl+L, Ctrl+T): a
-    // key of the send goes only to the chat box.
+    // Where the host's keys reach the browser, theirs may have moved its focus out of the box
+    // (Ctrl+L), or opened a tab over the call (Ctrl+T), behind which the box still says it has the
+    // focus: a key of the send goes only to the chat box of the call's tab in front.
+    auto boxTakesKeys = [&] { return boxFocused(box) && (!hostsKeysReachBrowser || showsMeetTab(window)); };
+    auto keysReachBox = [&] { return browserInFront() && boxTakesKeys(); };
     auto key = [&](quint16 virtualKey, bool command = false, bool shift = false) {
-        return browserInFront() && (!hostsKeysReachBrowser || boxFocused(box))
+        return (hostsKeysReachBrowser ? keysReachBox() : browserInFront())
             && pressKey(virtualKey, command, shift);
     };
     // Where the send's Control is the keyboard's own and the host's keys cannot be told apart, a
@@ -485,7 +534,7 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
             for (const auto& [select, erase] :
                 { std::pair { platform::keys::home, platform::keys::deleteKey },
                     std::pair { platform::keys::end, platform::keys::forwardDelete } }) {
-                if (!browserInFront() || !boxFocused(box) || !events.postChord(select, { false, true })
+                if (!keysReachBox() || !events.postChord(select, { false, true })
                     || !events.postChord(erase, {}))
                     return false;
                 if ((erased = waitUntil(*clock_, erasedWait, poll, changed)))
@@ -525,28 +574,46 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
             const QString now = ZoomEngine::normalize(composerText(box));
             return now != wantedNormal && now.contains(wantedNormal);
         };
-        waitUntil(*clock_, placedWait, poll, [&] { return landed() || landedAmongOthers(); });
+        // Nor does it once the host's keys took the focus from the box: the paste went with it.
+        bool showed = false;
+        waitUntil(*clock_, placedWait, poll, [&] {
+            const bool in = landed() || landedAmongOthers();
+            showed = showed || in;
+            return in || (hostsKeysReachBrowser && !keysReachBox());
+        });
         bool isPlaced = landed();
         // Where the host's keys can be neither held nor seen, a box holding other text than the
         // pasted one means they are typing into it: typing the text key by key would only mix
-        // more of their letters in, and keep the keyboard from them longer.
-        if (!isPlaced && withoutControl && !ZoomEngine::normalize(composerText(box)).isEmpty()) {
+        // more of their letters in, and keep the keyboard from them longer. A pasted text that
+        // showed in the box and left it went out with a Return of theirs, and so did one the chat
+        // shows, however quickly it left: typed again, it would post twice.
+        auto wentOut = [&] {
+            if (!record.chatBefore)
+                return false;
+            const meetPosts::Posted posted = meetPosts::since(
+                *record.chatBefore, readChat(window, record.chatList), wanted, sel_.meet.ownSenderNames);
+            return posted.message > 0
+                || std::any_of(posted.others.cbegin(), posted.others.cend(),
+                    [&](const QString& post) { return post.contains(wanted.simplified()); });
+        };
+        if (!isPlaced && withoutControl
+            && (showed || !ZoomEngine::normalize(composerText(box)).isEmpty() || wentOut())) {
             loan.giveBack();
             return Placing::missed;
         }
         // A key the desktop refuses, or a browser no longer in front, stops the send at once. A
         // chat box that lost the focus to another field of the page only ends the placing: nothing
         // more is typed, and nothing is selected or erased where the engine did not type.
-        if (!isPlaced && boxFocused(box)) {
+        if (!isPlaced && boxTakesKeys()) {
             if (!clearBox(betweenSelectAllAndDelete))
                 return Placing::stopped;
             if (!hostsKeysReachBrowser)
                 clock_->sleepFor(beforeTyping);
-            const bool typed = typeText(wanted, [&] { return browserInFront() && boxFocused(box); });
+            const bool typed = typeText(wanted, keysReachBox);
             expected = wanted;
             if (typed)
                 isPlaced = waitUntil(*clock_, placedWait, poll, landed);
-            else if (!browserInFront() || boxFocused(box))
+            else if (!browserInFront() || boxTakesKeys())
                 return Placing::stopped;
         }
         loan.giveBack();
@@ -563,6 +630,10 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
             if (asHostLeftIt())
                 return true;
             if (!events.waitForKeysQuiet(typingPause, typingWait) || !browserInFront())
+                return false;
+            // A tab the host's keys opened over the call would take every key: the box behind it is
+            // left as it is.
+            if (hostsKeysReachBrowser && !showsMeetTab(window))
                 return false;
             if (!boxFocused(box)) {
                 if (!safeClick(box, window, true) || !boxFocused(box))
@@ -598,7 +669,7 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
         return notSent();
     // Read once more just before Return, after every other check: a letter the host typed meanwhile
     // would go out with it.
-    if (!browserInFront() || (hostsKeysReachBrowser && !boxFocused(box)))
+    if (hostsKeysReachBrowser ? !keysReachBox() : !browserInFront())
         return stopped();
     if (ZoomEngine::normalize(composerText(box)) != wanted)
         return notSent();
@@ -606,15 +677,27 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
         return stopped();
     // The message has left once the box no longer holds it (it may already hold a letter the host
     // typed after it).
-    const bool cleared = waitUntil(*clock_, clearedWait, poll, [&] {
+    auto boxCleared = [&] {
         const QString now = ZoomEngine::normalize(composerText(box));
         return now.isEmpty() || (now != wanted && !now.startsWith(wanted));
-    });
+    };
+    const double returned = clock_->now();
+    bool cleared = waitUntil(*clock_, clearedWait, poll, [&] {
+        return boxCleared() || (hostsKeysReachBrowser && !keysReachBox());
+    }) && boxCleared();
+    // The host's keys took the focus from the box (a tab over the call): none of the send's is left
+    // to press there, and none of theirs should follow, so the keyboard goes back to them before the
+    // box is watched any longer.
+    if (!cleared && hostsKeysReachBrowser) {
+        handBack();
+        cleared
+            = waitUntil(*clock_, std::max(0.0, clearedWait - (clock_->now() - returned)), poll, boxCleared);
+    }
 
     if (cleared)
         expected.clear();
     if (!cleared) {
-        giveFocusBack(front);
+        giveBack();
         return EngineResult::failure(
             ResultCode::notConfirmed, QStringLiteral("Send not confirmed — the Meet chat box did not clear"));
     }

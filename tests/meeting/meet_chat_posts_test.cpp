@@ -165,6 +165,21 @@ TEST(MeetChatPosts, OnlyTheHostsNewPostsCountAndOnlyWhereTheChatShowsWhoPosted)
             { std::nullopt, window + QStringList { QStringLiteral("10:42"), QStringLiteral("You"), message },
                 false },
             { 1, {}, false } },
+        { "a list of lines: a new line holding the message with more around it is the send's, mixed",
+            { std::nullopt, { QStringLiteral("Welcome!"), QStringLiteral("Break until 11:00zm") }, true },
+            { std::nullopt,
+                { QStringLiteral("Welcome!"), QStringLiteral("Break until 11:00zm"), QStringLiteral("pnz"),
+                    QStringLiteral("Break until 11:00a"), QStringLiteral("zm Break\nuntil 11:00 qh") },
+                true },
+            { 0, { QStringLiteral("Break until 11:00a"), QStringLiteral("zm Break until 11:00 qh") },
+                false } },
+        { "no list: the message and a mix of it beside the window's other texts",
+            { std::nullopt, window, false },
+            { std::nullopt,
+                window
+                    + QStringList { QStringLiteral("You"), message, QStringLiteral("Break until 11:00 ok") },
+                false },
+            { 1, { QStringLiteral("Break until 11:00 ok") }, false } },
         { "a list found only after the send says nothing of whose its posts are",
             { std::nullopt, window, false },
             bySender(chat + QList<Post> { mine("pnz"), mine("Break until 11:00") }), { 1, {}, false } },
@@ -227,6 +242,18 @@ TEST(MeetChatPosts, TheSentenceSaysWhatWasPostedAndNeverNothingSentWhenSomething
             { false, 6,
                 QStringLiteral("Your own typing reached the Meet chat: 'zlBreak until 11:00' was posted; the "
                                "message was not sent on its own")
+                    + boxTail } },
+        { "a chat without senders: the send's Return took a letter of theirs with it", sent,
+            { 0, { QStringLiteral("Break until 11:00a") }, false }, {},
+            { false, 7,
+                QStringLiteral("Your own typing reached the Meet chat: 'Break until 11:00a' was posted; the "
+                               "message was not sent on its own") } },
+        { "a chat without senders: their Return posted the message with their letters", notPlaced,
+            { 0, { QStringLiteral("Break until 11:00zm qh") }, false }, boxTail,
+            { false, 6,
+                QStringLiteral(
+                    "Your own typing reached the Meet chat: 'Break until 11:00zm qh' was posted; the "
+                    "message was not sent on its own")
                     + boxTail } },
         { "the send's own Return took a letter of theirs with it", sent,
             { 0, { QStringLiteral("Break until 11:00a") }, true }, {},

@@ -24,6 +24,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDateTime>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -1330,6 +1331,134 @@ TEST(WaylandSend, TheHostTakingNotesDuringSendsIsToldExactlyWhatReachedTheChat)
         held.value(held.size() / 2), held.value(held.size() - 1), matching, strayRounds);
 }
 
+// The host keeps writing notes in their own window while messages are sent, on chats that do not
+// show who posted what: a page in another language, whose list of messages goes by another label
+// (the whole window is read), and one whose sender groups the browser does not show. There only a
+// line that holds the message can be told apart from anyone's: the message itself, or the message
+// with letters of theirs around it, which their Return, or the send's, posted in one. That post is
+// quoted, never called "nothing sent" nor a bare "Sent", and the message counts as sent only where
+// it went out on its own.
+TEST(WaylandSend, OnAChatThatDoesNotShowSendersAMessagePostedWithTheHostsLettersIsQuoted)
+{
+    const InstalledRealDesktop installed;
+    const std::shared_ptr<platform::Desktop>& desktop = installed.desktop();
+    ASSERT_TRUE(desktop);
+    auto clipboard = platform::DataControlPasteboard::connect();
+    ASSERT_TRUE(clipboard);
+    HostWindow host;
+    ASSERT_TRUE(host.start());
+    platform::Workspace& workspace = desktop->workspace();
+    // Short lines and Returns often: their own Return is what posts a mix of the message and their
+    // letters.
+    const QString notes = QStringLiteral("ok\nAsk Sam\nyes\nbreak at ten\nno\nCheck the timer\n");
+    KeyboardHolds holds;
+    ASSERT_TRUE(holds.start());
+    QList<double> held;
+    int rounds = 0;
+    int matching = 0;
+    int mixedRounds = 0;
+    for (const QString& variant : { QStringLiteral("#lang=de"), QStringLiteral("#flat") }) {
+        Chromium chromium;
+        ASSERT_TRUE(chromium.start(server->chatUrl() + variant));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        MeetEngine setup(SelectorStore::load(), desktop);
+        ax::Element box = chatBoxOfOpenPanel(setup);
+        ASSERT_TRUE(box) << qPrintable(variant);
+        const ax::Element window = setup.meetWindow();
+        const ax::Element list = setup.messageList(window);
+        const meetPosts::ChatReading chat = setup.readChat(window, list);
+        ASSERT_FALSE(chat.fromList && chat.posts)
+            << qPrintable(variant)
+            << ": the chat was read by sender: " << qPrintable(layoutOf(setup.chatNode(list, 30)));
+        ASSERT_TRUE(chat.texts.contains(QStringLiteral("Hi! Glad to be here"))) << qPrintable(variant);
+
+        for (int round = 0; round < 6; ++round, ++rounds) {
+            const QString hostsCopy = QStringLiteral("the host's own copy %1").arg(rounds);
+            ASSERT_TRUE(clipboard->setString(hostsCopy));
+            ASSERT_TRUE(giveKeyboardTo(workspace, host.pid())) << "round " << rounds;
+            holds.takeHeldBy(chromium.pid());
+            NoteTaker typist;
+            ASSERT_TRUE(typist.start(round % 2 == 0 ? 35 : 60, notes));
+            const qsizetype typed = host.text().size();
+            ASSERT_TRUE(pumpUntil(10, [&] { return host.text().size() > typed + 3; })) << "round " << rounds;
+
+            const QString text = QStringLiteral("Round %1: Grüße — slides at café-notes.pdf 🎉").arg(rounds);
+            const qsizetype postedBefore = server->posted().size();
+            MeetEngine engine(SelectorStore::load(), desktop);
+            const EngineResult result = sendThrough(engine, text);
+            EXPECT_TRUE(pumpUntil(2, [&] { return holdsKeyboard(workspace, host.pid()); }))
+                << "round " << rounds << ": the keyboard was not given back";
+            pumpUntil(0.5, [] { return false; });
+            typist.stop();
+            held << holds.takeHeldBy(chromium.pid());
+            const QStringList posts = server->posted().mid(postedBefore);
+            const QString message = result.message;
+            SCOPED_TRACE(QStringLiteral("%1, round %2: “%3”, posted: [%4]")
+                             .arg(variant)
+                             .arg(rounds)
+                             .arg(message, posts.join(QStringLiteral(" | ")))
+                             .toStdString());
+            std::printf("[%s, round %d] %.2f s with the browser: %s — posted: [%s]\n", qPrintable(variant),
+                rounds, held.last(), qPrintable(message), qPrintable(posts.join(QStringLiteral(" | "))));
+
+            // A space of theirs after the message is no other text: the send takes a message that
+            // differs only by trailing white space as placed.
+            bool sent = false;
+            QStringList mixed;
+            for (const QString& post : posts) {
+                const QString line = QString(post).remove(QRegularExpression(QStringLiteral("\\s+$")));
+                if (line == text)
+                    sent = true;
+                else if (line.simplified().contains(text.simplified()))
+                    mixed << line;
+            }
+            bool matches = result.ok == sent;
+            EXPECT_EQ(result.ok, sent);
+            for (const QString& post : std::as_const(mixed)) {
+                const QString start = larkspan::text::graphemePrefix(post.simplified(), 20);
+                EXPECT_TRUE(message.contains(u'\'' + start)) << "not quoted: " << post.toStdString();
+                matches = matches && message.contains(u'\'' + start);
+            }
+            if (!mixed.isEmpty() && !sent) {
+                EXPECT_FALSE(message.startsWith(QStringLiteral("Sent to Google Meet chat")));
+                matches = matches && !message.startsWith(QStringLiteral("Sent to Google Meet chat"));
+            }
+            if (message.contains(QStringLiteral("nothing sent"))) {
+                EXPECT_TRUE(!sent && mixed.isEmpty());
+                matches = matches && !sent && mixed.isEmpty();
+            }
+            // Letters left in the box are named (spaces alone post nothing).
+            const QString left = valueOf(setup.composer(setup.meetWindow())).trimmed();
+            if (!left.isEmpty()) {
+                EXPECT_TRUE(message.contains(QStringLiteral("chat box")))
+                    << "the box holds " << left.toStdString();
+                matches = matches && message.contains(QStringLiteral("chat box"));
+            }
+            EXPECT_EQ(clipboard->string(), hostsCopy);
+            matches = matches && clipboard->string() == hostsCopy;
+            matching += matches ? 1 : 0;
+            mixedRounds += mixed.isEmpty() ? 0 : 1;
+
+            // Whatever is left in the box is the host's to clear, as they would: by its keys.
+            box = setup.composer(setup.meetWindow());
+            if (box && !valueOf(box).isEmpty()) {
+                ASSERT_TRUE(giveKeyboardTo(workspace, chromium.pid()));
+                ax::setAttributeValue(box, QStringLiteral("AXFocused"), ax::Value(true));
+                pumpUntil(5, [&] {
+                    return ax::copyAttributeValue(box, QStringLiteral("AXFocused")).value == ax::Value(true);
+                });
+                ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+a"), QStringLiteral("backspace") }));
+                ASSERT_TRUE(pumpUntil(3, [&] { return valueOf(box).isEmpty(); }));
+            }
+        }
+    }
+    std::sort(held.begin(), held.end());
+    std::printf("[measured] Wayland, a chat that does not show senders, the host taking notes: %d of %d "
+                "sentences matched the chat, %d rounds posted the message with the host's letters in it; the "
+                "browser held the keyboard per send: median %.2f s, longest %.2f s\n",
+        matching, rounds, mixedRounds, held.value(held.size() / 2), held.value(held.size() - 1));
+}
+
 // The host left a half-typed question in the chat box and types in their own window while
 // messages are sent: their letters reach the browser while it has the keyboard. However a send
 // ends, the box holds their question exactly as they left it, or the sentence says it holds text
@@ -1502,6 +1631,144 @@ TEST(WaylandSend, ATabTheHostsCtrlTOpensOverTheCallIsNamedAndGetsNoKey)
         "[measured] Wayland, the host's Ctrl+T opened a tab over the call in %d of 4 sends; the paste "
         "followed it into the address bar in %d\n",
         tabRounds, pastedIntoNewTab);
+    EXPECT_GT(tabRounds, 0) << "no Ctrl+T reached the browser during a send: nothing was tried";
+}
+
+namespace {
+
+// When each program had the keyboard, as KWin says: every window activation from now on, with KWin's
+// time in ms and the window's process (0 when none is active).
+class TimedActivations {
+public:
+    bool start() { return script_.start(); }
+    QList<std::pair<qint64, qint64>> take()
+    {
+        QList<std::pair<qint64, qint64>> taken;
+        for (const QByteArray& line : script_.take()) {
+            const QList<QByteArray> fields = line.trimmed().split(' ');
+            taken << std::pair { fields.value(0).toLongLong(), fields.value(1).toLongLong() };
+        }
+        return taken;
+    }
+
+private:
+    KWinActivationScript script_ { QStringLiteral("larkspan-test-timed-activations"),
+        "Date.now() + ' ' + (w ? w.pid : 0)" };
+};
+
+// The tabs the browser's windows show.
+int tabsOf(qint64 pid)
+{
+    int tabs = 0;
+    const auto windows = ZoomEngine::axArray(
+        ax::copyAttributeValue(ax::application(ax::ProcessId(pid)), QStringLiteral("AXWindows")).value);
+    for (const ax::Element& window : windows) {
+        findUnder(window, 20, [&](const ax::Element& e) {
+            tabs += ZoomEngine::roleOf(e) == QLatin1String("AXTab") ? 1 : 0;
+            return false;
+        });
+    }
+    return tabs;
+}
+
+} // namespace
+
+// The host presses Ctrl+T in their own window about four times a second, on through a send. A
+// press that lands while the browser has the keyboard opens a tab over the call; from then on the
+// send has no key left to press, and however it ends the keyboard goes back to the host's window at
+// once: their next presses open no more tabs over the call, and none after the send. Sends start at
+// every point of the presses' beat, on a call whose chat panel is closed (the send opens it) and on
+// one whose panel is open.
+TEST(WaylandSend, AfterTheHostsCtrlTOpensATabOverTheCallTheKeyboardIsBackWithThemAtOnce)
+{
+    const InstalledRealDesktop installed;
+    const std::shared_ptr<platform::Desktop>& desktop = installed.desktop();
+    ASSERT_TRUE(desktop);
+    HostWindow host;
+    ASSERT_TRUE(host.start());
+    platform::Workspace& workspace = desktop->workspace();
+    TimedActivations activations;
+    ASSERT_TRUE(activations.start());
+    constexpr int rounds = 8;
+    constexpr int every = 250;
+    int tabRounds = 0;
+    int backAtReturn = 0;
+    QList<double> held;
+    for (int round = 0; round < rounds; ++round) {
+        // A tab the host opened is theirs to close: each round has a browser of its own.
+        Chromium chromium;
+        ASSERT_TRUE(chromium.start(round % 2 == 0 ? server->url() : server->chatUrl()));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        MeetEngine setup(SelectorStore::load(), desktop);
+        ASSERT_TRUE(round % 2 == 0 ? chatBox(setup, pumpUntil) : chatBoxOfOpenPanel(setup));
+        ASSERT_TRUE(giveKeyboardTo(workspace, host.pid())) << "round " << round;
+        const int tabsBefore = tabsOf(chromium.pid());
+        NoteTaker typist;
+        ASSERT_TRUE(typist.start(every, QStringLiteral("^t")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 + every * round / rounds));
+        activations.take();
+
+        MeetEngine engine(SelectorStore::load(), desktop);
+        const qint64 began = QDateTime::currentMSecsSinceEpoch();
+        const EngineResult result = sendThrough(engine, QStringLiteral("Round %1: back at :40").arg(round));
+        const qint64 ended = QDateTime::currentMSecsSinceEpoch();
+        const bool hostHasIt = holdsKeyboard(workspace, host.pid());
+        // The host goes on pressing Ctrl+T for two more seconds.
+        pumpUntil(2.5, [] { return false; });
+        typist.stop();
+        const bool callInFront = setup.connect() && setup.meetWindow();
+        const int tabsOpened = tabsOf(chromium.pid()) - tabsBefore;
+
+        // How long the browser had the keyboard, from the send's start on, and whether it got it
+        // again after the send.
+        double browserHeld = 0;
+        qint64 since = -1;
+        bool takenAgain = false;
+        QStringList timeline;
+        for (const auto& [ms, pid] : activations.take()) {
+            if (pid == 0)
+                continue;
+            timeline << QStringLiteral("%1 ms %2")
+                            .arg(ms - began)
+                            .arg(pid == chromium.pid()  ? "browser"
+                                    : pid == host.pid() ? "host"
+                                                        : "other");
+            if (pid == chromium.pid() && since < 0)
+                since = ms;
+            else if (pid != chromium.pid() && since >= 0) {
+                browserHeld += (ms - since) / 1000.0;
+                since = -1;
+            }
+            takenAgain = takenAgain || (pid == chromium.pid() && ms > ended);
+        }
+        if (since >= 0)
+            browserHeld += (QDateTime::currentMSecsSinceEpoch() - since) / 1000.0;
+        held << browserHeld;
+        tabRounds += !callInFront || tabsOpened > 0 ? 1 : 0;
+        backAtReturn += hostHasIt ? 1 : 0;
+        const QString seen = QStringLiteral("round %1: %2 — send %3 s, the browser had the keyboard %4 s, "
+                                            "%5 tabs opened; from the send's start: [%6]")
+                                 .arg(round)
+                                 .arg(result.message)
+                                 .arg((ended - began) / 1000.0, 0, 'f', 2)
+                                 .arg(browserHeld, 0, 'f', 2)
+                                 .arg(tabsOpened)
+                                 .arg(timeline.join(u", "));
+        std::printf("[%s]\n", qPrintable(seen));
+        SCOPED_TRACE(seen.toStdString());
+        EXPECT_TRUE(hostHasIt) << "the keyboard was not back with the host as the send returned";
+        EXPECT_FALSE(takenAgain) << "the browser had the keyboard again after the send";
+        // A send that meets no tab has the keyboard for a fraction of a second; one that meets a
+        // tab gives it back as soon as the tab is seen. Held for seconds, every press of theirs in
+        // that time opens one more tab over the call.
+        EXPECT_LE(browserHeld, 2.0);
+    }
+    std::sort(held.begin(), held.end());
+    std::printf(
+        "[measured] Wayland, the host pressing Ctrl+T every %d ms through %d sends: a tab opened over "
+        "the call in %d; the keyboard back with the host as the send returned in %d; the browser had "
+        "the keyboard per send: median %.2f s, longest %.2f s\n",
+        every, rounds, tabRounds, backAtReturn, held.value(held.size() / 2), held.value(held.size() - 1));
     EXPECT_GT(tabRounds, 0) << "no Ctrl+T reached the browser during a send: nothing was tried";
 }
 
