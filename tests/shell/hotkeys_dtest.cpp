@@ -81,6 +81,25 @@ TEST_F(HotkeysOnX11, ThePanelHotkeyRunsOnceOnTheMainThreadWhateverTheLockKeys)
     EXPECT_TRUE(hooks->allOnMainThread);
 }
 
+TEST_F(HotkeysOnX11, AHeldCombinationRunsOnceWhileTheKeyboardRepeatsIt)
+{
+    ASSERT_TRUE(onX11);
+    rebuild();
+    testing::KeyPressCounter counter(39); // the S key
+
+    // Held past the keyboard's repeat delay: the server sends the S key again and again.
+    testing::xdotool({ "keydown", "ctrl", "keydown", "alt", "keydown", "s" });
+    const bool repeated = waitFor([&] { return counter.presses >= 4; }, 10000);
+    testing::xdotool({ "keyup", "s", "keyup", "alt", "keyup", "ctrl" });
+    ASSERT_TRUE(repeated) << counter.presses;
+    settleFor(150);
+    EXPECT_EQ(hooks->calls, QStringList { QStringLiteral("panel") });
+
+    // Let go and pressed again, it runs again.
+    pressKeys(QStringLiteral("ctrl+alt+s"));
+    ASSERT_TRUE(waitFor([&] { return hooks->calls.size() == 2; }));
+}
+
 TEST_F(HotkeysOnX11, AnItemsSuperShiftCombinationSendsItsMessage)
 {
     ASSERT_TRUE(onX11);

@@ -66,6 +66,29 @@ TEST_F(RecorderOnX11, ARecordedCombinationIsStoredAndRegistered)
     EXPECT_EQ(hooks->calls, QStringList { "panel" });
 }
 
+TEST_F(RecorderOnX11, ACombinationStillHeldOnceRecordedRunsNothing)
+{
+    ASSERT_TRUE(onX11);
+    ShortcutRecorder* recorder = tab->panelHotkeyRecorder();
+    clickOn(recorder);
+    ASSERT_TRUE(waitFor([&] { return recorder->isRecording(); }));
+    testing::KeyPressCounter counter(44); // the J key
+
+    // Recorded and grabbed at the first press, while the keyboard goes on repeating it.
+    xdotool({ "keydown", "ctrl", "keydown", "alt", "keydown", "j" });
+    const bool repeated = waitFor([&] { return !recorder->isRecording() && counter.presses >= 4; }, 10000);
+    xdotool({ "keyup", "j", "keyup", "alt", "keyup", "ctrl" });
+    ASSERT_TRUE(repeated) << counter.presses;
+    settleFor(150);
+    EXPECT_EQ(h.settings().panelHotkeyKey, "j");
+    EXPECT_TRUE(hooks->calls.isEmpty()) << hooks->calls.join(',').toStdString();
+
+    keys("ctrl+alt+j");
+    ASSERT_TRUE(waitFor([&] { return !hooks->calls.isEmpty(); }));
+    settleFor(150);
+    EXPECT_EQ(hooks->calls, QStringList { "panel" });
+}
+
 TEST_F(RecorderOnX11, OurOwnCombinationsReachTheRecorderNotTheirActions)
 {
     ASSERT_TRUE(onX11);

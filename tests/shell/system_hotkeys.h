@@ -10,6 +10,9 @@
 #include "runner_fixture.h"
 
 #include <memory>
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <xcb/xcb.h>
 
 namespace larkspan::testing {
 
@@ -29,6 +32,34 @@ struct SystemHotkeys {
     std::shared_ptr<RecordingViewHooks> hooks;
     // The system backend is the X11 one; the tests need it to mean anything.
     bool onX11 = false;
+};
+
+// Counts the presses of one keycode that reach our own X connection, whatever then takes them: a
+// filter installed later is asked first, ahead of the hotkeys' own.
+class KeyPressCounter : public QAbstractNativeEventFilter {
+public:
+    explicit KeyPressCounter(std::uint8_t keycode)
+        : keycode_(keycode)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~KeyPressCounter() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_KEY_PRESS
+            && reinterpret_cast<xcb_key_press_event_t*>(event)->detail == keycode_)
+            ++presses;
+        return false;
+    }
+
+    int presses = 0;
+
+private:
+    std::uint8_t keycode_;
 };
 
 } // namespace larkspan::testing

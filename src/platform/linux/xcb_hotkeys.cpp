@@ -70,6 +70,10 @@ struct XcbHotkeyBackend::Impl : public QAbstractNativeEventFilter {
     xcb_window_t root = 0;
     QHash<std::uint32_t, Grab> grabs;
     bool filterInstalled = false;
+    // The last key let go, when no key was pressed since: the server repeats a held key as a
+    // release and a press of the same keycode with the same time.
+    std::uint8_t releasedKeycode = 0;
+    xcb_timestamp_t releasedAt = 0;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
@@ -80,10 +84,22 @@ struct XcbHotkeyBackend::Impl : public QAbstractNativeEventFilter {
         if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
             return false;
         auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+        // Every key is followed, our own windows' included: the release before a repeated press
+        // may reach a window of ours, before a rebuild grabbed the combination still held.
+        bool repeated = false;
+        if (type == XCB_KEY_RELEASE) {
+            releasedKeycode = key->detail;
+            releasedAt = key->time;
+        } else {
+            repeated = releasedKeycode == key->detail && releasedAt == key->time;
+            releasedKeycode = 0;
+        }
         const std::uint16_t state = key->state & x11Keys::significantModifiers();
         for (auto it = grabs.cbegin(); it != grabs.cend(); ++it) {
             if (it->keycode == key->detail && it->modifiers == state) {
-                if (type == XCB_KEY_PRESS)
+                // A combination held down runs once, not at the keyboard's repeat rate: the
+                // repeats are taken so they reach no window either.
+                if (type == XCB_KEY_PRESS && !repeated)
                     Q_EMIT owner->pressed(it.key());
                 return true;
             }

@@ -28,7 +28,8 @@ std::uint16_t significantModifiers();
 // Global hotkeys as passive key grabs on the root window of Qt's own X connection. Each
 // combination is grabbed four times, with and without Caps Lock and Num Lock, so the hotkey
 // works whatever the lock keys say. Presses reach a native event filter, installed with the
-// first registration, which consumes them.
+// first registration, which consumes them; a combination held down runs once, however long the
+// keyboard repeats it.
 class XcbHotkeyBackend : public HotkeyBackend {
 public:
     // None when the application does not run on X11.
