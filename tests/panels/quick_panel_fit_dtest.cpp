@@ -59,23 +59,7 @@ QString where(QWidget* w)
 
 class QuickPanelFit : public ::testing::TestWithParam<qreal> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        WindowPresenter::installShared(WindowPresenter::defaultServices());
-        QuickPanel::setContent([this](ActionRunner&, bool compact) -> QWidget* {
-            QuickPanelModelServices s = w->services();
-            s.mainAfter = realTimeScheduler();
-            s.hidePanel = [] { WindowPresenter::shared().hide(QuickPanel::id); };
-            s.makeKey = [] { WindowPresenter::shared().makeKey(QuickPanel::id); };
-            s.resizePanel = [](double h) { WindowPresenter::shared().resizePanel(QuickPanel::id, h); };
-            s.screenAvailableHeight = [] {
-                return std::optional<double>(QGuiApplication::primaryScreen()->availableGeometry().height());
-            };
-            return new QuickPanelView(new QuickPanelModel(
-                { *w->h.runner, w->radar, *w->staging, w->zoom, w->edit, w->finder }, compact, s));
-        });
-    }
+    void SetUp() override { ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")); }
 
     void TearDown() override
     {
@@ -161,6 +145,7 @@ TEST_P(QuickPanelFit, EverythingLiesInsideTheRightEdgePanel)
         testing::ScopedAppearance appearance(dark);
         CappedLabel::resetForTests();
         w = std::make_unique<testing::QuickPanelWorld>();
+        w->showThroughPresenter();
         w->h.changeSettings([](AppSettings& s) {
             s.agentConnState = QStringLiteral("connected");
             s.quickPanelStyle = QStringLiteral("edge");

@@ -1,9 +1,15 @@
 #include "quick_panel_fixture.h"
 
 #include "panels/interface_links.h"
+#include "panels/quick_panel.h"
+#include "panels/quick_panel_view.h"
+#include "panels/window_presenter.h"
+#include "ui/view_scheduler.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QThread>
 
 namespace larkspan::testing {
@@ -80,6 +86,24 @@ QuickPanelModelServices QuickPanelWorld::services()
     s.screenReader = [this] { return screenReader; };
     s.producerFolder = [this] { return folder.path(); };
     return s;
+}
+
+void QuickPanelWorld::showThroughPresenter(std::function<double()> availableHeight)
+{
+    if (!availableHeight)
+        availableHeight
+            = [] { return double(QGuiApplication::primaryScreen()->availableGeometry().height()); };
+    WindowPresenter::installShared(WindowPresenter::defaultServices());
+    QuickPanel::setContent([this, availableHeight](ActionRunner&, bool compact) -> QWidget* {
+        QuickPanelModelServices s = services();
+        s.mainAfter = realTimeScheduler();
+        s.hidePanel = [] { WindowPresenter::shared().hide(QuickPanel::id); };
+        s.makeKey = [] { WindowPresenter::shared().makeKey(QuickPanel::id); };
+        s.resizePanel = [](double h) { WindowPresenter::shared().resizePanel(QuickPanel::id, h); };
+        s.screenAvailableHeight = [availableHeight] { return std::optional<double>(availableHeight()); };
+        return new QuickPanelView(
+            new QuickPanelModel({ *this->h.runner, radar, *staging, zoom, edit, finder }, compact, s));
+    });
 }
 
 QuickPanelModel& QuickPanelWorld::makeModel(bool compact)

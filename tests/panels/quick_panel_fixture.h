@@ -14,6 +14,7 @@
 #include "ui/panel_editing.h"
 #include "zoomlink/people_finder_query.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <QTemporaryDir>
@@ -48,6 +49,10 @@ struct QuickPanelWorld {
     // The model in the right-edge (compact) or floating style.
     QuickPanelModel& makeModel(bool compact = true);
     QuickPanelModelServices services();
+    // The panel the shared presenter shows, for a test on the X server: real timers, and the
+    // presenter hides, resizes and gives the keyboard to its window. The screen's height is the
+    // primary screen's available height unless `availableHeight` says otherwise.
+    void showThroughPresenter(std::function<double()> availableHeight = {});
 
     // An ask the agent is working on, `practice` or live; a reply to the oldest working ask.
     void ask(const QString& text, bool practice = false);

@@ -90,19 +90,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        WindowPresenter::installShared(WindowPresenter::defaultServices());
-        QuickPanel::setContent([this](ActionRunner&, bool compact) -> QWidget* {
-            QuickPanelModelServices s = w.services();
-            s.mainAfter = realTimeScheduler();
-            s.hidePanel = [] { WindowPresenter::shared().hide(QuickPanel::id); };
-            s.makeKey = [] { WindowPresenter::shared().makeKey(QuickPanel::id); };
-            s.resizePanel = [](double h) { WindowPresenter::shared().resizePanel(QuickPanel::id, h); };
-            s.screenAvailableHeight = [] {
-                return std::optional<double>(QGuiApplication::primaryScreen()->availableGeometry().height());
-            };
-            return new QuickPanelView(new QuickPanelModel(
-                { *w.h.runner, w.radar, *w.staging, w.zoom, w.edit, w.finder }, compact, s));
-        });
+        w.showThroughPresenter();
         w.h.changeSettings([](AppSettings& s) { s.agentConnState = QStringLiteral("connected"); });
         w.setItems({ QuickItem::preset(QStringLiteral("hello"), QStringLiteral("1")),
             QuickItem::preset(QStringLiteral("break")), QuickItem::action(QStringLiteral("lock-on"), true) });

@@ -75,19 +75,7 @@ public:
     explicit QuickPanelOnX(QuickPanelWorld& world)
         : w(world)
     {
-        WindowPresenter::installShared(WindowPresenter::defaultServices());
-        QuickPanel::setContent([this](ActionRunner&, bool compact) -> QWidget* {
-            QuickPanelModelServices s = w.services();
-            s.mainAfter = realTimeScheduler();
-            s.hidePanel = [] { WindowPresenter::shared().hide(QuickPanel::id); };
-            s.makeKey = [] { WindowPresenter::shared().makeKey(QuickPanel::id); };
-            s.resizePanel = [](double h) { WindowPresenter::shared().resizePanel(QuickPanel::id, h); };
-            s.screenAvailableHeight = [] {
-                return std::optional<double>(QGuiApplication::primaryScreen()->availableGeometry().height());
-            };
-            return new QuickPanelView(new QuickPanelModel(
-                { *w.h.runner, w.radar, *w.staging, w.zoom, w.edit, w.finder }, compact, s));
-        });
+        w.showThroughPresenter();
     }
     ~QuickPanelOnX()
     {

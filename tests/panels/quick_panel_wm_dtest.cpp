@@ -77,17 +77,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        WindowPresenter::installShared(WindowPresenter::defaultServices());
-        QuickPanel::setContent([this](ActionRunner&, bool compact) -> QWidget* {
-            QuickPanelModelServices s = w.services();
-            s.mainAfter = realTimeScheduler();
-            s.hidePanel = [] { WindowPresenter::shared().hide(QuickPanel::id); };
-            s.makeKey = [] { WindowPresenter::shared().makeKey(QuickPanel::id); };
-            s.resizePanel = [](double h) { WindowPresenter::shared().resizePanel(QuickPanel::id, h); };
-            s.screenAvailableHeight = [] { return std::optional<double>(available().height()); };
-            return new QuickPanelView(new QuickPanelModel(
-                { *w.h.runner, w.radar, *w.staging, w.zoom, w.edit, w.finder }, compact, s));
-        });
+        w.showThroughPresenter([] { return double(available().height()); });
         ASSERT_TRUE(testing::activated(&meeting));
         system->activate(meeting.winId());
         ASSERT_TRUE(eventually([&] { return system->activeWindow() == meeting.winId(); }));
