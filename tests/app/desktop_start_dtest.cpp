@@ -3,10 +3,13 @@
 // way for a start from the desktop. Runs on the test's own X server.
 #include "running_app.h"
 
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 #include <unistd.h>
 #include <vector>
@@ -47,19 +50,32 @@ void startAgain(const QProcessEnvironment& environment)
 // The copies of larkspan running in this test's HOME, by process id.
 QList<qint64> copiesInThisHome()
 {
-    QList<qint64> copies;
+    QHash<qint64, qint64> parents;
     const QByteArray home = "HOME=" + currentHome().path().toUtf8();
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
         bool isPid = false;
         const qint64 pid = entry.toLongLong(&isPid);
         QFile command("/proc/" + entry + "/cmdline");
         QFile environ("/proc/" + entry + "/environ");
-        if (!isPid || !command.open(QIODevice::ReadOnly) || !environ.open(QIODevice::ReadOnly))
+        QFile stat("/proc/" + entry + "/stat");
+        if (!isPid || !command.open(QIODevice::ReadOnly) || !environ.open(QIODevice::ReadOnly)
+            || !stat.open(QIODevice::ReadOnly))
             continue;
         if (command.readAll().split('\0').value(0) == binaryPath("larkspan").toUtf8()
-            && environ.readAll().split('\0').contains(home))
-            copies << pid;
+            && environ.readAll().split('\0').contains(home)) {
+            // "pid (name) state ppid …": the name may hold spaces, the fields after it do not.
+            const QByteArray fields = stat.readAll();
+            parents.insert(pid, fields.mid(fields.lastIndexOf(')') + 2).split(' ').value(1).toLongLong());
+        }
     }
+    // A copy forking a program it starts (xdg-mime, a shell) shows for a moment as a second
+    // `larkspan` of this HOME, its child, until the program's own image replaces it: no copy.
+    QList<qint64> copies;
+    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
+        if (!parents.contains(it.value()))
+            copies << it.key();
+    }
+    std::sort(copies.begin(), copies.end());
     return copies;
 }
 
