@@ -6,6 +6,7 @@
 #include "producer/views/draft_text.h"
 #include "producer/views/staged_card.h"
 #include "quick_panel_fixture.h"
+#include "quick_panel_on_x.h"
 #include "runner/action_runner.h"
 #include "scoped_appearance.h"
 #include "screen_pixels.h"
@@ -68,19 +69,6 @@ double edgeDifference(const QImage& a, const QImage& b)
     }
     return n ? sum / n : 0;
 }
-
-// A window standing in for the meeting, which has the keyboard before the panel shows.
-class Meeting : public QWidget {
-public:
-    Meeting()
-    {
-        setWindowTitle(QStringLiteral("Meeting"));
-        setGeometry(60, 60, 700, 500);
-        field = new QLineEdit(this);
-        field->setGeometry(10, 10, 300, 30);
-    }
-    QLineEdit* field;
-};
 
 // The Quick Panel on the test's X server and window manager, worked with the keyboard alone
 // (keys typed through the X server, as a host types them): a draft, two questions, a row with a
@@ -158,7 +146,7 @@ protected:
 
     testing::QuickPanelWorld w;
     std::shared_ptr<platform::WindowSystem> system = platform::makeWindowSystem();
-    Meeting meeting;
+    testing::MeetingWindow meeting;
 };
 
 // Tab goes round every row and button of the panel, each in turn wearing a ring a picture of the
