@@ -396,10 +396,17 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
     // What the host's keys put into the box from the moment the browser may have them on is heard,
     // and the box has the page's focus before then: their first letter goes there, where it is
     // heard, not to the page's shortcuts.
+    // Where the host's keys can be neither held nor seen, no key of the send's erases anything
+    // either: the send selects, without a key, exactly what it replaces or takes out, so that a
+    // letter of theirs typed meanwhile replaces that selection and is never erased with it. Their
+    // draft is selected now, and the paste replaces it.
+    bool selecting = false;
     if (hostsKeysReachBrowser && box) {
         record.typing = ax::watchTyping(box);
         if (events.pressesByAction() && safeClick(box, window, true))
             waitUntil(*clock_, afterFocusingBox, poll, [&] { return boxFocused(box); });
+        selecting = readDraft && events.modifiersMeetPersonsKeys()
+            && ax::selectText(box, 0, readDraft->size()) == ax::Error::success;
     }
 
     auto& workspace = desktop_->workspace();
@@ -446,7 +453,8 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
     };
     // A page's alert keeps the box from the click; it is named, whichever window was in front, once
     // the keyboard is back with the host.
-    if (!safeClick(box, window, true)) {
+    // A box that has the focus keeps the selection made in it.
+    if (!(selecting && boxFocused(box)) && !safeClick(box, window, true)) {
         giveBack();
         return fail(ResultCode::sendFailed, dialogOver(window) ? meetSentences::dialogOpen : couldNotFocus);
     }
@@ -474,6 +482,11 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
         const auto now = readableText(box);
         return now && ZoomEngine::normalize(*now) == draftNormal;
     };
+    // Where nothing of theirs is erased, letters of theirs may follow their draft in the box.
+    auto draftInFront = [&] {
+        const auto now = readableText(box);
+        return now && ZoomEngine::normalize(*now).startsWith(draftNormal);
+    };
 
     // Keys go to whatever application is in front. If the browser lost the front (the
     // activation did not take, or the host clicked elsewhere), the next key would erase or type
@@ -499,10 +512,12 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
     // own text, when the box lost it, goes on the pasteboard.
     auto failLeaving = [&](const QString& head) {
         handBack();
-        if (asHostLeftIt()) {
+        if (asHostLeftIt() || (selecting && draftInFront())) {
             loan.giveBack();
             if (!draftNormal.isEmpty() && !draftIsHosts)
                 record.boxTail = meetSentences::foundTextBack(draft);
+            if (!asHostLeftIt())
+                record.boxTail += otherTextInBox;
             const bool saysNothingWasDone = head == couldNotFocus || head == meetSentences::dialogOpen;
             return fail(ResultCode::sendFailed,
                 (saysNothingWasDone ? head : head + nothingSent) + record.boxTail + strayNote());
@@ -619,8 +634,12 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
                 || std::any_of(posted.others.cbegin(), posted.others.cend(),
                     [&](const QString& post) { return post.contains(wanted.simplified()); });
         };
-        if (!isPlaced && withoutControl
-            && (showed || !ZoomEngine::normalize(composerText(box)).isEmpty() || wentOut())) {
+        // A draft the send selected and the paste left is still to be replaced: nothing else is there.
+        auto untouched = [&] {
+            const QString now = ZoomEngine::normalize(composerText(box));
+            return now.isEmpty() || (selecting && now == draftNormal);
+        };
+        if (!isPlaced && withoutControl && (showed || !untouched() || wentOut())) {
             loan.giveBack();
             return Placing::missed;
         }
@@ -628,7 +647,7 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
         // chat box that lost the focus to another field of the page only ends the placing: nothing
         // more is typed, and nothing is selected or erased where the engine did not type.
         if (!isPlaced && boxTakesKeys()) {
-            if (!clearBox(betweenSelectAllAndDelete))
+            if (!selecting && !clearBox(betweenSelectAllAndDelete))
                 return Placing::stopped;
             if (!hostsKeysReachBrowser)
                 clock_->sleepFor(beforeTyping);
@@ -649,7 +668,40 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
     // Brings the box back to what the host left in it: emptied, and their text put back. Letters
     // the host typed while the browser had the keyboard land in the box too; they go, so one
     // Return never posts a mix. False when the box could not be made so.
+    // Where the send selects what it takes out: the message, wherever it still is, is cut out of the
+    // box (a selection a letter of theirs replaced first leaves nothing to cut), and their draft goes
+    // back in front of whatever of theirs is there. Nothing but the send's own text leaves the box.
+    auto settleBySelecting = [&] {
+        auto& pasteboard = desktop_->pasteboard();
+        const QString before = composerText(box);
+        if (const qsizetype at = before.indexOf(text); at >= 0) {
+            // The cut reaches the clipboard a moment later: what is there meanwhile tells when.
+            loan.put(QStringLiteral("\u2060"));
+            if (!keysReachBox() || ax::selectText(box, at, at + text.size()) != ax::Error::success
+                || !events.postChord(platform::keys::forwardDelete, { false, true }))
+                return false;
+            waitUntil(*clock_, erasedWait, poll, [&] { return pasteboard.string() == text; });
+            loan.giveBack();
+        }
+        if (draft.isEmpty() || draftInFront())
+            return true;
+        if (!keysReachBox() || ax::selectText(box, 0, 0) != ax::Error::success)
+            return false;
+        loan.put(draft);
+        if (!paste())
+            return false;
+        record.own.append({ draft, true });
+        // Where the paste does not land, it is typed in.
+        if (!waitUntil(*clock_, placedWait, poll, draftInFront) && typeText(draft, keysReachBox)) {
+            record.own.append({ draft, false });
+            waitUntil(*clock_, placedWait, poll, draftInFront);
+        }
+        loan.giveBack();
+        return draftInFront();
+    };
     auto settle = [&] {
+        if (selecting)
+            return settleBySelecting();
         for (int attempt = 0; attempt < attempts; ++attempt) {
             if (asHostLeftIt())
                 return true;
@@ -679,7 +731,8 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
         return failLeaving(couldNotPlace);
     };
 
-    if (!clearBox(betweenSelectAllAndDelete))
+    // A draft the send selected is replaced by the paste: nothing is erased first.
+    if (!selecting && !clearBox(betweenSelectAllAndDelete))
         return stopped();
     // Line-wise erasing has seen the box empty already.
     if (!withoutControl)

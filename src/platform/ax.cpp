@@ -154,6 +154,15 @@ Error performAction(const Element& element, const QString& action)
     return element.backend()->performAction(element.id(), action);
 }
 
+Error selectText(const Element& element, qsizetype start, qsizetype end)
+{
+    if (element.isNull())
+        return Error::invalidElement;
+    if (start < 0 || end < start)
+        return Error::illegalArgument;
+    return element.backend()->selectText(element.id(), start, end);
+}
+
 std::unique_ptr<TypingWatch> watchTyping(const Element& element)
 {
     if (element.isNull())

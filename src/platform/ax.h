@@ -133,6 +133,15 @@ public:
     virtual Reading copyAttributeValue(quint64 element, const QString& attribute) = 0;
     virtual Error setAttributeValue(quint64 element, const QString& attribute, const Value& value) = 0;
     virtual Error performAction(quint64 element, const QString& action) = 0;
+    // Selects `start` to `end` of a text element's text (UTF-16 positions), or puts the caret at
+    // `start` where they are equal.
+    virtual Error selectText(quint64 element, qsizetype start, qsizetype end)
+    {
+        Q_UNUSED(element);
+        Q_UNUSED(start);
+        Q_UNUSED(end);
+        return Error::attributeUnsupported;
+    }
     // None where the application does not say what is typed into its elements.
     virtual std::unique_ptr<TypingWatch> watchTyping(quint64 element)
     {
@@ -159,6 +168,9 @@ Reading copyAttributeValue(const Element& element, const QString& attribute);
 Error setAttributeValue(const Element& element, const QString& attribute, const Value& value);
 // "AXPress", "AXRaise".
 Error performAction(const Element& element, const QString& action);
+// Selects part of a text element's text, from `start` to `end` (positions in its QString), without
+// a key: what is typed or pasted next replaces it. Equal positions put the caret there.
+Error selectText(const Element& element, qsizetype start, qsizetype end);
 // Starts listening to what is typed into a text element; none where that cannot be heard.
 std::unique_ptr<TypingWatch> watchTyping(const Element& element);
 

@@ -442,6 +442,19 @@ QString withoutSpaces(QString text)
     return text.remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
+// Whether every character of `part` is in `whole`, in the same order.
+bool inOrderWithin(const QString& part, const QString& whole)
+{
+    qsizetype at = 0;
+    for (const QChar c : part) {
+        at = whole.indexOf(c, at);
+        if (at < 0)
+            return false;
+        ++at;
+    }
+    return true;
+}
+
 // What the sentence quotes of the host's letters that went into the chat box; empty when none.
 QString quotedTyping(const QString& sentence)
 {
@@ -457,8 +470,8 @@ QString quotedTyping(const QString& sentence)
 
 // Where the host's keys reach the browser while it has the keyboard, whatever they type meanwhile,
 // at any pace and from any moment, every letter of theirs is in their own window or quoted in the
-// sentence, in order: the browser says what went into the chat box, whatever became of it there
-// (posted, erased by the send, left in the box).
+// sentence, in order, and none is erased by the send: the send takes out only what it selected
+// without a key, which a letter of theirs replaces rather than joins.
 TEST(MeetSendHost, WhereTheHostsKeysReachTheBrowserEveryLetterOfTheirsIsAccountedFor)
 {
     const QString text = QStringLiteral("Break until 11:00");
@@ -514,6 +527,16 @@ TEST(MeetSendHost, WhereTheHostsKeysReachTheBrowserEveryLetterOfTheirsIsAccounte
             << "typed “" << typed.toStdString() << "”, their window got “" << inWindow.toStdString()
             << "”: " << result.message.toStdString();
         reachedBrowser += quoted.isEmpty() ? 0 : 1;
+        // And none of them was erased by the send: each is in a post of theirs or still in the box,
+        // after their draft. (This page may also keep a posted text in the box a moment: a letter
+        // can show in both.)
+        QString kept;
+        for (const QString& post : f.call().posted())
+            kept += QString(post).remove(text);
+        const QString box = f.call().composerText();
+        kept += box.startsWith(draft) ? box.mid(draft.size()) : box;
+        EXPECT_TRUE(inOrderWithin(withoutSpaces(quoted), withoutSpaces(kept)))
+            << "kept “" << kept.toStdString() << "”: " << result.message.toStdString();
         // No Control of the send's meets their keys.
         for (size_t k = static_cast<size_t>(keysBefore); k < sendsKeys.size(); ++k)
             EXPECT_FALSE(sendsKeys[k].flags.command) << "Control with key " << sendsKeys[k].key;

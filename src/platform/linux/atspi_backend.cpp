@@ -1070,6 +1070,30 @@ ax::Error AtspiBackend::setAttributeValue(quint64 element, const QString& attrib
     return ax::Error::attributeUnsupported;
 }
 
+ax::Error AtspiBackend::selectText(quint64 element, qsizetype start, qsizetype end)
+{
+    ++elementCalls_;
+    const auto handle = d->handleOf(element);
+    if (!handle)
+        return ax::Error::invalidElement;
+    const Answer read = d->call(
+        *handle, textInterface, QStringLiteral("GetText"), { QVariant(qint32(0)), QVariant(qint32(-1)) });
+    if (!read.ok())
+        return read.error;
+    const QString text = read.first().toString();
+    if (end > text.size())
+        return ax::Error::illegalArgument;
+    // The interface counts characters: a pair of UTF-16 halves is one.
+    auto characters = [&](qsizetype upTo) { return qint32(text.left(upTo).toUcs4().size()); };
+    const Answer done = start == end
+        ? d->call(*handle, textInterface, QStringLiteral("SetCaretOffset"), { QVariant(characters(start)) })
+        : d->call(*handle, textInterface, QStringLiteral("SetSelection"),
+            { QVariant(qint32(0)), QVariant(characters(start)), QVariant(characters(end)) });
+    if (!done.ok())
+        return done.error;
+    return done.first().toBool() ? ax::Error::success : ax::Error::failure;
+}
+
 std::unique_ptr<ax::TypingWatch> AtspiBackend::watchTyping(quint64 element)
 {
     ++elementCalls_;

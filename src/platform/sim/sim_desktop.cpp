@@ -86,6 +86,21 @@ public:
         return read(n, *t.process, attribute);
     }
 
+    ax::Error selectText(quint64 id, qsizetype start, qsizetype end) override
+    {
+        World::Access access(*world_);
+        const Target t = reach(id);
+        if (t.error != ax::Error::success)
+            return t.error;
+        if (end > t.node->spec.value.string().value_or(QString()).size())
+            return ax::Error::illegalArgument;
+        world_->update(id, [&](Node& n) {
+            n.selectAll = false;
+            n.selection = std::pair { start, end };
+        });
+        return ax::Error::success;
+    }
+
     std::unique_ptr<ax::TypingWatch> watchTyping(quint64 id) override
     {
         if (!world_->isAlive(id))

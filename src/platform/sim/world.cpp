@@ -390,7 +390,10 @@ void World::raise(NodeId window)
 
 void World::setValue(NodeId id, const ax::Value& value)
 {
-    update(id, [&](Node& n) { n.spec.value = value; });
+    update(id, [&](Node& n) {
+        n.spec.value = value;
+        n.selection.reset();
+    });
 }
 
 void World::setTitle(NodeId id, const QString& title)

@@ -122,6 +122,9 @@ struct Node {
     // What happens after its AXValue was set through accessibility.
     std::function<void()> onValueSet;
     bool selectAll = false; // Cmd-A was pressed in it, and nothing typed since
+    // A part of its text selected through accessibility, and the caret put there: what is typed
+    // or pasted next replaces the one or goes in at the other. None: the caret is at the end.
+    std::optional<std::pair<qsizetype, qsizetype>> selection;
     // While someone listens: each text typed or pasted into it, in order.
     std::shared_ptr<QStringList> typed;
     double messagingTimeout = 0; // 0: the process's or the system-wide value

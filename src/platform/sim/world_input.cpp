@@ -87,8 +87,17 @@ std::vector<NodeId> World::clicks() const
 
 void World::insertText(Node& node, const QString& text)
 {
-    const QString current = node.spec.value.string().value_or(QString());
-    node.spec.value = ax::Value(node.selectAll ? text : current + text);
+    QString current = node.spec.value.string().value_or(QString());
+    if (node.selectAll) {
+        current = text;
+    } else if (node.selection) {
+        const auto [start, end] = *node.selection;
+        current.replace(start, end - start, text);
+        node.selection = std::pair { start + text.size(), start + text.size() };
+    } else {
+        current += text;
+    }
+    node.spec.value = ax::Value(current);
     node.selectAll = false;
     if (node.typed)
         node.typed->append(text);
@@ -142,8 +151,18 @@ bool World::postKey(quint16 key, bool down, platform::KeyFlags flags, const QStr
         QString current = target->spec.value.string().value_or(QString());
         if (target->selectAll)
             current.clear();
-        else if (!current.isEmpty())
+        else if (target->selection && target->selection->first < target->selection->second) {
+            current.remove(target->selection->first, target->selection->second - target->selection->first);
+            target->selection = std::pair { target->selection->first, target->selection->first };
+        } else if (target->selection) {
+            // The character before the caret, where there is one.
+            const qsizetype at = target->selection->first;
+            const qsizetype width = at >= 2 && current.at(at - 1).isLowSurrogate() ? 2 : at > 0 ? 1 : 0;
+            current.remove(at - width, width);
+            target->selection = std::pair { at - width, at - width };
+        } else if (!current.isEmpty()) {
             current.chop(current.size() >= 2 && current.at(current.size() - 1).isLowSurrogate() ? 2 : 1);
+        }
         target->spec.value = ax::Value(current);
         target->selectAll = false;
         return true;
@@ -162,6 +181,19 @@ bool World::postKey(quint16 key, bool down, platform::KeyFlags flags, const QStr
         target->selectAll = false;
         return true;
     case platform::keys::forwardDelete:
+        // Shift+Delete cuts what is selected, and does nothing without a selection.
+        if (flags.shift) {
+            if (target->selection && target->selection->first < target->selection->second) {
+                const auto [start, end] = *target->selection;
+                QString current = target->spec.value.string().value_or(QString());
+                pasteboard_.clearContents();
+                pasteboard_.setString(current.mid(start, end - start));
+                current.remove(start, end - start);
+                target->spec.value = ax::Value(current);
+                target->selection = std::pair { start, start };
+            }
+            return true;
+        }
         // The caret is at the end: a selection is all there is to erase forward.
         if (target->selectAll)
             target->spec.value = ax::Value(QString());
