@@ -94,6 +94,13 @@ public:
             pasteboard_.restore(kept_);
     }
 
+    // The browser put `text` there in place of the engine's (a cut): it is the engine's to take back.
+    void replacedBy(const QString& text)
+    {
+        if (lent_ && pasteboard_.string() == text)
+            placed_ = text;
+    }
+
     // The host's own text that could not go back where it was stays on the pasteboard instead of
     // what was there before: lost words weigh more than an earlier copy.
     void leave(const QString& text)
@@ -482,10 +489,10 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
         const auto now = readableText(box);
         return now && ZoomEngine::normalize(*now) == draftNormal;
     };
-    // Where nothing of theirs is erased, letters of theirs may follow their draft in the box.
-    auto draftInFront = [&] {
+    // Where nothing of theirs is erased, letters of theirs may be in the box beside their draft.
+    auto draftInBox = [&] {
         const auto now = readableText(box);
-        return now && ZoomEngine::normalize(*now).startsWith(draftNormal);
+        return now && ZoomEngine::normalize(*now).contains(draftNormal);
     };
 
     // Keys go to whatever application is in front. If the browser lost the front (the
@@ -512,7 +519,7 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
     // own text, when the box lost it, goes on the pasteboard.
     auto failLeaving = [&](const QString& head) {
         handBack();
-        if (asHostLeftIt() || (selecting && draftInFront())) {
+        if (asHostLeftIt() || (selecting && draftInBox())) {
             loan.giveBack();
             if (!draftNormal.isEmpty() && !draftIsHosts)
                 record.boxTail = meetSentences::foundTextBack(draft);
@@ -670,7 +677,7 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
     // Return never posts a mix. False when the box could not be made so.
     // Where the send selects what it takes out: the message, wherever it still is, is cut out of the
     // box (a selection a letter of theirs replaced first leaves nothing to cut), and their draft goes
-    // back in front of whatever of theirs is there. Nothing but the send's own text leaves the box.
+    // back after whatever of theirs is there. Nothing but the send's own text leaves the box.
     auto settleBySelecting = [&] {
         auto& pasteboard = desktop_->pasteboard();
         const QString before = composerText(box);
@@ -681,23 +688,26 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
                 || !events.postChord(platform::keys::forwardDelete, { false, true }))
                 return false;
             waitUntil(*clock_, erasedWait, poll, [&] { return pasteboard.string() == text; });
+            loan.replacedBy(text);
             loan.giveBack();
         }
-        if (draft.isEmpty() || draftInFront())
+        if (draft.isEmpty() || draftInBox())
             return true;
-        if (!keysReachBox() || ax::selectText(box, 0, 0) != ax::Error::success)
+        // At the end: letters of theirs typed meanwhile stay in the order they typed them.
+        const qsizetype end = composerText(box).size();
+        if (!keysReachBox() || ax::selectText(box, end, end) != ax::Error::success)
             return false;
         loan.put(draft);
         if (!paste())
             return false;
         record.own.append({ draft, true });
         // Where the paste does not land, it is typed in.
-        if (!waitUntil(*clock_, placedWait, poll, draftInFront) && typeText(draft, keysReachBox)) {
+        if (!waitUntil(*clock_, placedWait, poll, draftInBox) && typeText(draft, keysReachBox)) {
             record.own.append({ draft, false });
-            waitUntil(*clock_, placedWait, poll, draftInFront);
+            waitUntil(*clock_, placedWait, poll, draftInBox);
         }
         loan.giveBack();
-        return draftInFront();
+        return draftInBox();
     };
     auto settle = [&] {
         if (selecting)

@@ -483,26 +483,30 @@ TEST(MeetSendHost, WhereTheHostsKeysReachTheBrowserEveryLetterOfTheirsIsAccounte
         QRandomGenerator random(seed);
         const bool chatOpen = random.bounded(3) != 0;
         const QString draft = random.bounded(2) ? QStringLiteral("my draft") : QString();
-        // The page may take a moment to post after Return: the browser has the keyboard meanwhile.
+        // The paste may take a moment to land, and the page to post after Return: the browser has
+        // the keyboard meanwhile.
+        const double pasteDelay = random.bounded(2) ? 0.0 : random.bounded(0.2);
         const double postDelay = random.bounded(0.1);
         const double from = random.bounded(0.6);
         const double every = 0.005 + random.bounded(0.05);
         QString notes;
         for (int i = 0, n = 8 + random.bounded(30); i < n; ++i)
             notes += random.bounded(6) == 0 ? QChar(u'\n') : QChar(u'a' + random.bounded(26));
-        SCOPED_TRACE(QStringLiteral(
-            "seed %1: chat %2, draft “%3”, posts after %7 s, typing from %4 s every %5 s: “%6”")
+        SCOPED_TRACE(QStringLiteral("seed %1: chat %2, draft “%3”, pastes after %8 s, posts after %7 s, "
+                                    "typing from %4 s every %5 s: “%6”")
                          .arg(seed)
                          .arg(chatOpen ? "open" : "closed", draft)
                          .arg(from)
                          .arg(every)
                          .arg(QString(notes).replace(u'\n', u'⏎'))
                          .arg(postDelay)
+                         .arg(pasteDelay)
                          .toStdString());
         MeetFixture f(options([&](auto& o) {
             o.chatOpen = chatOpen;
             o.draft = draft;
             o.postDelay = postDelay;
+            o.pasteDelay = pasteDelay;
         }));
         f.world().setModifiersShared(true);
         f.world().setPressesByAction(true);
@@ -528,15 +532,18 @@ TEST(MeetSendHost, WhereTheHostsKeysReachTheBrowserEveryLetterOfTheirsIsAccounte
             << "”: " << result.message.toStdString();
         reachedBrowser += quoted.isEmpty() ? 0 : 1;
         // And none of them was erased by the send: each is in a post of theirs or still in the box,
-        // after their draft. (This page may also keep a posted text in the box a moment: a letter
+        // beside their draft. (This page may also keep a posted text in the box a moment: a letter
         // can show in both.)
         QString kept;
         for (const QString& post : f.call().posted())
             kept += QString(post).remove(text);
-        const QString box = f.call().composerText();
-        kept += box.startsWith(draft) ? box.mid(draft.size()) : box;
+        kept += QString(f.call().composerText()).remove(draft);
         EXPECT_TRUE(inOrderWithin(withoutSpaces(quoted), withoutSpaces(kept)))
             << "kept “" << kept.toStdString() << "”: " << result.message.toStdString();
+        // What they copied is theirs again, unless their draft had to go there and the sentence says so.
+        if (!result.message.contains(QStringLiteral("is on the clipboard")))
+            EXPECT_EQ(f.world().pasteboard().string(), QStringLiteral("the host's own copy"))
+                << result.message.toStdString();
         // No Control of the send's meets their keys.
         for (size_t k = static_cast<size_t>(keysBefore); k < sendsKeys.size(); ++k)
             EXPECT_FALSE(sendsKeys[k].flags.command) << "Control with key " << sendsKeys[k].key;

@@ -151,6 +151,7 @@ void MeetCall::openPanel()
             .withTag(QStringLiteral("meet.composer")));
     world_.update(composer_, [this](Node& n) {
         n.faults.pasteIgnored = !options_.pasteWorks;
+        n.faults.pasteDelay = options_.pasteDelay;
         n.onReturn = [this] { pressReturn(); };
     });
     world_.add(panel_,

@@ -25,6 +25,7 @@ struct MeetCallOptions {
     bool toggleOutside = false; // the chat button lies outside the window (cannot be clicked safely)
     double panelDelay = 0.3;
     bool pasteWorks = true;
+    double pasteDelay = 0; // from the paste's key until its text is in the box
     bool returnPosts = true;
     double postDelay = 0; // from Return until the message posts and the box clears
     bool transcriptShows = true; // a posted message shows in the panel's transcript

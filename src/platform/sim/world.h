@@ -43,6 +43,8 @@ struct Faults {
     ValueSet valueSet = ValueSet::normal;
     // Cmd-V into this text element does nothing.
     bool pasteIgnored = false;
+    // A paste lands this long after its key (the clipboard is another program's to hand over).
+    double pasteDelay = 0;
     // The element has no AXSize (so it cannot be clicked by its centre).
     bool noSize = false;
 };

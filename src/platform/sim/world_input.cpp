@@ -169,8 +169,18 @@ bool World::postKey(quint16 key, bool down, platform::KeyFlags flags, const QStr
     }
     case platform::keys::insert:
         if (flags.shift && !target->faults.pasteIgnored) {
-            if (auto pasted = pasteboard_.string())
-                insertText(*target, *pasted);
+            if (auto pasted = pasteboard_.string()) {
+                if (target->faults.pasteDelay > 0) {
+                    const NodeId id = target->id;
+                    after(target->faults.pasteDelay, [this, id, text = *pasted] {
+                        Access access(*this);
+                        if (Node* node = find(id); node && node->alive)
+                            insertText(*node, text);
+                    });
+                } else {
+                    insertText(*target, *pasted);
+                }
+            }
         }
         return true;
     case platform::keys::home:
