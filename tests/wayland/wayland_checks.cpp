@@ -5,6 +5,7 @@
 #include "../desktop/accessible_page.h"
 #include "../desktop/meet_page_server.h"
 #include "engine/event_log.h"
+#include "meeting/meet_chat_posts.h"
 #include "meeting/meet_engine.h"
 #include "meeting/selector_store.h"
 #include "meeting/zoom_engine.h"
@@ -20,9 +21,11 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <future>
 #include <gtest/gtest.h>
+#include <limits>
 #include <QApplication>
 #include <QDateTime>
 #include <QDBusArgument>
@@ -41,7 +44,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <random>
 #include <thread>
+#include <vector>
 
 // Readable failures for the texts the tests compare.
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -1154,17 +1159,20 @@ class KeyboardHolds {
 public:
     bool start() { return script_.start(); }
     // The seconds `pid` held the keyboard since the last take: from each activation of one of its
-    // windows to the next activation of another program's window (or none).
-    double takeHeldBy(qint64 pid)
+    // windows to the next activation of another program's window (or none). `times`, when given,
+    // counts how often it took the keyboard.
+    double takeHeldBy(qint64 pid, int* times = nullptr)
     {
         double held = 0;
         for (const QByteArray& line : script_.take()) {
             const QList<QByteArray> fields = line.trimmed().split(' ');
             const double ms = fields.value(0).toDouble();
             const bool browser = fields.value(1).toLongLong() == pid;
-            if (browser && since_ < 0)
+            if (browser && since_ < 0) {
                 since_ = ms;
-            else if (!browser && since_ >= 0) {
+                if (times)
+                    ++*times;
+            } else if (!browser && since_ >= 0) {
                 held += (ms - since_) / 1000;
                 since_ = -1;
             }
@@ -1189,13 +1197,17 @@ public:
             { QStringLiteral("--every"), QString::number(every), notes });
         return process_.waitForStarted(5000);
     }
-    void stop()
+    // The keys it typed: the first that many characters of the notes, taken round and round.
+    long stop()
     {
         if (process_.state() == QProcess::NotRunning)
-            return;
+            return 0;
         process_.terminate();
         if (!process_.waitForFinished(5000))
             process_.kill();
+        const QByteArray said = process_.readAllStandardOutput();
+        const qsizetype at = said.indexOf("typed ");
+        return at < 0 ? -1 : said.mid(at + 6).trimmed().toLong();
     }
 
 private:
@@ -1537,6 +1549,469 @@ TEST(WaylandSend, TheHostsDraftInTheChatBoxIsLeftAsTheyLeftItOrTheSentenceSaysSo
         "[measured] Wayland, a draft in the chat box, the host typing elsewhere: %d of 8 sends failed; "
         "the box as they left it %d, named as holding other text %d (%s)\n",
         failed, asLeft, named, qPrintable(sentences.join(QStringLiteral(" | "))));
+}
+
+namespace {
+
+// A text without its white space: the browser shows a line break or a run of spaces as it likes,
+// and the page posts a box of spaces alone as nothing.
+QString withoutSpace(const QString& text)
+{
+    QString letters;
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            letters += c;
+    }
+    return letters;
+}
+
+// Where each letter the host typed went: to their own window, to the browser (posted or left in
+// the chat box), or nowhere to be found.
+struct LetterAccount {
+    int toHost = 0;
+    int toBrowser = 0;
+    int lost = 0;
+    // How often the letters went from the host's window to the browser and back.
+    int gaps = 0;
+    // What the host's window or the browser gained that was never typed.
+    QString hostExtra;
+    QString browserExtra;
+    // The typed letters, those that reached the browser in [], lost ones in {}.
+    QString marked;
+
+    bool whole() const { return lost == 0 && hostExtra.isEmpty() && browserExtra.isEmpty(); }
+};
+
+// Lays the letters typed (`typed`, in order) out over what the host's window gained (`host`, in
+// order) and what reached the browser (`browser`, without white space): every typed letter goes to
+// one of the two, in order on each side, a space to the browser being taken as shown. Of the
+// layouts that account for the most letters, the one with the fewest runs at the browser.
+LetterAccount accountFor(const QString& typed, const QString& host, const QString& browser)
+{
+    const int n = int(typed.size());
+    const int m = int(host.size());
+    const int r = int(browser.size());
+    const std::size_t layer = std::size_t(m + 1) * std::size_t(r + 1) * 2;
+    LetterAccount account;
+    if (layer * std::size_t(n + 1) > 200'000'000) {
+        account.lost = n;
+        account.marked = QStringLiteral("(too long to lay out)");
+        return account;
+    }
+    // The score of a layout: a thousand for each letter accounted for, less a thousand for each
+    // letter gained that was never typed, less one for each run at the browser. The state is the
+    // letters typed, gained by the host's window and by the browser so far, and whether the last
+    // typed letter went anywhere but the host's window.
+    enum Move : std::uint8_t {
+        none,
+        hostFrom0,
+        hostFrom1,
+        spaceFrom0,
+        spaceFrom1,
+        browserFrom0,
+        browserFrom1,
+        lostFrom0,
+        lostFrom1,
+        untypedAtHost,
+        untypedAtBrowser,
+    };
+    constexpr int unreachable = std::numeric_limits<int>::min() / 2;
+    const auto at = [&](int j, int k, int away) { return (std::size_t(j) * (r + 1) + k) * 2 + away; };
+    std::vector<int> previous(layer, unreachable);
+    std::vector<int> current(layer, unreachable);
+    std::vector<std::uint8_t> moves(layer * (n + 1), none);
+    for (int i = 0; i <= n; ++i) {
+        std::fill(current.begin(), current.end(), unreachable);
+        for (int j = 0; j <= m; ++j) {
+            for (int k = 0; k <= r; ++k) {
+                for (int away = 0; away < 2; ++away) {
+                    int best = unreachable;
+                    std::uint8_t how = none;
+                    const auto offer = [&](int score, Move move) {
+                        if (score > best) {
+                            best = score;
+                            how = move;
+                        }
+                    };
+                    if (i == 0 && j == 0 && k == 0 && away == 0)
+                        offer(0, none);
+                    if (i > 0) {
+                        const QChar c = typed[i - 1];
+                        if (away == 0 && j > 0 && c == host[j - 1]) {
+                            offer(previous[at(j - 1, k, 0)] + 1000, hostFrom0);
+                            offer(previous[at(j - 1, k, 1)] + 1000, hostFrom1);
+                        }
+                        if (away == 1) {
+                            if (c.isSpace()) {
+                                offer(previous[at(j, k, 0)] + 999, spaceFrom0);
+                                offer(previous[at(j, k, 1)] + 1000, spaceFrom1);
+                            }
+                            if (k > 0 && c == browser[k - 1]) {
+                                offer(previous[at(j, k - 1, 0)] + 999, browserFrom0);
+                                offer(previous[at(j, k - 1, 1)] + 1000, browserFrom1);
+                            }
+                            offer(previous[at(j, k, 0)] - 1, lostFrom0);
+                            offer(previous[at(j, k, 1)], lostFrom1);
+                        }
+                    }
+                    if (j > 0)
+                        offer(current[at(j - 1, k, away)] - 1000, untypedAtHost);
+                    if (k > 0)
+                        offer(current[at(j, k - 1, away)] - 1000, untypedAtBrowser);
+                    current[at(j, k, away)] = best;
+                    moves[std::size_t(i) * layer + at(j, k, away)] = how;
+                }
+            }
+        }
+        std::swap(previous, current);
+    }
+    int i = n;
+    int j = m;
+    int k = r;
+    int away = previous[at(m, r, 1)] > previous[at(m, r, 0)] ? 1 : 0;
+    QList<char> where(n, 'h');
+    for (;;) {
+        const std::uint8_t how = moves[std::size_t(i) * layer + at(j, k, away)];
+        if (how == none)
+            break;
+        const int from = (how == hostFrom1 || how == spaceFrom1 || how == browserFrom1 || how == lostFrom1);
+        switch (how) {
+        case hostFrom0:
+        case hostFrom1:
+            where[--i] = 'h';
+            --j;
+            away = from;
+            break;
+        case spaceFrom0:
+        case spaceFrom1:
+            where[--i] = 'b';
+            away = from;
+            break;
+        case browserFrom0:
+        case browserFrom1:
+            where[--i] = 'b';
+            --k;
+            away = from;
+            break;
+        case lostFrom0:
+        case lostFrom1:
+            where[--i] = 'l';
+            away = from;
+            break;
+        case untypedAtHost:
+            account.hostExtra.prepend(host[--j]);
+            break;
+        case untypedAtBrowser:
+            account.browserExtra.prepend(browser[--k]);
+            break;
+        default:
+            break;
+        }
+    }
+    char last = 'h';
+    for (int t = 0; t < n; ++t) {
+        const char now = where[t];
+        if (now != last) {
+            if (last == 'b')
+                account.marked += u']';
+            else if (last == 'l')
+                account.marked += u'}';
+            if (now == 'b')
+                account.marked += u'[';
+            else if (now == 'l')
+                account.marked += u'{';
+            if (last == 'h')
+                ++account.gaps;
+        }
+        account.marked += typed[t];
+        last = now;
+        account.toHost += now == 'h' ? 1 : 0;
+        account.toBrowser += now == 'b' ? 1 : 0;
+        account.lost += now == 'l' ? 1 : 0;
+    }
+    account.marked += last == 'b' ? QStringLiteral("]") : last == 'l' ? QStringLiteral("}") : QString();
+    return account;
+}
+
+int environmentNumber(const char* name, int otherwise)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok ? value : otherwise;
+}
+
+} // namespace
+
+// The host writes notes in their own window, capitals, commas and Returns, at different paces,
+// while messages are sent from different points of their text; in some rounds the chat panel is
+// closed, in some the host left a draft of their own in the chat box. No program can keep the
+// seat's keys from the window that has the keyboard, so while the browser has it some of their
+// letters reach it. Every letter is accounted for, in order: the letters typed are those their
+// window gained, with a run in between (one for each time the browser took the keyboard) that
+// reached the browser; those are the round's other posts (a post holding the message counts for
+// what is around it) and then what the chat box holds beyond their draft. Every such post is
+// quoted in the sentence, and the letters left in the box are quoted there exactly. The message
+// counts as sent exactly when it posted on its own, their draft is back in the box, their
+// clipboard theirs, and the keyboard back with them.
+TEST(WaylandSend, EveryLetterTheHostTypesDuringASendReachesTheirWindowOrIsQuotedExactly)
+{
+    const unsigned seed = unsigned(environmentNumber("LARKSPAN_ACCOUNTING_SEED", 7113));
+    const int rounds = environmentNumber("LARKSPAN_ACCOUNTING_ROUNDS", 8);
+    std::printf("[accounting] seed %u (LARKSPAN_ACCOUNTING_SEED), %d rounds (LARKSPAN_ACCOUNTING_ROUNDS)\n",
+        seed, rounds);
+    std::mt19937 random(seed);
+    Chromium chromium;
+    ASSERT_TRUE(chromium.start(server->chatUrl()));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const InstalledRealDesktop installed;
+    const std::shared_ptr<platform::Desktop>& desktop = installed.desktop();
+    ASSERT_TRUE(desktop);
+    MeetEngine setup(SelectorStore::load(), desktop);
+    ASSERT_TRUE(chatBoxOfOpenPanel(setup));
+    auto clipboard = platform::DataControlPasteboard::connect();
+    ASSERT_TRUE(clipboard);
+    KeyboardHolds holds;
+    ASSERT_TRUE(holds.start());
+    platform::Workspace& workspace = desktop->workspace();
+    auto host = std::make_unique<HostWindow>();
+    ASSERT_TRUE(host->start());
+
+    // Return adds nothing to the host's line edit; in the chat box it posts what the box holds.
+    const QString notes
+        = QStringLiteral("Round notes From The Workshop\nok\nShift And Capitals typed By Hand\nyes\n");
+    const QString draft = QStringLiteral("Question for Sam, about part two");
+    const QString leftInBox
+        = QStringLiteral("what you typed while the browser had the keyboard is in the chat box: “");
+    const int paces[] = { 45, 80, 110 };
+
+    // What the rounds came to, printed however they end.
+    struct Totals {
+        int sends = 0;
+        long typed = 0;
+        long toBrowser = 0;
+        long accounted = 0;
+        int wholeRounds = 0;
+        int toldRounds = 0;
+        int roundsReachingBrowser = 0;
+        QList<double> held;
+        ~Totals()
+        {
+            std::sort(held.begin(), held.end());
+            double all = 0;
+            for (const double seconds : std::as_const(held))
+                all += seconds;
+            std::printf(
+                "[measured] Wayland, every letter the host typed during sends: %d sends, %ld letters typed, "
+                "%ld reached the browser (in %d sends), %ld accounted for; %d sends accounted for every "
+                "letter, %d told the host all that reached the chat; the browser held the keyboard per "
+                "send: median %.2f s, longest %.2f s, %.2f s in all\n",
+                sends, typed, toBrowser, roundsReachingBrowser, accounted, wholeRounds, toldRounds,
+                held.value(held.size() / 2), held.value(held.size() - 1), all);
+        }
+    } totals;
+
+    for (int round = 0; round < rounds; ++round) {
+        const bool panelClosed = round % 4 == 1 || round % 4 == 3;
+        const bool withDraft = round % 4 >= 2;
+        const int every = paces[(round + round / 4) % 3];
+        const qsizetype from = qsizetype(random() % unsigned(notes.size()));
+        const int delayMs = int(random() % 1500);
+        // The host's text from another point each round, taken round and round.
+        const QString cycle = notes.mid(from) + notes.left(from);
+
+        // The chat box as the host left it, and the panel. This browser takes no text over the
+        // accessibility bus: the host types their draft, or clears the box, by its keys.
+        const ax::Element window = setup.connect() ? setup.meetWindow() : ax::Element();
+        ASSERT_TRUE(window && setup.chatToggle(window)) << "round " << round;
+        if (!setup.composer(window)) {
+            ax::performAction(setup.chatToggle(window), QStringLiteral("AXPress"));
+            ASSERT_TRUE(pumpUntil(5, [&] { return !setup.composer(window).isNull(); })) << "round " << round;
+        }
+        const ax::Element box = setup.composer(window);
+        const QString startsWith = withDraft ? draft : QString();
+        if (valueOf(box) != startsWith) {
+            ASSERT_TRUE(giveKeyboardTo(workspace, chromium.pid())) << "round " << round;
+            ax::setAttributeValue(box, QStringLiteral("AXFocused"), ax::Value(true));
+            ASSERT_TRUE(pumpUntil(5,
+                [&] {
+                    return ax::copyAttributeValue(box, QStringLiteral("AXFocused")).value == ax::Value(true);
+                }))
+                << "round " << round;
+            if (!valueOf(box).isEmpty()) {
+                ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+a"), QStringLiteral("backspace") }));
+                ASSERT_TRUE(pumpUntil(3, [&] { return valueOf(box).isEmpty(); })) << "round " << round;
+            }
+            if (!startsWith.isEmpty()) {
+                QProcess keys;
+                keys.start(binaryPath(QStringLiteral("wayland_fake_keys")),
+                    { QStringLiteral("--every"), QStringLiteral("20"), QStringLiteral("--count"),
+                        QString::number(startsWith.size()), startsWith });
+                ASSERT_TRUE(keys.waitForFinished(10000));
+            }
+            ASSERT_TRUE(pumpUntil(3, [&] { return valueOf(box) == startsWith; }))
+                << "round " << round << ": the box holds “" << valueOf(box).toStdString() << "”";
+        }
+        if (panelClosed) {
+            ax::performAction(setup.chatToggle(window), QStringLiteral("AXPress"));
+            ASSERT_TRUE(pumpUntil(5, [&] { return setup.composer(window).isNull(); })) << "round " << round;
+        }
+        // A line edit reports all its text at each change: a fresh one now and then.
+        if (host->text().size() > 2000) {
+            host = std::make_unique<HostWindow>();
+            ASSERT_TRUE(host->start());
+        }
+        const QString hostsCopy = QStringLiteral("the host's own copy %1").arg(round);
+        ASSERT_TRUE(clipboard->setString(hostsCopy));
+        ASSERT_TRUE(giveKeyboardTo(workspace, host->pid())) << "round " << round;
+        holds.takeHeldBy(chromium.pid());
+        const QString hostBefore = host->text();
+        const qsizetype postedBefore = server->posted().size();
+
+        NoteTaker typist;
+        ASSERT_TRUE(typist.start(every, cycle));
+        ASSERT_TRUE(pumpUntil(10, [&] { return host->text().size() > hostBefore.size(); }))
+            << "round " << round;
+        pumpUntil(delayMs / 1000.0, [] { return false; });
+        const QString text = QStringLiteral("Round %1: slides are at café-notes.pdf — page 3").arg(round);
+        MeetEngine engine(SelectorStore::load(), desktop);
+        const auto started = Steady::now();
+        const EngineResult result = sendThrough(engine, text);
+        const double seconds = secondsSince(started);
+        const bool handedBack = pumpUntil(2, [&] { return holdsKeyboard(workspace, host->pid()); });
+        pumpUntil(0.5, [] { return false; });
+        const long keys = typist.stop();
+        // The last keys reach the host's window, and the page's posts its server.
+        pumpUntil(1, [] { return false; });
+        int times = 0;
+        const double held = holds.takeHeldBy(chromium.pid(), &times);
+        const QString hostAfter = host->text();
+        const QStringList posts = server->posted().mid(postedBefore);
+        // A panel the host's Space or Return closed again still holds the box.
+        const bool panelOpen = !setup.composer(window).isNull();
+        if (!panelOpen) {
+            ax::performAction(setup.chatToggle(window), QStringLiteral("AXPress"));
+            pumpUntil(5, [&] { return !setup.composer(window).isNull(); });
+        }
+        const QString boxAfter = valueOf(setup.composer(window));
+        const QString message = result.message;
+
+        // The letters typed, their window's gain, and what reached the browser.
+        QString typed;
+        for (long i = 0; i < keys; ++i) {
+            const QChar c = cycle[i % cycle.size()];
+            if (c != u'\n')
+                typed += c;
+        }
+        const bool hostKept = hostAfter.startsWith(hostBefore);
+        const QString hostGot = hostKept ? hostAfter.mid(hostBefore.size()) : hostAfter;
+        QString atBrowser;
+        QStringList others;
+        int sentAlone = 0;
+        bool draftPosted = false;
+        for (const QString& post : posts) {
+            if (post.simplified() == text.simplified()) {
+                ++sentAlone;
+                continue;
+            }
+            others << post;
+            QString letters = withoutSpace(post);
+            const qsizetype at = letters.indexOf(withoutSpace(text));
+            if (at >= 0)
+                letters.remove(at, withoutSpace(text).size());
+            if (withDraft && letters.contains(withoutSpace(draft))) {
+                letters.remove(letters.indexOf(withoutSpace(draft)), withoutSpace(draft).size());
+                draftPosted = true;
+            }
+            atBrowser += letters;
+        }
+        QString beyondDraft = boxAfter;
+        const bool draftBack = !withDraft || boxAfter.contains(draft);
+        if (withDraft && draftBack)
+            beyondDraft.remove(boxAfter.indexOf(draft), draft.size());
+        atBrowser += withoutSpace(beyondDraft);
+        const LetterAccount account = accountFor(typed, hostGot, atBrowser);
+
+        std::printf(
+            "[accounting round %d] every %d ms%s%s, from letter %lld, send %.1f s after the first letter "
+            "took %.2f s: %d letters typed, %d reached the host's window, %d the browser, %d accounted "
+            "for; the browser held the keyboard %.2f s, %d times; “%s” — posted: [%s]; box: “%s”%s\n",
+            round, every, panelClosed ? ", panel closed" : "", withDraft ? ", a draft in the box" : "",
+            static_cast<long long>(from), delayMs / 1000.0, seconds, int(typed.size()), account.toHost,
+            account.toBrowser, account.toHost + account.toBrowser, held, times, qPrintable(message),
+            qPrintable(posts.join(QStringLiteral(" | "))), qPrintable(boxAfter),
+            panelOpen ? "" : " (the panel was closed again)");
+        if (!account.whole() || account.gaps > std::max(1, times))
+            std::printf(
+                "[accounting round %d] typed: “%s” (into the browser in [], lost in {}); the host's "
+                "window got “%s”; the browser got “%s”; gained but never typed: at the host “%s”, at the "
+                "browser “%s”\n",
+                round, qPrintable(account.marked), qPrintable(hostGot), qPrintable(atBrowser),
+                qPrintable(account.hostExtra), qPrintable(account.browserExtra));
+        SCOPED_TRACE(QStringLiteral("round %1: “%2”, posted: [%3], box: “%4”, typed: “%5”, host got: “%6”")
+                         .arg(round)
+                         .arg(message, posts.join(QStringLiteral(" | ")), boxAfter, account.marked, hostGot)
+                         .toStdString());
+
+        // Every letter went to the host's window or to the browser, in order, the browser's in as
+        // many runs as it took the keyboard.
+        EXPECT_TRUE(hostKept) << "the host's window lost text: “" << hostBefore.toStdString() << "” became “"
+                              << hostAfter.toStdString() << "”";
+        EXPECT_EQ(account.lost, 0) << "letters typed that reached neither the host's window nor the chat";
+        EXPECT_EQ(account.hostExtra, QString()) << "letters in the host's window that were never typed";
+        EXPECT_EQ(account.browserExtra, QString()) << "letters at the browser that were never typed";
+        EXPECT_LE(account.gaps, std::max(1, times)) << "the letters reached the browser in more runs than it "
+                                                       "took the keyboard";
+        // What reached the chat is told: every other post quoted, letters left in the box quoted
+        // exactly.
+        bool told = true;
+        for (const QString& other : std::as_const(others)) {
+            const bool quoted = message.contains(meetPosts::quote(other));
+            EXPECT_TRUE(quoted) << "not quoted: " << other.toStdString();
+            told = told && quoted;
+        }
+        const bool namesOwnTyping = message.contains(QStringLiteral("Your own typing reached the Meet chat"));
+        EXPECT_EQ(namesOwnTyping, !others.isEmpty());
+        told = told && namesOwnTyping == !others.isEmpty();
+        const qsizetype quoteAt = message.indexOf(leftInBox);
+        const qsizetype quoteEnd = quoteAt < 0 ? -1 : message.indexOf(u'”', quoteAt + leftInBox.size());
+        const QString quotedBox = quoteEnd < 0
+            ? QString()
+            : message.mid(quoteAt + leftInBox.size(), quoteEnd - quoteAt - leftInBox.size());
+        if (!withoutSpace(beyondDraft).isEmpty()) {
+            EXPECT_EQ(quotedBox.trimmed(), beyondDraft.trimmed()) << "the letters left in the chat box";
+            told = told && quotedBox.trimmed() == beyondDraft.trimmed();
+        } else {
+            EXPECT_LT(quoteAt, 0) << "no letters of the host's were left in the chat box";
+            told = told && quoteAt < 0;
+        }
+        // The message counts as sent exactly when it posted on its own, once; "nothing sent" only
+        // when nothing went out.
+        EXPECT_EQ(result.ok, sentAlone > 0);
+        EXPECT_LE(sentAlone, 1) << "the message posted twice";
+        told = told && result.ok == (sentAlone > 0) && sentAlone <= 1;
+        if (message.contains(QStringLiteral("nothing sent"))) {
+            EXPECT_TRUE(posts.isEmpty());
+            told = told && posts.isEmpty();
+        }
+        // What the host left stays theirs.
+        EXPECT_TRUE(draftBack) << "their draft is not back in the chat box"
+                               << (draftPosted ? " (it was posted)" : "");
+        // Their clipboard is theirs, unless the sentence says their draft is on it.
+        const QString copied = clipboard->string().value_or(QString());
+        if (!(withDraft && copied == draft && message.contains(QStringLiteral("on the clipboard")))) {
+            EXPECT_EQ(copied, hostsCopy);
+        }
+        EXPECT_TRUE(handedBack) << "the keyboard was not given back to the host's window";
+
+        ++totals.sends;
+        totals.typed += typed.size();
+        totals.toBrowser += account.toBrowser;
+        totals.accounted += account.toHost + account.toBrowser;
+        totals.wholeRounds += account.whole() && hostKept && account.gaps <= std::max(1, times) ? 1 : 0;
+        totals.toldRounds += told ? 1 : 0;
+        totals.roundsReachingBrowser += account.toBrowser > 0 ? 1 : 0;
+        totals.held << held;
+    }
 }
 
 // The host presses Ctrl+T in their own window again and again while messages are sent: while the
