@@ -218,6 +218,10 @@ Posted since(
         // Return or by their own.
         else if (!wanted.isEmpty() && text.contains(wanted))
             posted.others << text;
+        // Any other new post of a list that does not say who posted it may be theirs as well as
+        // anyone's. A whole window's texts are no posts (a clock ticks there).
+        else if (before.fromList && after.fromList)
+            posted.unattributed << text;
     }
     return posted;
 }
@@ -229,7 +233,22 @@ QString quote(const QString& text)
     return u'\'' + cut + (cut.size() < line.size() ? QStringLiteral("…") : QString()) + u'\'';
 }
 
-EngineResult told(
+namespace {
+
+// Posts as a sentence lists them: 'a', 'b' and 'c'.
+QString quotedList(const QStringList& posts)
+{
+    QStringList quotes;
+    for (const QString& post : posts)
+        quotes << quote(post);
+    QString list = quotes.last();
+    if (quotes.size() > 1)
+        list = quotes.mid(0, quotes.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + list;
+    return list;
+}
+
+// What the send and the host's own posts came to.
+EngineResult toldOfOwnPosts(
     const EngineResult& engine, const Posted& posted, const QString& boxTail, const QString& message)
 {
     if (posted.others.isEmpty()) {
@@ -244,14 +263,8 @@ EngineResult told(
         }
         return engine;
     }
-    QStringList quotes;
-    for (const QString& other : posted.others)
-        quotes << quote(other);
-    QString list = quotes.last();
-    if (quotes.size() > 1)
-        list = quotes.mid(0, quotes.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + list;
-    QString sentence = QStringLiteral("Your own typing reached the Meet chat: ") + list
-        + (quotes.size() > 1 ? QStringLiteral(" were posted") : QStringLiteral(" was posted"));
+    QString sentence = QStringLiteral("Your own typing reached the Meet chat: ") + quotedList(posted.others)
+        + (posted.others.size() > 1 ? QStringLiteral(" were posted") : QStringLiteral(" was posted"));
     if (posted.message > 0)
         return EngineResult::success(sentence + QStringLiteral("; the message was sent") + boxTail);
     // The send's own Return can go off with a letter of theirs that came in just before it: the box
@@ -266,6 +279,19 @@ EngineResult told(
         return EngineResult::success(sentence
             + QStringLiteral("; the message was sent — worth a glance to confirm it posted") + boxTail);
     return { false, engine.code, sentence + QStringLiteral("; the message was not sent") + boxTail };
+}
+
+} // namespace
+
+EngineResult told(
+    const EngineResult& engine, const Posted& posted, const QString& boxTail, const QString& message)
+{
+    EngineResult result = toldOfOwnPosts(engine, posted, boxTail, message);
+    if (!posted.unattributed.isEmpty()) {
+        result.message += QStringLiteral("; new in the chat during the send, from you or someone else: ")
+            + quotedList(posted.unattributed);
+    }
+    return result;
 }
 
 } // namespace larkspan::meetPosts

@@ -71,6 +71,9 @@ struct Posted {
     // Whether the chat showed who posted what: only then is a post without the message in it called
     // the host's, and only then does it say whether the message is in the chat.
     bool bySender = false;
+    // Where the chat's list does not show who posted what, its other new posts: the host's own or
+    // anyone's.
+    QStringList unattributed;
 
     friend bool operator==(const Posted&, const Posted&) = default;
 };
@@ -93,7 +96,8 @@ QString quote(const QString& text);
 // posts the engine's result stands, except that a message the chat shows was sent: then "Sent to
 // Google Meet chat"; and where the chat shows senders, a message it does not show is one to
 // glance at. With other posts the sentence quotes them, says whether the message was sent (a post
-// that holds it among other letters is no send), and never says "nothing sent".
+// that holds it among other letters is no send), and never says "nothing sent". New posts it cannot
+// attribute are quoted at the end, as possibly anyone's.
 EngineResult told(
     const EngineResult& engine, const Posted& posted, const QString& boxTail, const QString& message);
 

@@ -2,6 +2,7 @@
 
 #include "meeting/meet_chat_posts.h"
 #include "meeting/meet_sentences.h"
+#include "meeting/typed_letters.h"
 #include "meeting/zoom_engine.h"
 #include "platform/events.h"
 #include "platform/keyboard_loan.h"
@@ -124,6 +125,10 @@ struct MeetEngine::SendRecord {
     ax::Element chatList;
     // What the sentence says about the chat box and the clipboard, after its head.
     QString boxTail;
+    // Where the host's keys reach the browser: what went into the chat box while it was watched,
+    // and which of it the send put there itself.
+    std::unique_ptr<ax::TypingWatch> typing;
+    QList<typedLetters::Own> own;
 };
 
 QString MeetEngine::composerText(const ax::Element& box)
@@ -252,6 +257,12 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
     // Reading the chat took a while. A tab opened over the call may still be on its way forward:
     // then the keyboard is watched a while longer.
     keyboardStaysWithHost(record, !after);
+    // Every letter of theirs that went into the box is named, whatever became of it there.
+    if (record.typing) {
+        const QString theirs = typedLetters::others(record.typing->insertions(), record.own);
+        if (!theirs.isEmpty())
+            result.message += meetSentences::typedIntoBox(theirs);
+    }
     return result;
 }
 
@@ -382,6 +393,10 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
             return fail(ResultCode::sendFailed, unreadableBox);
     }
 
+    // What the host's keys put into the box from the moment the browser may have them on is heard.
+    if (hostsKeysReachBrowser && box)
+        record.typing = ax::watchTyping(box);
+
     auto& workspace = desktop_->workspace();
     record.front = front;
     ax::performAction(window, QStringLiteral("AXRaise"));
@@ -408,6 +423,8 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
     if (!box) {
         if (auto failed = openPanel())
             return *failed;
+        if (hostsKeysReachBrowser)
+            record.typing = ax::watchTyping(box);
     }
 
     if (dryRun) {
@@ -568,6 +585,7 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
         loan.put(wanted);
         if (!paste())
             return Placing::stopped;
+        record.own.append({ wanted, true });
         expected = wanted;
         // Once the pasted text is in with other text, waiting longer changes nothing.
         auto landedAmongOthers = [&] {
@@ -610,6 +628,7 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
             if (!hostsKeysReachBrowser)
                 clock_->sleepFor(beforeTyping);
             const bool typed = typeText(wanted, keysReachBox);
+            record.own.append({ wanted, false });
             expected = wanted;
             if (typed)
                 isPlaced = waitUntil(*clock_, placedWait, poll, landed);

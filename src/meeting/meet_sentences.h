@@ -26,6 +26,16 @@ inline const QString tabOpenedOverAfterReturn
     = QStringLiteral("A tab opened over the Meet call during the send — the message may have been "
                      "sent: bring the call's tab forward and check the chat before sending again");
 
+// Letters of the host's that went into the chat box while the browser had the keyboard: quoted
+// whole, whatever became of them there (posted, erased by the send, left in the box), for they
+// reached no window of theirs.
+inline QString typedIntoBox(const QString& letters)
+{
+    return QStringLiteral(
+               "; letters you typed while the browser had the keyboard went into the Meet chat box: “")
+        + letters + QStringLiteral("”");
+}
+
 inline const QString panelClosedAgain = QStringLiteral(
     "The Meet chat panel closed again as soon as it opened — nothing sent: a key typed into the "
     "browser meanwhile can close it");

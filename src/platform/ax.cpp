@@ -154,4 +154,11 @@ Error performAction(const Element& element, const QString& action)
     return element.backend()->performAction(element.id(), action);
 }
 
+std::unique_ptr<TypingWatch> watchTyping(const Element& element)
+{
+    if (element.isNull())
+        return nullptr;
+    return element.backend()->watchTyping(element.id());
+}
+
 } // namespace larkspan::ax

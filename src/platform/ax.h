@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <vector>
 
@@ -108,6 +109,16 @@ struct Reading {
 
 // What an accessibility backend answers. Engines never call it directly: they use the free
 // functions below.
+// What is typed into one text element while it is watched, by anyone: each insertion's text, in
+// order. The watch ends with the object.
+class TypingWatch {
+public:
+    virtual ~TypingWatch() = default;
+    // Every insertion since the watch began, once every change the element showed until now has
+    // been heard.
+    virtual QStringList insertions() = 0;
+};
+
 class Backend : public std::enable_shared_from_this<Backend> {
 public:
     virtual ~Backend() = default;
@@ -122,6 +133,12 @@ public:
     virtual Reading copyAttributeValue(quint64 element, const QString& attribute) = 0;
     virtual Error setAttributeValue(quint64 element, const QString& attribute, const Value& value) = 0;
     virtual Error performAction(quint64 element, const QString& action) = 0;
+    // None where the application does not say what is typed into its elements.
+    virtual std::unique_ptr<TypingWatch> watchTyping(quint64 element)
+    {
+        Q_UNUSED(element);
+        return nullptr;
+    }
 
 protected:
     Element makeElement(quint64 id) { return Element(shared_from_this(), id); }
@@ -142,5 +159,7 @@ Reading copyAttributeValue(const Element& element, const QString& attribute);
 Error setAttributeValue(const Element& element, const QString& attribute, const Value& value);
 // "AXPress", "AXRaise".
 Error performAction(const Element& element, const QString& action);
+// Starts listening to what is typed into a text element; none where that cannot be heard.
+std::unique_ptr<TypingWatch> watchTyping(const Element& element);
 
 } // namespace larkspan::ax

@@ -19,7 +19,7 @@ namespace meetPosts {
 inline void PrintTo(const Posted& p, std::ostream* os)
 {
     *os << "{message " << p.message << ", others [" << p.others.join(u" | ").toStdString() << "], by sender "
-        << p.bySender << "}";
+        << p.bySender << ", anyone's [" << p.unattributed.join(u" | ").toStdString() << "]}";
 }
 inline void PrintTo(const Post& p, std::ostream* os)
 {
@@ -157,10 +157,10 @@ TEST(MeetChatPosts, OnlyTheHostsNewPostsCountAndOnlyWhereTheChatShowsWhoPosted)
             { 0, { QStringLiteral("pnz") }, true } },
         { "a chat without senders before its first post", { QList<Post> {}, {}, true },
             bySender({ mine("Break until 11:00") }), { 1, {}, true } },
-        { "a list of lines: only the message counts, nothing is the host's",
+        { "a list of lines: only the message counts, nothing is the host's, the rest may be anyone's",
             { std::nullopt, { QStringLiteral("Welcome!") }, true },
             { std::nullopt, { QStringLiteral("Welcome!"), QStringLiteral("pnz"), message }, true },
-            { 1, {}, false } },
+            { 1, {}, false, { QStringLiteral("pnz") } } },
         { "no list: the window's clock and names are nobody's posts", { std::nullopt, window, false },
             { std::nullopt, window + QStringList { QStringLiteral("10:42"), QStringLiteral("You"), message },
                 false },
@@ -171,8 +171,8 @@ TEST(MeetChatPosts, OnlyTheHostsNewPostsCountAndOnlyWhereTheChatShowsWhoPosted)
                 { QStringLiteral("Welcome!"), QStringLiteral("Break until 11:00zm"), QStringLiteral("pnz"),
                     QStringLiteral("Break until 11:00a"), QStringLiteral("zm Break\nuntil 11:00 qh") },
                 true },
-            { 0, { QStringLiteral("Break until 11:00a"), QStringLiteral("zm Break until 11:00 qh") },
-                false } },
+            { 0, { QStringLiteral("Break until 11:00a"), QStringLiteral("zm Break until 11:00 qh") }, false,
+                { QStringLiteral("pnz") } } },
         { "no list: the message and a mix of it beside the window's other texts",
             { std::nullopt, window, false },
             { std::nullopt,
@@ -255,6 +255,11 @@ TEST(MeetChatPosts, TheSentenceSaysWhatWasPostedAndNeverNothingSentWhenSomething
                     "Your own typing reached the Meet chat: 'Break until 11:00zm qh' was posted; the "
                     "message was not sent on its own")
                     + boxTail } },
+        { "a chat without senders: lines that may be theirs or anyone's are quoted last", sent,
+            { 1, {}, false, { QStringLiteral("ok"), QStringLiteral("Is the recording on?") } }, {},
+            EngineResult::success(
+                QStringLiteral("Sent to Google Meet chat; new in the chat during the send, "
+                               "from you or someone else: 'ok' and 'Is the recording on?'")) },
         { "the send's own Return took a letter of theirs with it", sent,
             { 0, { QStringLiteral("Break until 11:00a") }, true }, {},
             { false, 7,

@@ -3,6 +3,7 @@
 #include "platform/events.h"
 #include "platform/linux/atspi_popups.h"
 #include "platform/linux/atspi_roles.h"
+#include "platform/linux/atspi_typing.h"
 #include "platform/linux/key_symbols.h"
 #include "platform/linux/x11_session.h"
 
@@ -1067,6 +1068,15 @@ ax::Error AtspiBackend::setAttributeValue(quint64 element, const QString& attrib
         return answer.first().toBool() ? ax::Error::success : ax::Error::failure;
     }
     return ax::Error::attributeUnsupported;
+}
+
+std::unique_ptr<ax::TypingWatch> AtspiBackend::watchTyping(quint64 element)
+{
+    ++elementCalls_;
+    const auto handle = d->handleOf(element);
+    if (!handle || !d->bus)
+        return nullptr;
+    return AtspiTypingWatch::start(*d->bus, handle->bus, handle->path);
 }
 
 ax::Error AtspiBackend::performAction(quint64 element, const QString& action)

@@ -33,6 +33,7 @@ public:
     ax::Reading copyAttributeValue(quint64 element, const QString& attribute) override;
     ax::Error setAttributeValue(quint64 element, const QString& attribute, const ax::Value& value) override;
     ax::Error performAction(quint64 element, const QString& action) override;
+    std::unique_ptr<ax::TypingWatch> watchTyping(quint64 element) override;
     // Through the application's Collection interface, where it has one (browsers do; Qt does not).
     std::optional<std::vector<ax::Element>> descendantsWithRole(
         quint64 element, const QStringList& roles) override;

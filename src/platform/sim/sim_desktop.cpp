@@ -8,6 +8,35 @@ namespace {
 
 constexpr quint64 systemWideId = 1;
 
+// What the world's element records of the texts typed into it, while the watch lives.
+class SimTypingWatch : public ax::TypingWatch {
+public:
+    SimTypingWatch(std::shared_ptr<World> world, NodeId id, std::shared_ptr<QStringList> typed)
+        : world_(std::move(world))
+        , id_(id)
+        , typed_(std::move(typed))
+    {
+    }
+    ~SimTypingWatch() override
+    {
+        if (world_->isAlive(id_))
+            world_->update(id_, [&](Node& n) {
+                if (n.typed == typed_)
+                    n.typed.reset();
+            });
+    }
+    QStringList insertions() override
+    {
+        World::Access access(*world_);
+        return *typed_;
+    }
+
+private:
+    std::shared_ptr<World> world_;
+    NodeId id_;
+    std::shared_ptr<QStringList> typed_;
+};
+
 // Accessibility over the world. Every read answers what the simulated application shows at this
 // moment; faults make it answer the way a misbehaving application would.
 class SimAccessibility : public ax::Backend {
@@ -55,6 +84,15 @@ public:
         if (t.process->hung || n.faults.everyReadTimesOut || n.faults.timeoutAttributes.contains(attribute))
             return { timedOut(n.messagingTimeout > 0 ? n.messagingTimeout : world_->systemTimeout()), {} };
         return read(n, *t.process, attribute);
+    }
+
+    std::unique_ptr<ax::TypingWatch> watchTyping(quint64 id) override
+    {
+        if (!world_->isAlive(id))
+            return nullptr;
+        auto typed = std::make_shared<QStringList>();
+        world_->update(id, [&](Node& n) { n.typed = typed; });
+        return std::make_unique<SimTypingWatch>(world_, id, std::move(typed));
     }
 
     ax::Error setAttributeValue(quint64 id, const QString& attribute, const ax::Value& value) override

@@ -122,6 +122,8 @@ struct Node {
     // What happens after its AXValue was set through accessibility.
     std::function<void()> onValueSet;
     bool selectAll = false; // Cmd-A was pressed in it, and nothing typed since
+    // While someone listens: each text typed or pasted into it, in order.
+    std::shared_ptr<QStringList> typed;
     double messagingTimeout = 0; // 0: the process's or the system-wide value
     // Windows only.
     bool isWindow = false;

@@ -90,6 +90,8 @@ void World::insertText(Node& node, const QString& text)
     const QString current = node.spec.value.string().value_or(QString());
     node.spec.value = ax::Value(node.selectAll ? text : current + text);
     node.selectAll = false;
+    if (node.typed)
+        node.typed->append(text);
 }
 
 std::vector<World::PostedKey> World::postedKeys() const
