@@ -1160,8 +1160,9 @@ public:
     bool start() { return script_.start(); }
     // The seconds `pid` held the keyboard since the last take: from each activation of one of its
     // windows to the next activation of another program's window (or none). `times`, when given,
-    // counts how often it took the keyboard.
-    double takeHeldBy(qint64 pid, int* times = nullptr)
+    // counts how often it took the keyboard, and `spans` gets KWin's times of each hold (ms since
+    // the epoch).
+    double takeHeldBy(qint64 pid, int* times = nullptr, QList<std::pair<double, double>>* spans = nullptr)
     {
         double held = 0;
         for (const QByteArray& line : script_.take()) {
@@ -1174,6 +1175,8 @@ public:
                     ++*times;
             } else if (!browser && since_ >= 0) {
                 held += (ms - since_) / 1000;
+                if (spans)
+                    spans->append({ since_, ms });
                 since_ = -1;
             }
         }
@@ -1565,148 +1568,221 @@ QString withoutSpace(const QString& text)
     return letters;
 }
 
-// Where each letter the host typed went: to their own window, to the browser (posted or left in
-// the chat box), or nowhere to be found.
+// Where each letter the host typed went: to their own window, or to the browser, where the
+// sentence quotes it among the letters it says went into the chat box, or a post quotes it, or
+// both; or nowhere the host can find it.
 struct LetterAccount {
     int toHost = 0;
     int toBrowser = 0;
     int lost = 0;
     // How often the letters went from the host's window to the browser and back.
     int gaps = 0;
-    // What the host's window or the browser gained that was never typed.
+    // What was found that was never typed: in the host's window, in the sentence's quote of the
+    // chat box, in the posts.
     QString hostExtra;
-    QString browserExtra;
-    // The typed letters, those that reached the browser in [], lost ones in {}.
+    QString quotedExtra;
+    QString postedExtra;
+    // The typed letters, those that reached the browser in [], lost ones in {}; and where each
+    // went: 'h' the host's window, 'b' the browser, 'l' nowhere found.
     QString marked;
+    QList<char> where;
 
-    bool whole() const { return lost == 0 && hostExtra.isEmpty() && browserExtra.isEmpty(); }
+    bool whole() const
+    {
+        return lost == 0 && hostExtra.isEmpty() && quotedExtra.isEmpty() && postedExtra.isEmpty();
+    }
 };
 
 // Lays the letters typed (`typed`, in order) out over what the host's window gained (`host`, in
-// order) and what reached the browser (`browser`, without white space): every typed letter goes to
-// one of the two, in order on each side, a space to the browser being taken as shown. Of the
-// layouts that account for the most letters, the one with the fewest runs at the browser.
-LetterAccount accountFor(const QString& typed, const QString& host, const QString& browser)
+// order) and what the browser is known to have had: the letters the sentence quotes as gone into
+// the chat box (`quoted`) and the letters of the other posts (`posted`), both in order and without
+// white space. A letter at the browser is in one of the two, or in both (typed into the box, then
+// posted by the host's Return); a space typed there is taken as shown. Of the layouts that account
+// for the most letters, the one with the fewest runs at the browser.
+LetterAccount accountFor(
+    const QString& typed, const QString& host, const QString& quoted, const QString& posted)
 {
     const int n = int(typed.size());
     const int m = int(host.size());
-    const int r = int(browser.size());
-    const std::size_t layer = std::size_t(m + 1) * std::size_t(r + 1) * 2;
+    const int q = int(quoted.size());
+    const int p = int(posted.size());
     LetterAccount account;
-    if (layer * std::size_t(n + 1) > 200'000'000) {
-        account.lost = n;
+    // A letter typed goes to the host's window but for those at the browser and a few lost: the
+    // letters the host's window gained so far stay within that many of those typed so far.
+    const int behind = q + p + 48;
+    const int ahead = 8;
+    const int width = behind + ahead + 1;
+    const std::size_t layer = std::size_t(width) * std::size_t(q + 1) * std::size_t(p + 1) * 2;
+    if (layer * std::size_t(n + 1) > 150'000'000) {
+        account.toHost = std::min(n, m);
+        account.lost = n - account.toHost;
         account.marked = QStringLiteral("(too long to lay out)");
         return account;
     }
     // The score of a layout: a thousand for each letter accounted for, less a thousand for each
-    // letter gained that was never typed, less one for each run at the browser. The state is the
-    // letters typed, gained by the host's window and by the browser so far, and whether the last
-    // typed letter went anywhere but the host's window.
+    // letter found that was never typed, less one for each run at the browser.
     enum Move : std::uint8_t {
         none,
-        hostFrom0,
-        hostFrom1,
-        spaceFrom0,
-        spaceFrom1,
-        browserFrom0,
-        browserFrom1,
-        lostFrom0,
-        lostFrom1,
+        host0,
+        host1,
+        space0,
+        space1,
+        quoted0,
+        quoted1,
+        posted0,
+        posted1,
+        both0,
+        both1,
+        lost0,
+        lost1,
         untypedAtHost,
-        untypedAtBrowser,
+        untypedQuoted,
+        untypedPosted,
     };
     constexpr int unreachable = std::numeric_limits<int>::min() / 2;
-    const auto at = [&](int j, int k, int away) { return (std::size_t(j) * (r + 1) + k) * 2 + away; };
+    const auto low = [&](int i) { return i - behind; };
+    // The state after i letters typed: j gained by the host's window, x quoted and y posted letters
+    // used, and whether the last typed letter went anywhere but the host's window.
+    const auto at = [&](int i, int j, int x, int y, int away) -> std::optional<std::size_t> {
+        const int w = j - low(i);
+        if (j < 0 || j > m || w < 0 || w >= width)
+            return std::nullopt;
+        return ((std::size_t(w) * (q + 1) + x) * (p + 1) + y) * 2 + away;
+    };
     std::vector<int> previous(layer, unreachable);
     std::vector<int> current(layer, unreachable);
     std::vector<std::uint8_t> moves(layer * (n + 1), none);
     for (int i = 0; i <= n; ++i) {
         std::fill(current.begin(), current.end(), unreachable);
-        for (int j = 0; j <= m; ++j) {
-            for (int k = 0; k <= r; ++k) {
-                for (int away = 0; away < 2; ++away) {
-                    int best = unreachable;
-                    std::uint8_t how = none;
-                    const auto offer = [&](int score, Move move) {
-                        if (score > best) {
-                            best = score;
-                            how = move;
-                        }
-                    };
-                    if (i == 0 && j == 0 && k == 0 && away == 0)
-                        offer(0, none);
-                    if (i > 0) {
-                        const QChar c = typed[i - 1];
-                        if (away == 0 && j > 0 && c == host[j - 1]) {
-                            offer(previous[at(j - 1, k, 0)] + 1000, hostFrom0);
-                            offer(previous[at(j - 1, k, 1)] + 1000, hostFrom1);
-                        }
-                        if (away == 1) {
-                            if (c.isSpace()) {
-                                offer(previous[at(j, k, 0)] + 999, spaceFrom0);
-                                offer(previous[at(j, k, 1)] + 1000, spaceFrom1);
+        const auto before = [&](int j, int x, int y, int away) {
+            const auto index = at(i - 1, j, x, y, away);
+            return index ? previous[*index] : unreachable;
+        };
+        const auto here = [&](int j, int x, int y, int away) {
+            const auto index = at(i, j, x, y, away);
+            return index ? current[*index] : unreachable;
+        };
+        for (int j = std::max(0, low(i)); j <= std::min(m, low(i) + width - 1); ++j) {
+            for (int x = 0; x <= q; ++x) {
+                for (int y = 0; y <= p; ++y) {
+                    for (int away = 0; away < 2; ++away) {
+                        int best = unreachable;
+                        std::uint8_t how = none;
+                        const auto offer = [&](int score, Move move) {
+                            if (score > best) {
+                                best = score;
+                                how = move;
                             }
-                            if (k > 0 && c == browser[k - 1]) {
-                                offer(previous[at(j, k - 1, 0)] + 999, browserFrom0);
-                                offer(previous[at(j, k - 1, 1)] + 1000, browserFrom1);
+                        };
+                        if (i == 0 && j == 0 && x == 0 && y == 0 && away == 0)
+                            offer(0, none);
+                        if (i > 0) {
+                            const QChar c = typed[i - 1];
+                            if (away == 0 && j > 0 && c == host[j - 1]) {
+                                offer(before(j - 1, x, y, 0) + 1000, host0);
+                                offer(before(j - 1, x, y, 1) + 1000, host1);
                             }
-                            offer(previous[at(j, k, 0)] - 1, lostFrom0);
-                            offer(previous[at(j, k, 1)], lostFrom1);
+                            if (away == 1) {
+                                if (c.isSpace()) {
+                                    offer(before(j, x, y, 0) + 999, space0);
+                                    offer(before(j, x, y, 1) + 1000, space1);
+                                }
+                                const bool inQuote = x > 0 && c == quoted[x - 1];
+                                const bool inPost = y > 0 && c == posted[y - 1];
+                                if (inQuote) {
+                                    offer(before(j, x - 1, y, 0) + 999, quoted0);
+                                    offer(before(j, x - 1, y, 1) + 1000, quoted1);
+                                }
+                                if (inPost) {
+                                    offer(before(j, x, y - 1, 0) + 999, posted0);
+                                    offer(before(j, x, y - 1, 1) + 1000, posted1);
+                                }
+                                if (inQuote && inPost) {
+                                    offer(before(j, x - 1, y - 1, 0) + 999, both0);
+                                    offer(before(j, x - 1, y - 1, 1) + 1000, both1);
+                                }
+                                offer(before(j, x, y, 0) - 1, lost0);
+                                offer(before(j, x, y, 1), lost1);
+                            }
                         }
+                        if (j > 0)
+                            offer(here(j - 1, x, y, away) - 1000, untypedAtHost);
+                        if (x > 0)
+                            offer(here(j, x - 1, y, away) - 1000, untypedQuoted);
+                        if (y > 0)
+                            offer(here(j, x, y - 1, away) - 1000, untypedPosted);
+                        const std::size_t index = *at(i, j, x, y, away);
+                        current[index] = best;
+                        moves[std::size_t(i) * layer + index] = how;
                     }
-                    if (j > 0)
-                        offer(current[at(j - 1, k, away)] - 1000, untypedAtHost);
-                    if (k > 0)
-                        offer(current[at(j, k - 1, away)] - 1000, untypedAtBrowser);
-                    current[at(j, k, away)] = best;
-                    moves[std::size_t(i) * layer + at(j, k, away)] = how;
                 }
             }
         }
         std::swap(previous, current);
     }
+    const auto end0 = at(n, m, q, p, 0);
+    const auto end1 = at(n, m, q, p, 1);
+    if (!end0 || std::max(previous[*end0], previous[*end1]) <= unreachable / 2) {
+        account.toHost = std::min(n, m);
+        account.lost = n - account.toHost;
+        account.marked = QStringLiteral("(more letters missing than can be laid out)");
+        return account;
+    }
     int i = n;
     int j = m;
-    int k = r;
-    int away = previous[at(m, r, 1)] > previous[at(m, r, 0)] ? 1 : 0;
+    int x = q;
+    int y = p;
+    int away = previous[*end1] > previous[*end0] ? 1 : 0;
     QList<char> where(n, 'h');
     for (;;) {
-        const std::uint8_t how = moves[std::size_t(i) * layer + at(j, k, away)];
+        const std::uint8_t how = moves[std::size_t(i) * layer + *at(i, j, x, y, away)];
         if (how == none)
             break;
-        const int from = (how == hostFrom1 || how == spaceFrom1 || how == browserFrom1 || how == lostFrom1);
+        const bool fromAway = how == host1 || how == space1 || how == quoted1 || how == posted1
+            || how == both1 || how == lost1;
         switch (how) {
-        case hostFrom0:
-        case hostFrom1:
+        case host0:
+        case host1:
             where[--i] = 'h';
             --j;
-            away = from;
             break;
-        case spaceFrom0:
-        case spaceFrom1:
+        case space0:
+        case space1:
             where[--i] = 'b';
-            away = from;
             break;
-        case browserFrom0:
-        case browserFrom1:
+        case quoted0:
+        case quoted1:
             where[--i] = 'b';
-            --k;
-            away = from;
+            --x;
             break;
-        case lostFrom0:
-        case lostFrom1:
+        case posted0:
+        case posted1:
+            where[--i] = 'b';
+            --y;
+            break;
+        case both0:
+        case both1:
+            where[--i] = 'b';
+            --x;
+            --y;
+            break;
+        case lost0:
+        case lost1:
             where[--i] = 'l';
-            away = from;
             break;
         case untypedAtHost:
             account.hostExtra.prepend(host[--j]);
-            break;
-        case untypedAtBrowser:
-            account.browserExtra.prepend(browser[--k]);
-            break;
+            continue;
+        case untypedQuoted:
+            account.quotedExtra.prepend(quoted[--x]);
+            continue;
+        case untypedPosted:
+            account.postedExtra.prepend(posted[--y]);
+            continue;
         default:
             break;
         }
+        away = fromAway ? 1 : 0;
     }
     char last = 'h';
     for (int t = 0; t < n; ++t) {
@@ -1730,6 +1806,7 @@ LetterAccount accountFor(const QString& typed, const QString& host, const QStrin
         account.lost += now == 'l' ? 1 : 0;
     }
     account.marked += last == 'b' ? QStringLiteral("]") : last == 'l' ? QStringLiteral("}") : QString();
+    account.where = where;
     return account;
 }
 
@@ -1748,11 +1825,11 @@ int environmentNumber(const char* name, int otherwise)
 // seat's keys from the window that has the keyboard, so while the browser has it some of their
 // letters reach it. Every letter is accounted for, in order: the letters typed are those their
 // window gained, with a run in between (one for each time the browser took the keyboard) that
-// reached the browser; those are the round's other posts (a post holding the message counts for
-// what is around it) and then what the chat box holds beyond their draft. Every such post is
-// quoted in the sentence, and the letters left in the box are quoted there exactly. The message
-// counts as sent exactly when it posted on its own, their draft is back in the box, their
-// clipboard theirs, and the keyboard back with them.
+// reached the browser. Each of those is quoted back: among the letters the sentence says went into
+// the chat box, or in a post the sentence quotes (a post holding the message counts for what is
+// around it), or both; nothing is quoted that was not typed, and every letter left in the box
+// beyond their draft is among those quoted. The message counts as sent exactly when it posted on
+// its own, their draft is back in the box, their clipboard theirs, and the keyboard back with them.
 TEST(WaylandSend, EveryLetterTheHostTypesDuringASendReachesTheirWindowOrIsQuotedExactly)
 {
     const unsigned seed = unsigned(environmentNumber("LARKSPAN_ACCOUNTING_SEED", 7113));
@@ -1780,8 +1857,8 @@ TEST(WaylandSend, EveryLetterTheHostTypesDuringASendReachesTheirWindowOrIsQuoted
     const QString notes
         = QStringLiteral("Round notes From The Workshop\nok\nShift And Capitals typed By Hand\nyes\n");
     const QString draft = QStringLiteral("Question for Sam, about part two");
-    const QString leftInBox
-        = QStringLiteral("what you typed while the browser had the keyboard is in the chat box: “");
+    const QString intoBox = QStringLiteral(
+        "letters you typed while the browser had the keyboard went into the Meet chat box: “");
     const int paces[] = { 45, 80, 110 };
 
     // What the rounds came to, printed however they end.
@@ -1869,6 +1946,8 @@ TEST(WaylandSend, EveryLetterTheHostTypesDuringASendReachesTheirWindowOrIsQuoted
 
         NoteTaker typist;
         ASSERT_TRUE(typist.start(every, cycle));
+        // When the keys go down, near enough to set a lost letter beside KWin's times.
+        const double typingFrom = double(QDateTime::currentMSecsSinceEpoch());
         ASSERT_TRUE(pumpUntil(10, [&] { return host->text().size() > hostBefore.size(); }))
             << "round " << round;
         pumpUntil(delayMs / 1000.0, [] { return false; });
@@ -1883,7 +1962,8 @@ TEST(WaylandSend, EveryLetterTheHostTypesDuringASendReachesTheirWindowOrIsQuoted
         // The last keys reach the host's window, and the page's posts its server.
         pumpUntil(1, [] { return false; });
         int times = 0;
-        const double held = holds.takeHeldBy(chromium.pid(), &times);
+        QList<std::pair<double, double>> spans;
+        const double held = holds.takeHeldBy(chromium.pid(), &times, &spans);
         const QString hostAfter = host->text();
         const QStringList posts = server->posted().mid(postedBefore);
         // A panel the host's Space or Return closed again still holds the box.
@@ -1897,14 +1977,19 @@ TEST(WaylandSend, EveryLetterTheHostTypesDuringASendReachesTheirWindowOrIsQuoted
 
         // The letters typed, their window's gain, and what reached the browser.
         QString typed;
+        QList<long> keyOf;
         for (long i = 0; i < keys; ++i) {
             const QChar c = cycle[i % cycle.size()];
-            if (c != u'\n')
+            if (c != u'\n') {
                 typed += c;
+                keyOf << i;
+            }
         }
         const bool hostKept = hostAfter.startsWith(hostBefore);
         const QString hostGot = hostKept ? hostAfter.mid(hostBefore.size()) : hostAfter;
-        QString atBrowser;
+        // The other posts, each but for the message (and a draft of the host's) in it, and the
+        // letters the sentence quotes as gone into the chat box.
+        QString postedLetters;
         QStringList others;
         int sentAlone = 0;
         bool draftPosted = false;
@@ -1922,14 +2007,18 @@ TEST(WaylandSend, EveryLetterTheHostTypesDuringASendReachesTheirWindowOrIsQuoted
                 letters.remove(letters.indexOf(withoutSpace(draft)), withoutSpace(draft).size());
                 draftPosted = true;
             }
-            atBrowser += letters;
+            postedLetters += letters;
         }
+        const qsizetype quoteAt = message.indexOf(intoBox);
+        const qsizetype quoteEnd = quoteAt < 0 ? -1 : message.indexOf(u'”', quoteAt + intoBox.size());
+        const QString quotedBox = quoteEnd < 0
+            ? QString()
+            : message.mid(quoteAt + intoBox.size(), quoteEnd - quoteAt - intoBox.size());
         QString beyondDraft = boxAfter;
         const bool draftBack = !withDraft || boxAfter.contains(draft);
         if (withDraft && draftBack)
             beyondDraft.remove(boxAfter.indexOf(draft), draft.size());
-        atBrowser += withoutSpace(beyondDraft);
-        const LetterAccount account = accountFor(typed, hostGot, atBrowser);
+        const LetterAccount account = accountFor(typed, hostGot, withoutSpace(quotedBox), postedLetters);
 
         std::printf(
             "[accounting round %d] every %d ms%s%s, from letter %lld, send %.1f s after the first letter "
@@ -1943,26 +2032,43 @@ TEST(WaylandSend, EveryLetterTheHostTypesDuringASendReachesTheirWindowOrIsQuoted
         if (!account.whole() || account.gaps > std::max(1, times))
             std::printf(
                 "[accounting round %d] typed: “%s” (into the browser in [], lost in {}); the host's "
-                "window got “%s”; the browser got “%s”; gained but never typed: at the host “%s”, at the "
-                "browser “%s”\n",
-                round, qPrintable(account.marked), qPrintable(hostGot), qPrintable(atBrowser),
-                qPrintable(account.hostExtra), qPrintable(account.browserExtra));
+                "window got “%s”; quoted as gone into the box: “%s”; posted beside the message: “%s”; found "
+                "but never typed: in the host's window “%s”, in the quote “%s”, in the posts “%s”\n",
+                round, qPrintable(account.marked), qPrintable(hostGot), qPrintable(quotedBox),
+                qPrintable(postedLetters), qPrintable(account.hostExtra), qPrintable(account.quotedExtra),
+                qPrintable(account.postedExtra));
+        // When each lost letter went down, beside the browser's holds of the keyboard.
+        for (qsizetype t = 0; t < account.where.size(); ++t) {
+            if (account.where[t] != 'l')
+                continue;
+            const double down = typingFrom + double(keyOf[t]) * every;
+            QStringList beside;
+            for (const auto& [start, end] : std::as_const(spans))
+                beside << QStringLiteral("%1 ms after it took the keyboard, %2 ms before it gave it back")
+                              .arg(down - start, 0, 'f', 0)
+                              .arg(end - down, 0, 'f', 0);
+            std::printf("[accounting round %d] lost “%s”, letter %lld, went down about %s\n", round,
+                qPrintable(QString(typed[t])), static_cast<long long>(t),
+                qPrintable(beside.isEmpty() ? QStringLiteral("with no hold of the browser's seen")
+                                            : beside.join(QStringLiteral("; "))));
+        }
         SCOPED_TRACE(QStringLiteral("round %1: “%2”, posted: [%3], box: “%4”, typed: “%5”, host got: “%6”")
                          .arg(round)
                          .arg(message, posts.join(QStringLiteral(" | ")), boxAfter, account.marked, hostGot)
                          .toStdString());
 
-        // Every letter went to the host's window or to the browser, in order, the browser's in as
+        // Every letter went to the host's window or is quoted back, in order, the browser's in as
         // many runs as it took the keyboard.
         EXPECT_TRUE(hostKept) << "the host's window lost text: “" << hostBefore.toStdString() << "” became “"
                               << hostAfter.toStdString() << "”";
-        EXPECT_EQ(account.lost, 0) << "letters typed that reached neither the host's window nor the chat";
+        EXPECT_EQ(account.lost, 0) << "letters typed that are neither in the host's window nor quoted";
         EXPECT_EQ(account.hostExtra, QString()) << "letters in the host's window that were never typed";
-        EXPECT_EQ(account.browserExtra, QString()) << "letters at the browser that were never typed";
+        EXPECT_EQ(account.quotedExtra, QString())
+            << "letters quoted as gone into the box that were never typed";
+        EXPECT_EQ(account.postedExtra, QString()) << "letters posted that were never typed";
         EXPECT_LE(account.gaps, std::max(1, times)) << "the letters reached the browser in more runs than it "
                                                        "took the keyboard";
-        // What reached the chat is told: every other post quoted, letters left in the box quoted
-        // exactly.
+        // Every other post is quoted, and so is every letter left in the chat box.
         bool told = true;
         for (const QString& other : std::as_const(others)) {
             const bool quoted = message.contains(meetPosts::quote(other));
@@ -1972,18 +2078,11 @@ TEST(WaylandSend, EveryLetterTheHostTypesDuringASendReachesTheirWindowOrIsQuoted
         const bool namesOwnTyping = message.contains(QStringLiteral("Your own typing reached the Meet chat"));
         EXPECT_EQ(namesOwnTyping, !others.isEmpty());
         told = told && namesOwnTyping == !others.isEmpty();
-        const qsizetype quoteAt = message.indexOf(leftInBox);
-        const qsizetype quoteEnd = quoteAt < 0 ? -1 : message.indexOf(u'”', quoteAt + leftInBox.size());
-        const QString quotedBox = quoteEnd < 0
-            ? QString()
-            : message.mid(quoteAt + leftInBox.size(), quoteEnd - quoteAt - leftInBox.size());
-        if (!withoutSpace(beyondDraft).isEmpty()) {
-            EXPECT_EQ(quotedBox.trimmed(), beyondDraft.trimmed()) << "the letters left in the chat box";
-            told = told && quotedBox.trimmed() == beyondDraft.trimmed();
-        } else {
-            EXPECT_LT(quoteAt, 0) << "no letters of the host's were left in the chat box";
-            told = told && quoteAt < 0;
-        }
+        const bool boxQuoted
+            = accountFor(withoutSpace(beyondDraft), QString(), withoutSpace(quotedBox), QString()).lost == 0;
+        EXPECT_TRUE(boxQuoted) << "letters left in the chat box that are not quoted: “"
+                               << beyondDraft.toStdString() << "”";
+        told = told && boxQuoted && account.whole();
         // The message counts as sent exactly when it posted on its own, once; "nothing sent" only
         // when nothing went out.
         EXPECT_EQ(result.ok, sentAlone > 0);
