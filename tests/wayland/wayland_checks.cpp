@@ -1582,6 +1582,9 @@ struct LetterAccount {
     QString hostExtra;
     QString quotedExtra;
     QString postedExtra;
+    // Letters that reached the browser as another letter (a capital the send's Shift made), as
+    // "typed→found".
+    QStringList changed;
     // The typed letters, those that reached the browser in [], lost ones in {}; and where each
     // went: 'h' the host's window, 'b' the browser, 'l' nowhere found.
     QString marked;
@@ -1589,7 +1592,8 @@ struct LetterAccount {
 
     bool whole() const
     {
-        return lost == 0 && hostExtra.isEmpty() && quotedExtra.isEmpty() && postedExtra.isEmpty();
+        return lost == 0 && hostExtra.isEmpty() && quotedExtra.isEmpty() && postedExtra.isEmpty()
+            && changed.isEmpty();
     }
 };
 
@@ -1597,8 +1601,8 @@ struct LetterAccount {
 // order) and what the browser is known to have had: the letters the sentence quotes as gone into
 // the chat box (`quoted`) and the letters of the other posts (`posted`), both in order and without
 // white space. A letter at the browser is in one of the two, or in both (typed into the box, then
-// posted by the host's Return); a space typed there is taken as shown. Of the layouts that account
-// for the most letters, the one with the fewest runs at the browser.
+// posted by the host's Return), or there in the other case; a space typed there is taken as shown.
+// Of the layouts that account for the most letters, the one with the fewest runs at the browser.
 LetterAccount accountFor(
     const QString& typed, const QString& host, const QString& quoted, const QString& posted)
 {
@@ -1687,19 +1691,24 @@ LetterAccount accountFor(
                                     offer(before(j, x, y, 0) + 999, space0);
                                     offer(before(j, x, y, 1) + 1000, space1);
                                 }
-                                const bool inQuote = x > 0 && c == quoted[x - 1];
-                                const bool inPost = y > 0 && c == posted[y - 1];
+                                // A letter found in the other case counts, for less.
+                                const auto found = [&](QChar f) { return f == c ? 1000 : 990; };
+                                const bool inQuote = x > 0 && c.toLower() == quoted[x - 1].toLower();
+                                const bool inPost = y > 0 && c.toLower() == posted[y - 1].toLower();
                                 if (inQuote) {
-                                    offer(before(j, x - 1, y, 0) + 999, quoted0);
-                                    offer(before(j, x - 1, y, 1) + 1000, quoted1);
+                                    const int score = found(quoted[x - 1]);
+                                    offer(before(j, x - 1, y, 0) + score - 1, quoted0);
+                                    offer(before(j, x - 1, y, 1) + score, quoted1);
                                 }
                                 if (inPost) {
-                                    offer(before(j, x, y - 1, 0) + 999, posted0);
-                                    offer(before(j, x, y - 1, 1) + 1000, posted1);
+                                    const int score = found(posted[y - 1]);
+                                    offer(before(j, x, y - 1, 0) + score - 1, posted0);
+                                    offer(before(j, x, y - 1, 1) + score, posted1);
                                 }
                                 if (inQuote && inPost) {
-                                    offer(before(j, x - 1, y - 1, 0) + 999, both0);
-                                    offer(before(j, x - 1, y - 1, 1) + 1000, both1);
+                                    const int score = std::min(found(quoted[x - 1]), found(posted[y - 1]));
+                                    offer(before(j, x - 1, y - 1, 0) + score - 1, both0);
+                                    offer(before(j, x - 1, y - 1, 1) + score, both1);
                                 }
                                 offer(before(j, x, y, 0) - 1, lost0);
                                 offer(before(j, x, y, 1), lost1);
@@ -1734,6 +1743,10 @@ LetterAccount accountFor(
     int y = p;
     int away = previous[*end1] > previous[*end0] ? 1 : 0;
     QList<char> where(n, 'h');
+    const auto changedTo = [&](QChar typedLetter, QChar found) {
+        if (found != typedLetter)
+            account.changed.prepend(QString(typedLetter) + QStringLiteral("→") + found);
+    };
     for (;;) {
         const std::uint8_t how = moves[std::size_t(i) * layer + *at(i, j, x, y, away)];
         if (how == none)
@@ -1753,17 +1766,17 @@ LetterAccount accountFor(
         case quoted0:
         case quoted1:
             where[--i] = 'b';
-            --x;
+            changedTo(typed[i], quoted[--x]);
             break;
         case posted0:
         case posted1:
             where[--i] = 'b';
-            --y;
+            changedTo(typed[i], posted[--y]);
             break;
         case both0:
         case both1:
             where[--i] = 'b';
-            --x;
+            changedTo(typed[i], quoted[--x] != typed[i] ? quoted[x] : posted[y - 1]);
             --y;
             break;
         case lost0:
@@ -2033,10 +2046,11 @@ TEST(WaylandSend, EveryLetterTheHostTypesDuringASendReachesTheirWindowOrIsQuoted
             std::printf(
                 "[accounting round %d] typed: “%s” (into the browser in [], lost in {}); the host's "
                 "window got “%s”; quoted as gone into the box: “%s”; posted beside the message: “%s”; found "
-                "but never typed: in the host's window “%s”, in the quote “%s”, in the posts “%s”\n",
+                "but never typed: in the host's window “%s”, in the quote “%s”, in the posts “%s”; reached "
+                "the browser as another letter: %s\n",
                 round, qPrintable(account.marked), qPrintable(hostGot), qPrintable(quotedBox),
                 qPrintable(postedLetters), qPrintable(account.hostExtra), qPrintable(account.quotedExtra),
-                qPrintable(account.postedExtra));
+                qPrintable(account.postedExtra), qPrintable(account.changed.join(QStringLiteral(", "))));
         // When each lost letter went down, beside the browser's holds of the keyboard.
         for (qsizetype t = 0; t < account.where.size(); ++t) {
             if (account.where[t] != 'l')
@@ -2066,6 +2080,7 @@ TEST(WaylandSend, EveryLetterTheHostTypesDuringASendReachesTheirWindowOrIsQuoted
         EXPECT_EQ(account.quotedExtra, QString())
             << "letters quoted as gone into the box that were never typed";
         EXPECT_EQ(account.postedExtra, QString()) << "letters posted that were never typed";
+        EXPECT_EQ(account.changed, QStringList()) << "letters that reached the browser as other letters";
         EXPECT_LE(account.gaps, std::max(1, times)) << "the letters reached the browser in more runs than it "
                                                        "took the keyboard";
         // Every other post is quoted, and so is every letter left in the chat box.
