@@ -393,9 +393,14 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
             return fail(ResultCode::sendFailed, unreadableBox);
     }
 
-    // What the host's keys put into the box from the moment the browser may have them on is heard.
-    if (hostsKeysReachBrowser && box)
+    // What the host's keys put into the box from the moment the browser may have them on is heard,
+    // and the box has the page's focus before then: their first letter goes there, where it is
+    // heard, not to the page's shortcuts.
+    if (hostsKeysReachBrowser && box) {
         record.typing = ax::watchTyping(box);
+        if (events.pressesByAction() && safeClick(box, window, true))
+            waitUntil(*clock_, afterFocusingBox, poll, [&] { return boxFocused(box); });
+    }
 
     auto& workspace = desktop_->workspace();
     record.front = front;

@@ -4,10 +4,13 @@
 
 #include "meet_fixture.h"
 
+#include "meeting/meet_chat_posts.h"
 #include "platform/keyboard_loan.h"
 #include "platform/pasteboard.h"
 
 #include <gtest/gtest.h>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 using namespace larkspan;
 using larkspan::testing::MeetFixture;
@@ -419,4 +422,104 @@ TEST(MeetSendHost, NoKeyIsMadeWhileAnotherProgramHoldsTheKeyboard)
             EXPECT_TRUE(f.call().posted().isEmpty());
         }
     }
+}
+
+namespace {
+
+// Whether `typed`, read in order, is what the host's window got with what reached the browser
+// (`elsewhere`) in one place among it: their letters are all there, in order, none twice.
+bool accountedFor(const QString& typed, const QString& window, const QString& elsewhere)
+{
+    for (qsizetype split = 0; split <= window.size(); ++split) {
+        if (window.left(split) + elsewhere + window.mid(split) == typed)
+            return true;
+    }
+    return false;
+}
+
+QString withoutSpaces(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+// What the sentence quotes of the host's letters that went into the chat box; empty when none.
+QString quotedTyping(const QString& sentence)
+{
+    const QString head = QStringLiteral("went into the Meet chat box: “");
+    const qsizetype at = sentence.indexOf(head);
+    if (at < 0)
+        return {};
+    const qsizetype from = at + head.size();
+    return sentence.mid(from, sentence.lastIndexOf(u'”') - from);
+}
+
+} // namespace
+
+// Where the host's keys reach the browser while it has the keyboard, whatever they type meanwhile,
+// at any pace and from any moment, every letter of theirs is in their own window or quoted in the
+// sentence, in order: the browser says what went into the chat box, whatever became of it there
+// (posted, erased by the send, left in the box).
+TEST(MeetSendHost, WhereTheHostsKeysReachTheBrowserEveryLetterOfTheirsIsAccountedFor)
+{
+    const QString text = QStringLiteral("Break until 11:00");
+    const int seeds = qEnvironmentVariableIntValue("LARKSPAN_SEQUENCE_SEEDS") > 0
+        ? qEnvironmentVariableIntValue("LARKSPAN_SEQUENCE_SEEDS")
+        : 60;
+    int reachedBrowser = 0;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        QRandomGenerator random(seed);
+        const bool chatOpen = random.bounded(3) != 0;
+        const QString draft = random.bounded(2) ? QStringLiteral("my draft") : QString();
+        // The page may take a moment to post after Return: the browser has the keyboard meanwhile.
+        const double postDelay = random.bounded(0.1);
+        const double from = random.bounded(0.6);
+        const double every = 0.005 + random.bounded(0.05);
+        QString notes;
+        for (int i = 0, n = 8 + random.bounded(30); i < n; ++i)
+            notes += random.bounded(6) == 0 ? QChar(u'\n') : QChar(u'a' + random.bounded(26));
+        SCOPED_TRACE(QStringLiteral(
+            "seed %1: chat %2, draft “%3”, posts after %7 s, typing from %4 s every %5 s: “%6”")
+                         .arg(seed)
+                         .arg(chatOpen ? "open" : "closed", draft)
+                         .arg(from)
+                         .arg(every)
+                         .arg(QString(notes).replace(u'\n', u'⏎'))
+                         .arg(postDelay)
+                         .toStdString());
+        MeetFixture f(options([&](auto& o) {
+            o.chatOpen = chatOpen;
+            o.draft = draft;
+            o.postDelay = postDelay;
+        }));
+        f.world().setModifiersShared(true);
+        f.world().setPressesByAction(true);
+        f.world().pasteboard().setItems(plainText(QStringLiteral("the host's own copy")));
+        const QString notesBefore = f.notesText();
+        hostWritesNotes(f.world(), from, every, notes);
+        auto engine = f.engine();
+        const qsizetype keysBefore = static_cast<qsizetype>(f.world().postedKeys().size());
+        const EngineResult result = engine.send(text, {}, false);
+        const auto sendsKeys = f.world().postedKeys();
+        f.clock().advance(10);
+
+        // The page here is slow to take a post, and a Return of theirs meanwhile posts again: only
+        // what is sure of any page is asked of the sentence.
+        EXPECT_TRUE(!result.ok || f.call().posted().contains(text)) << result.message.toStdString();
+        EXPECT_FALSE(result.message.contains(QStringLiteral("nothing sent")) && !f.call().posted().isEmpty());
+        // Every letter is in their window or in the quote of what went into the box, in order.
+        const QString quoted = quotedTyping(result.message);
+        const QString typed = withoutSpaces(notes);
+        const QString inWindow = withoutSpaces(f.notesText().mid(notesBefore.size()));
+        EXPECT_TRUE(accountedFor(typed, inWindow, withoutSpaces(quoted)))
+            << "typed “" << typed.toStdString() << "”, their window got “" << inWindow.toStdString()
+            << "”: " << result.message.toStdString();
+        reachedBrowser += quoted.isEmpty() ? 0 : 1;
+        // No Control of the send's meets their keys.
+        for (size_t k = static_cast<size_t>(keysBefore); k < sendsKeys.size(); ++k)
+            EXPECT_FALSE(sendsKeys[k].flags.command) << "Control with key " << sendsKeys[k].key;
+    }
+    // The seeds must put the host's letters into the browser now and then, or nothing was tried.
+    std::printf(
+        "[measured] %d of %d sends had letters of the host's reach the browser\n", reachedBrowser, seeds);
+    EXPECT_GT(reachedBrowser, 0);
 }

@@ -167,11 +167,19 @@ void MeetCall::pressReturn()
     const auto box = world_.node(composer_);
     if (!box || !box->alive)
         return;
-    const QString text = normalizedForPost(box->spec.value.string().value_or(QString()));
+    // A Return while an earlier one's text waits to post takes only what was typed after it.
+    QString taken = box->spec.value.string().value_or(QString());
+    const QString waiting = pending_.join(QString());
+    if (taken.startsWith(waiting))
+        taken = taken.mid(waiting.size());
+    const QString text = normalizedForPost(taken);
     if (text.isEmpty())
         return;
+    pending_.append(taken);
     const NodeId composer = composer_;
-    world_.after(options_.postDelay, [this, composer, text] {
+    world_.after(options_.postDelay, [this, composer, text, taken] {
+        if (!pending_.isEmpty())
+            pending_.removeFirst();
         if (!world_.isAlive(composer))
             return;
         posted_.append(text);
@@ -184,7 +192,12 @@ void MeetCall::pressReturn()
                 words_.first(QStringLiteral("meet"), QStringLiteral("ownSenderNames"), QStringLiteral("You")),
                 shown);
         }
-        world_.setValue(composer, ax::Value(QString()));
+        // The posted text leaves the box; what was typed after the Return stays. A box changed
+        // otherwise meanwhile is left as it is.
+        const auto box = world_.node(composer);
+        const QString now = box ? box->spec.value.string().value_or(QString()) : QString();
+        if (now.startsWith(taken))
+            world_.setValue(composer, ax::Value(now.mid(taken.size())));
     });
 }
 

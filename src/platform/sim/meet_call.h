@@ -72,6 +72,8 @@ private:
     QString lastSender_;
     bool panelPending_ = false;
     QStringList posted_;
+    // What Returns took from the box that has yet to post, in order: it stays in the box until then.
+    QStringList pending_;
 };
 
 } // namespace larkspan::sim
