@@ -5,6 +5,7 @@
 #include "../desktop/accessible_page.h"
 #include "../desktop/meet_page_server.h"
 #include "engine/event_log.h"
+#include "meeting/meet_chat_posts.h"
 #include "meeting/meet_engine.h"
 #include "meeting/selector_store.h"
 #include "meeting/zoom_engine.h"
@@ -20,9 +21,11 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <future>
 #include <gtest/gtest.h>
+#include <limits>
 #include <QApplication>
 #include <QDateTime>
 #include <QDBusArgument>
@@ -41,7 +44,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <random>
 #include <thread>
+#include <vector>
 
 // Readable failures for the texts the tests compare.
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -1154,18 +1159,24 @@ class KeyboardHolds {
 public:
     bool start() { return script_.start(); }
     // The seconds `pid` held the keyboard since the last take: from each activation of one of its
-    // windows to the next activation of another program's window (or none).
-    double takeHeldBy(qint64 pid)
+    // windows to the next activation of another program's window (or none). `times`, when given,
+    // counts how often it took the keyboard, and `spans` gets KWin's times of each hold (ms since
+    // the epoch).
+    double takeHeldBy(qint64 pid, int* times = nullptr, QList<std::pair<double, double>>* spans = nullptr)
     {
         double held = 0;
         for (const QByteArray& line : script_.take()) {
             const QList<QByteArray> fields = line.trimmed().split(' ');
             const double ms = fields.value(0).toDouble();
             const bool browser = fields.value(1).toLongLong() == pid;
-            if (browser && since_ < 0)
+            if (browser && since_ < 0) {
                 since_ = ms;
-            else if (!browser && since_ >= 0) {
+                if (times)
+                    ++*times;
+            } else if (!browser && since_ >= 0) {
                 held += (ms - since_) / 1000;
+                if (spans)
+                    spans->append({ since_, ms });
                 since_ = -1;
             }
         }
@@ -1189,13 +1200,17 @@ public:
             { QStringLiteral("--every"), QString::number(every), notes });
         return process_.waitForStarted(5000);
     }
-    void stop()
+    // The keys it typed: the first that many characters of the notes, taken round and round.
+    long stop()
     {
         if (process_.state() == QProcess::NotRunning)
-            return;
+            return 0;
         process_.terminate();
         if (!process_.waitForFinished(5000))
             process_.kill();
+        const QByteArray said = process_.readAllStandardOutput();
+        const qsizetype at = said.indexOf("typed ");
+        return at < 0 ? -1 : said.mid(at + 6).trimmed().toLong();
     }
 
 private:
@@ -1537,6 +1552,580 @@ TEST(WaylandSend, TheHostsDraftInTheChatBoxIsLeftAsTheyLeftItOrTheSentenceSaysSo
         "[measured] Wayland, a draft in the chat box, the host typing elsewhere: %d of 8 sends failed; "
         "the box as they left it %d, named as holding other text %d (%s)\n",
         failed, asLeft, named, qPrintable(sentences.join(QStringLiteral(" | "))));
+}
+
+namespace {
+
+// A text without its white space: the browser shows a line break or a run of spaces as it likes,
+// and the page posts a box of spaces alone as nothing.
+QString withoutSpace(const QString& text)
+{
+    QString letters;
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            letters += c;
+    }
+    return letters;
+}
+
+// Where each letter the host typed went: to their own window, or to the browser, where the
+// sentence quotes it among the letters it says went into the chat box, or a post quotes it, or
+// both; or nowhere the host can find it.
+struct LetterAccount {
+    int toHost = 0;
+    int toBrowser = 0;
+    int lost = 0;
+    // How often the letters went from the host's window to the browser and back.
+    int gaps = 0;
+    // What was found that was never typed: in the host's window, in the sentence's quote of the
+    // chat box, in the posts.
+    QString hostExtra;
+    QString quotedExtra;
+    QString postedExtra;
+    // Letters that reached the browser as another letter (a capital the send's Shift made), as
+    // "typed→found".
+    QStringList changed;
+    // The typed letters, those that reached the browser in [], lost ones in {}; and where each
+    // went: 'h' the host's window, 'b' the browser, 'l' nowhere found.
+    QString marked;
+    QList<char> where;
+
+    bool whole() const
+    {
+        return lost == 0 && hostExtra.isEmpty() && quotedExtra.isEmpty() && postedExtra.isEmpty()
+            && changed.isEmpty();
+    }
+};
+
+// Lays the letters typed (`typed`, in order) out over what the host's window gained (`host`, in
+// order) and what the browser is known to have had: the letters the sentence quotes as gone into
+// the chat box (`quoted`) and the letters of the other posts (`posted`), both in order and without
+// white space. A letter at the browser is in one of the two, or in both (typed into the box, then
+// posted by the host's Return), or there in the other case; a space typed there is taken as shown.
+// Of the layouts that account for the most letters, the one with the fewest runs at the browser.
+LetterAccount accountFor(
+    const QString& typed, const QString& host, const QString& quoted, const QString& posted)
+{
+    const int n = int(typed.size());
+    const int m = int(host.size());
+    const int q = int(quoted.size());
+    const int p = int(posted.size());
+    LetterAccount account;
+    // A letter typed goes to the host's window but for those at the browser and a few lost: the
+    // letters the host's window gained so far stay within that many of those typed so far.
+    const int behind = q + p + 48;
+    const int ahead = 8;
+    const int width = behind + ahead + 1;
+    const std::size_t layer = std::size_t(width) * std::size_t(q + 1) * std::size_t(p + 1) * 2;
+    if (layer * std::size_t(n + 1) > 150'000'000) {
+        account.toHost = std::min(n, m);
+        account.lost = n - account.toHost;
+        account.marked = QStringLiteral("(too long to lay out)");
+        return account;
+    }
+    // The score of a layout: a thousand for each letter accounted for, less a thousand for each
+    // letter found that was never typed, less one for each run at the browser.
+    enum Move : std::uint8_t {
+        none,
+        host0,
+        host1,
+        space0,
+        space1,
+        quoted0,
+        quoted1,
+        posted0,
+        posted1,
+        both0,
+        both1,
+        lost0,
+        lost1,
+        untypedAtHost,
+        untypedQuoted,
+        untypedPosted,
+    };
+    constexpr int unreachable = std::numeric_limits<int>::min() / 2;
+    const auto low = [&](int i) { return i - behind; };
+    // The state after i letters typed: j gained by the host's window, x quoted and y posted letters
+    // used, and whether the last typed letter went anywhere but the host's window.
+    const auto at = [&](int i, int j, int x, int y, int away) -> std::optional<std::size_t> {
+        const int w = j - low(i);
+        if (j < 0 || j > m || w < 0 || w >= width)
+            return std::nullopt;
+        return ((std::size_t(w) * (q + 1) + x) * (p + 1) + y) * 2 + away;
+    };
+    std::vector<int> previous(layer, unreachable);
+    std::vector<int> current(layer, unreachable);
+    std::vector<std::uint8_t> moves(layer * (n + 1), none);
+    for (int i = 0; i <= n; ++i) {
+        std::fill(current.begin(), current.end(), unreachable);
+        const auto before = [&](int j, int x, int y, int away) {
+            const auto index = at(i - 1, j, x, y, away);
+            return index ? previous[*index] : unreachable;
+        };
+        const auto here = [&](int j, int x, int y, int away) {
+            const auto index = at(i, j, x, y, away);
+            return index ? current[*index] : unreachable;
+        };
+        for (int j = std::max(0, low(i)); j <= std::min(m, low(i) + width - 1); ++j) {
+            for (int x = 0; x <= q; ++x) {
+                for (int y = 0; y <= p; ++y) {
+                    for (int away = 0; away < 2; ++away) {
+                        int best = unreachable;
+                        std::uint8_t how = none;
+                        const auto offer = [&](int score, Move move) {
+                            if (score > best) {
+                                best = score;
+                                how = move;
+                            }
+                        };
+                        if (i == 0 && j == 0 && x == 0 && y == 0 && away == 0)
+                            offer(0, none);
+                        if (i > 0) {
+                            const QChar c = typed[i - 1];
+                            if (away == 0 && j > 0 && c == host[j - 1]) {
+                                offer(before(j - 1, x, y, 0) + 1000, host0);
+                                offer(before(j - 1, x, y, 1) + 1000, host1);
+                            }
+                            if (away == 1) {
+                                if (c.isSpace()) {
+                                    offer(before(j, x, y, 0) + 999, space0);
+                                    offer(before(j, x, y, 1) + 1000, space1);
+                                }
+                                // A letter found in the other case counts, for less.
+                                const auto found = [&](QChar f) { return f == c ? 1000 : 990; };
+                                const bool inQuote = x > 0 && c.toLower() == quoted[x - 1].toLower();
+                                const bool inPost = y > 0 && c.toLower() == posted[y - 1].toLower();
+                                if (inQuote) {
+                                    const int score = found(quoted[x - 1]);
+                                    offer(before(j, x - 1, y, 0) + score - 1, quoted0);
+                                    offer(before(j, x - 1, y, 1) + score, quoted1);
+                                }
+                                if (inPost) {
+                                    const int score = found(posted[y - 1]);
+                                    offer(before(j, x, y - 1, 0) + score - 1, posted0);
+                                    offer(before(j, x, y - 1, 1) + score, posted1);
+                                }
+                                if (inQuote && inPost) {
+                                    const int score = std::min(found(quoted[x - 1]), found(posted[y - 1]));
+                                    offer(before(j, x - 1, y - 1, 0) + score - 1, both0);
+                                    offer(before(j, x - 1, y - 1, 1) + score, both1);
+                                }
+                                offer(before(j, x, y, 0) - 1, lost0);
+                                offer(before(j, x, y, 1), lost1);
+                            }
+                        }
+                        if (j > 0)
+                            offer(here(j - 1, x, y, away) - 1000, untypedAtHost);
+                        if (x > 0)
+                            offer(here(j, x - 1, y, away) - 1000, untypedQuoted);
+                        if (y > 0)
+                            offer(here(j, x, y - 1, away) - 1000, untypedPosted);
+                        const std::size_t index = *at(i, j, x, y, away);
+                        current[index] = best;
+                        moves[std::size_t(i) * layer + index] = how;
+                    }
+                }
+            }
+        }
+        std::swap(previous, current);
+    }
+    const auto end0 = at(n, m, q, p, 0);
+    const auto end1 = at(n, m, q, p, 1);
+    if (!end0 || std::max(previous[*end0], previous[*end1]) <= unreachable / 2) {
+        account.toHost = std::min(n, m);
+        account.lost = n - account.toHost;
+        account.marked = QStringLiteral("(more letters missing than can be laid out)");
+        return account;
+    }
+    int i = n;
+    int j = m;
+    int x = q;
+    int y = p;
+    int away = previous[*end1] > previous[*end0] ? 1 : 0;
+    QList<char> where(n, 'h');
+    const auto changedTo = [&](QChar typedLetter, QChar found) {
+        if (found != typedLetter)
+            account.changed.prepend(QString(typedLetter) + QStringLiteral("→") + found);
+    };
+    for (;;) {
+        const std::uint8_t how = moves[std::size_t(i) * layer + *at(i, j, x, y, away)];
+        if (how == none)
+            break;
+        const bool fromAway = how == host1 || how == space1 || how == quoted1 || how == posted1
+            || how == both1 || how == lost1;
+        switch (how) {
+        case host0:
+        case host1:
+            where[--i] = 'h';
+            --j;
+            break;
+        case space0:
+        case space1:
+            where[--i] = 'b';
+            break;
+        case quoted0:
+        case quoted1:
+            where[--i] = 'b';
+            changedTo(typed[i], quoted[--x]);
+            break;
+        case posted0:
+        case posted1:
+            where[--i] = 'b';
+            changedTo(typed[i], posted[--y]);
+            break;
+        case both0:
+        case both1:
+            where[--i] = 'b';
+            changedTo(typed[i], quoted[--x] != typed[i] ? quoted[x] : posted[y - 1]);
+            --y;
+            break;
+        case lost0:
+        case lost1:
+            where[--i] = 'l';
+            break;
+        case untypedAtHost:
+            account.hostExtra.prepend(host[--j]);
+            continue;
+        case untypedQuoted:
+            account.quotedExtra.prepend(quoted[--x]);
+            continue;
+        case untypedPosted:
+            account.postedExtra.prepend(posted[--y]);
+            continue;
+        default:
+            break;
+        }
+        away = fromAway ? 1 : 0;
+    }
+    char last = 'h';
+    for (int t = 0; t < n; ++t) {
+        const char now = where[t];
+        if (now != last) {
+            if (last == 'b')
+                account.marked += u']';
+            else if (last == 'l')
+                account.marked += u'}';
+            if (now == 'b')
+                account.marked += u'[';
+            else if (now == 'l')
+                account.marked += u'{';
+            if (last == 'h')
+                ++account.gaps;
+        }
+        account.marked += typed[t];
+        last = now;
+        account.toHost += now == 'h' ? 1 : 0;
+        account.toBrowser += now == 'b' ? 1 : 0;
+        account.lost += now == 'l' ? 1 : 0;
+    }
+    account.marked += last == 'b' ? QStringLiteral("]") : last == 'l' ? QStringLiteral("}") : QString();
+    account.where = where;
+    return account;
+}
+
+int environmentNumber(const char* name, int otherwise)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok ? value : otherwise;
+}
+
+} // namespace
+
+// The host writes notes in their own window, capitals, commas and Returns, at different paces,
+// while messages are sent from different points of their text; in some rounds the chat panel is
+// closed, in some the host left a draft of their own in the chat box. No program can keep the
+// seat's keys from the window that has the keyboard, so while the browser has it some of their
+// letters reach it. Every letter is accounted for, in order: the letters typed are those their
+// window gained, with a run in between (one for each time the browser took the keyboard) that
+// reached the browser. Each of those is quoted back: among the letters the sentence says went into
+// the chat box, or in a post the sentence quotes (a post holding the message counts for what is
+// around it), or both; nothing is quoted that was not typed, and every letter left in the box
+// beyond their draft is among those quoted. The message counts as sent exactly when it posted on
+// its own, their draft is back in the box, their clipboard theirs, and the keyboard back with them.
+TEST(WaylandSend, EveryLetterTheHostTypesDuringASendReachesTheirWindowOrIsQuotedExactly)
+{
+    const unsigned seed = unsigned(environmentNumber("LARKSPAN_ACCOUNTING_SEED", 7113));
+    const int rounds = environmentNumber("LARKSPAN_ACCOUNTING_ROUNDS", 8);
+    std::printf("[accounting] seed %u (LARKSPAN_ACCOUNTING_SEED), %d rounds (LARKSPAN_ACCOUNTING_ROUNDS)\n",
+        seed, rounds);
+    std::mt19937 random(seed);
+    Chromium chromium;
+    ASSERT_TRUE(chromium.start(server->chatUrl()));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const InstalledRealDesktop installed;
+    const std::shared_ptr<platform::Desktop>& desktop = installed.desktop();
+    ASSERT_TRUE(desktop);
+    MeetEngine setup(SelectorStore::load(), desktop);
+    ASSERT_TRUE(chatBoxOfOpenPanel(setup));
+    auto clipboard = platform::DataControlPasteboard::connect();
+    ASSERT_TRUE(clipboard);
+    KeyboardHolds holds;
+    ASSERT_TRUE(holds.start());
+    platform::Workspace& workspace = desktop->workspace();
+    auto host = std::make_unique<HostWindow>();
+    ASSERT_TRUE(host->start());
+
+    // Return adds nothing to the host's line edit; in the chat box it posts what the box holds.
+    const QString notes
+        = QStringLiteral("Round notes From The Workshop\nok\nShift And Capitals typed By Hand\nyes\n");
+    const QString draft = QStringLiteral("Question for Sam, about part two");
+    const QString intoBox = QStringLiteral(
+        "letters you typed while the browser had the keyboard went into the Meet chat box: “");
+    const int paces[] = { 45, 80, 110 };
+
+    // What the rounds came to, printed however they end.
+    struct Totals {
+        int sends = 0;
+        long typed = 0;
+        long toBrowser = 0;
+        long accounted = 0;
+        int wholeRounds = 0;
+        int toldRounds = 0;
+        int roundsReachingBrowser = 0;
+        QList<double> held;
+        ~Totals()
+        {
+            std::sort(held.begin(), held.end());
+            double all = 0;
+            for (const double seconds : std::as_const(held))
+                all += seconds;
+            std::printf(
+                "[measured] Wayland, every letter the host typed during sends: %d sends, %ld letters typed, "
+                "%ld reached the browser (in %d sends), %ld accounted for; %d sends accounted for every "
+                "letter, %d told the host all that reached the chat; the browser held the keyboard per "
+                "send: median %.2f s, longest %.2f s, %.2f s in all\n",
+                sends, typed, toBrowser, roundsReachingBrowser, accounted, wholeRounds, toldRounds,
+                held.value(held.size() / 2), held.value(held.size() - 1), all);
+        }
+    } totals;
+
+    for (int round = 0; round < rounds; ++round) {
+        const bool panelClosed = round % 4 == 1 || round % 4 == 3;
+        const bool withDraft = round % 4 >= 2;
+        const int every = paces[(round + round / 4) % 3];
+        const qsizetype from = qsizetype(random() % unsigned(notes.size()));
+        const int delayMs = int(random() % 1500);
+        // The host's text from another point each round, taken round and round.
+        const QString cycle = notes.mid(from) + notes.left(from);
+
+        // The chat box as the host left it, and the panel. This browser takes no text over the
+        // accessibility bus: the host types their draft, or clears the box, by its keys.
+        const ax::Element window = setup.connect() ? setup.meetWindow() : ax::Element();
+        ASSERT_TRUE(window && setup.chatToggle(window)) << "round " << round;
+        if (!setup.composer(window)) {
+            ax::performAction(setup.chatToggle(window), QStringLiteral("AXPress"));
+            ASSERT_TRUE(pumpUntil(5, [&] { return !setup.composer(window).isNull(); })) << "round " << round;
+        }
+        const ax::Element box = setup.composer(window);
+        const QString startsWith = withDraft ? draft : QString();
+        if (valueOf(box) != startsWith) {
+            ASSERT_TRUE(giveKeyboardTo(workspace, chromium.pid())) << "round " << round;
+            ax::setAttributeValue(box, QStringLiteral("AXFocused"), ax::Value(true));
+            ASSERT_TRUE(pumpUntil(5,
+                [&] {
+                    return ax::copyAttributeValue(box, QStringLiteral("AXFocused")).value == ax::Value(true);
+                }))
+                << "round " << round;
+            if (!valueOf(box).isEmpty()) {
+                ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+a"), QStringLiteral("backspace") }));
+                ASSERT_TRUE(pumpUntil(3, [&] { return valueOf(box).isEmpty(); })) << "round " << round;
+            }
+            if (!startsWith.isEmpty()) {
+                QProcess keys;
+                keys.start(binaryPath(QStringLiteral("wayland_fake_keys")),
+                    { QStringLiteral("--every"), QStringLiteral("20"), QStringLiteral("--count"),
+                        QString::number(startsWith.size()), startsWith });
+                ASSERT_TRUE(keys.waitForFinished(10000));
+            }
+            ASSERT_TRUE(pumpUntil(3, [&] { return valueOf(box) == startsWith; }))
+                << "round " << round << ": the box holds “" << valueOf(box).toStdString() << "”";
+        }
+        if (panelClosed) {
+            ax::performAction(setup.chatToggle(window), QStringLiteral("AXPress"));
+            ASSERT_TRUE(pumpUntil(5, [&] { return setup.composer(window).isNull(); })) << "round " << round;
+        }
+        // A line edit reports all its text at each change: a fresh one now and then.
+        if (host->text().size() > 2000) {
+            host = std::make_unique<HostWindow>();
+            ASSERT_TRUE(host->start());
+        }
+        const QString hostsCopy = QStringLiteral("the host's own copy %1").arg(round);
+        ASSERT_TRUE(clipboard->setString(hostsCopy));
+        ASSERT_TRUE(giveKeyboardTo(workspace, host->pid())) << "round " << round;
+        holds.takeHeldBy(chromium.pid());
+        const QString hostBefore = host->text();
+        const qsizetype postedBefore = server->posted().size();
+
+        NoteTaker typist;
+        ASSERT_TRUE(typist.start(every, cycle));
+        // When the keys go down, near enough to set a lost letter beside KWin's times.
+        const double typingFrom = double(QDateTime::currentMSecsSinceEpoch());
+        ASSERT_TRUE(pumpUntil(10, [&] { return host->text().size() > hostBefore.size(); }))
+            << "round " << round;
+        pumpUntil(delayMs / 1000.0, [] { return false; });
+        const QString text = QStringLiteral("Round %1: slides are at café-notes.pdf — page 3").arg(round);
+        MeetEngine engine(SelectorStore::load(), desktop);
+        const auto started = Steady::now();
+        const EngineResult result = sendThrough(engine, text);
+        const double seconds = secondsSince(started);
+        const bool handedBack = pumpUntil(2, [&] { return holdsKeyboard(workspace, host->pid()); });
+        pumpUntil(0.5, [] { return false; });
+        const long keys = typist.stop();
+        // The last keys reach the host's window, and the page's posts its server.
+        pumpUntil(1, [] { return false; });
+        int times = 0;
+        QList<std::pair<double, double>> spans;
+        const double held = holds.takeHeldBy(chromium.pid(), &times, &spans);
+        const QString hostAfter = host->text();
+        const QStringList posts = server->posted().mid(postedBefore);
+        // A panel the host's Space or Return closed again still holds the box.
+        const bool panelOpen = !setup.composer(window).isNull();
+        if (!panelOpen) {
+            ax::performAction(setup.chatToggle(window), QStringLiteral("AXPress"));
+            pumpUntil(5, [&] { return !setup.composer(window).isNull(); });
+        }
+        const QString boxAfter = valueOf(setup.composer(window));
+        const QString message = result.message;
+
+        // The letters typed, their window's gain, and what reached the browser.
+        QString typed;
+        QList<long> keyOf;
+        for (long i = 0; i < keys; ++i) {
+            const QChar c = cycle[i % cycle.size()];
+            if (c != u'\n') {
+                typed += c;
+                keyOf << i;
+            }
+        }
+        const bool hostKept = hostAfter.startsWith(hostBefore);
+        const QString hostGot = hostKept ? hostAfter.mid(hostBefore.size()) : hostAfter;
+        // The other posts, each but for the message (and a draft of the host's) in it, and the
+        // letters the sentence quotes as gone into the chat box.
+        QString postedLetters;
+        QStringList others;
+        int sentAlone = 0;
+        bool draftPosted = false;
+        for (const QString& post : posts) {
+            if (post.simplified() == text.simplified()) {
+                ++sentAlone;
+                continue;
+            }
+            others << post;
+            QString letters = withoutSpace(post);
+            const qsizetype at = letters.indexOf(withoutSpace(text));
+            if (at >= 0)
+                letters.remove(at, withoutSpace(text).size());
+            if (withDraft && letters.contains(withoutSpace(draft))) {
+                letters.remove(letters.indexOf(withoutSpace(draft)), withoutSpace(draft).size());
+                draftPosted = true;
+            }
+            postedLetters += letters;
+        }
+        const qsizetype quoteAt = message.indexOf(intoBox);
+        const qsizetype quoteEnd = quoteAt < 0 ? -1 : message.indexOf(u'”', quoteAt + intoBox.size());
+        const QString quotedBox = quoteEnd < 0
+            ? QString()
+            : message.mid(quoteAt + intoBox.size(), quoteEnd - quoteAt - intoBox.size());
+        QString beyondDraft = boxAfter;
+        const bool draftBack = !withDraft || boxAfter.contains(draft);
+        if (withDraft && draftBack)
+            beyondDraft.remove(boxAfter.indexOf(draft), draft.size());
+        const LetterAccount account = accountFor(typed, hostGot, withoutSpace(quotedBox), postedLetters);
+
+        std::printf(
+            "[accounting round %d] every %d ms%s%s, from letter %lld, send %.1f s after the first letter "
+            "took %.2f s: %d letters typed, %d reached the host's window, %d the browser, %d accounted "
+            "for; the browser held the keyboard %.2f s, %d times; “%s” — posted: [%s]; box: “%s”%s\n",
+            round, every, panelClosed ? ", panel closed" : "", withDraft ? ", a draft in the box" : "",
+            static_cast<long long>(from), delayMs / 1000.0, seconds, int(typed.size()), account.toHost,
+            account.toBrowser, account.toHost + account.toBrowser, held, times, qPrintable(message),
+            qPrintable(posts.join(QStringLiteral(" | "))), qPrintable(boxAfter),
+            panelOpen ? "" : " (the panel was closed again)");
+        if (!account.whole() || account.gaps > std::max(1, times))
+            std::printf(
+                "[accounting round %d] typed: “%s” (into the browser in [], lost in {}); the host's "
+                "window got “%s”; quoted as gone into the box: “%s”; posted beside the message: “%s”; found "
+                "but never typed: in the host's window “%s”, in the quote “%s”, in the posts “%s”; reached "
+                "the browser as another letter: %s\n",
+                round, qPrintable(account.marked), qPrintable(hostGot), qPrintable(quotedBox),
+                qPrintable(postedLetters), qPrintable(account.hostExtra), qPrintable(account.quotedExtra),
+                qPrintable(account.postedExtra), qPrintable(account.changed.join(QStringLiteral(", "))));
+        // When each lost letter went down, beside the browser's holds of the keyboard.
+        for (qsizetype t = 0; t < account.where.size(); ++t) {
+            if (account.where[t] != 'l')
+                continue;
+            const double down = typingFrom + double(keyOf[t]) * every;
+            QStringList beside;
+            for (const auto& [start, end] : std::as_const(spans))
+                beside << QStringLiteral("%1 ms after it took the keyboard, %2 ms before it gave it back")
+                              .arg(down - start, 0, 'f', 0)
+                              .arg(end - down, 0, 'f', 0);
+            std::printf("[accounting round %d] lost “%s”, letter %lld, went down about %s\n", round,
+                qPrintable(QString(typed[t])), static_cast<long long>(t),
+                qPrintable(beside.isEmpty() ? QStringLiteral("with no hold of the browser's seen")
+                                            : beside.join(QStringLiteral("; "))));
+        }
+        SCOPED_TRACE(QStringLiteral("round %1: “%2”, posted: [%3], box: “%4”, typed: “%5”, host got: “%6”")
+                         .arg(round)
+                         .arg(message, posts.join(QStringLiteral(" | ")), boxAfter, account.marked, hostGot)
+                         .toStdString());
+
+        // Every letter went to the host's window or is quoted back, in order, the browser's in as
+        // many runs as it took the keyboard.
+        EXPECT_TRUE(hostKept) << "the host's window lost text: “" << hostBefore.toStdString() << "” became “"
+                              << hostAfter.toStdString() << "”";
+        EXPECT_EQ(account.lost, 0) << "letters typed that are neither in the host's window nor quoted";
+        EXPECT_EQ(account.hostExtra, QString()) << "letters in the host's window that were never typed";
+        EXPECT_EQ(account.quotedExtra, QString())
+            << "letters quoted as gone into the box that were never typed";
+        EXPECT_EQ(account.postedExtra, QString()) << "letters posted that were never typed";
+        EXPECT_EQ(account.changed, QStringList()) << "letters that reached the browser as other letters";
+        EXPECT_LE(account.gaps, std::max(1, times)) << "the letters reached the browser in more runs than it "
+                                                       "took the keyboard";
+        // Every other post is quoted, and so is every letter left in the chat box.
+        bool told = true;
+        for (const QString& other : std::as_const(others)) {
+            const bool quoted = message.contains(meetPosts::quote(other));
+            EXPECT_TRUE(quoted) << "not quoted: " << other.toStdString();
+            told = told && quoted;
+        }
+        const bool namesOwnTyping = message.contains(QStringLiteral("Your own typing reached the Meet chat"));
+        EXPECT_EQ(namesOwnTyping, !others.isEmpty());
+        told = told && namesOwnTyping == !others.isEmpty();
+        const bool boxQuoted
+            = accountFor(withoutSpace(beyondDraft), QString(), withoutSpace(quotedBox), QString()).lost == 0;
+        EXPECT_TRUE(boxQuoted) << "letters left in the chat box that are not quoted: “"
+                               << beyondDraft.toStdString() << "”";
+        told = told && boxQuoted && account.whole();
+        // The message counts as sent exactly when it posted on its own, once; "nothing sent" only
+        // when nothing went out.
+        EXPECT_EQ(result.ok, sentAlone > 0);
+        EXPECT_LE(sentAlone, 1) << "the message posted twice";
+        told = told && result.ok == (sentAlone > 0) && sentAlone <= 1;
+        if (message.contains(QStringLiteral("nothing sent"))) {
+            EXPECT_TRUE(posts.isEmpty());
+            told = told && posts.isEmpty();
+        }
+        // What the host left stays theirs.
+        EXPECT_TRUE(draftBack) << "their draft is not back in the chat box"
+                               << (draftPosted ? " (it was posted)" : "");
+        // Their clipboard is theirs, unless the sentence says their draft is on it.
+        const QString copied = clipboard->string().value_or(QString());
+        if (!(withDraft && copied == draft && message.contains(QStringLiteral("on the clipboard")))) {
+            EXPECT_EQ(copied, hostsCopy);
+        }
+        EXPECT_TRUE(handedBack) << "the keyboard was not given back to the host's window";
+
+        ++totals.sends;
+        totals.typed += typed.size();
+        totals.toBrowser += account.toBrowser;
+        totals.accounted += account.toHost + account.toBrowser;
+        totals.wholeRounds += account.whole() && hostKept && account.gaps <= std::max(1, times) ? 1 : 0;
+        totals.toldRounds += told ? 1 : 0;
+        totals.roundsReachingBrowser += account.toBrowser > 0 ? 1 : 0;
+        totals.held << held;
+    }
 }
 
 // The host presses Ctrl+T in their own window again and again while messages are sent: while the
