@@ -677,7 +677,7 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
     // Return never posts a mix. False when the box could not be made so.
     // Where the send selects what it takes out: the message, wherever it still is, is cut out of the
     // box (a selection a letter of theirs replaced first leaves nothing to cut), and their draft goes
-    // back after whatever of theirs is there. Nothing but the send's own text leaves the box.
+    // back into a box that holds nothing of theirs. Nothing but the send's own text leaves the box.
     auto settleBySelecting = [&] {
         auto& pasteboard = desktop_->pasteboard();
         const QString before = composerText(box);
@@ -693,6 +693,10 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
         }
         if (draft.isEmpty() || draftInBox())
             return true;
+        // Letters of theirs in the box mean they are typing into it: a Return of theirs while the
+        // draft went back would post it to everyone. It waits on the clipboard instead.
+        if (!ZoomEngine::normalize(composerText(box)).isEmpty())
+            return false;
         // At the end: letters of theirs typed meanwhile stay in the order they typed them.
         const qsizetype end = composerText(box).size();
         if (!keysReachBox() || ax::selectText(box, end, end) != ax::Error::success)

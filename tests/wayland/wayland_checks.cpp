@@ -1568,6 +1568,19 @@ QString withoutSpace(const QString& text)
     return letters;
 }
 
+// The changes ("a→b") that are not a small letter come out as its capital.
+QStringList notCapitalsOfTheSendsShift(const QStringList& changes)
+{
+    QStringList others;
+    for (const QString& change : changes) {
+        const QChar typed = change.front();
+        const QChar found = change.back();
+        if (!(typed.isLower() && found == typed.toUpper()))
+            others << change;
+    }
+    return others;
+}
+
 // Where each letter the host typed went: to their own window, or to the browser, where the
 // sentence quotes it among the letters it says went into the chat box, or a post quotes it, or
 // both; or nowhere the host can find it.
@@ -1883,6 +1896,7 @@ TEST(WaylandSend, EveryLetterTheHostTypesDuringASendReachesTheirWindowOrIsQuoted
         int wholeRounds = 0;
         int toldRounds = 0;
         int roundsReachingBrowser = 0;
+        int capitals = 0;
         QList<double> held;
         ~Totals()
         {
@@ -1893,9 +1907,10 @@ TEST(WaylandSend, EveryLetterTheHostTypesDuringASendReachesTheirWindowOrIsQuoted
             std::printf(
                 "[measured] Wayland, every letter the host typed during sends: %d sends, %ld letters typed, "
                 "%ld reached the browser (in %d sends), %ld accounted for; %d sends accounted for every "
-                "letter, %d told the host all that reached the chat; the browser held the keyboard per "
-                "send: median %.2f s, longest %.2f s, %.2f s in all\n",
-                sends, typed, toBrowser, roundsReachingBrowser, accounted, wholeRounds, toldRounds,
+                "letter, %d told the host all that reached the chat, %d letters came out as capitals of "
+                "the send's Shift; the browser held the keyboard per send: median %.2f s, longest %.2f s, "
+                "%.2f s in all\n",
+                sends, typed, toBrowser, roundsReachingBrowser, accounted, wholeRounds, toldRounds, capitals,
                 held.value(held.size() / 2), held.value(held.size() - 1), all);
         }
     } totals;
@@ -2028,7 +2043,10 @@ TEST(WaylandSend, EveryLetterTheHostTypesDuringASendReachesTheirWindowOrIsQuoted
             ? QString()
             : message.mid(quoteAt + intoBox.size(), quoteEnd - quoteAt - intoBox.size());
         QString beyondDraft = boxAfter;
-        const bool draftBack = !withDraft || boxAfter.contains(draft);
+        // Their draft is back in the box, or, where their letters were there, on the clipboard and
+        // the sentence says so: put back while they type, a Return of theirs would post it.
+        const bool draftBack = !withDraft || boxAfter.contains(draft)
+            || (clipboard->string() == draft && message.contains(QStringLiteral("on the clipboard")));
         if (withDraft && draftBack)
             beyondDraft.remove(boxAfter.indexOf(draft), draft.size());
         const LetterAccount account = accountFor(typed, hostGot, withoutSpace(quotedBox), postedLetters);
@@ -2080,7 +2098,11 @@ TEST(WaylandSend, EveryLetterTheHostTypesDuringASendReachesTheirWindowOrIsQuoted
         EXPECT_EQ(account.quotedExtra, QString())
             << "letters quoted as gone into the box that were never typed";
         EXPECT_EQ(account.postedExtra, QString()) << "letters posted that were never typed";
-        EXPECT_EQ(account.changed, QStringList()) << "letters that reached the browser as other letters";
+        // A letter typed in the instant of the send's Shift+Insert or Shift+Delete is a capital: the
+        // portal's Shift is the seat's own. Counted, and no other change is.
+        const QStringList otherChanges = notCapitalsOfTheSendsShift(account.changed);
+        totals.capitals += int(account.changed.size() - otherChanges.size());
+        EXPECT_EQ(otherChanges, QStringList()) << "letters that reached the browser as other letters";
         EXPECT_LE(account.gaps, std::max(1, times)) << "the letters reached the browser in more runs than it "
                                                        "took the keyboard";
         // Every other post is quoted, and so is every letter left in the chat box.
