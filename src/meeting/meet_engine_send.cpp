@@ -400,13 +400,12 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
             return fail(ResultCode::sendFailed, unreadableBox);
     }
 
-    // What the host's keys put into the box from the moment the browser may have them on is heard,
-    // and the box has the page's focus before then: their first letter goes there, where it is
-    // heard, not to the page's shortcuts.
-    // Where the host's keys can be neither held nor seen, no key of the send's erases anything
-    // either: the send selects, without a key, exactly what it replaces or takes out, so that a
-    // letter of theirs typed meanwhile replaces that selection and is never erased with it. Their
-    // draft is selected now, and the paste replaces it.
+    // Where the host's keys reach the browser, what they put into the box from the moment it may
+    // have the keyboard is heard, and the box has the page's focus before then: their first letter
+    // goes there, not to the page's shortcuts. Where they can be told apart from none of the send's
+    // either, no key of the send erases anything: it selects, without a key, exactly what it
+    // replaces or takes out, so that a letter of theirs typed meanwhile replaces that selection and
+    // is never erased with it. Their draft is selected now, and the paste replaces it.
     bool selecting = false;
     if (hostsKeysReachBrowser && box) {
         record.typing = ax::watchTyping(box);
@@ -672,12 +671,10 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
 
     // Where the host's keys can be neither held nor seen, a second try would meet the same typing.
     const int attempts = withoutControl ? 1 : settleAttempts;
-    // Brings the box back to what the host left in it: emptied, and their text put back. Letters
-    // the host typed while the browser had the keyboard land in the box too; they go, so one
-    // Return never posts a mix. False when the box could not be made so.
     // Where the send selects what it takes out: the message, wherever it still is, is cut out of the
     // box (a selection a letter of theirs replaced first leaves nothing to cut), and their draft goes
     // back into a box that holds nothing of theirs. Nothing but the send's own text leaves the box.
+    // False when their draft is not back.
     auto settleBySelecting = [&] {
         auto& pasteboard = desktop_->pasteboard();
         const QString before = composerText(box);
@@ -713,6 +710,9 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
         loan.giveBack();
         return draftInBox();
     };
+    // Brings the box back to what the host left in it: emptied, and their text put back. Letters
+    // the host typed while the browser had the keyboard land in the box too; they go, so one
+    // Return never posts a mix. False when the box could not be made so.
     auto settle = [&] {
         if (selecting)
             return settleBySelecting();

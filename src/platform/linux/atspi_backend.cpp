@@ -138,6 +138,7 @@ struct AtspiBackend::Impl {
     QString connectionName;
     std::optional<QDBusConnection> bus;
     std::unique_ptr<AtspiPopupWatch> popups;
+    AtspiTypingWatch::Registration typing;
 
     std::mutex mutex;
     QHash<quint64, Handle> handles;
@@ -1100,7 +1101,7 @@ std::unique_ptr<ax::TypingWatch> AtspiBackend::watchTyping(quint64 element)
     const auto handle = d->handleOf(element);
     if (!handle || !d->bus)
         return nullptr;
-    return AtspiTypingWatch::start(*d->bus, handle->bus, handle->path);
+    return AtspiTypingWatch::start(*d->bus, d->typing, handle->bus, handle->path);
 }
 
 ax::Error AtspiBackend::performAction(quint64 element, const QString& action)

@@ -1,5 +1,7 @@
 #include "platform/linux/atspi_popups.h"
 
+#include "platform/linux/atspi_registry.h"
+
 #include <QDBusMessage>
 #include <QThread>
 
@@ -7,24 +9,11 @@ namespace larkspan::platform {
 
 namespace {
 
-const QString registryName = QStringLiteral("org.a11y.atspi.Registry");
-const QString registryPath = QStringLiteral("/org/a11y/atspi/registry");
-const QString registryInterface = QStringLiteral("org.a11y.atspi.Registry");
-const QString eventInterface = QStringLiteral("org.a11y.atspi.Event.Object");
 const QString showingEvent = QStringLiteral("object:state-changed:showing");
-constexpr int registryTimeoutMs = 2000;
 // How long after a press something that shows counts as opened by it.
 constexpr auto openerWindow = std::chrono::seconds(3);
 // Kept per application: a press opens one menu, though a window showing may bring many others.
 constexpr int keptPerApplication = 32;
-
-bool ask(QDBusConnection bus, const QString& method, const QList<QVariant>& arguments)
-{
-    QDBusMessage message
-        = QDBusMessage::createMethodCall(registryName, registryPath, registryInterface, method);
-    message.setArguments(arguments);
-    return bus.call(message, QDBus::Block, registryTimeoutMs).type() == QDBusMessage::ReplyMessage;
-}
 
 class Receiver : public QObject {
     Q_OBJECT
@@ -57,10 +46,7 @@ AtspiPopupWatch::AtspiPopupWatch(QDBusConnection bus)
 
 std::unique_ptr<AtspiPopupWatch> AtspiPopupWatch::start(QDBusConnection bus)
 {
-    // Newer registries take the properties wanted with the event and an application to limit it
-    // to; older ones the event alone.
-    if (!ask(bus, QStringLiteral("RegisterEvent"), { showingEvent, QStringList(), QString() })
-        && !ask(bus, QStringLiteral("RegisterEvent"), { showingEvent }))
+    if (!atspiRegistry::registerEvent(bus, showingEvent))
         return nullptr;
     std::unique_ptr<AtspiPopupWatch> watch(new AtspiPopupWatch(bus));
     watch->thread_ = std::make_unique<QThread>();
@@ -69,16 +55,16 @@ std::unique_ptr<AtspiPopupWatch> AtspiPopupWatch::start(QDBusConnection bus)
     receiver->moveToThread(watch->thread_.get());
     watch->receiver_ = receiver;
     watch->thread_->start();
-    watch->bus_.connect(QString(), QString(), eventInterface, QStringLiteral("StateChanged"),
+    watch->bus_.connect(QString(), QString(), atspiRegistry::objectEvents, QStringLiteral("StateChanged"),
         { QStringLiteral("showing") }, QString(), receiver, SLOT(stateChanged(QDBusMessage)));
     return watch;
 }
 
 AtspiPopupWatch::~AtspiPopupWatch()
 {
-    bus_.disconnect(QString(), QString(), eventInterface, QStringLiteral("StateChanged"),
+    bus_.disconnect(QString(), QString(), atspiRegistry::objectEvents, QStringLiteral("StateChanged"),
         { QStringLiteral("showing") }, QString(), receiver_, SLOT(stateChanged(QDBusMessage)));
-    ask(bus_, QStringLiteral("DeregisterEvent"), { showingEvent });
+    atspiRegistry::deregisterEvent(bus_, showingEvent);
     thread_->quit();
     thread_->wait();
     delete receiver_;

@@ -1,6 +1,7 @@
 #include "platform/linux/atspi_typing.h"
 
-#include <atomic>
+#include "platform/linux/atspi_registry.h"
+
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QThread>
@@ -9,26 +10,11 @@ namespace larkspan::platform {
 
 namespace {
 
-const QString registryName = QStringLiteral("org.a11y.atspi.Registry");
-const QString registryPath = QStringLiteral("/org/a11y/atspi/registry");
-const QString registryInterface = QStringLiteral("org.a11y.atspi.Registry");
-const QString eventInterface = QStringLiteral("org.a11y.atspi.Event.Object");
 const QString insertEvent = QStringLiteral("object:text-changed:insert");
 constexpr int callTimeoutMs = 2000;
 // An application hears of a new listener from the registry a moment after it is registered; only
 // then does it say what is inserted. Waited once, before the first watch.
 constexpr unsigned long firstListenerMs = 250;
-
-std::once_flag registered;
-std::atomic<bool> registeredOk { false };
-
-bool ask(QDBusConnection bus, const QList<QVariant>& arguments)
-{
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        registryName, registryPath, registryInterface, QStringLiteral("RegisterEvent"));
-    message.setArguments(arguments);
-    return bus.call(message, QDBus::Block, callTimeoutMs).type() == QDBusMessage::ReplyMessage;
-}
 
 class Receiver : public QObject {
     Q_OBJECT
@@ -67,17 +53,16 @@ AtspiTypingWatch::AtspiTypingWatch(QDBusConnection bus, QString application, QSt
 }
 
 std::unique_ptr<AtspiTypingWatch> AtspiTypingWatch::start(
-    QDBusConnection bus, const QString& application, const QString& path)
+    QDBusConnection bus, Registration& registration, const QString& application, const QString& path)
 {
-    // The event stays registered for the rest of the run: registering it anew each time would
-    // leave the start of every watch unheard. Newer registries take the properties wanted and an
-    // application to limit it to; older ones the event alone.
-    std::call_once(registered, [&] {
-        registeredOk = ask(bus, { insertEvent, QStringList(), QString() }) || ask(bus, { insertEvent });
-        if (registeredOk)
+    // The event stays registered as long as the connection: registering it anew each time would
+    // leave the start of every watch unheard.
+    std::call_once(registration.once, [&] {
+        registration.ok = atspiRegistry::registerEvent(bus, insertEvent);
+        if (registration.ok)
             QThread::msleep(firstListenerMs);
     });
-    if (!registeredOk)
+    if (!registration.ok)
         return nullptr;
     std::unique_ptr<AtspiTypingWatch> watch(new AtspiTypingWatch(bus, application, path));
     watch->thread_ = std::make_unique<QThread>();
@@ -86,16 +71,16 @@ std::unique_ptr<AtspiTypingWatch> AtspiTypingWatch::start(
     receiver->moveToThread(watch->thread_.get());
     watch->receiver_ = receiver;
     watch->thread_->start();
-    if (!watch->bus_.connect(application, path, eventInterface, QStringLiteral("TextChanged"), receiver,
-            SLOT(textChanged(QDBusMessage))))
+    if (!watch->bus_.connect(application, path, atspiRegistry::objectEvents, QStringLiteral("TextChanged"),
+            receiver, SLOT(textChanged(QDBusMessage))))
         return nullptr;
     return watch;
 }
 
 AtspiTypingWatch::~AtspiTypingWatch()
 {
-    bus_.disconnect(application_, path_, eventInterface, QStringLiteral("TextChanged"), receiver_,
-        SLOT(textChanged(QDBusMessage)));
+    bus_.disconnect(application_, path_, atspiRegistry::objectEvents, QStringLiteral("TextChanged"),
+        receiver_, SLOT(textChanged(QDBusMessage)));
     thread_->quit();
     thread_->wait();
     delete receiver_;

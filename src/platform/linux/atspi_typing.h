@@ -18,10 +18,17 @@ namespace larkspan::platform {
 
 class AtspiTypingWatch : public ax::TypingWatch {
 public:
+    // Whether the event is registered for one connection to the bus. The registry forgets it when
+    // that connection closes.
+    struct Registration {
+        std::once_flag once;
+        bool ok = false;
+    };
+
     // Listens on `bus` (the accessibility bus) to the element at `path` of the application named
     // `application` there; none when the registry refuses the event.
     static std::unique_ptr<AtspiTypingWatch> start(
-        QDBusConnection bus, const QString& application, const QString& path);
+        QDBusConnection bus, Registration& registration, const QString& application, const QString& path);
     ~AtspiTypingWatch() override;
 
     QStringList insertions() override;
