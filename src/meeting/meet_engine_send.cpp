@@ -688,15 +688,21 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
             loan.replacedBy(text);
             loan.giveBack();
         }
+        // The caret goes back to the end, after every letter of theirs: where the message was cut out
+        // it stands before those typed after it, and their next letter would go in before them.
+        auto caretToEnd = [&] {
+            const qsizetype end = composerText(box).size();
+            return ax::selectText(box, end, end) == ax::Error::success;
+        };
+        if (!caretToEnd())
+            return false;
         if (draft.isEmpty() || draftInBox())
             return true;
         // Letters of theirs in the box mean they are typing into it: a Return of theirs while the
         // draft went back would post it to everyone. It waits on the clipboard instead.
         if (!ZoomEngine::normalize(composerText(box)).isEmpty())
             return false;
-        // At the end: letters of theirs typed meanwhile stay in the order they typed them.
-        const qsizetype end = composerText(box).size();
-        if (!keysReachBox() || ax::selectText(box, end, end) != ax::Error::success)
+        if (!keysReachBox() || !caretToEnd())
             return false;
         loan.put(draft);
         if (!paste())
