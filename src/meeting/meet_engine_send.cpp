@@ -136,6 +136,8 @@ struct MeetEngine::SendRecord {
     // and which of it the send put there itself.
     std::unique_ptr<ax::TypingWatch> typing;
     QList<typedLetters::Own> own;
+    // The host's text in the box when the send began.
+    QString draft;
 };
 
 QString MeetEngine::composerText(const ax::Element& box)
@@ -266,7 +268,14 @@ EngineResult MeetEngine::send(const QString& text, const QString& recipient, boo
     keyboardStaysWithHost(record, !after);
     // Every letter of theirs that went into the box is named, whatever became of it there.
     if (record.typing) {
-        const QString theirs = typedLetters::others(record.typing->insertions(), record.own);
+        // What the box holds beyond their draft and the message is theirs too.
+        QString left = composerText(composer(record.window));
+        for (const QString& known : { record.draft, text }) {
+            if (const qsizetype at = left.indexOf(known); !known.isEmpty() && at >= 0)
+                left.remove(at, known.size());
+        }
+        const QString theirs
+            = typedLetters::withLeft(typedLetters::others(record.typing->insertions(), record.own), left);
         if (!theirs.isEmpty())
             result.message += meetSentences::typedIntoBox(theirs);
     }
@@ -476,6 +485,7 @@ EngineResult MeetEngine::deliver(const QString& text, bool dryRun, SendRecord& r
     if (!readDraft)
         return fail(ResultCode::sendFailed, unreadableBox);
     const QString draft = *readDraft;
+    record.draft = draft;
     const QString draftNormal = ZoomEngine::normalize(draft);
     const bool draftIsHosts = !(draftReadLate && hostsKeysReachBrowser);
     // What the sentence says when such text could not go back: it is quoted, and anything else the

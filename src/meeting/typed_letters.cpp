@@ -1,5 +1,7 @@
 #include "meeting/typed_letters.h"
 
+#include <QHash>
+
 namespace larkspan::typedLetters {
 
 QString others(const QStringList& insertions, const QList<Own>& own)
@@ -30,6 +32,21 @@ QString others(const QStringList& insertions, const QList<Own>& own)
         from = at;
     }
     return left;
+}
+
+QString withLeft(const QString& heard, const QString& left)
+{
+    QHash<QChar, int> unmatched;
+    for (const QChar c : heard)
+        ++unmatched[c];
+    QString all = heard;
+    for (const QChar c : left) {
+        if (int& count = unmatched[c]; count > 0)
+            --count;
+        else
+            all += c;
+    }
+    return all;
 }
 
 } // namespace larkspan::typedLetters

@@ -20,4 +20,10 @@ struct Own {
 // order. A pasted text the box never took is left out of the reckoning.
 QString others(const QStringList& insertions, const QList<Own>& own);
 
+// The letters the box was heard to take (`heard`), with those of `left` (what the box holds of
+// theirs at the end) that `heard` lacks after them, in the box's order. The box is heard by
+// differences: a letter that replaced a selection ending in the same letter is not heard, though it
+// is there.
+QString withLeft(const QString& heard, const QString& left);
+
 } // namespace larkspan::typedLetters

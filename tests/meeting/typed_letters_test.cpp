@@ -47,3 +47,26 @@ TEST(TypedLetters, TheHostsLettersAreWhatIsLeftOnceTheSendsOwnTextsAreTakenOut)
         EXPECT_EQ(typedLetters::others(c.insertions, c.own), c.expected);
     }
 }
+
+TEST(TypedLetters, WhatTheBoxStillHoldsOfTheirsIsAddedWhereTheBrowserDidNotReportIt)
+{
+    struct Case {
+        const char* name;
+        QString heard;
+        QString left;
+        QString expected;
+    };
+    const Case cases[] = {
+        { "all heard", QStringLiteral("ok"), QStringLiteral("ok"), QStringLiteral("ok") },
+        { "heard and since posted", QStringLiteral("ok"), QString(), QStringLiteral("ok") },
+        // A letter that replaced a draft ending in the same letter is reported as no insertion.
+        { "a letter the browser did not report", QStringLiteral("k"), QStringLiteral("ok"),
+            QStringLiteral("ko") },
+        { "each letter counted as often as it stands", QStringLiteral("a"), QStringLiteral("aa"),
+            QStringLiteral("aa") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(typedLetters::withLeft(c.heard, c.left), c.expected);
+    }
+}
