@@ -1967,7 +1967,11 @@ TEST(WaylandSend, EveryLetterTheHostTypesDuringASendReachesTheirWindowOrIsQuoted
                 << "round " << round;
             if (!valueOf(box).isEmpty()) {
                 ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+a"), QStringLiteral("backspace") }));
-                ASSERT_TRUE(pumpUntil(3, [&] { return valueOf(box).isEmpty(); })) << "round " << round;
+                ASSERT_TRUE(pumpUntil(3, [&] { return valueOf(box).isEmpty(); }))
+                    << "round " << round << ": Ctrl+A and Backspace left “" << valueOf(box).toStdString()
+                    << "” in the box, whose focus is "
+                    << (ax::copyAttributeValue(box, QStringLiteral("AXFocused")).value == ax::Value(true))
+                    << ", the browser holding the keyboard " << holdsKeyboard(workspace, chromium.pid());
             }
             if (!startsWith.isEmpty()) {
                 QProcess keys;
