@@ -1903,7 +1903,7 @@ TEST(WaylandSend, EveryLetterTheHostTypesDuringASendReachesTheirWindowOrIsQuoted
 
     // Return adds nothing to the host's line edit; in the chat box it posts what the box holds.
     const QString notes
-        = QStringLiteral("Round notes From The Workshop\nok\nShift And Capitals typed By Hand\nyes\n");
+        = QStringLiteral("Round notes, From The Workshop\nok\nShift And Capitals, typed By Hand\nyes\n");
     const QString draft = QStringLiteral("Question for Sam, about part two");
     const QString intoBox = QStringLiteral(
         "letters you typed while the browser had the keyboard went into the Meet chat box: “");
