@@ -1966,10 +1966,12 @@ TEST(WaylandSend, EveryLetterTheHostTypesDuringASendReachesTheirWindowOrIsQuoted
                 }))
                 << "round " << round;
             if (!valueOf(box).isEmpty()) {
-                ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+a"), QStringLiteral("backspace") }));
+                // Selected without a key: a Ctrl+A would meet a Shift the seat may still hold.
+                ASSERT_EQ(ax::selectText(box, 0, valueOf(box).size()), ax::Error::success);
+                ASSERT_TRUE(pressKeys({ QStringLiteral("backspace") }));
                 ASSERT_TRUE(pumpUntil(3, [&] { return valueOf(box).isEmpty(); }))
-                    << "round " << round << ": Ctrl+A and Backspace left “" << valueOf(box).toStdString()
-                    << "” in the box, whose focus is "
+                    << "round " << round << ": selecting all and Backspace left “"
+                    << valueOf(box).toStdString() << "” in the box, whose focus is "
                     << (ax::copyAttributeValue(box, QStringLiteral("AXFocused")).value == ax::Value(true))
                     << ", the browser holding the keyboard " << holdsKeyboard(workspace, chromium.pid());
             }
