@@ -18,10 +18,12 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
 #include <QRect>
 #include <QSet>
+#include <QThread>
 #include <thread>
 
 namespace larkspan::platform {
@@ -34,6 +36,10 @@ const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 const QString applicationInterface = QStringLiteral("org.a11y.atspi.Application");
 const QString componentInterface = QStringLiteral("org.a11y.atspi.Component");
 const QString textInterface = QStringLiteral("org.a11y.atspi.Text");
+// How long a selection made through the bus may take to show in the application, looked at this
+// often.
+constexpr qint64 selectionShowsMs = 1000;
+constexpr unsigned long selectionPollMs = 10;
 const QString editableTextInterface = QStringLiteral("org.a11y.atspi.EditableText");
 const QString actionInterface = QStringLiteral("org.a11y.atspi.Action");
 const QString valueInterface = QStringLiteral("org.a11y.atspi.Value");
@@ -1092,7 +1098,30 @@ ax::Error AtspiBackend::selectText(quint64 element, qsizetype start, qsizetype e
             { QVariant(qint32(0)), QVariant(characters(start)), QVariant(characters(end)) });
     if (!done.ok())
         return done.error;
-    return done.first().toBool() ? ax::Error::success : ax::Error::failure;
+    if (!done.first().toBool())
+        return ax::Error::failure;
+    // A browser answers before its page has the selection: a key pressed now would find none. It
+    // is read back until it shows.
+    const qint32 from = characters(start);
+    const qint32 to = characters(end);
+    auto shows = [&] {
+        if (start == end) {
+            const Answer caret = d->property(*handle, textInterface, QStringLiteral("CaretOffset"));
+            return caret.ok() && caret.first().toInt() == from;
+        }
+        const Answer selection
+            = d->call(*handle, textInterface, QStringLiteral("GetSelection"), { QVariant(qint32(0)) });
+        return selection.ok() && selection.arguments.value(0).toInt() == from
+            && selection.arguments.value(1).toInt() == to;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!shows()) {
+        if (waited.elapsed() > selectionShowsMs)
+            return ax::Error::cannotComplete;
+        QThread::msleep(selectionPollMs);
+    }
+    return ax::Error::success;
 }
 
 std::unique_ptr<ax::TypingWatch> AtspiBackend::watchTyping(quint64 element)
