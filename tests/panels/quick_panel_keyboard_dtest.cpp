@@ -30,26 +30,13 @@
 namespace larkspan {
 namespace {
 
+using testing::controlName;
 using testing::eventually;
 using testing::xdotool;
 
 const QString longLabel = QStringLiteral(
     "Welcome to the spring workshop on facilitation for community organisers: today we practise opening "
     "circles, handling hard questions, closing with commitments, and sharing the worksheet afterwards now.");
-
-// What a host would call a control.
-QString named(const QWidget* w)
-{
-    if (!w)
-        return QStringLiteral("(nothing)");
-    if (!w->objectName().isEmpty())
-        return w->objectName();
-    if (!w->accessibleName().isEmpty())
-        return w->accessibleName();
-    if (auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->text().isEmpty())
-        return b->text();
-    return QString::fromLatin1(w->metaObject()->className());
-}
 
 // The mean difference of two pictures over their outer four pixels, where a focus ring lies.
 double edgeDifference(const QImage& a, const QImage& b)
@@ -125,7 +112,7 @@ protected:
         key(QStringLiteral("space"));
         ASSERT_TRUE(
             eventually([&] { return view()->model().questionsExpanded() && !view()->refreshPending(); }));
-        ASSERT_EQ(named(QApplication::focusWidget()), QStringLiteral("2 questions"))
+        ASSERT_EQ(controlName(QApplication::focusWidget()), QStringLiteral("2 questions"))
             << "the chip keeps the keyboard as the list unfolds";
         testing::settleFor(150);
     }
@@ -135,13 +122,13 @@ protected:
     // Presses Tab until the control named `name` has the keyboard.
     void tabTo(const QString& name)
     {
-        for (int i = 0; i < 40 && named(QApplication::focusWidget()) != name; ++i) {
+        for (int i = 0; i < 40 && controlName(QApplication::focusWidget()) != name; ++i) {
             QWidget* was = QApplication::focusWidget();
             key(QStringLiteral("Tab"));
             ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() != was; }))
-                << "Tab moved nothing from " << named(was).toStdString();
+                << "Tab moved nothing from " << controlName(was).toStdString();
         }
-        ASSERT_EQ(named(QApplication::focusWidget()), name);
+        ASSERT_EQ(controlName(QApplication::focusWidget()), name);
     }
 
     testing::QuickPanelWorld w;
@@ -175,20 +162,20 @@ TEST_F(QuickPanelByKeyboard, TabReachesEveryRowAndButtonAndShowsWhereItIs)
             ASSERT_TRUE(eventually([&] {
                 return QApplication::focusWidget() != was && QApplication::focusWidget() != view();
             })) << "Tab moved nothing from "
-                << named(was).toStdString();
+                << controlName(was).toStdString();
             // The control left shows no ring any more: its picture is the one without.
             if (!before.isNull()) {
                 const QImage after = testing::settledScreen(was);
                 EXPECT_GE(edgeDifference(before, after), 12)
-                    << named(was).toStdString() << " shows no ring a picture can tell apart";
+                    << controlName(was).toStdString() << " shows no ring a picture can tell apart";
             }
             QWidget* now = QApplication::focusWidget();
             if (!reached.isEmpty() && now == reached.first())
                 break;
             reached << now;
-            visited << named(now);
+            visited << controlName(now);
             EXPECT_EQ(view()->focusRing().ringed(), now);
-            const QString name = named(now);
+            const QString name = controlName(now);
             if (name == QStringLiteral("Panel settings") || name == QStringLiteral("Send")
                 || now == draftText() || name == QStringLiteral("row:action:lock-on"))
                 testing::saveScreenPicture(testing::settledScreen(panel()->geometry()),
@@ -206,7 +193,7 @@ TEST_F(QuickPanelByKeyboard, TabReachesEveryRowAndButtonAndShowsWhereItIs)
         // Every control in the panel was reached, in the order they stand.
         for (QAbstractButton* b : view()->findChildren<QAbstractButton*>()) {
             if (b->isVisible()) {
-                EXPECT_TRUE(reached.contains(b)) << named(b).toStdString() << " was never reached";
+                EXPECT_TRUE(reached.contains(b)) << controlName(b).toStdString() << " was never reached";
             }
         }
         const QString draft = w.staging->staged().first().text;
@@ -257,7 +244,7 @@ TEST_F(QuickPanelByKeyboard, SpaceAndReturnPressTheFocusedControlAndTheDigitsSti
     }));
     EXPECT_EQ(w.h.engines.zoom->sent()[0].text, QStringLiteral("Ten minute break"));
     EXPECT_EQ(w.staging->staged().size(), 1) << "Return on a row never approves the draft";
-    EXPECT_TRUE(eventually([&] { return named(QApplication::focusWidget()) == "row:preset:break"; }))
+    EXPECT_TRUE(eventually([&] { return controlName(QApplication::focusWidget()) == "row:preset:break"; }))
         << "the row keeps the keyboard through the redraw of its tick";
 
     // A host control, by Space.
@@ -346,7 +333,8 @@ TEST_F(QuickPanelByKeyboard, ReturnOnTheDraftsWordsOpensThemForEditing)
         << card->draftText()->width() << " wide";
     key(QStringLiteral("Return"));
     ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == card->textEditor(); }))
-        << "Return on the words left the keyboard on " << named(QApplication::focusWidget()).toStdString();
+        << "Return on the words left the keyboard on "
+        << controlName(QApplication::focusWidget()).toStdString();
     EXPECT_TRUE(card->editor().editing());
     EXPECT_EQ(card->textEditor()->accessibleName(), QStringLiteral("Draft to send"));
     EXPECT_TRUE(w.h.engines.zoom->sent().isEmpty()) << "Return opened the draft, it did not send it";
@@ -356,7 +344,7 @@ TEST_F(QuickPanelByKeyboard, ReturnOnTheDraftsWordsOpensThemForEditing)
     key(QStringLiteral("Escape"));
     ASSERT_TRUE(eventually([&] { return !card->editor().editing(); }));
     EXPECT_TRUE(eventually([&] { return QApplication::focusWidget() == card->draftText(); }))
-        << named(QApplication::focusWidget()).toStdString();
+        << controlName(QApplication::focusWidget()).toStdString();
     EXPECT_TRUE(panel()->isVisible()) << "Escape ended the edit, not the panel";
 }
 
@@ -401,10 +389,10 @@ TEST_P(DraftEditorTab, TabLeavesTheDraftEditorWithoutTyping)
     EXPECT_NE(view()->keyboard().focusedStop(), nullptr) << "the keyboard went nowhere one can see";
     // The editor is a stop in its place: Tab goes on to the card's Send, Shift+Tab comes back in.
     EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(card->approveButton()))
-        << named(QApplication::focusWidget()).toStdString();
+        << controlName(QApplication::focusWidget()).toStdString();
     key(QStringLiteral("shift+Tab"));
     ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == editor; }))
-        << "Shift+Tab went to " << named(QApplication::focusWidget()).toStdString();
+        << "Shift+Tab went to " << controlName(QApplication::focusWidget()).toStdString();
     key(QStringLiteral("shift+Tab"));
     ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() != editor; }))
         << "Shift+Tab stayed in the draft";
@@ -420,7 +408,7 @@ TEST_P(DraftEditorTab, TabLeavesTheDraftEditorWithoutTyping)
             key(step);
             ++presses;
             ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() != was; }))
-                << step.toStdString() << " moved nothing from " << named(was).toStdString();
+                << step.toStdString() << " moved nothing from " << controlName(was).toStdString();
         } while (QApplication::focusWidget() != editor && presses < 40);
         EXPECT_EQ(QApplication::focusWidget(), editor)
             << step.toStdString() << " never came back to the editor";
